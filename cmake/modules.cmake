@@ -1,0 +1,28 @@
+# The program's code is one static library, quillory_core, gathered from the module folders,
+# so that modules may call each other freely and tests link the same code as the program.
+set(QUILLORY_MODULE_DIRS platform core mlrt face ocr tag map app)
+set(QUILLORY_SOURCES)
+foreach(dir IN LISTS QUILLORY_MODULE_DIRS)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(APPEND QUILLORY_SOURCES ${found})
+endforeach()
+list(FILTER QUILLORY_SOURCES EXCLUDE REGEX "/fuzz/")
+list(FILTER QUILLORY_SOURCES EXCLUDE REGEX "${CMAKE_SOURCE_DIR}/app/main\\.cpp$")
+
+add_library(quillory_core STATIC ${QUILLORY_SOURCES})
+target_include_directories(quillory_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_compile_definitions(quillory_core PUBLIC
+  QUILLORY_VERSION="${PROJECT_VERSION}" BOOST_ASIO_NO_DEPRECATED)
+target_link_libraries(quillory_core
+  PUBLIC quillory_warnings tl_expected nlohmann_json::nlohmann_json Boost::headers Threads::Threads
+  PRIVATE blake3 OpenSSL::Crypto SQLite::SQLite3 CURL::libcurl PkgConfig::MEDIA ${GIF_LIBRARY}
+    PkgConfig::GUI ${CMAKE_DL_LIBS})
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  add_executable(quillory ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  target_link_libraries(quillory PRIVATE quillory_core)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/rawlink/CMakeLists.txt)
+  add_subdirectory(rawlink)
+endif()

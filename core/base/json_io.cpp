@@ -1,0 +1,61 @@
+#include "core/base/json_io.h"
+
+#include <set>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+struct DuplicateKey {
+  std::string key;
+};
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the user sees the rest.
+std::string without_exception_prefix(std::string text) {
+  if (!text.empty() && text.front() == '[') {
+    const auto end = text.find("] ");
+    if (end != std::string::npos) text.erase(0, end + 2);
+  }
+  return text;
+}
+
+}  // namespace
+
+Result<Json, std::string> json_parse_strict(std::string_view text) {
+  std::vector<std::set<std::string>> keys_per_object;
+  auto refuse_duplicates = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        keys_per_object.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        keys_per_object.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        auto key = parsed.get<std::string>();
+        if (!keys_per_object.back().insert(key).second) throw DuplicateKey{std::move(key)};
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), refuse_duplicates);
+  } catch (const DuplicateKey& dup) {
+    return make_unexpected("duplicate field `" + dup.key + "`");
+  } catch (const Json::exception& e) {
+    return make_unexpected(without_exception_prefix(e.what()));
+  }
+}
+
+std::string json_write_pretty(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string json_write_compact(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace quillory

@@ -1,0 +1,120 @@
+#include "core/library/library_error.h"
+
+#include "core/base/path_text.h"
+
+namespace quillory {
+namespace {
+
+LibraryError make(LibraryErrorKind kind) {
+  LibraryError e;
+  e.kind = kind;
+  return e;
+}
+
+}  // namespace
+
+LibraryError LibraryError::home_unresolvable() { return make(LibraryErrorKind::HomeUnresolvable); }
+LibraryError LibraryError::local_data_dir_unresolvable() {
+  return make(LibraryErrorKind::LocalDataDirUnresolvable);
+}
+LibraryError LibraryError::thumb_cache_dir_unresolvable() {
+  return make(LibraryErrorKind::ThumbCacheDirUnresolvable);
+}
+LibraryError LibraryError::thumb_cache_capacity_not_offered(std::uint64_t capacity_bytes) {
+  auto e = make(LibraryErrorKind::ThumbCacheCapacityNotOffered);
+  e.capacity_bytes = capacity_bytes;
+  return e;
+}
+LibraryError LibraryError::device_malformed(std::filesystem::path path, std::string source) {
+  auto e = make(LibraryErrorKind::DeviceMalformed);
+  e.path = std::move(path);
+  e.source = std::move(source);
+  return e;
+}
+LibraryError LibraryError::incompatible(std::filesystem::path path, std::uint32_t schema_version) {
+  auto e = make(LibraryErrorKind::Incompatible);
+  e.path = std::move(path);
+  e.schema_version = schema_version;
+  return e;
+}
+LibraryError LibraryError::path_outside_root(std::filesystem::path root, std::filesystem::path path) {
+  auto e = make(LibraryErrorKind::PathOutsideRoot);
+  e.root = std::move(root);
+  e.path = std::move(path);
+  return e;
+}
+LibraryError LibraryError::manifest_malformed(std::filesystem::path path, std::string source) {
+  auto e = make(LibraryErrorKind::ManifestMalformed);
+  e.path = std::move(path);
+  e.source = std::move(source);
+  return e;
+}
+LibraryError LibraryError::manifest_encode(std::string source) {
+  auto e = make(LibraryErrorKind::ManifestEncode);
+  e.source = std::move(source);
+  return e;
+}
+LibraryError LibraryError::op_encode(std::string source) {
+  auto e = make(LibraryErrorKind::OpEncode);
+  e.source = std::move(source);
+  return e;
+}
+LibraryError LibraryError::io(std::filesystem::path path, const IoError& source) {
+  auto e = make(LibraryErrorKind::Io);
+  e.path = std::move(path);
+  e.source = source.message;
+  e.io_code = source.code;
+  return e;
+}
+LibraryError LibraryError::share_unreachable(std::filesystem::path path) {
+  auto e = make(LibraryErrorKind::ShareUnreachable);
+  e.path = std::move(path);
+  return e;
+}
+LibraryError LibraryError::database(std::string source) {
+  auto e = make(LibraryErrorKind::Database);
+  e.source = std::move(source);
+  return e;
+}
+LibraryError LibraryError::migration(std::string source) {
+  auto e = make(LibraryErrorKind::Migration);
+  e.source = std::move(source);
+  return e;
+}
+
+std::string LibraryError::message() const {
+  switch (kind) {
+    case LibraryErrorKind::HomeUnresolvable:
+      return "could not resolve the user home directory";
+    case LibraryErrorKind::LocalDataDirUnresolvable:
+      return "could not resolve this computer's local data directory";
+    case LibraryErrorKind::ThumbCacheDirUnresolvable:
+      return "could not resolve this computer's cache directory for thumbnails";
+    case LibraryErrorKind::ThumbCacheCapacityNotOffered:
+      return std::to_string(capacity_bytes) + " bytes is not an offered size of the thumbnail cache";
+    case LibraryErrorKind::DeviceMalformed:
+      return "device identity at " + path_text(path) + " is malformed: " + source;
+    case LibraryErrorKind::Incompatible:
+      return "library at " + path_text(path) + " declares incompatible schema version " +
+             std::to_string(schema_version);
+    case LibraryErrorKind::PathOutsideRoot:
+      return "path " + path_text(path) + " is not under library root " + path_text(root);
+    case LibraryErrorKind::ManifestMalformed:
+      return "library manifest at " + path_text(path) + " is malformed: " + source;
+    case LibraryErrorKind::ManifestEncode:
+      return "failed to encode library manifest: " + source;
+    case LibraryErrorKind::OpEncode:
+      return "failed to encode an op of the change log: " + source;
+    case LibraryErrorKind::Io:
+      return "io error at " + path_text(path) + ": " + source;
+    case LibraryErrorKind::ShareUnreachable:
+      return "the library folder " + path_text(path) + " isn't reachable";
+    case LibraryErrorKind::Database:
+      return "database error: " + source;
+    case LibraryErrorKind::Migration:
+      return "migration error: " + source;
+  }
+  return "unknown library error";
+}
+
+}  // namespace quillory

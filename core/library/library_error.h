@@ -1,0 +1,59 @@
+#pragma once
+// The library store's one error enumeration. Its texts reach the interface unchanged.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/base/io_error.h"
+
+namespace quillory {
+
+enum class LibraryErrorKind {
+  HomeUnresolvable,
+  LocalDataDirUnresolvable,
+  ThumbCacheDirUnresolvable,
+  ThumbCacheCapacityNotOffered,
+  DeviceMalformed,
+  Incompatible,
+  PathOutsideRoot,
+  ManifestMalformed,
+  ManifestEncode,
+  OpEncode,
+  Io,
+  ShareUnreachable,
+  Database,
+  Migration,
+};
+
+struct LibraryError {
+  LibraryErrorKind kind = LibraryErrorKind::Io;
+  std::filesystem::path path;  // the file or folder concerned
+  std::filesystem::path root;  // PathOutsideRoot only
+  std::string source;          // the lower-level failure's own text
+  std::error_code io_code;     // Io only: the kind of the file-system failure
+  std::uint32_t schema_version = 0;
+  std::uint64_t capacity_bytes = 0;
+
+  static LibraryError home_unresolvable();
+  static LibraryError local_data_dir_unresolvable();
+  static LibraryError thumb_cache_dir_unresolvable();
+  static LibraryError thumb_cache_capacity_not_offered(std::uint64_t capacity_bytes);
+  static LibraryError device_malformed(std::filesystem::path path, std::string source);
+  static LibraryError incompatible(std::filesystem::path path, std::uint32_t schema_version);
+  static LibraryError path_outside_root(std::filesystem::path root, std::filesystem::path path);
+  static LibraryError manifest_malformed(std::filesystem::path path, std::string source);
+  static LibraryError manifest_encode(std::string source);
+  static LibraryError op_encode(std::string source);
+  static LibraryError io(std::filesystem::path path, const IoError& source);
+  static LibraryError share_unreachable(std::filesystem::path path);
+  static LibraryError database(std::string source);
+  static LibraryError migration(std::string source);
+
+  bool is_not_found() const {
+    return kind == LibraryErrorKind::Io && io_code == std::errc::no_such_file_or_directory;
+  }
+  std::string message() const;
+};
+
+}  // namespace quillory
