@@ -1,3 +1,23 @@
+# While several pieces are under construction at once, a build can be limited to some folders:
+# -DQUILLORY_PARTS="core/base;platform;core/library" keeps only sources, tests and benchmarks
+# under those folders. Empty (the default) builds everything.
+set(QUILLORY_PARTS "" CACHE STRING "Folders to build (empty: all)")
+function(quillory_keep_parts var)
+  if(QUILLORY_PARTS STREQUAL "")
+    return()
+  endif()
+  set(kept)
+  foreach(file IN LISTS ${var})
+    foreach(part IN LISTS QUILLORY_PARTS)
+      if(file MATCHES "^${CMAKE_SOURCE_DIR}/(tests/|bench/)?${part}/")
+        list(APPEND kept ${file})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # The program's code is one static library, quillory_core, gathered from the module folders,
 # so that modules may call each other freely and tests link the same code as the program.
 set(QUILLORY_MODULE_DIRS platform core mlrt face ocr tag map app)
@@ -8,6 +28,7 @@ foreach(dir IN LISTS QUILLORY_MODULE_DIRS)
   list(APPEND QUILLORY_SOURCES ${found})
 endforeach()
 list(FILTER QUILLORY_SOURCES EXCLUDE REGEX "/fuzz/")
+quillory_keep_parts(QUILLORY_SOURCES)
 list(FILTER QUILLORY_SOURCES EXCLUDE REGEX "${CMAKE_SOURCE_DIR}/app/main\\.cpp$")
 
 add_library(quillory_core STATIC ${QUILLORY_SOURCES})
