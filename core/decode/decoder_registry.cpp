@@ -1,0 +1,61 @@
+#include "core/decode/decoder_registry.h"
+
+#include "core/decode/heic_decoder.h"
+#include "core/decode/jpeg_png_decoder.h"
+#include "core/decode/modern_decoder.h"
+#include "core/decode/svg_decoder.h"
+#include "core/decode/video_probe_decoder.h"
+
+namespace quillory {
+
+namespace {
+
+const DecoderList& shared_decoders() {
+  static const DecoderList list = default_decoders();
+  return list;
+}
+
+DecodeError none_recognizes(std::string_view path) {
+  return DecodeError::unavailable("no decoder recognizes " + std::string(path));
+}
+
+}  // namespace
+
+DecoderList default_decoders() {
+  DecoderList list;
+  list.push_back(std::make_unique<JpegPngDecoder>());
+  list.push_back(std::make_unique<ModernDecoder>());
+  list.push_back(std::make_unique<SvgDecoder>());
+  // RawDecoder belongs here, between the SVG and the HEIC decoders: TIFF-structured RAW files
+  // are declined by JpegPngDecoder and must reach it before anything later looks at them.
+  list.push_back(std::make_unique<HeicDecoder>());
+  list.push_back(std::make_unique<VideoProbeDecoder>());
+  return list;
+}
+
+const MediaDecoder* choose_decoder(const DecoderList& decoders, Bytes bytes, std::string_view path) {
+  for (const auto& decoder : decoders) {
+    if (decoder->probe(bytes, path)) {
+      return decoder.get();
+    }
+  }
+  return nullptr;
+}
+
+DecodeResult decode_image(Bytes bytes, std::string_view path) {
+  const MediaDecoder* decoder = choose_decoder(shared_decoders(), bytes, path);
+  if (decoder == nullptr) {
+    return make_unexpected(none_recognizes(path));
+  }
+  return decoder->decode_full(bytes);
+}
+
+PreviewResult decode_image_preview(Bytes bytes, std::string_view path, std::uint32_t max_edge) {
+  const MediaDecoder* decoder = choose_decoder(shared_decoders(), bytes, path);
+  if (decoder == nullptr) {
+    return make_unexpected(none_recognizes(path));
+  }
+  return decoder->decode_preview_sized(bytes, max_edge);
+}
+
+}  // namespace quillory
