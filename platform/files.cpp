@@ -1,0 +1,149 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quillory::platform {
+namespace {
+
+// Refusals that mean "this file system does not offer that", not "this move is wrong".
+bool is_unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
+IoError already_exists_error() { return IoError::from_errno(EEXIST); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closing reports write-back failures on some file systems (NFS), so its result counts.
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+template <class Move>
+Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target,
+                                std::string_view bytes, Move move) {
+  auto done = write_file_synced(tmp, bytes).and_then([&] { return move(tmp, target); });
+  if (!done) {
+    ::unlink(tmp.c_str());
+    return done;
+  }
+  auto folder = target.parent_path();
+  return sync_dir(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+Status<IoError> plain_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return make_unexpected(IoError::from_errno(errno));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string, IoError> read_file(const std::filesystem::path& path) {
+  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return make_unexpected(IoError::from_errno(errno));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return content;
+}
+
+Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+  Fd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return make_unexpected(IoError::from_errno(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (::fsync(fd.get()) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (fd.close() != 0) return make_unexpected(IoError::from_errno(errno));
+  return {};
+}
+
+Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  if (is_unsupported(err)) return detail::rename_no_replace_without_flag(from, to);
+  return make_unexpected(IoError::from_errno(err));
+}
+
+namespace detail {
+
+Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from,
+                                               const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    // The new name is in place; a left-over old name is only a stray temporary file.
+    ::unlink(from.c_str());
+    return {};
+  }
+  const int err = errno;
+  if (err != EPERM && !is_unsupported(err)) return make_unexpected(IoError::from_errno(err));
+  // No hard links here (SMB without Unix extensions, some FUSE mounts). Every name a caller
+  // publishes has one writer, so a look just before the rename is the best this file system
+  // allows.
+  if (entry_exists(to)) return make_unexpected(already_exists_error());
+  return plain_rename(from, to);
+}
+
+}  // namespace detail
+
+Status<IoError> sync_dir(const std::filesystem::path& dir) {
+  Fd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  if (::fsync(fd.get()) != 0 && !is_unsupported(errno)) {
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
+Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
+                                 std::string_view bytes) {
+  return write_then_move(tmp, target, bytes, rename_no_replace);
+}
+
+Status<IoError> replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
+                             std::string_view bytes) {
+  return write_then_move(tmp, target, bytes, plain_rename);
+}
+
+}  // namespace quillory::platform

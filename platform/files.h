@@ -1,0 +1,51 @@
+#pragma once
+// Whole-file reads and the two safe ways of putting a file in place: publishing a new file that
+// never replaces an existing one, and replacing a file atomically. Both write a temporary file
+// first, flush it to the device, move it into place and flush the folder, so that no reader
+// sees a half-written file and a power cut leaves either the old state or the new file.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
+
+namespace quillory::platform {
+
+inline std::string_view bytes_view(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+Result<std::string, IoError> read_file(const std::filesystem::path& path);
+
+// Creates or truncates the file, writes every byte and flushes the file to the device.
+Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
+// Moves `from` to `to` only when nothing has the name `to`; else fails with kind already
+// exists and leaves both untouched.
+Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Flushes a folder's entries (a rename into it) to the device. File systems that cannot sync a
+// folder count as success.
+Status<IoError> sync_dir(const std::filesystem::path& dir);
+
+// Writes `bytes` to `tmp`, then moves it to `target` without replacing anything there. On
+// failure `tmp` is removed and `target` is untouched; an existing target is kind already exists.
+Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
+                                 std::string_view bytes);
+
+// Writes `bytes` to `tmp`, then renames it over `target`. On failure `tmp` is removed and the
+// previous `target` stays as it was.
+Status<IoError> replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
+                             std::string_view bytes);
+
+namespace detail {
+// The no-replace move for file systems that refuse renameat2's flag: a hard link fails when the
+// name is taken; where hard links are refused too, a look before a plain rename.
+Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from,
+                                               const std::filesystem::path& to);
+}  // namespace detail
+
+}  // namespace quillory::platform

@@ -1,0 +1,89 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace quillory::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string get(const fs::path& path) { return read_file(path).value(); }
+
+TEST(Files, ReadFileTellsMissingFromUnreadable) {
+  TempDir dir;
+  const auto missing = read_file(dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_not_found());
+
+  fs::create_directory(dir / "folder");
+  const auto folder = read_file(dir / "folder");
+  ASSERT_FALSE(folder);
+  EXPECT_FALSE(folder.error().is_not_found());
+  EXPECT_FALSE(folder.error().text().empty());
+}
+
+TEST(Files, WriteFileSyncedCreatesAndTruncates) {
+  TempDir dir;
+  ASSERT_TRUE(write_file_synced(dir / "f", std::string("a longer first text\0x", 22)));
+  EXPECT_EQ(get(dir / "f"), std::string("a longer first text\0x", 22));
+  ASSERT_TRUE(write_file_synced(dir / "f", "short"));
+  EXPECT_EQ(get(dir / "f"), "short");
+}
+
+// Both the renameat2 path and the path for file systems that refuse its flag.
+TEST(Files, NoReplaceMovesNeverReplace) {
+  for (auto move : {&rename_no_replace, &detail::rename_no_replace_without_flag}) {
+    TempDir dir;
+    put(dir / "from", "new");
+    put(dir / "taken", "old");
+    const auto refused = move(dir / "from", dir / "taken");
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().is_already_exists());
+    EXPECT_EQ(get(dir / "taken"), "old");
+    EXPECT_EQ(get(dir / "from"), "new");
+
+    ASSERT_TRUE(move(dir / "from", dir / "free"));
+    EXPECT_EQ(get(dir / "free"), "new");
+    EXPECT_FALSE(fs::exists(dir / "from"));
+  }
+}
+
+TEST(Files, PublishNewFileLeavesAnExistingTargetAndNoTemporary) {
+  TempDir dir;
+  put(dir / "target", "first");
+  const auto refused = publish_new_file(dir / "target.tmp", dir / "target", "second");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is_already_exists());
+  EXPECT_EQ(get(dir / "target"), "first");
+  EXPECT_FALSE(fs::exists(dir / "target.tmp"));
+
+  ASSERT_TRUE(publish_new_file(dir / "other.tmp", dir / "other", "bytes"));
+  EXPECT_EQ(get(dir / "other"), "bytes");
+  EXPECT_FALSE(fs::exists(dir / "other.tmp"));
+}
+
+TEST(Files, ReplaceFileReplacesOrLeavesThePreviousFile) {
+  TempDir dir;
+  put(dir / "target", "old");
+  ASSERT_TRUE(replace_file(dir / "target.tmp", dir / "target", "new"));
+  EXPECT_EQ(get(dir / "target"), "new");
+  EXPECT_FALSE(fs::exists(dir / "target.tmp"));
+
+  // A rename over a non-empty folder fails: nothing changes and the temporary file goes.
+  fs::create_directories(dir / "busy" / "inside");
+  EXPECT_FALSE(replace_file(dir / "busy.tmp", dir / "busy", "x"));
+  EXPECT_TRUE(fs::is_directory(dir / "busy" / "inside"));
+  EXPECT_FALSE(fs::exists(dir / "busy.tmp"));
+
+  EXPECT_FALSE(replace_file(dir / "missing" / "f.tmp", dir / "missing" / "f", "x"));
+}
+
+}  // namespace
+}  // namespace quillory::platform
