@@ -1,0 +1,23 @@
+#pragma once
+// The file rules of the library folder that several computers share: folders are created only
+// inside a library folder that is really there, and files are published complete and never
+// over an existing one.
+#include <filesystem>
+#include <string_view>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
+
+namespace quillory {
+
+// Creates `dir` with its missing parents. When `dir` lies below a ".quillory" folder, only
+// while that folder exists, so a share that is not mounted is never recreated empty.
+Status<IoError> share_dir_create(const std::filesystem::path& dir);
+
+// Puts `bytes` under dir/name as a new file that appears complete at once. Fails with kind
+// already exists ("... is already on the share") when something has that name, leaving it
+// untouched; the temporary file is removed on every failure.
+Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
+                                   std::string_view bytes);
+
+}  // namespace quillory
