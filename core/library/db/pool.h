@@ -40,6 +40,7 @@ class PooledConnection {
 
  private:
   friend class Pool;
+  friend class PoolState;
   struct Slot;
   PooledConnection(std::shared_ptr<PoolState> pool, std::unique_ptr<Slot> slot);
   std::shared_ptr<PoolState> pool_;
@@ -55,7 +56,8 @@ class Pool {
   Result<PooledConnection, DbError> acquire() const;
 
   // Hands out no further connection and waits until every borrowed one is back, then closes
-  // them all. Idempotent; later acquires fail with DbErrorKind::PoolClosed.
+  // them all. Idempotent; later acquires fail with DbErrorKind::PoolClosed. The caller must not
+  // itself hold a connection of this pool.
   void close() const;
   bool is_closed() const;
 

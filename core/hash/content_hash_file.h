@@ -1,0 +1,23 @@
+#pragma once
+// Hashing a file's content into its ContentHash (BLAKE3, default mode, 32 bytes), and reading a
+// hash back from a serialised record.
+#include <filesystem>
+#include <string>
+
+#include "core/base/content_hash.h"
+#include "core/base/io_error.h"
+#include "core/base/json_io.h"
+#include "core/base/result.h"
+
+namespace quillory {
+
+// Streams the file through the hasher in 64 KiB reads on the calling thread; the file is never
+// held in memory whole. An open or read failure is the file system's error, with no partial hash.
+Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path);
+
+// A hash inside a serialised record: the value must be a text of 64 hex digits. A value that is
+// not a text gives the reader's own error; a text that is not a hash gives
+// "not a content hash: " and the text.
+Result<ContentHash, std::string> content_hash_deserialize(const Json& value);
+
+}  // namespace quillory

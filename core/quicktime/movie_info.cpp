@@ -1,0 +1,168 @@
+// Reading the movie box: the movie header's duration, the first usable video track's frame rate
+// and display size, and the QuickTime metadata.
+#include <cstdint>
+#include <optional>
+
+#include "core/quicktime/box_walk.h"
+#include "core/quicktime/quicktime_info.h"
+
+namespace quillory {
+
+namespace {
+
+using quicktime::Box;
+using quicktime::first_child;
+using quicktime::for_each_child;
+
+constexpr std::uint32_t kFixedOne = 65536;  // 1.0 in 16.16 fixed point
+
+std::optional<std::uint64_t> movie_duration_ms(const ByteWindow& mvhd) {
+  const auto version = mvhd.u8(0);
+  if (!version) return std::nullopt;
+  std::optional<std::uint32_t> timescale;
+  std::optional<std::uint64_t> duration;
+  if (*version == 1) {
+    if (mvhd.size() < 32) return std::nullopt;
+    timescale = mvhd.u32(20);
+    duration = mvhd.u64(24);
+  } else {
+    if (mvhd.size() < 20) return std::nullopt;
+    timescale = mvhd.u32(12);
+    duration = mvhd.u32(16);
+  }
+  if (!timescale || !duration || *timescale == 0) return std::nullopt;
+  std::uint64_t scaled = 0;
+  if (__builtin_mul_overflow(*duration, std::uint64_t{1000}, &scaled)) return std::nullopt;
+  return scaled / *timescale;
+}
+
+std::optional<std::uint32_t> media_timescale(const ByteWindow& mdia) {
+  const auto mdhd = first_child(mdia, "mdhd");
+  if (!mdhd) return std::nullopt;
+  const auto version = mdhd->u8(0);
+  if (!version) return std::nullopt;
+  std::optional<std::uint32_t> timescale;
+  if (*version == 1) {
+    if (mdhd->size() < 24) return std::nullopt;
+    timescale = mdhd->u32(20);
+  } else {
+    if (mdhd->size() < 16) return std::nullopt;
+    timescale = mdhd->u32(12);
+  }
+  if (!timescale || *timescale == 0) return std::nullopt;
+  return timescale;
+}
+
+std::optional<ByteWindow> sample_time_table(const ByteWindow& mdia) {
+  const auto minf = first_child(mdia, "minf");
+  if (!minf) return std::nullopt;
+  const auto stbl = first_child(*minf, "stbl");
+  if (!stbl) return std::nullopt;
+  return first_child(*stbl, "stts");
+}
+
+std::optional<double> track_frame_rate(const ByteWindow& mdia) {
+  const auto timescale = media_timescale(mdia);
+  const auto stts = sample_time_table(mdia);
+  if (!timescale || !stts || stts->size() < 8) return std::nullopt;
+  const std::uint32_t count = *stts->u32(4);
+  const auto table_bytes = checked_mul(count, 8);
+  if (!table_bytes || !stts->contains(8, *table_bytes)) return std::nullopt;
+  std::uint64_t samples = 0;
+  std::uint64_t duration = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = 8 + std::size_t{i} * 8;
+    const std::uint64_t sample_count = *stts->u32(at);
+    const std::uint64_t delta = *stts->u32(at + 4);
+    if (__builtin_add_overflow(samples, sample_count, &samples)) return std::nullopt;
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(sample_count, delta, &product)) return std::nullopt;
+    if (__builtin_add_overflow(duration, product, &duration)) return std::nullopt;
+  }
+  if (samples == 0 || duration == 0) return std::nullopt;
+  return static_cast<double>(*timescale) * static_cast<double>(samples) /
+         static_cast<double>(duration);
+}
+
+struct Dimensions {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+std::optional<Dimensions> track_dimensions(const ByteWindow& trak) {
+  const auto tkhd = first_child(trak, "tkhd");
+  if (!tkhd) return std::nullopt;
+  const auto version = tkhd->u8(0);
+  if (!version) return std::nullopt;
+  std::size_t matrix = 0;
+  if (*version == 1) {
+    if (tkhd->size() < 96) return std::nullopt;
+    matrix = 52;
+  } else {
+    if (tkhd->size() < 84) return std::nullopt;
+    matrix = 40;
+  }
+  const std::uint32_t width = *tkhd->u32(matrix + 36);
+  const std::uint32_t height = *tkhd->u32(matrix + 40);
+  if (width < kFixedOne || height < kFixedOne) return std::nullopt;
+  Dimensions dims{width >> 16, height >> 16};
+  const bool quarter_turn = *tkhd->u32(matrix) == 0 && *tkhd->u32(matrix + 16) == 0 &&
+                            *tkhd->u32(matrix + 4) != 0 && *tkhd->u32(matrix + 12) != 0;
+  if (quarter_turn) std::swap(dims.width, dims.height);
+  return dims;
+}
+
+bool is_video_track(const ByteWindow& mdia) {
+  const auto hdlr = first_child(mdia, "hdlr");
+  return hdlr && hdlr->size() >= 12 && hdlr->matches(8, "vide");
+}
+
+// Examines one track; true when it gave the display size, which ends the search for tracks.
+bool examine_track(const ByteWindow& trak, QuickTimeInfo& info) {
+  const auto mdia = first_child(trak, "mdia");
+  if (!mdia || !is_video_track(*mdia)) return false;
+  info.frame_rate = track_frame_rate(*mdia);
+  const auto dims = track_dimensions(trak);
+  if (!dims) return false;
+  info.width = dims->width;
+  info.height = dims->height;
+  return true;
+}
+
+}  // namespace
+
+QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_payload) {
+  QuickTimeInfo info;
+  bool have_dimensions = false;
+  for_each_child(ByteWindow(moov_payload), [&](const Box& box) {
+    if (box.type == "mvhd") {
+      info.duration_ms = movie_duration_ms(box.payload);
+    } else if (box.type == "meta") {
+      info.metadata = quicktime_read_meta_keys(box.payload.bytes());
+    } else if (box.type == "udta") {
+      if (info.metadata.empty()) {
+        if (const auto meta = first_child(box.payload, "meta")) {
+          info.metadata = quicktime_read_meta_keys(meta->bytes());
+        }
+      }
+    } else if (box.type == "trak") {
+      if (!have_dimensions) have_dimensions = examine_track(box.payload, info);
+    }
+    return true;
+  });
+  return info;
+}
+
+QuickTimeHints quicktime_capture_hints(const QuickTimeInfo& info) {
+  QuickTimeHints hints;
+  hints.frame_rate = info.frame_rate;
+  if (const auto it = info.metadata.find("com.apple.quicktime.capture-mode");
+      it != info.metadata.end()) {
+    hints.capture_mode = it->second;
+  }
+  hints.full_frame_rate_playback_intent =
+      info.metadata.contains("com.apple.quicktime.full-frame-rate-playback-intent");
+  return hints;
+}
+
+}  // namespace quillory

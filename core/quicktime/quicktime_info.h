@@ -1,0 +1,37 @@
+#pragma once
+// What the movie reader takes from a QuickTime or ISO base media file: the movie's duration, the
+// display size and frame rate of the first usable video track, and the QuickTime metadata items
+// under "com.apple.quicktime.". The reader never fails; what it cannot read stays absent.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quillory {
+
+struct QuickTimeInfo {
+  std::optional<std::uint64_t> duration_ms;
+  std::optional<double> frame_rate;
+  std::optional<std::uint32_t> width;   // rotation applied
+  std::optional<std::uint32_t> height;  // rotation applied
+  std::map<std::string, std::string> metadata;
+};
+
+// The movie facts the media-type classifier takes.
+struct QuickTimeHints {
+  std::optional<double> frame_rate;
+  std::optional<std::string> capture_mode;
+  bool full_frame_rate_playback_intent = false;
+};
+
+// Blocking. Absent when the file cannot be read or holds no usable movie box.
+std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& path);
+// The payload of a `moov` box, without its header.
+QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_payload);
+// The payload of a `meta` box, without its header.
+std::map<std::string, std::string> quicktime_read_meta_keys(std::span<const std::uint8_t> meta_payload);
+QuickTimeHints quicktime_capture_hints(const QuickTimeInfo& info);
+
+}  // namespace quillory

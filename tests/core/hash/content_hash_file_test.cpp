@@ -1,0 +1,90 @@
+#include "core/hash/content_hash_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace quillory {
+namespace {
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first word of `b3sum --no-names` over the file, or none when b3sum is not installed.
+std::optional<std::string> b3sum_of(const std::filesystem::path& path) {
+  const std::string command = "b3sum --no-names '" + path.string() + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  std::array<char, 128> line{};
+  if (!std::fgets(line.data(), line.size(), pipe.get())) return std::nullopt;
+  std::string text(line.data());
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (text.size() != 64) return std::nullopt;
+  return text;
+}
+
+TEST(ContentHashFile, KnownDigestsAcrossReadBoundaries) {
+  testing::TempDir dir;
+  // The BLAKE3 digest of no input.
+  write_file(dir / "empty", "");
+  EXPECT_EQ(content_hash_file(dir / "empty")->to_hex(),
+            "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262");
+  write_file(dir / "abc", "abc");
+  EXPECT_EQ(content_hash_file(dir / "abc")->to_hex(),
+            "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85");
+
+  // Longer than one 64 KiB read, and not a multiple of it: compared with b3sum when it is there.
+  std::string big;
+  for (std::size_t i = 0; i < 3 * 65536 + 17; ++i) big.push_back(static_cast<char>((i * 131) % 251));
+  write_file(dir / "big", big);
+  const auto hash = content_hash_file(dir / "big");
+  ASSERT_TRUE(hash);
+  if (const auto reference = b3sum_of(dir / "big")) {
+    EXPECT_EQ(hash->to_hex(), *reference);
+  } else {
+    GTEST_LOG_(INFO) << "b3sum is not installed; the comparison with it was skipped";
+  }
+  EXPECT_NE(*hash, *content_hash_file(dir / "abc"));
+}
+
+TEST(ContentHashFile, FileSystemErrorsArePassedOn) {
+  testing::TempDir dir;
+  const auto missing = content_hash_file(dir / "deleted-meanwhile.jpg");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_not_found());
+  const auto folder = content_hash_file(dir.path());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().code, std::errc::is_a_directory);
+}
+
+TEST(ContentHashDeserialize, TextsOnlyAndNamesTheOffendingText) {
+  const std::string hex = "0a" + std::string(62, 'f');
+  EXPECT_EQ(content_hash_deserialize(Json(hex))->to_hex(), hex);
+  EXPECT_EQ(content_hash_deserialize(Json("abc")).error(), "not a content hash: abc");
+  EXPECT_FALSE(content_hash_deserialize(Json(12)));
+}
+
+TEST(ContentHashFile, MatchesB3sumOnEveryRealFixture) {
+  const std::filesystem::path root = QUILLORY_FIXTURES_REAL;
+  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "real fixtures absent at " << root;
+  if (!b3sum_of(root / "MANIFEST.md")) GTEST_SKIP() << "b3sum is not installed";
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const auto hash = content_hash_file(entry.path());
+    ASSERT_TRUE(hash) << entry.path();
+    EXPECT_EQ(hash->to_hex(), b3sum_of(entry.path())) << entry.path();
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
+}  // namespace quillory
