@@ -1,11 +1,10 @@
 #include "core/hash/content_hash_file.h"
 
 #include <blake3.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <vector>
+
+#include "core/hash/read_only_file.h"
 
 namespace quillory {
 
@@ -13,37 +12,20 @@ namespace {
 
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  const auto file = ReadOnlyFile::open(path);
+  if (!file) return make_unexpected(file.error());
 
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
   std::vector<std::uint8_t> buffer(kReadBufferBytes);
   for (;;) {
-    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return make_unexpected(IoError::from_errno(errno));
-    }
-    if (n == 0) break;
-    blake3_hasher_update(&hasher, buffer.data(), static_cast<std::size_t>(n));
+    const auto n = file->read_some(buffer);
+    if (!n) return make_unexpected(n.error());
+    if (*n == 0) break;
+    blake3_hasher_update(&hasher, buffer.data(), *n);
   }
   ContentHash::Bytes digest{};
   blake3_hasher_finalize(&hasher, digest.data(), digest.size());

@@ -1,9 +1,5 @@
 // Finding the movie box in a file: only top-level box headers are read, media data is skipped
 // by offset, and the movie box is read whole within a fixed cap.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "core/exif/byte_window.h"
+#include "core/hash/read_only_file.h"
 #include "core/quicktime/quicktime_info.h"
 
 namespace quillory {
@@ -21,53 +18,13 @@ namespace {
 
 constexpr std::uint64_t kMaxMovieBoxPayload = 64ull * 1024 * 1024;
 constexpr int kMaxTopLevelHeaders = 1024;
-constexpr std::uint64_t kMaxFileOffset = std::numeric_limits<off_t>::max();
+constexpr std::uint64_t kMaxFileOffset = std::numeric_limits<std::int64_t>::max();
 
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadOnlyFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-  bool is_open() const { return fd_ >= 0; }
-
-  std::optional<std::uint64_t> length() const {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
-  }
-
-  // Reads up to buffer.size() bytes at offset; gives how many were read, none on an error.
-  std::optional<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      const auto at = offset + done;
-      if (at > kMaxFileOffset) return std::nullopt;
-      const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(at));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
-  }
-
-  // Reads exactly buffer.size() bytes at offset.
-  bool read_exact(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
-    const auto n = read_at(offset, buffer);
-    return n && *n == buffer.size();
-  }
-
- private:
-  int fd_;
-};
+// Reads exactly buffer.size() bytes at offset.
+bool read_exact(const ReadOnlyFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  const auto n = file.read_at(offset, buffer);
+  return n && *n == buffer.size();
+}
 
 bool is_movie_start(std::string_view type) {
   for (const std::string_view known : {"ftyp", "moov", "mdat", "free", "skip", "wide"}) {
@@ -79,12 +36,13 @@ bool is_movie_start(std::string_view type) {
 }  // namespace
 
 std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& path) {
-  const ReadOnlyFile file(path);
-  if (!file.is_open()) return std::nullopt;
+  const auto opened = ReadOnlyFile::open(path);
+  if (!opened) return std::nullopt;
+  const ReadOnlyFile& file = *opened;
   std::uint64_t position = 0;
   for (int headers = 0; headers < kMaxTopLevelHeaders; ++headers) {
     std::array<std::uint8_t, 8> header{};
-    if (!file.read_exact(position, header)) return std::nullopt;
+    if (!read_exact(file, position, header)) return std::nullopt;
     const ByteWindow window(header);
     const std::uint32_t size32 = *window.u32(0);
     const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
@@ -94,7 +52,7 @@ std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& pa
     std::optional<std::uint64_t> payload;  // none: runs to the end of the file
     if (size32 == 1) {
       std::array<std::uint8_t, 8> large{};
-      if (!file.read_exact(position + 8, large)) return std::nullopt;
+      if (!read_exact(file, position + 8, large)) return std::nullopt;
       const std::uint64_t size = *ByteWindow(large).u64(0);
       if (size < 16) return std::nullopt;
       header_bytes = 16;
@@ -112,7 +70,7 @@ std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& pa
       if (payload) {
         if (*payload > kMaxMovieBoxPayload) return std::nullopt;
         bytes.resize(static_cast<std::size_t>(*payload));
-        if (!file.read_exact(payload_start, bytes)) return std::nullopt;
+        if (!read_exact(file, payload_start, bytes)) return std::nullopt;
       } else {
         // Size 0: the box runs to the end of the file, of which at most the cap is read.
         const auto length = file.length();
@@ -125,7 +83,7 @@ std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& pa
       }
       return quicktime_read_movie_info(bytes);
     }
-    if (*payload > kMaxFileOffset - payload_start) return std::nullopt;
+    if (payload_start > kMaxFileOffset || *payload > kMaxFileOffset - payload_start) return std::nullopt;
     position = payload_start + *payload;
   }
   return std::nullopt;

@@ -1,0 +1,34 @@
+#pragma once
+// A file opened for reading, closed on every path, with reads that retry on interruption and
+// report the operating system's error.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
+
+namespace quillory {
+
+class ReadOnlyFile {
+ public:
+  static Result<ReadOnlyFile, IoError> open(const std::filesystem::path& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // One read at the current position: 0 at the end of the file.
+  Result<std::size_t, IoError> read_some(std::span<std::uint8_t> buffer) const;
+  // Reads at offset until the buffer is full or the file ends; gives the count read.
+  Result<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
+  Result<std::uint64_t, IoError> length() const;
+
+ private:
+  explicit ReadOnlyFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace quillory
