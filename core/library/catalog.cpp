@@ -1,0 +1,67 @@
+#include "core/library/catalog.h"
+
+#include <system_error>
+
+#include "core/base/io_error.h"
+#include "core/library/catalog_migrations.h"
+
+namespace quillory {
+
+db::ConnectionSettings catalog_connection_settings(std::filesystem::path catalog_file) {
+  db::ConnectionSettings settings;
+  settings.file = std::move(catalog_file);
+  settings.create_if_missing = true;
+  settings.journal_mode = db::JournalMode::Wal;
+  settings.foreign_keys = true;
+  settings.busy_timeout = std::chrono::seconds(5);
+  return settings;
+}
+
+db::PoolSettings catalog_pool_settings() {
+  db::PoolSettings settings;
+  settings.max_connections = 10;
+  settings.min_connections = 0;
+  settings.acquire_timeout = std::chrono::seconds(30);
+  settings.idle_timeout = std::chrono::minutes(10);
+  settings.max_lifetime = std::chrono::minutes(30);
+  settings.test_before_acquire = true;
+  return settings;
+}
+
+Result<db::Pool, LibraryError> catalog_connect(const std::filesystem::path& catalog_file) {
+  const auto folder = catalog_file.parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) return make_unexpected(LibraryError::io(folder, IoError::from_code(ec)));
+  auto pool = db::Pool::open(catalog_connection_settings(catalog_file), catalog_pool_settings());
+  if (!pool) return make_unexpected(LibraryError::database(pool.error().text()));
+  return std::move(*pool);
+}
+
+Status<LibraryError> run_migrations(const db::Pool& pool) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(LibraryError::migration(connection.error().text()));
+  auto applied = db::apply_migrations(**connection, catalog_migrations());
+  if (!applied) return make_unexpected(LibraryError::migration(applied.error().text()));
+  return {};
+}
+
+Result<db::Pool, LibraryError> catalog_initialize(const std::filesystem::path& catalog_file) {
+  auto pool = catalog_connect(catalog_file);
+  if (!pool) return pool;
+  if (auto migrated = run_migrations(*pool); !migrated) {
+    pool->close();
+    return make_unexpected(std::move(migrated.error()));
+  }
+  return pool;
+}
+
+void catalog_discard(const db::Pool& pool, const std::filesystem::path& catalog_file) {
+  pool.close();
+  const auto folder = catalog_file.parent_path();
+  if (folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace quillory

@@ -1,0 +1,33 @@
+#pragma once
+// This computer's catalogue of one library: an SQLite database in the local data folder, reached
+// through a connection pool and brought to the current schema by the embedded migrations.
+// These calls block on file and database work; asynchronous callers run them on blocking threads.
+#include <filesystem>
+
+#include "core/base/result.h"
+#include "core/library/db/pool.h"
+#include "core/library/library_error.h"
+
+namespace quillory {
+
+// The settings every catalogue connection and pool carries (WAL, foreign keys, 5 s busy timeout;
+// 10 connections, 30 s to acquire, 10 min idle, 30 min of life).
+db::ConnectionSettings catalog_connection_settings(std::filesystem::path catalog_file);
+db::PoolSettings catalog_pool_settings();
+
+// Creates the catalogue's folder when missing (Io) and opens the pool with its first connection,
+// creating an empty database file when there is none (Database).
+Result<db::Pool, LibraryError> catalog_connect(const std::filesystem::path& catalog_file);
+
+// Applies the embedded migrations the catalogue lacks (Migration).
+Status<LibraryError> run_migrations(const db::Pool& pool);
+
+// catalog_connect, then run_migrations; on a migration failure the pool is closed and the folder
+// and file stay.
+Result<db::Pool, LibraryError> catalog_initialize(const std::filesystem::path& catalog_file);
+
+// Closes the pool (waiting for every borrowed connection to come back) and deletes the
+// catalogue's folder with everything in it. Never fails: a folder that cannot be deleted stays.
+void catalog_discard(const db::Pool& pool, const std::filesystem::path& catalog_file);
+
+}  // namespace quillory

@@ -1,0 +1,371 @@
+#include "core/library/catalog_migrations.h"
+
+#include <array>
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kCoreSchema = R"(
+CREATE TABLE assets (
+    id TEXT PRIMARY KEY,
+    kind TEXT NOT NULL,
+    original_path TEXT NOT NULL,
+    original_hash BLOB NOT NULL,
+    filename TEXT NOT NULL,
+    width INTEGER,
+    height INTEGER,
+    duration_ms INTEGER,
+    capture_time INTEGER,
+    imported_at INTEGER NOT NULL,
+    deleted_at INTEGER,
+    favorite INTEGER DEFAULT 0,
+    rating INTEGER,
+    orientation INTEGER,
+    mime_type TEXT,
+    size_bytes INTEGER,
+    latitude REAL,
+    longitude REAL,
+    place TEXT
+);
+CREATE INDEX idx_assets_capture ON assets(capture_time DESC);
+CREATE INDEX idx_assets_deleted ON assets(deleted_at);
+CREATE UNIQUE INDEX uq_assets_hash ON assets(original_hash);
+
+CREATE TABLE exif (
+    asset_id TEXT PRIMARY KEY,
+    json TEXT NOT NULL
+);
+
+CREATE TABLE edits (
+    asset_id TEXT PRIMARY KEY,
+    version INTEGER NOT NULL,
+    stack_json TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+
+CREATE TABLE albums (
+    id TEXT PRIMARY KEY,
+    name TEXT,
+    kind TEXT,
+    rule_json TEXT,
+    sort_order INTEGER,
+    created_at INTEGER
+);
+
+CREATE TABLE album_assets (
+    album_id TEXT,
+    asset_id TEXT,
+    position INTEGER,
+    PRIMARY KEY (album_id, asset_id)
+);
+
+CREATE TABLE faces (
+    id TEXT PRIMARY KEY,
+    asset_id TEXT NOT NULL,
+    bbox_x REAL,
+    bbox_y REAL,
+    bbox_w REAL,
+    bbox_h REAL,
+    quality REAL,
+    person_id TEXT,
+    confirmed INTEGER DEFAULT 0
+);
+
+CREATE TABLE people (
+    id TEXT PRIMARY KEY,
+    name TEXT,
+    cover_face_id TEXT,
+    hidden INTEGER DEFAULT 0
+);
+
+CREATE VIRTUAL TABLE assets_fts USING fts5(
+    filename, place, exif_text, person_names,
+    content = '', tokenize = 'unicode61'
+);
+)";
+
+constexpr std::string_view kAssetsThumbs = R"(
+CREATE TABLE thumbs (
+    asset_id TEXT NOT NULL REFERENCES assets(id) ON DELETE CASCADE,
+    size INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    generated_at INTEGER NOT NULL,
+    PRIMARY KEY (asset_id, size)
+);
+CREATE INDEX idx_thumbs_asset ON thumbs(asset_id);
+)";
+
+constexpr std::string_view kFacesPeople = R"(
+ALTER TABLE people ADD COLUMN created_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE people ADD COLUMN updated_at INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX idx_faces_person ON faces(person_id);
+CREATE INDEX idx_faces_confirmed ON faces(confirmed);
+)";
+
+constexpr std::string_view kFaceEmbeddings = R"(
+CREATE TABLE IF NOT EXISTS face_embeddings (
+    face_id TEXT PRIMARY KEY NOT NULL REFERENCES faces(id) ON DELETE CASCADE,
+    embedding BLOB NOT NULL,
+    dim INTEGER NOT NULL,
+    created_at INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_face_embeddings_face ON face_embeddings(face_id);
+ALTER TABLE assets ADD COLUMN face_scan_status TEXT NOT NULL DEFAULT 'pending';
+CREATE INDEX idx_assets_face_scan ON assets(face_scan_status);
+)";
+
+constexpr std::string_view kDropFacesConfirmed = R"(
+CREATE TABLE faces_new (
+    id TEXT PRIMARY KEY,
+    asset_id TEXT NOT NULL,
+    bbox_x REAL,
+    bbox_y REAL,
+    bbox_w REAL,
+    bbox_h REAL,
+    quality REAL,
+    person_id TEXT
+);
+INSERT INTO faces_new (id, asset_id, bbox_x, bbox_y, bbox_w, bbox_h, quality, person_id)
+    SELECT id, asset_id, bbox_x, bbox_y, bbox_w, bbox_h, quality, person_id FROM faces;
+DROP INDEX IF EXISTS idx_faces_person;
+DROP INDEX IF EXISTS idx_faces_confirmed;
+DROP TABLE faces;
+ALTER TABLE faces_new RENAME TO faces;
+CREATE INDEX idx_faces_person ON faces(person_id);
+)";
+
+constexpr std::string_view kAlbumsPhase8 = R"(
+ALTER TABLE albums ADD COLUMN cover_asset_id TEXT;
+CREATE INDEX idx_album_assets_album_position ON album_assets(album_id, position);
+CREATE INDEX idx_albums_sort_order ON albums(sort_order);
+CREATE TABLE assets_fts_map (
+    asset_id TEXT PRIMARY KEY,
+    fts_rowid INTEGER UNIQUE NOT NULL,
+    filename TEXT NOT NULL DEFAULT '',
+    place TEXT NOT NULL DEFAULT '',
+    exif_text TEXT NOT NULL DEFAULT '',
+    person_names TEXT NOT NULL DEFAULT ''
+);
+)";
+
+constexpr std::string_view kFacesAssignedByUser = R"(
+ALTER TABLE faces ADD COLUMN assigned_by_user INTEGER NOT NULL DEFAULT 0;
+)";
+
+constexpr std::string_view kAssetsImportedAtIndex = R"(
+CREATE INDEX idx_assets_imported ON assets(imported_at DESC, id ASC);
+)";
+
+constexpr std::string_view kAssetMediaTypes = R"(
+CREATE TABLE asset_media_types (
+    asset_id TEXT NOT NULL REFERENCES assets(id) ON DELETE CASCADE,
+    media_type TEXT NOT NULL,
+    PRIMARY KEY (asset_id, media_type)
+);
+CREATE INDEX idx_asset_media_types_type ON asset_media_types(media_type, asset_id);
+ALTER TABLE assets ADD COLUMN media_type_scan_status TEXT NOT NULL DEFAULT 'pending';
+CREATE INDEX idx_assets_media_type_scan ON assets(media_type_scan_status);
+)";
+
+constexpr std::string_view kAssetsFsSync = R"(
+ALTER TABLE assets ADD COLUMN file_mtime_ms INTEGER;
+ALTER TABLE assets ADD COLUMN missing_since INTEGER;
+CREATE INDEX idx_assets_original_path ON assets(original_path);
+)";
+
+constexpr std::string_view kRependTallPanoramas = R"(
+UPDATE assets SET media_type_scan_status = 'pending'
+    WHERE kind = 'photo' AND height > width
+      AND id IN (SELECT asset_id FROM asset_media_types WHERE media_type = 'panorama');
+DELETE FROM asset_media_types
+    WHERE media_type = 'panorama'
+      AND asset_id IN (SELECT id FROM assets WHERE kind = 'photo' AND height > width);
+)";
+
+constexpr std::string_view kOcr = R"(
+ALTER TABLE assets ADD COLUMN ocr_status TEXT NOT NULL DEFAULT 'pending';
+CREATE INDEX idx_assets_ocr_status ON assets(ocr_status);
+CREATE TABLE asset_ocr (
+    asset_id TEXT PRIMARY KEY NOT NULL REFERENCES assets(id) ON DELETE CASCADE,
+    source_w INTEGER NOT NULL,
+    source_h INTEGER NOT NULL,
+    scanned_at INTEGER NOT NULL
+);
+CREATE TABLE asset_texts (
+    asset_id TEXT NOT NULL REFERENCES assets(id) ON DELETE CASCADE,
+    line_index INTEGER NOT NULL,
+    text TEXT NOT NULL,
+    confidence REAL NOT NULL,
+    quad_json TEXT NOT NULL,
+    PRIMARY KEY (asset_id, line_index)
+);
+ALTER TABLE assets_fts_map ADD COLUMN ocr_text TEXT NOT NULL DEFAULT '';
+DROP TABLE assets_fts;
+CREATE VIRTUAL TABLE assets_fts USING fts5(
+    filename, place, exif_text, person_names, ocr_text,
+    content = '', tokenize = 'unicode61'
+);
+INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text)
+    SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text FROM assets_fts_map;
+)";
+
+constexpr std::string_view kTags = R"(
+ALTER TABLE assets ADD COLUMN tag_status TEXT NOT NULL DEFAULT 'pending';
+CREATE INDEX idx_assets_tag_status ON assets(tag_status);
+CREATE TABLE asset_tags (
+    asset_id TEXT NOT NULL REFERENCES assets(id) ON DELETE CASCADE,
+    label_id TEXT NOT NULL,
+    probability REAL NOT NULL,
+    PRIMARY KEY (asset_id, label_id)
+);
+ALTER TABLE assets_fts_map ADD COLUMN tag_text TEXT NOT NULL DEFAULT '';
+DROP TABLE assets_fts;
+CREATE VIRTUAL TABLE assets_fts USING fts5(
+    filename, place, exif_text, person_names, ocr_text, tag_text,
+    content = '', tokenize = 'unicode61'
+);
+INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text)
+    SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text
+    FROM assets_fts_map;
+)";
+
+constexpr std::string_view kOpLog = R"(
+CREATE TABLE sync_clock (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    wall_ms INTEGER NOT NULL,
+    counter INTEGER NOT NULL
+);
+INSERT INTO sync_clock (id, wall_ms, counter) VALUES (1, 0, 0);
+CREATE TABLE sync_outbox (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    op_json TEXT NOT NULL,
+    enqueued_ms INTEGER NOT NULL
+);
+CREATE TABLE sync_field_clock (
+    entity TEXT NOT NULL,
+    field TEXT NOT NULL,
+    hlc TEXT NOT NULL,
+    PRIMARY KEY (entity, field)
+) WITHOUT ROWID;
+CREATE TABLE sync_pending (
+    entity TEXT NOT NULL,
+    field TEXT NOT NULL,
+    op_json TEXT NOT NULL,
+    PRIMARY KEY (entity, field)
+) WITHOUT ROWID;
+CREATE TABLE sync_cursor (
+    device TEXT PRIMARY KEY,
+    last_seq INTEGER NOT NULL
+) WITHOUT ROWID;
+)";
+
+// Album members move from asset ids to content hashes, so that they survive on computers that
+// do not hold the asset; a member whose asset row is gone has no hash and is not carried over.
+constexpr std::string_view kOpLogIntent = R"(
+ALTER TABLE sync_field_clock ADD COLUMN precedence INTEGER NOT NULL DEFAULT 0;
+
+ALTER TABLE albums ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE albums ADD COLUMN cover_asset_hash BLOB;
+ALTER TABLE albums ADD COLUMN members_cleared_hlc TEXT NOT NULL DEFAULT '';
+UPDATE albums SET cover_asset_hash =
+    (SELECT assets.original_hash FROM assets WHERE assets.id = albums.cover_asset_id);
+ALTER TABLE albums DROP COLUMN cover_asset_id;
+
+CREATE TABLE album_members (
+    album_id TEXT NOT NULL,
+    asset_hash BLOB NOT NULL,
+    present INTEGER NOT NULL DEFAULT 0,
+    present_hlc TEXT NOT NULL DEFAULT '',
+    position TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (album_id, asset_hash)
+) WITHOUT ROWID;
+CREATE INDEX idx_album_members_position ON album_members(album_id, position);
+INSERT INTO album_members (album_id, asset_hash, present, present_hlc, position)
+    SELECT album_assets.album_id, assets.original_hash, 1, '',
+           'e' || printf('%05d', album_assets.position)
+    FROM album_assets JOIN assets ON assets.id = album_assets.asset_id
+    WHERE album_assets.album_id IS NOT NULL;
+DROP TABLE album_assets;
+
+ALTER TABLE people ADD COLUMN merged_into TEXT;
+ALTER TABLE people ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE people ADD COLUMN retired INTEGER NOT NULL DEFAULT 0;
+
+ALTER TABLE faces ADD COLUMN assigned_person_id TEXT;
+CREATE INDEX idx_faces_assigned_person ON faces(assigned_person_id);
+
+CREATE TABLE library_settings (
+    key TEXT PRIMARY KEY,
+    value_json TEXT NOT NULL
+) WITHOUT ROWID;
+)";
+
+constexpr std::string_view kLibraryRoot = R"(
+CREATE TABLE library_root (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    path TEXT NOT NULL,
+    device_id TEXT
+);
+)";
+
+constexpr std::string_view kDerived = R"(
+CREATE TABLE derived_exports (
+    kind TEXT NOT NULL,
+    asset_hash BLOB NOT NULL,
+    PRIMARY KEY (kind, asset_hash)
+) WITHOUT ROWID;
+CREATE TABLE derived_state (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    faces_generation TEXT
+);
+)";
+
+constexpr std::string_view kAddedPaths = R"(
+CREATE TABLE sync_added_paths (
+    path TEXT PRIMARY KEY,
+    queued_ms INTEGER NOT NULL
+);
+)";
+
+constexpr std::string_view kRemovedPaths = R"(
+CREATE TABLE sync_removed_paths (
+    path TEXT PRIMARY KEY,
+    asset_hash BLOB NOT NULL,
+    removed_ms INTEGER NOT NULL
+);
+)";
+
+constexpr std::string_view kFacesAssetIndex = R"(
+CREATE INDEX IF NOT EXISTS idx_faces_asset ON faces(asset_id);
+)";
+
+constexpr std::array<db::Migration, 20> kMigrations{{
+    {1, "core schema", kCoreSchema},
+    {2, "assets thumbs", kAssetsThumbs},
+    {3, "faces people", kFacesPeople},
+    {4, "face embeddings", kFaceEmbeddings},
+    {5, "drop faces confirmed", kDropFacesConfirmed},
+    {6, "albums phase8", kAlbumsPhase8},
+    {7, "faces assigned by user", kFacesAssignedByUser},
+    {8, "assets imported at index", kAssetsImportedAtIndex},
+    {9, "asset media types", kAssetMediaTypes},
+    {10, "assets fs sync", kAssetsFsSync},
+    {11, "repend tall panoramas", kRependTallPanoramas},
+    {12, "ocr", kOcr},
+    {13, "tags", kTags},
+    {14, "op log", kOpLog},
+    {15, "op log intent", kOpLogIntent},
+    {16, "library root", kLibraryRoot},
+    {17, "derived", kDerived},
+    {18, "added paths", kAddedPaths},
+    {19, "removed paths", kRemovedPaths},
+    {20, "faces asset index", kFacesAssetIndex},
+}};
+
+}  // namespace
+
+std::span<const db::Migration> catalog_migrations() { return kMigrations; }
+
+}  // namespace quillory

@@ -1,0 +1,12 @@
+#pragma once
+// The catalogue schema as its 20 embedded migrations, in version order. Their SQL is fixed once
+// released: a catalogue records each migration's checksum and refuses one that changed.
+#include <span>
+
+#include "core/library/db/migrator.h"
+
+namespace quillory {
+
+std::span<const db::Migration> catalog_migrations();
+
+}  // namespace quillory
