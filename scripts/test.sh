@@ -9,3 +9,4 @@ build="${QUILLORY_BUILD_DIR:-$repo/build}"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+(cd "$repo/frontend" && npx vitest run)
