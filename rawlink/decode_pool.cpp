@@ -33,6 +33,9 @@ DecodePool::DecodePool(std::uint32_t threads) {
     stop_and_join();
     throw;
   }
+  // The pool is ready once every thread carries its name and its OpenMP limit.
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return started_ == threads_.size(); });
 }
 
 DecodePool::~DecodePool() { stop_and_join(); }
@@ -59,6 +62,11 @@ void DecodePool::work(std::uint32_t index) {
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
   omp_set_num_threads(1);
   t_current_pool = this;
+  {
+    std::lock_guard lock(mutex_);
+    ++started_;
+  }
+  wake_.notify_all();
   for (;;) {
     std::packaged_task<void()> task;
     {

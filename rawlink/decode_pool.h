@@ -36,6 +36,7 @@ class DecodePool {
   std::condition_variable wake_;
   std::deque<std::packaged_task<void()>> queue_;
   bool stopping_ = false;
+  std::size_t started_ = 0;  // threads that have named themselves
   std::vector<std::thread> threads_;
 };
 
