@@ -1,0 +1,33 @@
+#pragma once
+// The writer thread "quillory-log": the only code that touches the log file. It takes lines in
+// queue order, appends them, and flushes whenever the queue runs empty.
+#include <memory>
+#include <thread>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
+#include "core/observability/daily_log_file.h"
+#include "core/observability/log_queue.h"
+
+namespace quillory {
+
+class LogWriter {
+ public:
+  // Fails when the thread cannot be started.
+  static Result<std::unique_ptr<LogWriter>, IoError> start(std::shared_ptr<LogLineQueue> queue,
+                                                           DailyLogFile file);
+  // Writes what is still queued, then stops the thread.
+  ~LogWriter();
+  LogWriter(const LogWriter&) = delete;
+  LogWriter& operator=(const LogWriter&) = delete;
+
+ private:
+  LogWriter(std::shared_ptr<LogLineQueue> queue, DailyLogFile file);
+  void run();
+
+  std::shared_ptr<LogLineQueue> queue_;
+  DailyLogFile file_;
+  std::thread thread_;
+};
+
+}  // namespace quillory

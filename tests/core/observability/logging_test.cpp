@@ -1,0 +1,95 @@
+#include "core/observability/logging.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "core/observability/log.h"
+#include "core/observability/log_line.h"
+#include "core/observability/log_writer.h"
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string file_text(const std::filesystem::path& path) { return platform::read_file(path).value_or(""); }
+
+TEST(LogLine, HoldsUtcTimeLevelTargetMessageAndFieldsOnly) {
+  using namespace std::chrono;
+  const auto when = sys_days{2026y / December / 19} + 8h + 15min + 2s + 123456us;
+  EXPECT_EQ(log_line_format(when, LogEvent{LogLevel::Warn, "quillory::library", "lease lost",
+                                           {{"device", "den"}, {"after_ms", "600000"}}}),
+            "2026-12-19T08:15:02.123456Z  WARN quillory::library: lease lost device=den after_ms=600000\n");
+  EXPECT_EQ(log_line_format(when, LogEvent{LogLevel::Error, "panic", "boom", {}}),
+            "2026-12-19T08:15:02.123456Z ERROR panic: boom\n");
+}
+
+TEST(LogWriter, WritesQueuedLinesInOrderIntoTodaysFile) {
+  testing::TempDir temp;
+  const auto now = std::chrono::system_clock::now();
+  auto file = DailyLogFile::open(temp.path(), now);
+  ASSERT_TRUE(file.has_value());
+  auto queue = std::make_shared<LogLineQueue>();
+  std::string expected;
+  {
+    auto writer = LogWriter::start(queue, std::move(*file));
+    ASSERT_TRUE(writer.has_value());
+    for (int i = 0; i < 1000; ++i) {
+      const std::string line = "line " + std::to_string(i) + "\n";
+      ASSERT_TRUE(queue->try_push(line));
+      expected += line;
+    }
+  }  // stopping the writer writes what is left
+  // Unless the test ran across midnight, everything is in one file.
+  const std::string text = file_text(temp / log_file_name(now));
+  if (log_file_name(now) == log_file_name(std::chrono::system_clock::now())) {
+    EXPECT_EQ(text, expected);
+  }
+}
+
+// Runs in a child process: the subscriber is installed once per process.
+[[noreturn]] void log_through_two_installs(const std::filesystem::path& a, const std::filesystem::path& b) {
+  ::unsetenv("QUILLORY_LOG");
+  log_warn("quillory::test", "before any library");
+  logging_init_once(a);
+  logging_init_once(b);
+  log_debug("quillory::test", "hidden detail");
+  log_info("quillory::test", "opened", {{"root", "/photos"}});
+  log_warn("quillory::test", "last line");
+  // The writer is never stopped, so wait for it to reach the file before leaving.
+  const auto path = a / log_file_name(std::chrono::system_clock::now());
+  for (int i = 0; i < 1000 && file_text(path).find("last line") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::_Exit(0);
+}
+
+TEST(LoggingInitOnce, TheFirstLibraryFolderKeepsAllLinesAtTheDefaultLevel) {
+  testing::TempDir temp;
+  const auto a = temp / "a" / ".quillory" / "logs";
+  const auto b = temp / "b" / ".quillory" / "logs";
+  EXPECT_EXIT(log_through_two_installs(a, b), ::testing::ExitedWithCode(0), "");
+
+  const std::string text = file_text(a / log_file_name(std::chrono::system_clock::now()));
+  EXPECT_EQ(text.find("before any library"), std::string::npos);
+  EXPECT_EQ(text.find("hidden detail"), std::string::npos);
+  EXPECT_NE(text.find("  INFO quillory::test: opened root=/photos\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  WARN quillory::test: last line\n"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(b));
+}
+
+TEST(LoggingInit, FailsWhenTheFolderCannotBeCreated) {
+  testing::TempDir temp;
+  std::ofstream(temp / "file") << "x";
+  EXPECT_FALSE(logging_init(temp / "file" / "logs").has_value());
+}
+
+}  // namespace
+}  // namespace quillory
