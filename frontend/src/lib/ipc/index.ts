@@ -4,6 +4,7 @@ export { CommandClient, CONNECTION_LOST, ipcUrl } from './command-client';
 export type { EventHandler, ShellEvent, SocketFactory, SocketLike } from './command-client';
 export { ProgressChannel } from './progress-channel';
 export { fileUrl, type FileProtocol } from './file-url';
+export { codedError, errorText, type CodedError } from './errors';
 
 // Read once at start: the page's start URL carries its secret token, and the router may change
 // the address later.
