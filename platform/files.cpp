@@ -57,7 +57,7 @@ Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::fil
     return done;
   }
   auto folder = target.parent_path();
-  return sync_dir(folder.empty() ? std::filesystem::path(".") : folder);
+  return flush_dir(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
 Status<IoError> plain_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -127,7 +127,7 @@ Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from
 
 }  // namespace detail
 
-Status<IoError> sync_dir(const std::filesystem::path& dir) {
+Status<IoError> flush_dir(const std::filesystem::path& dir) {
   Fd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   if (::fsync(fd.get()) != 0 && !is_unsupported(errno)) {

@@ -29,7 +29,7 @@ Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::
 
 // Flushes a folder's entries (a rename into it) to the device. File systems that cannot sync a
 // folder count as success.
-Status<IoError> sync_dir(const std::filesystem::path& dir);
+Status<IoError> flush_dir(const std::filesystem::path& dir);
 
 // Writes `bytes` to `tmp`, then moves it to `target` without replacing anything there. On
 // failure `tmp` is removed and `target` is untouched; an existing target is kind already exists.
