@@ -48,6 +48,15 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Makes a rename into the folder survive a power cut. The moved file is in place with its
+// content on the device already; where the folder cannot be flushed (no read permission, a
+// share that refuses it) reporting the move as failed would only make callers write the same
+// content again under new names, so this is best effort.
+void flush_dir_entries(const std::filesystem::path& dir) {
+  Fd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
 template <class Move>
 Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                 std::string_view bytes, Move move) {
@@ -56,8 +65,9 @@ Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::fil
     ::unlink(tmp.c_str());
     return done;
   }
-  auto folder = target.parent_path();
-  return flush_dir(folder.empty() ? std::filesystem::path(".") : folder);
+  const auto folder = target.parent_path();
+  flush_dir_entries(folder.empty() ? std::filesystem::path(".") : folder);
+  return {};
 }
 
 Status<IoError> plain_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -126,15 +136,6 @@ Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from
 }
 
 }  // namespace detail
-
-Status<IoError> flush_dir(const std::filesystem::path& dir) {
-  Fd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
-  if (::fsync(fd.get()) != 0 && !is_unsupported(errno)) {
-    return make_unexpected(IoError::from_errno(errno));
-  }
-  return {};
-}
 
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                  std::string_view bytes) {

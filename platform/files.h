@@ -27,10 +27,6 @@ Status<IoError> write_file_synced(const std::filesystem::path& path, std::string
 // exists and leaves both untouched.
 Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Flushes a folder's entries (a rename into it) to the device. File systems that cannot sync a
-// folder count as success.
-Status<IoError> flush_dir(const std::filesystem::path& dir);
-
 // Writes `bytes` to `tmp`, then moves it to `target` without replacing anything there. On
 // failure `tmp` is removed and `target` is untouched; an existing target is kind already exists.
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
