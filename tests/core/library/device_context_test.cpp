@@ -42,7 +42,7 @@ TEST(DeviceContext, BuildsAtStartUpInTheXdgFolders) {
   EXPECT_TRUE(fs::exists(dir / "data" / "quillory" / "device.json"));
   EXPECT_FALSE(context->identity.name.empty());
   EXPECT_GT(context->clock->now(), 1'600'000'000'000);
-  EXPECT_FALSE(volume_is_network(*context->volume_probe, dir.path()));
+  EXPECT_TRUE(std::holds_alternative<VolumeInfo::FileSystemType>(context->volume_probe->probe(dir.path()).fact));
   EXPECT_FALSE(fs::exists(context->thumb_cache_dir));  // nothing but device.json is created
 }
 
