@@ -28,6 +28,10 @@ db::PoolSettings catalog_pool_settings() {
   return settings;
 }
 
+Result<db::Pool, LibraryError> catalog_connect(const DeviceContext& device, const Uuid& library) {
+  return catalog_connect(library_catalog_path(device.local_data_dir, library));
+}
+
 Result<db::Pool, LibraryError> catalog_connect(const std::filesystem::path& catalog_file) {
   const auto folder = catalog_file.parent_path();
   std::error_code ec;
@@ -46,6 +50,10 @@ Status<LibraryError> run_migrations(const db::Pool& pool) {
   return {};
 }
 
+Result<db::Pool, LibraryError> catalog_initialize(const DeviceContext& device, const Uuid& library) {
+  return catalog_initialize(library_catalog_path(device.local_data_dir, library));
+}
+
 Result<db::Pool, LibraryError> catalog_initialize(const std::filesystem::path& catalog_file) {
   auto pool = catalog_connect(catalog_file);
   if (!pool) return pool;
@@ -54,6 +62,10 @@ Result<db::Pool, LibraryError> catalog_initialize(const std::filesystem::path& c
     return make_unexpected(std::move(migrated.error()));
   }
   return pool;
+}
+
+void catalog_discard(const db::Pool& pool, const DeviceContext& device, const Uuid& library) {
+  catalog_discard(pool, library_catalog_path(device.local_data_dir, library));
 }
 
 void catalog_discard(const db::Pool& pool, const std::filesystem::path& catalog_file) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "core/base/result.h"
+#include "core/base/uuid.h"
 #include "core/library/db/pool.h"
+#include "core/library/device_context.h"
 #include "core/library/library_error.h"
 
 namespace quillory {
@@ -16,7 +18,9 @@ db::ConnectionSettings catalog_connection_settings(std::filesystem::path catalog
 db::PoolSettings catalog_pool_settings();
 
 // Creates the catalogue's folder when missing (Io) and opens the pool with its first connection,
-// creating an empty database file when there is none (Database).
+// creating an empty database file when there is none (Database). The catalogue of a library is
+// libraries/<uuid>/catalog.db in this computer's local data folder.
+Result<db::Pool, LibraryError> catalog_connect(const DeviceContext& device, const Uuid& library);
 Result<db::Pool, LibraryError> catalog_connect(const std::filesystem::path& catalog_file);
 
 // Applies the embedded migrations the catalogue lacks (Migration).
@@ -24,10 +28,12 @@ Status<LibraryError> run_migrations(const db::Pool& pool);
 
 // catalog_connect, then run_migrations; on a migration failure the pool is closed and the folder
 // and file stay.
+Result<db::Pool, LibraryError> catalog_initialize(const DeviceContext& device, const Uuid& library);
 Result<db::Pool, LibraryError> catalog_initialize(const std::filesystem::path& catalog_file);
 
 // Closes the pool (waiting for every borrowed connection to come back) and deletes the
 // catalogue's folder with everything in it. Never fails: a folder that cannot be deleted stays.
+void catalog_discard(const db::Pool& pool, const DeviceContext& device, const Uuid& library);
 void catalog_discard(const db::Pool& pool, const std::filesystem::path& catalog_file);
 
 }  // namespace quillory

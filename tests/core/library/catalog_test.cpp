@@ -123,6 +123,20 @@ TEST_F(Catalog, DiscardRemovesTheFolderAndALaterOpenStartsEmpty) {
   EXPECT_EQ(*db::schema_version(**pool->acquire()), 0);
 }
 
+TEST_F(Catalog, LibraryCatalogueLivesInTheLocalDataFolderUnderItsUuid) {
+  DeviceContext device;
+  device.local_data_dir = dir_ / "local";
+  const auto library = Uuid::new_v4();
+  const auto folder = device.local_data_dir / "libraries" / library.to_string();
+  auto pool = catalog_initialize(device, library);
+  ASSERT_TRUE(pool) << pool.error().message();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "catalog.db"));
+  EXPECT_EQ(pool->connection_settings().file, folder / "catalog.db");
+  catalog_discard(*pool, device, library);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(std::filesystem::exists(device.local_data_dir / "libraries"));
+}
+
 TEST_F(Catalog, PoolCarriesTheCatalogueSettings) {
   auto pool = catalog_connect(file());
   ASSERT_TRUE(pool);
