@@ -15,4 +15,12 @@ std::string DecodeError::text() const {
   return detail;
 }
 
+PreviewResult with_own_size(DecodeResult decoded) {
+  if (!decoded) {
+    return make_unexpected(std::move(decoded.error()));
+  }
+  const std::uint32_t width = decoded->width, height = decoded->height;
+  return SizedPreview{std::move(*decoded), width, height};
+}
+
 }  // namespace quillory

@@ -52,6 +52,9 @@ using Bytes = std::span<const std::uint8_t>;
 using DecodeResult = Result<DecodedImage, DecodeError>;
 using PreviewResult = Result<SizedPreview, DecodeError>;
 
+// A decoded picture as a preview whose source size is its own size.
+PreviewResult with_own_size(DecodeResult decoded);
+
 // Implementations hold no state, so one instance may serve any number of threads at once.
 class MediaDecoder {
  public:

@@ -1,0 +1,133 @@
+#include "core/decode/heif_codec.h"
+
+#include <cstring>
+#include <memory>
+
+#include <libheif/heif.h>
+
+#include "core/decode/resample.h"
+
+namespace quillory {
+
+namespace {
+
+struct ContextFree {
+  void operator()(heif_context* ctx) const { heif_context_free(ctx); }
+};
+struct HandleRelease {
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageRelease {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsFree {
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+WicError message(const heif_error& error) {
+  if (error.code == heif_error_Unsupported_feature &&
+      error.subcode == heif_suberror_Unsupported_codec) {
+    return {WicError::Message{kHeifMissingCodecText}};
+  }
+  const char* text = error.message != nullptr && error.message[0] != '\0' ? error.message
+                                                                          : "unknown libheif error";
+  return {WicError::Message{text}};
+}
+
+WicError bad_size(std::uint64_t width, std::uint64_t height) {
+  return {WicError::BadSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}};
+}
+
+// Registers libheif's decoders once per process; they stay for the life of the program.
+void init_libheif() {
+  static const bool initialised = [] {
+    heif_init(nullptr);
+    return true;
+  }();
+  (void)initialised;
+}
+
+}  // namespace
+
+std::string WicError::text() const {
+  if (const auto* size = std::get_if<BadSize>(&value)) {
+    return "HEIC decode produced an invalid " + std::to_string(size->width) + "x" +
+           std::to_string(size->height) + " buffer";
+  }
+  return "HEIC decode failed: " + std::get<Message>(value).text;
+}
+
+Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
+  init_libheif();
+  std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
+  if (!ctx) {
+    return make_unexpected(WicError{WicError::Message{"libheif context could not be created"}});
+  }
+  // libheif's own bound applies while it parses, before any of our checks can run.
+  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kHeifMaxEdge) + 1);
+  heif_error error =
+      heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
+  if (error.code != heif_error_Ok) {
+    return make_unexpected(message(error));
+  }
+  heif_image_handle* raw_handle = nullptr;
+  error = heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
+  if (error.code != heif_error_Ok) {
+    return make_unexpected(message(error));
+  }
+  std::unique_ptr<heif_image_handle, HandleRelease> handle(raw_handle);
+
+  // Without the file's transformations the decoded frame has the stored (ispe) size.
+  const int ispe_width = heif_image_handle_get_ispe_width(handle.get());
+  const int ispe_height = heif_image_handle_get_ispe_height(handle.get());
+  const std::uint64_t width = ispe_width > 0 ? static_cast<std::uint64_t>(ispe_width) : 0;
+  const std::uint64_t height = ispe_height > 0 ? static_cast<std::uint64_t>(ispe_height) : 0;
+  if (width == 0 || height == 0 || width > kHeifMaxEdge || height > kHeifMaxEdge ||
+      width * height * 4 >= kHeifMaxBufferBytes) {
+    return make_unexpected(bad_size(width, height));
+  }
+
+  std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+  options->ignore_transformations = 1;
+  heif_image* raw_image = nullptr;
+  error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
+                            heif_chroma_interleaved_RGBA, options.get());
+  if (error.code != heif_error_Ok) {
+    return make_unexpected(message(error));
+  }
+  std::unique_ptr<heif_image, ImageRelease> image(raw_image);
+  const int out_width = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int out_height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved,
+                                                            &stride);
+  if (plane == nullptr || out_width <= 0 || out_height <= 0 ||
+      static_cast<std::uint64_t>(out_width) != width ||
+      static_cast<std::uint64_t>(out_height) != height || stride < out_width * 4) {
+    return make_unexpected(bad_size(width, height));
+  }
+  DecodedImage out;
+  out.width = static_cast<std::uint32_t>(width);
+  out.height = static_cast<std::uint32_t>(height);
+  out.pixels.resize(static_cast<std::size_t>(width * height * 4));
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride),
+                row_bytes);
+  }
+  return out;
+}
+
+Result<DecodedImage, WicError> wic_preview(Bytes bytes, std::uint32_t max_edge) {
+  auto decoded = wic_decode(bytes);
+  if (!decoded) {
+    return decoded;
+  }
+  const FittedSize size = fit_within(decoded->width, decoded->height, max_edge);
+  if (size.width == decoded->width && size.height == decoded->height) {
+    return decoded;
+  }
+  return resample(*decoded, size.width, size.height, ResampleFilter::Triangle);
+}
+
+}  // namespace quillory

@@ -1,0 +1,150 @@
+#include "core/decode/jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "core/decode/pixel_budget.h"
+
+namespace quillory {
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
+// decode below, where only plain C state lives, and the failure becomes a value.
+struct ErrorTrap {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool premature_end;
+};
+
+ErrorTrap* trap_of(j_common_ptr cinfo) { return reinterpret_cast<ErrorTrap*>(cinfo->err); }
+
+[[noreturn]] void trap_error(j_common_ptr cinfo) {
+  ErrorTrap* trap = trap_of(cinfo);
+  (*cinfo->err->format_message)(cinfo, trap->message);
+  std::longjmp(trap->jump, 1);
+}
+
+// Warnings are silent, except that data ending inside the scan counts as a failure: libjpeg
+// would otherwise pad the picture with grey and call it decoded.
+void trap_message(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    trap_of(cinfo)->premature_end = true;
+  }
+}
+
+struct Decompressor {
+  jpeg_decompress_struct cinfo;
+  ErrorTrap trap;
+
+  explicit Decompressor(std::uint64_t limit) : cinfo{}, trap{} {
+    cinfo.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = trap_error;
+    trap.manager.emit_message = trap_message;
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = static_cast<long>(limit);
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+};
+
+void cmyk_to_rgba(std::uint8_t* row, std::uint32_t width, bool inverted) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    std::uint8_t* p = row + std::size_t{x} * 4;
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) {
+      c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    }
+    p[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    p[3] = 255;
+  }
+}
+
+enum class Step { Ok, Failed, TooLarge };
+
+// Everything that libjpeg may jump out of happens in here; out is owned by the caller's frame.
+Step run_decode(Decompressor& d, Bytes bytes, unsigned eighths, std::uint64_t limit,
+                DecodedImage& out) {
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  if (setjmp(d.trap.jump) != 0) {
+    return Step::Failed;
+  }
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  cinfo.scale_num = eighths;
+  cinfo.scale_denom = 8;
+  jpeg_calc_output_dimensions(&cinfo);
+  const auto size = buffer_size_within(cinfo.output_width, cinfo.output_height, 4, limit);
+  if (!size) {
+    return Step::TooLarge;
+  }
+  out.width = cinfo.output_width;
+  out.height = cinfo.output_height;
+  out.pixels.assign(*size, 0);
+  jpeg_start_decompress(&cinfo);
+  const std::size_t stride = std::size_t{out.width} * 4;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.pixels.data() + stride * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (cmyk) {
+      cmyk_to_rgba(row, out.width, cinfo.saw_Adobe_marker != 0);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  return Step::Ok;
+}
+
+}  // namespace
+
+std::optional<JpegHeader> read_jpeg_header(Bytes bytes) {
+  Decompressor d(kReaderAllocationLimit);
+  jpeg_decompress_struct& cinfo = d.cinfo;
+  if (setjmp(d.trap.jump) != 0) {
+    return std::nullopt;
+  }
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    return std::nullopt;
+  }
+  JpegHeader header;
+  header.width = cinfo.image_width;
+  header.height = cinfo.image_height;
+  header.components = cinfo.num_components;
+  header.precision = cinfo.data_precision;
+  header.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  return header;
+}
+
+std::uint32_t jpeg_scaled_edge(std::uint32_t edge, unsigned eighths) {
+  return static_cast<std::uint32_t>((std::uint64_t{edge} * eighths + 7) / 8);
+}
+
+Result<DecodedImage, std::string> jpeg_decode_rgba(Bytes bytes, unsigned eighths,
+                                                   std::uint64_t limit) {
+  Decompressor d(limit);
+  DecodedImage out;
+  switch (run_decode(d, bytes, eighths, limit, out)) {
+    case Step::Failed:
+      return make_unexpected(std::string(d.trap.message));
+    case Step::TooLarge:
+      return make_unexpected(budget_exceeded_text(d.cinfo.output_width, d.cinfo.output_height, limit));
+    case Step::Ok:
+      break;
+  }
+  if (d.trap.premature_end) {
+    return make_unexpected(std::string("premature end of JPEG data"));
+  }
+  return out;
+}
+
+}  // namespace quillory
+

@@ -1,0 +1,20 @@
+#pragma once
+// Memory bounds of one decode, checked before any pixel buffer is allocated.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillory {
+
+// At most this many bytes of allocations for one decode by the general image reader (and by the
+// JPEG XL decoder, which gets the same bound).
+inline constexpr std::uint64_t kReaderAllocationLimit = 512ull * 1024 * 1024;
+
+// The byte size of a width x height buffer of bytes_per_pixel, or none when it passes limit.
+std::optional<std::size_t> buffer_size_within(std::uint64_t width, std::uint64_t height,
+                                              std::uint64_t bytes_per_pixel, std::uint64_t limit);
+
+// The refusal text for a picture whose buffers would pass limit.
+std::string budget_exceeded_text(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
+
+}  // namespace quillory

@@ -1,0 +1,140 @@
+#include "core/decode/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace quillory {
+
+namespace {
+
+double triangle(double x) {
+  x = std::abs(x);
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+double sinc(double x) {
+  if (x == 0.0) {
+    return 1.0;
+  }
+  const double px = std::numbers::pi * x;
+  return std::sin(px) / px;
+}
+
+double lanczos3(double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }
+
+struct Kernel {
+  double (*weight)(double);
+  double radius;
+};
+
+Kernel kernel_of(ResampleFilter filter) {
+  return filter == ResampleFilter::Lanczos3 ? Kernel{lanczos3, 3.0} : Kernel{triangle, 1.0};
+}
+
+// For each output position along one axis: the first source index and the normalised weights.
+struct Taps {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<float> weights;  // count[i] weights per output, laid out one output after another
+  std::vector<std::size_t> offset;
+};
+
+Taps taps_for(std::uint32_t in, std::uint32_t out, Kernel kernel) {
+  Taps taps;
+  const double ratio = static_cast<double>(in) / out;
+  const double scale = std::max(1.0, ratio);  // widen the support when reducing
+  const double support = kernel.radius * scale;
+  taps.first.resize(out);
+  taps.count.resize(out);
+  taps.offset.resize(out);
+  std::vector<double> row;
+  for (std::uint32_t i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) * ratio;
+    const auto left = static_cast<std::int64_t>(std::floor(centre - support));
+    const auto right = static_cast<std::int64_t>(std::ceil(centre + support));
+    const std::int64_t lo = std::clamp<std::int64_t>(left, 0, in - 1);
+    const std::int64_t hi = std::clamp<std::int64_t>(right, lo + 1, in);
+    row.clear();
+    double sum = 0.0;
+    for (std::int64_t j = lo; j < hi; ++j) {
+      const double w = kernel.weight((static_cast<double>(j) + 0.5 - centre) / scale);
+      row.push_back(w);
+      sum += w;
+    }
+    taps.first[i] = static_cast<std::uint32_t>(lo);
+    taps.count[i] = static_cast<std::uint32_t>(row.size());
+    taps.offset[i] = taps.weights.size();
+    for (double w : row) {
+      taps.weights.push_back(static_cast<float>(sum != 0.0 ? w / sum : 0.0));
+    }
+  }
+  return taps;
+}
+
+std::uint8_t to_byte(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+}  // namespace
+
+DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
+                      ResampleFilter filter) {
+  const Kernel kernel = kernel_of(filter);
+  const Taps across = taps_for(image.width, width, kernel);
+  const Taps down = taps_for(image.height, height, kernel);
+
+  // Rows first: source height x output width, kept in float so that the second pass rounds once.
+  std::vector<float> middle(std::size_t{image.height} * width * 4);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    const std::uint8_t* src = image.pixels.data() + std::size_t{y} * image.width * 4;
+    float* dst = middle.data() + std::size_t{y} * width * 4;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      const float* w = across.weights.data() + across.offset[x];
+      const std::uint8_t* p = src + std::size_t{across.first[x]} * 4;
+      for (std::uint32_t k = 0; k < across.count[x]; ++k, p += 4) {
+        for (int c = 0; c < 4; ++c) {
+          acc[c] += w[k] * p[c];
+        }
+      }
+      std::copy(acc, acc + 4, dst + std::size_t{x} * 4);
+    }
+  }
+  DecodedImage out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(std::size_t{width} * height * 4);
+  const std::size_t stride = std::size_t{width} * 4;
+  std::vector<float> acc(stride);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    const float* w = down.weights.data() + down.offset[y];
+    for (std::uint32_t k = 0; k < down.count[y]; ++k) {
+      const float* src = middle.data() + (std::size_t{down.first[y]} + k) * stride;
+      for (std::size_t i = 0; i < stride; ++i) {
+        acc[i] += w[k] * src[i];
+      }
+    }
+    std::uint8_t* dst = out.pixels.data() + std::size_t{y} * stride;
+    for (std::size_t i = 0; i < stride; ++i) {
+      dst[i] = to_byte(acc[i]);
+    }
+  }
+  return out;
+}
+
+FittedSize fit_within(std::uint32_t width, std::uint32_t height, std::uint32_t max_edge) {
+  const std::uint32_t longer = std::max(width, height);
+  if (max_edge == 0 || longer <= max_edge) {
+    return {width, height};
+  }
+  auto scaled = [&](std::uint32_t edge) {
+    const std::uint64_t value = std::uint64_t{max_edge} * edge / longer;
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(value, 1, max_edge));
+  };
+  return {scaled(width), scaled(height)};
+}
+
+}  // namespace quillory

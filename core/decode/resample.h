@@ -1,0 +1,29 @@
+#pragma once
+// Separable resampling of RGBA pictures: one pass over the rows, one over the columns, each
+// channel on its own (straight alpha is resampled like a colour).
+#include <cstdint>
+
+#include "core/decode/media_decoder.h"
+
+namespace quillory {
+
+enum class ResampleFilter {
+  Triangle,  // bilinear
+  Lanczos3,  // windowed sinc of radius 3, for high-quality reductions
+};
+
+// The picture at width x height (each at least 1). When reducing, the filter's support is
+// widened by the reduction ratio; results are rounded to the nearest value and clamped.
+DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
+                      ResampleFilter filter);
+
+// The size that fits a width x height picture within max_edge on its longer edge, keeping its
+// proportions: floor(max_edge * edge / longer), each at least 1. A picture already within
+// max_edge (or max_edge 0) keeps its size.
+struct FittedSize {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+FittedSize fit_within(std::uint32_t width, std::uint32_t height, std::uint32_t max_edge);
+
+}  // namespace quillory

@@ -1,0 +1,187 @@
+#include "core/decode/svg_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include "core/decode/extension.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr double kMinFullEdge = 1024.0;
+constexpr double kMaxEdge = 4096.0;
+// A row of 4-byte pixels must fit a signed 32-bit length.
+constexpr std::uint64_t kMaxOutputWidth = 536870911;
+// The size CSS gives a document that states none.
+constexpr double kDefaultSize = 100.0;
+
+struct ObjectUnref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+struct SurfaceFree {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoFree {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+
+std::string take_message(GError* error, const char* fallback) {
+  std::string text = error != nullptr && error->message != nullptr ? error->message : fallback;
+  if (error != nullptr) {
+    g_error_free(error);
+  }
+  return text;
+}
+
+struct Document {
+  std::unique_ptr<RsvgHandle, ObjectUnref> handle;
+  double width;
+  double height;
+};
+
+// Text is laid out through fontconfig, whose font database of the system's and the user's font
+// folders is built once per process on first use.
+Result<Document, DecodeError> parse(Bytes bytes) {
+  GError* error = nullptr;
+  RsvgHandle* raw = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+  if (raw == nullptr) {
+    return make_unexpected(
+        DecodeError::failed("SVG parse failed: " + take_message(error, "unreadable document")));
+  }
+  Document doc{std::unique_ptr<RsvgHandle, ObjectUnref>(raw), kDefaultSize, kDefaultSize};
+  double w = 0, h = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(raw, &w, &h) != FALSE && w > 0 && h > 0) {
+    doc.width = w, doc.height = h;
+    return doc;
+  }
+  gboolean has_viewbox = FALSE;
+  RsvgRectangle viewbox{};
+  rsvg_handle_get_intrinsic_dimensions(raw, nullptr, nullptr, nullptr, nullptr, &has_viewbox,
+                                       &viewbox);
+  if (has_viewbox != FALSE && viewbox.width > 0 && viewbox.height > 0) {
+    doc.width = viewbox.width, doc.height = viewbox.height;
+  }
+  return doc;
+}
+
+std::uint32_t output_edge(double value) {
+  return static_cast<std::uint32_t>(
+      std::clamp(std::round(value), 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+}
+
+std::string size_text(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Premultiplied native-endian ARGB (cairo's form) to straight RGBA.
+void unpremultiply(cairo_surface_t* surface, DecodedImage& out) {
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t{y} * static_cast<std::size_t>(stride));
+    std::uint8_t* dst = out.pixels.data() + std::size_t{y} * out.width * 4;
+    for (std::uint32_t x = 0; x < out.width; ++x, dst += 4) {
+      const std::uint32_t argb = row[x];
+      const unsigned a = argb >> 24;
+      unsigned c[3] = {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
+      if (a == 0) {
+        dst[0] = dst[1] = dst[2] = dst[3] = 0;
+        continue;
+      }
+      for (int i = 0; i < 3; ++i) {
+        dst[i] = static_cast<std::uint8_t>(
+            a == 255 ? c[i] : std::min(255.0, std::floor(c[i] * 255.0 / a + 0.5)));
+      }
+      dst[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+}
+
+DecodeResult render(const Document& doc, double edge) {
+  const double longer = std::isnan(doc.width) ? doc.height : std::max(doc.width, doc.height);
+  const double s = edge / longer;
+  const std::uint32_t width = output_edge(doc.width * s);
+  const std::uint32_t height = output_edge(doc.height * s);
+  if (width > kMaxOutputWidth) {
+    return make_unexpected(DecodeError::failed("SVG raster allocation failed for " +
+                                               size_text(width, height)));
+  }
+  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return make_unexpected(DecodeError::failed("SVG raster allocation failed for " +
+                                               size_text(width, height)));
+  }
+  std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
+  const double factor = width / doc.width;
+  cairo_scale(cr.get(), factor, factor);
+  const RsvgRectangle viewport{0, 0, doc.width, doc.height};
+  GError* error = nullptr;
+  if (rsvg_handle_render_document(doc.handle.get(), cr.get(), &viewport, &error) == FALSE) {
+    return make_unexpected(
+        DecodeError::failed("SVG parse failed: " + take_message(error, "rendering failed")));
+  }
+  cairo_surface_flush(surface.get());
+  DecodedImage out;
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(std::size_t{width} * height * 4, 0);
+  if (cairo_image_surface_get_width(surface.get()) != static_cast<int>(width) ||
+      cairo_image_surface_get_height(surface.get()) != static_cast<int>(height)) {
+    return make_unexpected(
+        DecodeError::failed("SVG raster buffer mismatch for " + size_text(width, height)));
+  }
+  unpremultiply(surface.get(), out);
+  return out;
+}
+
+double full_edge(const Document& doc) {
+  return std::clamp(std::max(doc.width, doc.height), kMinFullEdge, kMaxEdge);
+}
+
+}  // namespace
+
+std::optional<SourceFormat> SvgDecoder::probe(Bytes bytes, std::string_view path) const {
+  std::size_t i = 0;
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    i = 3;
+  }
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' ||
+                              bytes[i] == '\f' || bytes[i] == '\r')) {
+    ++i;
+  }
+  const std::string_view rest(reinterpret_cast<const char*>(bytes.data()) + i, bytes.size() - i);
+  if (rest.starts_with("<?xml") || rest.starts_with("<svg") || extension_is(path, "svg")) {
+    return SourceFormat::Svg;
+  }
+  return std::nullopt;
+}
+
+DecodeResult SvgDecoder::decode_full(Bytes bytes) const {
+  auto doc = parse(bytes);
+  if (!doc) {
+    return make_unexpected(std::move(doc.error()));
+  }
+  return render(*doc, full_edge(*doc));
+}
+
+DecodeResult SvgDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) const {
+  auto doc = parse(bytes);
+  if (!doc) {
+    return make_unexpected(std::move(doc.error()));
+  }
+  const double edge = max_edge > 0 ? std::min<double>(max_edge, kMaxEdge) : full_edge(*doc);
+  return render(*doc, edge);
+}
+
+PreviewResult SvgDecoder::decode_preview_sized(Bytes bytes, std::uint32_t) const {
+  return with_own_size(decode_full(bytes));
+}
+
+}  // namespace quillory

@@ -1,0 +1,124 @@
+// TIFF through libtiff: the first directory, read through libtiff's RGBA interface.
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <tiffio.h>
+
+#include "core/decode/pixel_budget.h"
+#include "core/decode/raster_codecs.h"
+
+namespace quillory {
+
+namespace {
+
+struct MemoryFile {
+  Bytes bytes;
+  toff_t offset;
+  std::string first_error;
+};
+
+MemoryFile* file_of(thandle_t handle) { return static_cast<MemoryFile*>(handle); }
+
+tmsize_t read_proc(thandle_t handle, void* out, tmsize_t length) {
+  MemoryFile* file = file_of(handle);
+  if (length <= 0 || file->offset >= file->bytes.size()) {
+    return 0;
+  }
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(length), file->bytes.size() - file->offset);
+  std::memcpy(out, file->bytes.data() + file->offset, n);
+  file->offset += n;
+  return static_cast<tmsize_t>(n);
+}
+
+tmsize_t write_proc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
+  MemoryFile* file = file_of(handle);
+  toff_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = file->offset;
+  } else if (whence == SEEK_END) {
+    base = file->bytes.size();
+  }
+  file->offset = base + offset;
+  return file->offset;
+}
+
+int close_proc(thandle_t) { return 0; }
+toff_t size_proc(thandle_t handle) { return file_of(handle)->bytes.size(); }
+
+// Errors are kept per decode (the first one is the cause); warnings are dropped.
+int on_error(TIFF*, void* user, const char* module, const char* format, va_list args) {
+  auto* file = static_cast<MemoryFile*>(user);
+  if (file->first_error.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    file->first_error = module != nullptr ? std::string(module) + ": " + text : std::string(text);
+  }
+  return 1;
+}
+
+int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+std::string failure_text(const MemoryFile& file, const char* fallback) {
+  return file.first_error.empty() ? std::string(fallback) : file.first_error;
+}
+
+}  // namespace
+
+CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
+  MemoryFile file{bytes, 0, {}};
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "rm", &file, read_proc,
+                                                          write_proc, seek_proc, close_proc,
+                                                          size_proc, nullptr, nullptr,
+                                                          options.get()));
+  if (!tif) {
+    return make_unexpected(failure_text(file, "not a readable TIFF file"));
+  }
+  char message[1024] = {};
+  TIFFRGBAImage image{};
+  if (TIFFRGBAImageOK(tif.get(), message) == 0 ||
+      TIFFRGBAImageBegin(&image, tif.get(), 1, message) == 0) {
+    return make_unexpected(std::string(message));
+  }
+  std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> guard(&image, TIFFRGBAImageEnd);
+  const std::uint32_t width = image.width;
+  const std::uint32_t height = image.height;
+  const auto size = buffer_size_within(width, height, 4, limit);
+  if (!size) {
+    return make_unexpected(budget_exceeded_text(width, height, limit));
+  }
+  // Rows come out in stored order, top row first: the orientation tag is the callers' to apply.
+  image.req_orientation = ORIENTATION_TOPLEFT;
+  image.orientation = ORIENTATION_TOPLEFT;
+  DecodedImage out;
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(*size, 0);
+  // libtiff packs each pixel as ABGR in a 32-bit word, which is R, G, B, A in memory order on a
+  // little-endian machine.
+  static_assert(std::endian::native == std::endian::little);
+  if (TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(out.pixels.data()), width,
+                       height) == 0) {
+    return make_unexpected(failure_text(file, "TIFF image data could not be read"));
+  }
+  return out;
+}
+
+}  // namespace quillory

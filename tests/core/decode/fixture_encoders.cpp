@@ -1,0 +1,305 @@
+#include "tests/core/decode/fixture_encoders.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <jxl/encode_cxx.h>
+#include <png.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace quillory::testing {
+
+namespace {
+
+void put16(ByteVec& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(ByteVec& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+}  // namespace
+
+ByteVec pattern_rgba(std::uint32_t width, std::uint32_t height) {
+  ByteVec px(std::size_t{width} * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = px.data() + (std::size_t{y} * width + x) * 4;
+      p[0] = static_cast<std::uint8_t>(width > 1 ? x * 255 / (width - 1) : 0);
+      p[1] = static_cast<std::uint8_t>(height > 1 ? y * 255 / (height - 1) : 0);
+      p[2] = 64;
+      p[3] = 255;
+    }
+  }
+  return px;
+}
+
+ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour, int quality) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &mem, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = colour == JpegColour::Rgb ? 3 : colour == JpegColour::Grey ? 1 : 4;
+  cinfo.in_color_space = colour == JpegColour::Rgb    ? JCS_RGB
+                         : colour == JpegColour::Grey ? JCS_GRAYSCALE
+                                                      : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const auto comps = static_cast<std::uint32_t>(cinfo.input_components);
+  ByteVec row(std::size_t{width} * comps);
+  while (cinfo.next_scanline < height) {
+    const std::uint32_t y = cinfo.next_scanline;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::uint32_t c = 0; c < comps; ++c) {
+        row[x * comps + c] = static_cast<std::uint8_t>(c == 0 ? x * 255 / std::max(1u, width - 1)
+                                                       : c == 1 ? y * 255 / std::max(1u, height - 1)
+                                                                : 64);
+      }
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  ByteVec out(mem, mem + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(mem);
+  return out;
+}
+
+ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                   bool sixteen_bit) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint16_t> wide;
+  const void* buffer = rgba.data();
+  if (sixteen_bit) {
+    image.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+    wide.resize(rgba.size());
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+      wide[i] = static_cast<std::uint16_t>(rgba[i] * 257);
+    }
+    buffer = wide.data();
+  }
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, buffer, 0, nullptr);
+  ByteVec out(size);
+  if (png_image_write_to_memory(&image, out.data(), &size, 0, buffer, 0, nullptr) == 0) {
+    throw std::runtime_error(image.message);
+  }
+  out.resize(size);
+  return out;
+}
+
+namespace {
+int gif_write(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<ByteVec*>(gif->UserData);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+}  // namespace
+
+ByteVec encode_gif(std::uint32_t width, std::uint32_t height) {
+  ByteVec out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, gif_write, &error);
+  GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 2, 0, map);
+  // Index 0 is transparent.
+  GifByteType gce[4] = {0x01, 0, 0, 0};
+  EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
+  EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr);
+  std::vector<GifPixelType> line(width);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      line[x] = static_cast<GifPixelType>((x + y) % 4);
+    }
+    EGifPutLine(gif, line.data(), static_cast<int>(width));
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height) {
+  TempDir dir;
+  const std::string path = (dir.path() / "f.tif").string();
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+  ByteVec row(std::size_t{width} * 3);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::memcpy(row.data() + x * 3, rgba.data() + (std::size_t{y} * width + x) * 4, 3);
+    }
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  }
+  TIFFClose(tif);
+  std::ifstream in(path, std::ios::binary);
+  return ByteVec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ByteVec encode_webp(const ByteVec& rgba, std::uint32_t width, std::uint32_t height) {
+  std::uint8_t* mem = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width),
+                                                  static_cast<int>(height),
+                                                  static_cast<int>(width * 4), &mem);
+  ByteVec out(mem, mem + size);
+  WebPFree(mem);
+  return out;
+}
+
+ByteVec encode_bmp24(const ByteVec& rgba, std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
+  ByteVec out = {'B', 'M'};
+  put32(out, 54 + stride * height);
+  put32(out, 0);
+  put32(out, 54);
+  put32(out, 40);
+  put32(out, width);
+  put32(out, height);  // bottom row first
+  put16(out, 1);
+  put16(out, 24);
+  for (int i = 0; i < 6; ++i) {
+    put32(out, 0);
+  }
+  for (std::uint32_t row = 0; row < height; ++row) {
+    const std::uint32_t y = height - 1 - row;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = rgba.data() + (std::size_t{y} * width + x) * 4;
+      out.insert(out.end(), {p[2], p[1], p[0]});
+    }
+    out.resize(out.size() + (stride - width * 3), 0);
+  }
+  return out;
+}
+
+ByteVec encode_ico_png(const ByteVec& png, std::uint32_t width, std::uint32_t height) {
+  ByteVec out;
+  put16(out, 0);
+  put16(out, 1);
+  put16(out, 1);
+  out.push_back(static_cast<std::uint8_t>(width & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(height & 0xFF));
+  out.push_back(0);
+  out.push_back(0);
+  put16(out, 1);
+  put16(out, 32);
+  put32(out, static_cast<std::uint32_t>(png.size()));
+  put32(out, 22);
+  out.insert(out.end(), png.begin(), png.end());
+  return out;
+}
+
+ByteVec encode_jxl(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                   int orientation) {
+  JxlEncoderPtr enc = JxlEncoderMake(nullptr);
+  JxlBasicInfo info;
+  JxlEncoderInitBasicInfo(&info);
+  info.xsize = width;
+  info.ysize = height;
+  info.bits_per_sample = 8;
+  info.num_color_channels = 3;
+  info.num_extra_channels = 1;
+  info.alpha_bits = 8;
+  info.uses_original_profile = JXL_TRUE;
+  info.orientation = static_cast<JxlOrientation>(orientation);
+  JxlEncoderSetBasicInfo(enc.get(), &info);
+  JxlColorEncoding colour;
+  JxlColorEncodingSetToSRGB(&colour, JXL_FALSE);
+  JxlEncoderSetColorEncoding(enc.get(), &colour);
+  JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc.get(), nullptr);
+  JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+  const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  JxlEncoderAddImageFrame(settings, &format, rgba.data(), rgba.size());
+  JxlEncoderCloseInput(enc.get());
+  ByteVec out(4096);
+  std::uint8_t* next = out.data();
+  std::size_t avail = out.size();
+  for (;;) {
+    const JxlEncoderStatus status = JxlEncoderProcessOutput(enc.get(), &next, &avail);
+    if (status != JXL_ENC_NEED_MORE_OUTPUT) {
+      if (status != JXL_ENC_SUCCESS) {
+        throw std::runtime_error("JPEG XL encoding failed");
+      }
+      break;
+    }
+    const std::size_t used = static_cast<std::size_t>(next - out.data());
+    out.resize(out.size() * 2);
+    next = out.data() + used;
+    avail = out.size() - used;
+  }
+  out.resize(static_cast<std::size_t>(next - out.data()));
+  return out;
+}
+
+namespace {
+heif_error heif_write(heif_context*, const void* data, size_t size, void* user) {
+  auto* out = static_cast<ByteVec*>(user);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+}  // namespace
+
+ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                    heif_compression_format compression, heif_orientation orientation) {
+  heif_init(nullptr);
+  if (heif_have_encoder_for_format(compression) == 0) {
+    return {};
+  }
+  heif_context* ctx = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_context_get_encoder_for_format(ctx, compression, &encoder);
+  heif_encoder_set_lossy_quality(encoder, 90);
+  heif_image* image = nullptr;
+  heif_image_create(static_cast<int>(width), static_cast<int>(height), heif_colorspace_RGB,
+                    heif_chroma_interleaved_RGBA, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, static_cast<int>(width),
+                       static_cast<int>(height), 8);
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(plane + std::size_t{y} * static_cast<std::size_t>(stride),
+                rgba.data() + std::size_t{y} * width * 4, std::size_t{width} * 4);
+  }
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->image_orientation = orientation;
+  heif_context_encode_image(ctx, image, encoder, options, nullptr);
+  heif_encoding_options_free(options);
+  heif_image_release(image);
+  heif_encoder_release(encoder);
+  ByteVec out;
+  heif_writer writer{1, heif_write};
+  heif_context_write(ctx, &writer, &out);
+  heif_context_free(ctx);
+  return out;
+}
+
+}  // namespace quillory::testing

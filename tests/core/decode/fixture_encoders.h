@@ -1,0 +1,33 @@
+#pragma once
+// Small pictures encoded with the same libraries the decoders use, for tests and benchmarks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <libheif/heif.h>
+
+namespace quillory::testing {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+// A recognisable RGBA pattern: red rises along x, green along y, blue fixed, alpha opaque.
+ByteVec pattern_rgba(std::uint32_t width, std::uint32_t height);
+
+enum class JpegColour { Rgb, Grey, Cmyk };
+ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour = JpegColour::Rgb,
+                    int quality = 90);
+ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                   bool sixteen_bit = false);
+ByteVec encode_gif(std::uint32_t width, std::uint32_t height);
+ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
+ByteVec encode_webp(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
+ByteVec encode_bmp24(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
+ByteVec encode_ico_png(const ByteVec& png, std::uint32_t width, std::uint32_t height);
+ByteVec encode_jxl(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                   int orientation = 1);
+// Empty when libheif has no encoder for the compression.
+ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                    heif_compression_format compression,
+                    heif_orientation orientation = heif_orientation_normal);
+
+}  // namespace quillory::testing

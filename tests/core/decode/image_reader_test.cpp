@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "core/decode/image_reader.h"
+#include "core/decode/jxl_codec.h"
+#include "core/decode/modern_decoder.h"
+#include "tests/core/decode/fixture_encoders.h"
+
+namespace quillory {
+namespace {
+
+using testing::ByteVec;
+using testing::pattern_rgba;
+
+// The pixel at (x, y) as 0xRRGGBBAA.
+std::uint32_t pixel(const DecodedImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
+
+void expect_pattern(const DecodedImage& image, std::uint32_t width, std::uint32_t height) {
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  ASSERT_EQ(image.pixels.size(), std::size_t{width} * height * 4);
+  const ByteVec expected = pattern_rgba(width, height);
+  EXPECT_EQ(image.pixels, expected);
+}
+
+TEST(ImageReader, LosslessFormatsKeepEveryPixel) {
+  const std::uint32_t w = 7, h = 5;
+  const ByteVec rgba = pattern_rgba(w, h);
+  struct Case {
+    const char* name;
+    ByteVec bytes;
+  };
+  const Case cases[] = {
+      {"png", testing::encode_png(rgba, w, h)},
+      {"png16", testing::encode_png(rgba, w, h, true)},
+      {"tiff", testing::encode_tiff(rgba, w, h)},
+      {"webp", testing::encode_webp(rgba, w, h)},
+      {"bmp", testing::encode_bmp24(rgba, w, h)},
+      {"ico", testing::encode_ico_png(testing::encode_png(rgba, w, h), w, h)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = read_image(c.bytes);
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    expect_pattern(*decoded, w, h);
+  }
+  const auto jxl = ModernDecoder().decode_full(testing::encode_jxl(rgba, w, h));
+  ASSERT_TRUE(jxl) << jxl.error().text();
+  expect_pattern(*jxl, w, h);
+}
+
+TEST(ImageReader, GifFirstFrameHonoursTransparency) {
+  const auto decoded = read_image(testing::encode_gif(4, 3));
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  ASSERT_EQ(decoded->width, 4u);
+  ASSERT_EQ(decoded->height, 3u);
+  EXPECT_EQ(pixel(*decoded, 0, 0), 0x00000000u);  // index 0 is transparent
+  EXPECT_EQ(pixel(*decoded, 1, 0), 0xFF0000FFu);
+  EXPECT_EQ(pixel(*decoded, 1, 1), 0x00FF00FFu);
+}
+
+TEST(ImageReader, JpegColourModelsBecomeRgba) {
+  for (auto colour : {testing::JpegColour::Rgb, testing::JpegColour::Grey,
+                      testing::JpegColour::Cmyk}) {
+    const auto decoded = read_image(testing::encode_jpeg(16, 8, colour));
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ(decoded->width, 16u);
+    EXPECT_EQ(decoded->height, 8u);
+    EXPECT_EQ(decoded->pixels[3], 255);
+  }
+}
+
+TEST(ImageReader, TruncatedOrGarbageInputIsACodecError) {
+  const ByteVec rgba = pattern_rgba(64, 64);
+  struct Case {
+    const char* name;
+    ByteVec whole;
+  };
+  const Case cases[] = {
+      {"jpeg", testing::encode_jpeg(64, 64)},
+      {"png", testing::encode_png(rgba, 64, 64)},
+      {"gif", testing::encode_gif(64, 64)},
+      {"tiff", testing::encode_tiff(rgba, 64, 64)},
+      {"webp", testing::encode_webp(rgba, 64, 64)},
+      {"bmp", testing::encode_bmp24(rgba, 64, 64)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteVec cut(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(c.whole.size() / 2));
+    const auto truncated = read_image(cut);
+    ASSERT_FALSE(truncated);
+    EXPECT_EQ(truncated.error().kind, DecodeError::Kind::Codec) << truncated.error().text();
+
+    ByteVec garbage = c.whole;
+    for (std::size_t i = 16; i < garbage.size(); ++i) {
+      garbage[i] = static_cast<std::uint8_t>(i * 31);
+    }
+    const auto scrambled = read_image(garbage);  // must not crash; may or may not decode
+    if (!scrambled) {
+      EXPECT_EQ(scrambled.error().kind, DecodeError::Kind::Codec);
+    }
+  }
+  const auto unknown = read_image(ByteVec{1, 2, 3, 4, 5});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().kind, DecodeError::Kind::Codec);
+  EXPECT_FALSE(read_image(ByteVec{}));
+}
+
+TEST(ImageReader, PictureThatWouldPassTheMemoryBoundIsRefusedUpFront) {
+  // A PNG header claiming 100000 x 100000 pixels, with no pixel data behind it.
+  ByteVec png = testing::encode_png(pattern_rgba(1, 1), 1, 1);
+  const std::uint8_t huge[8] = {0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0};
+  std::copy(huge, huge + 8, png.begin() + 16);  // IHDR width and height
+  const auto crc = static_cast<std::uint32_t>(crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) {
+    png[29 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  }
+  const auto refused = read_image(png);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, DecodeError::Kind::Codec);
+  EXPECT_NE(refused.error().detail.find("100000x100000"), std::string::npos)
+      << refused.error().detail;
+
+  // A BMP header claiming 30000 x 30000 pixels.
+  ByteVec bmp = testing::encode_bmp24(pattern_rgba(1, 1), 1, 1);
+  const std::uint8_t edge[4] = {0x30, 0x75, 0x00, 0x00};
+  std::copy(edge, edge + 4, bmp.begin() + 18);
+  std::copy(edge, edge + 4, bmp.begin() + 22);
+  const auto bmp_refused = read_image(bmp);
+  ASSERT_FALSE(bmp_refused);
+  EXPECT_NE(bmp_refused.error().detail.find("30000x30000"), std::string::npos);
+
+  // JPEG XL is bounded the same way, before its pixels are decoded.
+  const ByteVec jxl = testing::encode_jxl(pattern_rgba(64, 32), 64, 32);
+  const auto jxl_refused = decode_jxl(jxl, 64 * 32 * 4 - 1);
+  ASSERT_FALSE(jxl_refused);
+  EXPECT_NE(jxl_refused.error().find("64x32"), std::string::npos) << jxl_refused.error();
+  EXPECT_TRUE(decode_jxl(jxl, 64 * 32 * 4));
+}
+
+TEST(ModernDecoder, JxlOrientationOfTheCodestreamIsApplied) {
+  // Orientation 6 (rotate 90° clockwise) on a 4 x 2 picture gives 2 x 4.
+  const auto decoded = ModernDecoder().decode_full(testing::encode_jxl(pattern_rgba(4, 2), 4, 2, 6));
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  EXPECT_EQ(decoded->width, 2u);
+  EXPECT_EQ(decoded->height, 4u);
+}
+
+TEST(ModernDecoder, TruncatedJxlIsACodecError) {
+  const ByteVec jxl = testing::encode_jxl(pattern_rgba(64, 64), 64, 64);
+  const auto header_cut = ModernDecoder().decode_full(ByteVec(jxl.begin(), jxl.begin() + 3));
+  ASSERT_FALSE(header_cut);
+  EXPECT_EQ(header_cut.error().kind, DecodeError::Kind::Codec);
+  EXPECT_EQ(header_cut.error().detail, "reader ended before parsing image header");
+  const auto body_cut =
+      ModernDecoder().decode_full(ByteVec(jxl.begin(), jxl.begin() + static_cast<std::ptrdiff_t>(jxl.size() / 2)));
+  ASSERT_FALSE(body_cut);
+  EXPECT_EQ(body_cut.error().kind, DecodeError::Kind::Codec);
+}
+
+}  // namespace
+}  // namespace quillory
