@@ -71,6 +71,38 @@ TEST(DbPool, WaitingAcquireGetsTheConnectionOnceItIsReturned) {
   EXPECT_TRUE(waiter.get());
 }
 
+// A temporary table lives only on the connection that made it, so it tells connections apart.
+bool has_marker(Connection& connection) {
+  return query_int(connection, "SELECT count(*) FROM temp.sqlite_master WHERE name = 'marker'") == 1;
+}
+
+TEST(DbPool, IdleAndOldConnectionsAreReplaced) {
+  TempDir dir;
+  for (const bool by_idle_time : {true, false}) {
+    SCOPED_TRACE(by_idle_time ? "idle timeout" : "lifetime");
+    PoolSettings limits;
+    limits.max_connections = 1;
+    (by_idle_time ? limits.idle_timeout : limits.max_lifetime) = 300ms;
+    auto pool = Pool::open(testing::db_settings_for(dir / "a.db"), limits);
+    ASSERT_TRUE(pool);
+    {
+      auto connection = pool->acquire();
+      ASSERT_TRUE(connection);
+      exec_ok(**connection, "CREATE TEMP TABLE marker (x INTEGER)");
+    }
+    {
+      auto connection = pool->acquire();
+      ASSERT_TRUE(connection);
+      EXPECT_TRUE(has_marker(**connection)) << "a fresh connection is reused";
+    }
+    std::this_thread::sleep_for(400ms);
+    auto connection = pool->acquire();
+    ASSERT_TRUE(connection);
+    EXPECT_FALSE(has_marker(**connection));
+    EXPECT_EQ(pool->size(), 1u);
+  }
+}
+
 TEST(DbPool, ReturnedConnectionWithAnOpenTransactionIsRolledBack) {
   TempDir dir;
   PoolSettings limits;
