@@ -1,0 +1,61 @@
+#include "core/compute/compute_pools.h"
+
+#include <algorithm>
+
+#include "core/base/panic.h"
+#include "core/compute/background_priority.h"
+#include "platform/system_info.h"
+
+namespace quillory {
+namespace {
+
+std::shared_ptr<ThreadPool> build_foreground(unsigned threads) {
+  auto pool = ThreadPool::start("quillory-fg-", threads);
+  if (!pool) panic("the OS starts the foreground pool's threads");
+  return std::move(*pool);
+}
+
+std::shared_ptr<ThreadPool> build_background(unsigned threads) {
+  auto pool = ThreadPool::start("quillory-bg-", threads, background_thread_start);
+  if (!pool) panic("the OS starts the background pool's threads");
+  return std::move(*pool);
+}
+
+}  // namespace
+
+ComputePools::ComputePools(unsigned logical_cores, std::uint64_t total_memory_bytes)
+    : logical_cores_(std::max(1u, logical_cores)), total_memory_bytes_(total_memory_bytes) {
+  budget_ = compute_profile_for(PerformanceMode::Auto, logical_cores_, total_memory_bytes_).budget;
+  foreground_ = build_foreground(budget_.foreground_threads);
+  background_ = build_background(budget_.background_threads);
+}
+
+void ComputePools::resize(PerformanceMode mode) {
+  NamedSharedMutex::WriteGuard lock(lock_);
+  const ComputeBudget next = compute_profile_for(mode, logical_cores_, total_memory_bytes_).budget;
+  if (next.foreground_threads != budget_.foreground_threads) {
+    foreground_ = build_foreground(next.foreground_threads);
+  }
+  if (next.background_threads != budget_.background_threads) {
+    background_ = build_background(next.background_threads);
+  }
+  mode_ = mode;
+  budget_ = next;
+}
+
+ComputeBudget ComputePools::budget() const { return read().budget(); }
+
+ComputePools& compute_pools() {
+  // Lives for the whole process; jobs may still run on its pools when the process ends.
+  static ComputePools* pools =
+      new ComputePools(platform::logical_processor_count(), platform::total_memory_bytes());
+  return *pools;
+}
+
+void compute_pools_resize(PerformanceMode mode) { compute_pools().resize(mode); }
+
+ComputeBudget compute_budget() { return compute_pools().budget(); }
+
+ComputePools::ReadGuard compute_pools_read() { return compute_pools().read(); }
+
+}  // namespace quillory

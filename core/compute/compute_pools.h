@@ -1,0 +1,70 @@
+#pragma once
+// The process-wide compute pools: a foreground pool ("quillory-fg-N") for work the user waits
+// for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
+// the performance mode and the machine. Pool handles are shared: a job that cloned one keeps
+// that pool alive after a resize replaced it.
+#include <cstdint>
+#include <memory>
+
+#include "core/base/named_lock.h"
+#include "core/compute/compute_profile.h"
+#include "core/compute/performance_mode.h"
+#include "core/compute/thread_pool.h"
+
+namespace quillory {
+
+class ComputePools {
+ public:
+  // Sizes for `auto` and builds both pools. A core count of 0 counts as 1.
+  ComputePools(unsigned logical_cores, std::uint64_t total_memory_bytes);
+  ComputePools(const ComputePools&) = delete;
+  ComputePools& operator=(const ComputePools&) = delete;
+
+  // Fixed after creation, so read without the lock.
+  unsigned logical_cores() const { return logical_cores_; }
+  std::uint64_t total_memory_bytes() const { return total_memory_bytes_; }
+
+  // Sizes for the mode; rebuilds a pool only when its thread count changes, and stores the
+  // mode and the whole budget either way.
+  void resize(PerformanceMode mode);
+
+  ComputeBudget budget() const;
+
+  // Shared-lock access: clone the handle needed and let the guard go.
+  class ReadGuard {
+   public:
+    explicit ReadGuard(const ComputePools& pools) : lock_(pools.lock_), pools_(pools) {}
+    const std::shared_ptr<ThreadPool>& foreground() const { return pools_.foreground_; }
+    const std::shared_ptr<ThreadPool>& background() const { return pools_.background_; }
+    const ComputeBudget& budget() const { return pools_.budget_; }
+    PerformanceMode mode() const { return pools_.mode_; }
+
+   private:
+    NamedSharedMutex::ReadGuard lock_;
+    const ComputePools& pools_;
+  };
+  ReadGuard read() const { return ReadGuard(*this); }
+
+ private:
+  const unsigned logical_cores_;
+  const std::uint64_t total_memory_bytes_;
+  mutable NamedSharedMutex lock_{"compute pools lock"};
+  std::shared_ptr<ThreadPool> foreground_;
+  std::shared_ptr<ThreadPool> background_;
+  ComputeBudget budget_;
+  PerformanceMode mode_ = PerformanceMode::Auto;
+};
+
+// The process-wide pools, created on first use from the machine's processors and memory.
+ComputePools& compute_pools();
+
+void compute_pools_resize(PerformanceMode mode);
+ComputeBudget compute_budget();
+ComputePools::ReadGuard compute_pools_read();
+
+// Resizes, then hands the foreground thread count to the RAW bridge as its decode thread
+// limit; a bridge that cannot take it is only logged. Never fails.
+void performance_mode_apply(ComputePools& pools, PerformanceMode mode);
+void performance_mode_apply(PerformanceMode mode);
+
+}  // namespace quillory

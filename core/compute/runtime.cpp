@@ -1,0 +1,52 @@
+#include "core/compute/runtime.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "core/base/panic.h"
+#include "platform/system_info.h"
+#include "platform/thread_name.h"
+
+namespace quillory {
+namespace {
+
+thread_local bool t_runtime_worker = false;
+
+unsigned worker_threads() { return std::max(2u, platform::logical_processor_count()); }
+
+// Blocking jobs mostly wait on files; a stalled share must not starve the others.
+unsigned blocking_threads() { return std::max(16u, 4 * platform::logical_processor_count()); }
+
+}  // namespace
+
+Runtime& Runtime::instance() {
+  // Never destroyed: tasks may still be suspended when the process ends.
+  static Runtime* runtime = new Runtime();
+  return *runtime;
+}
+
+Runtime::Runtime()
+    : keep_running_(asio::make_work_guard(io_)), worker_count_(worker_threads()) {
+  for (unsigned i = 0; i < worker_count_; ++i) {
+    try {
+      std::thread([this, i] {
+        platform::set_current_thread_name("quillory-rt-" + std::to_string(i));
+        t_runtime_worker = true;
+        io_.run();
+      }).detach();
+    } catch (const std::system_error& e) {
+      panic(std::string("the OS starts the runtime's threads: ") + e.what());
+    }
+  }
+  auto pool = ThreadPool::start("quillory-blk-", blocking_threads());
+  if (!pool) panic("the OS starts the blocking pool's threads: " + pool.error());
+  blocking_ = std::move(*pool);
+}
+
+asio::any_io_executor Runtime::executor() { return io_.get_executor(); }
+
+bool runtime_on_worker_thread() { return t_runtime_worker; }
+
+}  // namespace quillory

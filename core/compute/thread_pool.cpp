@@ -1,0 +1,118 @@
+#include "core/compute/thread_pool.h"
+
+#include <deque>
+#include <system_error>
+#include <thread>
+
+#include "core/base/panic.h"
+#include "platform/thread_name.h"
+
+namespace quillory {
+
+struct ThreadPool::Queue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool closing = false;
+
+  // The loop of one thread: jobs until the pool is closed and the queue is empty.
+  void serve() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return closing || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      try {
+        job();
+      } catch (const std::exception& e) {
+        panic(std::string("a thread-pool job threw: ") + e.what());
+      } catch (...) {
+        panic("a thread-pool job threw a failure that carries no text");
+      }
+    }
+  }
+
+  void close() {
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+  }
+};
+
+Result<std::shared_ptr<ThreadPool>, std::string> ThreadPool::start(std::string_view name_prefix,
+                                                                   std::size_t threads,
+                                                                   StartHandler on_start) {
+  auto queue = std::make_shared<Queue>();
+  for (std::size_t i = 0; i < threads; ++i) {
+    std::string name = std::string(name_prefix) + std::to_string(i);
+    try {
+      std::thread([queue, name = std::move(name), on_start, i] {
+        platform::set_current_thread_name(name);
+        if (on_start) on_start(i);
+        queue->serve();
+      }).detach();
+    } catch (const std::system_error& e) {
+      queue->close();
+      return make_unexpected(std::string(e.what()));
+    }
+  }
+  return std::shared_ptr<ThreadPool>(new ThreadPool(std::move(queue), threads));
+}
+
+ThreadPool::ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads)
+    : queue_(std::move(queue)), thread_count_(threads) {}
+
+ThreadPool::~ThreadPool() { queue_->close(); }
+
+void ThreadPool::submit(Job job) {
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->jobs.push_back(std::move(job));
+  }
+  queue_->changed.notify_one();
+}
+
+bool ThreadPool::ParallelRange::work() {
+  bool finished_last = false;
+  for (;;) {
+    const std::size_t first = next.fetch_add(grain, std::memory_order_relaxed);
+    if (first >= end) return finished_last;
+    const std::size_t last = std::min(end, first + grain);
+    if (!failed.load(std::memory_order_relaxed)) {
+      try {
+        for (std::size_t i = first; i < last; ++i) body(i);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    }
+    if (remaining.fetch_sub(last - first, std::memory_order_acq_rel) == last - first) {
+      finished_last = true;
+    }
+  }
+}
+
+void ThreadPool::run_range(const std::shared_ptr<ParallelRange>& range) {
+  const std::size_t chunks = (range->end - range->next + range->grain - 1) / range->grain;
+  const std::size_t helpers = std::min(thread_count_, chunks - 1);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    submit([range] {
+      if (range->work()) {
+        std::lock_guard lock(range->mutex);
+        range->all_done.notify_all();
+      }
+    });
+  }
+  range->work();
+  std::unique_lock lock(range->mutex);
+  range->all_done.wait(lock, [&] { return range->remaining.load() == 0; });
+  if (range->failure) std::rethrow_exception(range->failure);
+}
+
+}  // namespace quillory

@@ -1,0 +1,86 @@
+#pragma once
+// A data-parallel thread pool of exactly N named threads ("<prefix>0", "<prefix>1", ...). A
+// handle is shared: whoever holds one keeps the pool usable. When the last handle goes, the
+// threads finish the jobs already queued and then end on their own; nobody waits for them.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "core/compute/unique_function.h"
+
+namespace quillory {
+
+class ThreadPool {
+ public:
+  using Job = UniqueFunction<void()>;
+  // Runs first on each new thread, with the thread's index.
+  using StartHandler = std::function<void(std::size_t index)>;
+
+  // Fails with the operating system's text when a thread cannot be started (the threads started
+  // so far end again).
+  static Result<std::shared_ptr<ThreadPool>, std::string> start(std::string_view name_prefix,
+                                                                std::size_t threads,
+                                                                StartHandler on_start = {});
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  std::size_t thread_count() const { return thread_count_; }
+  // Queues a job; jobs start in the order they were queued. A job must not throw.
+  void submit(Job job);
+
+  // Calls body(i) for every i in [begin, end) on the pool's threads and the calling thread, and
+  // returns when all calls have ended (so body may refer to the caller's data). The first
+  // exception a call throws stops further calls and is rethrown here. Safe to call from a
+  // thread of the same pool: the caller works through the range itself.
+  template <class Body>
+  void parallel_for(std::size_t begin, std::size_t end, Body&& body);
+
+ private:
+  struct Queue;
+  struct ParallelRange;
+  ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads);
+  void run_range(const std::shared_ptr<ParallelRange>& range);
+
+  std::shared_ptr<Queue> queue_;
+  std::size_t thread_count_;
+};
+
+struct ThreadPool::ParallelRange {
+  std::size_t end = 0;
+  std::size_t grain = 1;
+  std::atomic<std::size_t> next{0};
+  std::function<void(std::size_t)> body;  // valid until `remaining` reaches zero
+  std::atomic<std::size_t> remaining{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable all_done;
+  std::exception_ptr failure;
+
+  // Takes chunks until the range is used up; true when this call finished the last item.
+  bool work();
+};
+
+template <class Body>
+void ThreadPool::parallel_for(std::size_t begin, std::size_t end, Body&& body) {
+  if (begin >= end) return;
+  const std::size_t count = end - begin;
+  auto range = std::make_shared<ParallelRange>();
+  range->next = begin;
+  range->end = end;
+  // A few chunks per thread keeps uneven rows balanced without a shared counter per row.
+  range->grain = std::max<std::size_t>(1, count / (thread_count_ * 8));
+  range->body = std::ref(body);
+  range->remaining = count;
+  run_range(range);
+}
+
+}  // namespace quillory

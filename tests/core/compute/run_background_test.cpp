@@ -1,0 +1,72 @@
+#include "core/compute/run_background.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "core/compute/task.h"
+#include "platform/thread_name.h"
+
+namespace quillory {
+namespace {
+
+TEST(ComputeRunBackground, GivesTheClosuresValueFromABackgroundThread) {
+  auto outcome = block_on(compute_run_background([] { return platform::current_thread_name(); }));
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(*outcome) << outcome->error().text();
+  EXPECT_EQ(outcome->value().rfind("quillory-bg-", 0), 0u) << outcome->value();
+}
+
+TEST(ComputeRunBackground, AnEscapingExceptionIsThePanicText) {
+  auto outcome = block_on(compute_run_background([]() -> int { throw std::runtime_error("bad pixels"); }));
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  EXPECT_EQ(outcome->error().text(), "a background job panicked: bad pixels");
+  EXPECT_EQ(outcome->error().code, std::errc::io_error);
+}
+
+// A pool that loses every job it is given.
+struct DroppingPool {
+  void submit(ThreadPool::Job job) { (void)job; }
+};
+
+TEST(ComputeRunBackground, AJobThatEndsWithoutAnswerIsDropped) {
+  DroppingPool pool;
+  auto outcome = block_on(compute_run_on(pool, [] { return 1; }));
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  EXPECT_EQ(outcome->error().text(), "a background job was dropped before it finished");
+}
+
+TEST(ComputeRunBackground, TheJobRunsToItsEndWhenTheAwaitingTaskIsCancelled) {
+  std::promise<void> started;
+  std::promise<void> release;
+  std::promise<int> finished;
+  auto task = spawn(compute_run_background(
+      [&started, &finished, gate = release.get_future().share()] {
+        started.set_value();
+        gate.wait();
+        finished.set_value(42);
+        return 0;
+      }));
+  started.get_future().wait();
+  task.cancel();
+  auto outcome = task.wait();
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().is_cancelled());
+  release.set_value();
+  EXPECT_EQ(finished.get_future().get(), 42);
+}
+
+TEST(ComputeRunBackground, VoidClosures) {
+  int calls = 0;
+  auto outcome = block_on(compute_run_background([&calls] { ++calls; }));
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(*outcome);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,125 @@
+#include "core/compute/thread_pool.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/compute/compute_pools.h"
+#include "platform/thread_name.h"
+#include "platform/thread_priority.h"
+
+namespace quillory {
+namespace {
+
+struct ThreadSeen {
+  std::string name;
+  int nice;
+};
+
+// Runs one job per thread at the same time (each waits for all), so every thread is seen once.
+std::vector<ThreadSeen> visit_every_thread(ThreadPool& pool) {
+  const std::size_t n = pool.thread_count();
+  std::latch all_running(static_cast<std::ptrdiff_t>(n));
+  std::vector<std::promise<ThreadSeen>> seen(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    pool.submit([&all_running, &promise = seen[i]] {
+      all_running.arrive_and_wait();
+      promise.set_value({platform::current_thread_name(), getpriority(PRIO_PROCESS, gettid())});
+    });
+  }
+  std::vector<ThreadSeen> out;
+  for (auto& promise : seen) out.push_back(promise.get_future().get());
+  return out;
+}
+
+TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
+  // 12 cores and 16 GiB give a full profile with a 3-thread background pool.
+  ComputePools pools(12, 16 * kGiB);
+  auto background = pools.read().background();
+  ASSERT_EQ(background->thread_count(), 3u);
+  std::set<std::string> names;
+  for (const ThreadSeen& seen : visit_every_thread(*background)) {
+    names.insert(seen.name);
+    EXPECT_GE(seen.nice, platform::kBelowNormalNice) << seen.name;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"quillory-bg-0", "quillory-bg-1", "quillory-bg-2"}));
+
+  auto foreground = pools.read().foreground();
+  const int normal = getpriority(PRIO_PROCESS, gettid());
+  for (const ThreadSeen& seen : visit_every_thread(*foreground)) {
+    EXPECT_EQ(seen.name.rfind("quillory-fg-", 0), 0u) << seen.name;
+    EXPECT_EQ(seen.nice, normal) << seen.name;
+  }
+}
+
+TEST(ThreadPool, StartHandlerRunsOnEveryThreadWithItsIndex) {
+  std::mutex mutex;
+  std::set<std::size_t> indexes;
+  std::latch started(4);
+  auto pool = ThreadPool::start("test-pool-", 4, [&](std::size_t index) {
+    {
+      std::lock_guard lock(mutex);
+      indexes.insert(index);
+    }
+    started.count_down();
+  });
+  ASSERT_TRUE(pool);
+  started.wait();
+  EXPECT_EQ(indexes, (std::set<std::size_t>{0, 1, 2, 3}));
+}
+
+TEST(ThreadPool, QueuedJobsFinishAfterTheLastHandleIsGone) {
+  auto pool = ThreadPool::start("test-pool-", 1).value();
+  std::promise<void> release;
+  std::promise<int> finished;
+  pool->submit([gate = release.get_future().share()] { gate.wait(); });
+  pool->submit([&finished] { finished.set_value(7); });
+  pool.reset();
+  release.set_value();
+  EXPECT_EQ(finished.get_future().get(), 7);
+}
+
+TEST(ParallelFor, VisitsEveryRowOnceAcrossThreads) {
+  auto pool = ThreadPool::start("test-pool-", 4).value();
+  constexpr std::size_t kRows = 1000;
+  std::vector<std::atomic<int>> visits(kRows);
+  pool->parallel_for(0, kRows, [&](std::size_t row) { visits[row].fetch_add(1); });
+  for (std::size_t row = 0; row < kRows; ++row) ASSERT_EQ(visits[row].load(), 1) << row;
+
+  pool->parallel_for(5, 5, [](std::size_t) { FAIL() << "an empty range runs nothing"; });
+}
+
+TEST(ParallelFor, RethrowsTheFirstFailureAfterAllCallsEnded) {
+  auto pool = ThreadPool::start("test-pool-", 3).value();
+  std::atomic<int> running{0};
+  EXPECT_THROW(pool->parallel_for(0, 500,
+                                  [&](std::size_t row) {
+                                    running.fetch_add(1);
+                                    if (row == 17) throw std::runtime_error("bad row");
+                                    running.fetch_sub(1);
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(running.load(), 1);  // only the failing call is left counted: no call outlives us
+}
+
+TEST(ParallelFor, NestedInsideAJobOfTheSamePoolCompletes) {
+  auto pool = ThreadPool::start("test-pool-", 1).value();
+  std::promise<std::size_t> done;
+  pool->submit([&pool, &done] {
+    std::atomic<std::size_t> sum{0};
+    pool->parallel_for(0, 100, [&](std::size_t row) { sum.fetch_add(row); });
+    done.set_value(sum.load());
+  });
+  EXPECT_EQ(done.get_future().get(), 4950u);
+}
+
+}  // namespace
+}  // namespace quillory
