@@ -3,6 +3,7 @@
 #include "core/decode/heic_decoder.h"
 #include "core/decode/jpeg_png_decoder.h"
 #include "core/decode/modern_decoder.h"
+#include "core/decode/raw_decoder.h"
 #include "core/decode/svg_decoder.h"
 #include "core/decode/video_probe_decoder.h"
 
@@ -26,8 +27,9 @@ DecoderList default_decoders() {
   list.push_back(std::make_unique<JpegPngDecoder>());
   list.push_back(std::make_unique<ModernDecoder>());
   list.push_back(std::make_unique<SvgDecoder>());
-  // RawDecoder belongs here, between the SVG and the HEIC decoders: TIFF-structured RAW files
-  // are declined by JpegPngDecoder and must reach it before anything later looks at them.
+  // RawDecoder sits between the SVG and the HEIC decoders: TIFF-structured RAW files are
+  // declined by JpegPngDecoder and must reach it before anything later looks at them.
+  list.push_back(std::make_unique<RawDecoder>());
   list.push_back(std::make_unique<HeicDecoder>());
   list.push_back(std::make_unique<VideoProbeDecoder>());
   return list;

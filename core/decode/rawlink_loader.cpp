@@ -211,8 +211,10 @@ RawlinkSearch process_search(const ProcessBridge& state) {
   return search;
 }
 
+}  // namespace
+
 // Loads once, on first use; concurrent first callers wait and then see the same result.
-const RawlinkBridge& loaded_bridge() {
+const RawlinkBridge& rawlink_process_bridge() {
   static const RawlinkBridge* bridge = [] {
     ProcessBridge& state = process_bridge();
     std::lock_guard lock(state.mutex);
@@ -222,8 +224,6 @@ const RawlinkBridge& loaded_bridge() {
   return *bridge;
 }
 
-}  // namespace
-
 void rawlink_set_startup_path(std::filesystem::path path) {
   ProcessBridge& state = process_bridge();
   std::lock_guard lock(state.mutex);
@@ -231,19 +231,19 @@ void rawlink_set_startup_path(std::filesystem::path path) {
 }
 
 Result<DecodedImage, RawlinkError> rawlink_decode(Bytes bytes) {
-  return loaded_bridge().decode(bytes);
+  return rawlink_process_bridge().decode(bytes);
 }
 
 Result<std::vector<std::uint8_t>, RawlinkError> rawlink_preview(Bytes bytes) {
-  return loaded_bridge().preview(bytes);
+  return rawlink_process_bridge().preview(bytes);
 }
 
 Result<RawlinkDimensions, RawlinkError> rawlink_dimensions(Bytes bytes) {
-  return loaded_bridge().dimensions(bytes);
+  return rawlink_process_bridge().dimensions(bytes);
 }
 
 Status<std::string> rawlink_set_thread_limit(std::size_t threads) {
-  auto set = loaded_bridge().set_thread_limit(threads);
+  auto set = rawlink_process_bridge().set_thread_limit(threads);
   if (!set) return make_unexpected(set.error().text());
   return {};
 }

@@ -87,6 +87,9 @@ class RawlinkBridge {
 // call counts, and only before the first RAW operation.
 void rawlink_set_startup_path(std::filesystem::path path);
 
+// The process's bridge, loaded on first use from the search list.
+const RawlinkBridge& rawlink_process_bridge();
+
 Result<DecodedImage, RawlinkError> rawlink_decode(Bytes bytes);
 Result<std::vector<std::uint8_t>, RawlinkError> rawlink_preview(Bytes bytes);
 Result<RawlinkDimensions, RawlinkError> rawlink_dimensions(Bytes bytes);

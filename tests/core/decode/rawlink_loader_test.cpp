@@ -125,6 +125,8 @@ TEST(RawlinkLoader, ResultsAreCopiedAndTheLibrarysBuffersHandedBackWithTheirLeng
   const auto freed = fake_control<int (*)()>(fake("v3"), "fake_bridge_freed");
   const auto freed_len = fake_control<std::uint64_t (*)()>(fake("v3"), "fake_bridge_freed_len");
   set_mode(fake("v3"), kOk);
+  fake_control<void (*)(const std::uint8_t*, std::uint64_t)>(fake("v3"), "fake_bridge_set_preview")(
+      nullptr, 0);
 
   const int before = freed();
   const auto image = v3.decode(kSomeBytes);

@@ -19,12 +19,25 @@ static int g_freed = 0;
 static uint64_t g_freed_len = 0;
 static uint32_t g_threads = 0;
 static int g_dimension_calls = 0;
+static uint8_t* g_preview = NULL;
+static uint64_t g_preview_len = 0;
 
 QUILLORY_RAWLINK_EXPORT void fake_bridge_set_mode(int mode) { g_mode = mode; }
 QUILLORY_RAWLINK_EXPORT int fake_bridge_freed(void) { return g_freed; }
 QUILLORY_RAWLINK_EXPORT uint64_t fake_bridge_freed_len(void) { return g_freed_len; }
 QUILLORY_RAWLINK_EXPORT uint32_t fake_bridge_threads(void) { return g_threads; }
 QUILLORY_RAWLINK_EXPORT int fake_bridge_dimension_calls(void) { return g_dimension_calls; }
+/* The bytes preview hands out from now on (a copy); without them (len 0), four bytes of JPEG
+ * markers. */
+QUILLORY_RAWLINK_EXPORT void fake_bridge_set_preview(const uint8_t* bytes, uint64_t len) {
+  free(g_preview);
+  g_preview = NULL;
+  g_preview_len = 0;
+  if (len == 0) return;
+  g_preview = (uint8_t*)malloc(len);
+  memcpy(g_preview, bytes, len);
+  g_preview_len = len;
+}
 
 static void put_error(char* buf, uint64_t cap, const char* text) {
   size_t n = strlen(text);
@@ -90,10 +103,16 @@ int32_t quillory_rawlink_preview(const uint8_t* data, uint64_t len, uint8_t** ou
   (void)data;
   (void)len;
   if (status != 0) return status;
-  bytes = (uint8_t*)malloc(sizeof kJpegStart);
-  memcpy(bytes, kJpegStart, sizeof kJpegStart);
+  if (g_preview != NULL) {
+    bytes = (uint8_t*)malloc(g_preview_len);
+    memcpy(bytes, g_preview, g_preview_len);
+    *out_len = g_preview_len;
+  } else {
+    bytes = (uint8_t*)malloc(sizeof kJpegStart);
+    memcpy(bytes, kJpegStart, sizeof kJpegStart);
+    *out_len = sizeof kJpegStart;
+  }
   *out_ptr = bytes;
-  *out_len = sizeof kJpegStart;
   return 0;
 }
 

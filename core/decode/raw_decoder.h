@@ -1,0 +1,34 @@
+#pragma once
+// The registry's decoder for camera RAW files, recognised by extension. It develops them through
+// the RAW bridge; previews use the JPEG the camera embedded when it is large enough and has the
+// developed picture's proportions. Sigma X3F files are never developed: their largest embedded
+// JPEG is decoded instead.
+#include <cstdint>
+#include <optional>
+
+#include "core/decode/media_decoder.h"
+#include "core/decode/rawlink_loader.h"
+
+namespace quillory {
+
+class RawDecoder final : public MediaDecoder {
+ public:
+  std::string_view debug_name() const override { return "RawDecoder"; }
+  std::optional<SourceFormat> probe(Bytes bytes, std::string_view path) const override;
+  DecodeResult decode_full(Bytes bytes) const override;
+  DecodeResult decode_preview(Bytes bytes, std::uint32_t max_edge) const override;
+  PreviewResult decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const override;
+};
+
+// The decoder's work through a given bridge (RawDecoder uses the process's bridge).
+DecodeResult raw_decode_full(const RawlinkBridge& bridge, Bytes bytes);
+PreviewResult raw_decode_preview_sized(const RawlinkBridge& bridge, Bytes bytes,
+                                       std::uint32_t max_edge);
+// The embedded preview through the bridge, decoded (at a reduced DCT scale where it is large).
+std::optional<DecodedImage> raw_preview_image(const RawlinkBridge& bridge, Bytes bytes,
+                                              std::uint32_t max_edge);
+
+// The largest embedded JPEG of an X3F file (the bytes point into the file).
+std::optional<Bytes> x3f_embedded_jpeg(Bytes bytes);
+
+}  // namespace quillory
