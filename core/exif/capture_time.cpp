@@ -9,13 +9,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 // A non-empty run of decimal digits that fits in 32 bits.
 std::optional<std::uint32_t> decimal(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -40,6 +33,13 @@ std::int64_t days_to_month_start(std::int64_t year, std::int64_t month) {
 
 }  // namespace
 
+std::string_view trim_white_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 std::optional<std::int64_t> civil_to_unix_seconds(std::uint32_t year, std::uint32_t month, std::uint32_t day,
                                                   std::uint32_t hour, std::uint32_t minute,
                                                   std::uint32_t second) {
@@ -51,7 +51,7 @@ std::optional<std::int64_t> civil_to_unix_seconds(std::uint32_t year, std::uint3
 }
 
 std::optional<std::int64_t> exif_date_seconds(std::string_view text) {
-  text = trim(text);
+  text = trim_white_space(text);
   std::array<std::uint32_t, 6> parts{};
   std::size_t start = 0;
   for (auto& part : parts) {
@@ -67,7 +67,7 @@ std::optional<std::int64_t> exif_date_seconds(std::string_view text) {
 }
 
 std::optional<std::int32_t> exif_offset_minutes(std::string_view text) {
-  text = trim(text);
+  text = trim_white_space(text);
   if (text.empty() || (text[0] != '+' && text[0] != '-')) return std::nullopt;
   const std::int32_t sign = text[0] == '-' ? -1 : 1;
   const std::string_view rest = text.substr(1);

@@ -6,6 +6,9 @@
 
 namespace quillory::exif {
 
+// The text without white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
 // Proleptic Gregorian calendar; a day past the end of its month runs on into the next month.
 // None outside month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59.
 std::optional<std::int64_t> civil_to_unix_seconds(std::uint32_t year, std::uint32_t month, std::uint32_t day,

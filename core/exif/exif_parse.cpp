@@ -2,6 +2,7 @@
 // the field map, and read the derived facts from the primary image.
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <string_view>
 
 #include "core/base/path_text.h"
@@ -27,13 +28,6 @@ constexpr std::size_t kMaxFieldTextBytes = 32u * 1024 * 1024;
 constexpr std::string_view kAsciiCharacterCode{"ASCII\0\0\0", 8};
 constexpr std::string_view kUndefinedCharacterCode{"\0\0\0\0\0\0\0\0", 8};
 
-std::string_view trim_white_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 class PrimaryImage {
  public:
   explicit PrimaryImage(const std::vector<TiffField>& fields) : fields_(fields) {}
@@ -57,7 +51,7 @@ std::optional<std::string> exif_ascii_text(const TiffField* field) {
   std::string joined;
   for (const auto& part : exif::ascii_strings(*field)) joined += part;
   if (!utf8_valid(joined)) return std::nullopt;
-  return std::string(trim_white_space(joined));
+  return std::string(exif::trim_white_space(joined));
 }
 
 std::optional<std::uint32_t> first_unsigned(const TiffField* field) {
@@ -113,17 +107,17 @@ std::optional<CaptureTime> capture_time(const PrimaryImage& primary) {
 }
 
 std::optional<Json> field_map(const std::vector<TiffField>& fields) {
+  // The last field of each tag in each directory, for units that show another field's value.
+  using DirectoryTag = std::tuple<std::uint32_t, Context, std::uint16_t>;
+  std::map<DirectoryTag, const TiffField*> last;
+  for (const auto& field : fields) last[{field.image, field.context, field.tag}] = &field;
+
   std::map<std::string, std::string> members;
   std::size_t text_bytes = 0;
   for (const auto& field : fields) {
     const auto sibling = [&](std::uint16_t number) -> const TiffField* {
-      const TiffField* found = nullptr;
-      for (const auto& other : fields) {
-        if (other.image == field.image && other.context == field.context && other.tag == number) {
-          found = &other;
-        }
-      }
-      return found;
+      const auto it = last.find({field.image, field.context, number});
+      return it == last.end() ? nullptr : it->second;
     };
     std::string text = exif::field_display(field, sibling);
     text_bytes += text.size();

@@ -1,6 +1,8 @@
 #include "core/exif/exif_tags.h"
 
 #include <array>
+#include <map>
+#include <utility>
 #include <span>
 
 #include "core/exif/exif_values.h"
@@ -225,10 +227,14 @@ const TagInfo kTags[] = {
 };
 
 const TagInfo* find_tag(Context context, std::uint16_t number) {
-  for (const auto& info : kTags) {
-    if (info.context == context && info.number == number) return &info;
-  }
-  return nullptr;
+  using Key = std::pair<Context, std::uint16_t>;
+  static const std::map<Key, const TagInfo*> index = [] {
+    std::map<Key, const TagInfo*> built;
+    for (const auto& info : kTags) built.emplace(Key{info.context, info.number}, &info);
+    return built;
+  }();
+  const auto it = index.find({context, number});
+  return it == index.end() ? nullptr : it->second;
 }
 
 std::string_view context_word(Context context) {
