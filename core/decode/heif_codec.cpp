@@ -1,5 +1,6 @@
 #include "core/decode/heif_codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -77,11 +78,12 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   }
   std::unique_ptr<heif_image_handle, HandleRelease> handle(raw_handle);
 
-  // Without the file's transformations the decoded frame has the stored (ispe) size.
-  const int ispe_width = heif_image_handle_get_ispe_width(handle.get());
-  const int ispe_height = heif_image_handle_get_ispe_height(handle.get());
-  const std::uint64_t width = ispe_width > 0 ? static_cast<std::uint64_t>(ispe_width) : 0;
-  const std::uint64_t height = ispe_height > 0 ? static_cast<std::uint64_t>(ispe_height) : 0;
+  // The handle's size may be the displayed one (edges swapped by a rotation) rather than the
+  // stored one; the bounds hold for either.
+  const int handle_width = heif_image_handle_get_width(handle.get());
+  const int handle_height = heif_image_handle_get_height(handle.get());
+  const std::uint64_t width = handle_width > 0 ? static_cast<std::uint64_t>(handle_width) : 0;
+  const std::uint64_t height = handle_height > 0 ? static_cast<std::uint64_t>(handle_height) : 0;
   if (width == 0 || height == 0 || width > kHeifMaxEdge || height > kHeifMaxEdge ||
       width * height * 4 >= kHeifMaxBufferBytes) {
     return make_unexpected(bad_size(width, height));
@@ -102,16 +104,18 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved,
                                                             &stride);
   if (plane == nullptr || out_width <= 0 || out_height <= 0 ||
-      static_cast<std::uint64_t>(out_width) != width ||
-      static_cast<std::uint64_t>(out_height) != height || stride < out_width * 4) {
-    return make_unexpected(bad_size(width, height));
+      static_cast<std::uint64_t>(out_width) * static_cast<std::uint64_t>(out_height) !=
+          width * height ||
+      stride < out_width * 4) {
+    return make_unexpected(bad_size(static_cast<std::uint64_t>(std::max(out_width, 0)),
+                                    static_cast<std::uint64_t>(std::max(out_height, 0))));
   }
   DecodedImage out;
-  out.width = static_cast<std::uint32_t>(width);
-  out.height = static_cast<std::uint32_t>(height);
+  out.width = static_cast<std::uint32_t>(out_width);
+  out.height = static_cast<std::uint32_t>(out_height);
   out.pixels.resize(static_cast<std::size_t>(width * height * 4));
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-  for (std::size_t y = 0; y < height; ++y) {
+  const std::size_t row_bytes = std::size_t{out.width} * 4;
+  for (std::size_t y = 0; y < out.height; ++y) {
     std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride),
                 row_bytes);
   }

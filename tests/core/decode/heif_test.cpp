@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/decode/decoder_registry.h"
+#include "core/decode/heic_decoder.h"
+#include "core/decode/heif_codec.h"
+#include "core/decode/modern_decoder.h"
+#include "core/decode/resample.h"
+#include "tests/core/decode/fixture_encoders.h"
+
+namespace quillory {
+namespace {
+
+using testing::ByteVec;
+
+ByteVec heic_or_skip(std::uint32_t w, std::uint32_t h,
+                     heif_orientation orientation = heif_orientation_normal) {
+  return testing::encode_heif(testing::pattern_rgba(w, h), w, h, heif_compression_HEVC,
+                              orientation);
+}
+
+void put_be32(ByteVec& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  }
+}
+
+TEST(Heif, DecodesTheStoredPictureWithoutTheFilesOwnRotation) {
+  const ByteVec heic = heic_or_skip(64, 48, heif_orientation_rotate_90_cw);
+  if (heic.empty()) {
+    GTEST_SKIP() << "libheif has no HEVC encoder here";
+  }
+  // The callers apply the EXIF orientation; the file's irot must not turn the picture first.
+  const auto decoded = decode_image(heic, "IMG_0001.HEIC");
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  EXPECT_EQ(decoded->width, 64u);
+  EXPECT_EQ(decoded->height, 48u);
+  // The left edge is dark in red and the right edge bright, as stored.
+  EXPECT_LT(decoded->pixels[0], 40);
+  EXPECT_GT(decoded->pixels[63 * 4], 200);
+}
+
+TEST(Heif, AvifGoesThroughTheModernDecoder) {
+  const ByteVec avif =
+      testing::encode_heif(testing::pattern_rgba(32, 16), 32, 16, heif_compression_AV1);
+  if (avif.empty()) {
+    GTEST_SKIP() << "libheif has no AV1 encoder here";
+  }
+  EXPECT_EQ(ModernDecoder().probe(avif, "x"), SourceFormat::Avif);
+  const auto decoded = decode_image(avif, "x");
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  EXPECT_EQ(decoded->width, 32u);
+  EXPECT_EQ(decoded->height, 16u);
+}
+
+TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
+  ByteVec heic = heic_or_skip(64, 48);
+  if (heic.empty()) {
+    GTEST_SKIP() << "libheif has no HEVC encoder here";
+  }
+  // Every size box (the grid's and its tile's) claims 50000 x 30000: within the edge bound, but
+  // its RGBA buffer passes 4 GiB.
+  const std::string_view tag = "ispe";
+  int patched = 0;
+  for (auto it = heic.begin(); (it = std::search(it, heic.end(), tag.begin(), tag.end())) != heic.end();
+       ++it, ++patched) {
+    const auto at = static_cast<std::size_t>(it - heic.begin());
+    put_be32(heic, at + 8, 50000);
+    put_be32(heic, at + 12, 30000);
+  }
+  ASSERT_GT(patched, 0);
+  const auto refused = HeicDecoder().decode_full(heic);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, DecodeError::Kind::Failed);
+  EXPECT_EQ(refused.error().text(),
+            "decode failed: HEIC decode produced an invalid 50000x30000 buffer");
+}
+
+TEST(Heif, GarbageFailsWithLibheifsReason) {
+  ByteVec bytes = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0};
+  const auto failed = decode_image(bytes, "x");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, DecodeError::Kind::Failed);
+  EXPECT_TRUE(failed.error().text().starts_with("decode failed: HEIC decode failed: "))
+      << failed.error().text();
+}
+
+TEST(Heif, PreviewFitsWithinMaxEdge) {
+  struct Case {
+    std::uint32_t width, height, max_edge, out_width, out_height;
+  };
+  const Case cases[] = {
+      {4032, 3024, 512, 512, 384}, {4032, 3024, 0, 4032, 3024}, {4032, 3024, 5000, 4032, 3024},
+      {1, 8000, 512, 1, 512},      {3000, 1, 512, 512, 1},
+  };
+  for (const Case& c : cases) {
+    const FittedSize size = fit_within(c.width, c.height, c.max_edge);
+    EXPECT_EQ(size.width, c.out_width);
+    EXPECT_EQ(size.height, c.out_height);
+  }
+  const ByteVec heic = heic_or_skip(64, 48);
+  if (heic.empty()) {
+    GTEST_SKIP() << "libheif has no HEVC encoder here";
+  }
+  const auto preview = HeicDecoder().decode_preview(heic, 16);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->width, 16u);
+  EXPECT_EQ(preview->height, 12u);
+  // The sized preview ignores the bound and reports the decoded size.
+  const auto sized = HeicDecoder().decode_preview_sized(heic, 16);
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(sized->image.width, 64u);
+  EXPECT_EQ(sized->source_width, 64u);
+}
+
+TEST(Resample, FlatPicturesStayFlatAndSizesAreExact) {
+  DecodedImage flat{std::vector<std::uint8_t>(40 * 30 * 4), 40, 30};
+  for (std::size_t i = 0; i < flat.pixels.size(); i += 4) {
+    flat.pixels[i] = 200, flat.pixels[i + 1] = 100, flat.pixels[i + 2] = 0, flat.pixels[i + 3] = 255;
+  }
+  for (auto filter : {ResampleFilter::Triangle, ResampleFilter::Lanczos3}) {
+    for (auto [w, h] : {std::pair{7u, 5u}, std::pair{80u, 60u}, std::pair{1u, 1u}}) {
+      const DecodedImage out = resample(flat, w, h, filter);
+      ASSERT_EQ(out.width, w);
+      ASSERT_EQ(out.height, h);
+      ASSERT_EQ(out.pixels.size(), std::size_t{w} * h * 4);
+      for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+        ASSERT_EQ(out.pixels[i], 200);
+        ASSERT_EQ(out.pixels[i + 1], 100);
+        ASSERT_EQ(out.pixels[i + 2], 0);
+        ASSERT_EQ(out.pixels[i + 3], 255);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "core/decode/decoder_registry.h"
+#include "core/decode/extension.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ManifestEntry {
+  std::string file;
+  std::string facts;
+};
+
+std::vector<ManifestEntry> read_manifest(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<ManifestEntry> entries;
+  static const std::regex row(R"(^\| `([^`]+)` \|.*Verified: ([^|]*)\|\s*$)");
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_match(line, m, row)) {
+      entries.push_back({m[1], m[2]});
+    }
+  }
+  return entries;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> size_after(const std::string& text,
+                                                                  const std::string& marker) {
+  static const std::regex size(R"((\d+)x(\d+))");
+  const auto at = text.find(marker);
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  std::smatch m;
+  const std::string rest = text.substr(at + marker.size());
+  if (!std::regex_search(rest, m, size)) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<std::uint32_t>(std::stoul(m[1])),
+                   static_cast<std::uint32_t>(std::stoul(m[2]))};
+}
+
+bool is_image_we_decode(const std::string& file) {
+  return extension_in(file, {"jpg", "jpeg", "png", "gif", "bmp", "ico", "tif", "tiff", "webp",
+                             "avif", "jxl", "heic", "heif", "hif", "svg"});
+}
+
+// The size a picture decodes to: JPEG XL with its codestream orientation applied (djxl's size),
+// HEIF/AVIF in stored orientation (the size box), SVG at its longer edge clamped to 1024..4096,
+// everything else as stored.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> expected_size(const ManifestEntry& e) {
+  if (extension_is(e.file, "jxl")) {
+    return size_after(e.facts, "djxl decodes");
+  }
+  auto stored = size_after(e.facts, ";");
+  if (stored && extension_is(e.file, "svg")) {
+    const double longer = std::max(stored->first, stored->second);
+    const double s = std::clamp(longer, 1024.0, 4096.0) / longer;
+    return std::pair{static_cast<std::uint32_t>(std::lround(stored->first * s)),
+                     static_cast<std::uint32_t>(std::lround(stored->second * s))};
+  }
+  return stored;
+}
+
+TEST(RealFixtures, DecodedSizesAndRefusalsMatchTheManifest) {
+  const fs::path dir = QUILLORY_FIXTURES_REAL;
+  if (!fs::exists(dir / "MANIFEST.md")) {
+    GTEST_SKIP() << "real media fixtures not present at " << dir;
+  }
+  int checked = 0;
+  for (const ManifestEntry& e : read_manifest(dir / "MANIFEST.md")) {
+    if (!is_image_we_decode(e.file)) {
+      continue;
+    }
+    SCOPED_TRACE(e.file + ": " + e.facts);
+    std::ifstream in(dir / e.file, std::ios::binary);
+    ASSERT_TRUE(in) << "listed but missing";
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const auto decoded = decode_image(bytes, e.file);
+    const bool damaged = e.file.starts_with("broken-") || e.file.starts_with("fuzz-");
+    if (damaged && e.facts.find("decodes (") == std::string::npos) {
+      EXPECT_FALSE(decoded) << "a damaged file decoded";
+      ++checked;
+      continue;
+    }
+    if (e.file == "avif-sequence.avif") {
+      // libheif 1.15 reads no image sequences; the file is refused with its reason.
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error().kind, DecodeError::Kind::Failed);
+      continue;
+    }
+    if (!decoded) {
+      ADD_FAILURE() << decoded.error().text();
+      continue;
+    }
+    const auto size = expected_size(e);
+    ASSERT_TRUE(size) << "no size in the manifest";
+    if (extension_is(e.file, "ico")) {
+      // The manifest gives the first entry's size; the decoder takes the largest entry.
+      EXPECT_GE(decoded->width, size->first);
+      EXPECT_GE(decoded->height, size->second);
+    } else {
+      EXPECT_EQ(decoded->width, size->first);
+      EXPECT_EQ(decoded->height, size->second);
+    }
+    EXPECT_EQ(decoded->pixels.size(), std::size_t{decoded->width} * decoded->height * 4);
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+}
+
+}  // namespace
+}  // namespace quillory
