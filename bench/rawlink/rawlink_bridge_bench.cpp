@@ -91,30 +91,11 @@ std::size_t decode_and_reencode(const std::vector<std::uint8_t>& jpeg) {
     JSAMPROW row = rgb.data() + in.output_scanline * stride;
     jpeg_read_scanlines(&in, &row, 1);
   }
-  jpeg_compress_struct out;
-  jpeg_error_mgr out_err;
-  out.err = jpeg_std_error(&out_err);
-  jpeg_create_compress(&out);
-  unsigned char* encoded = nullptr;
-  unsigned long encoded_len = 0;
-  jpeg_mem_dest(&out, &encoded, &encoded_len);
-  out.image_width = in.output_width;
-  out.image_height = in.output_height;
-  out.input_components = 3;
-  out.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&out);
-  jpeg_set_quality(&out, 90, TRUE);
-  jpeg_start_compress(&out, TRUE);
-  while (out.next_scanline < out.image_height) {
-    JSAMPROW row = rgb.data() + out.next_scanline * stride;
-    jpeg_write_scanlines(&out, &row, 1);
-  }
-  jpeg_finish_compress(&out);
-  jpeg_destroy_compress(&out);
+  const std::uint32_t width = in.output_width;
+  const std::uint32_t height = in.output_height;
   jpeg_finish_decompress(&in);
   jpeg_destroy_decompress(&in);
-  std::free(encoded);
-  return encoded_len;
+  return quillory::testing::encode_rgb_jpeg(rgb, width, height, 90).size();
 }
 
 void BM_BridgePreview(benchmark::State& state) {

@@ -138,7 +138,11 @@ std::vector<std::uint8_t> mosaic(std::uint32_t width, std::uint32_t height) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_test_jpeg(std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint8_t> rgb = gradient_rgb(width, height);
+  return encode_rgb_jpeg(gradient_rgb(width, height), width, height, 90);
+}
+
+std::vector<std::uint8_t> encode_rgb_jpeg(const std::vector<std::uint8_t>& rgb,
+                                          std::uint32_t width, std::uint32_t height, int quality) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -151,7 +155,7 @@ std::vector<std::uint8_t> encode_test_jpeg(std::uint32_t width, std::uint32_t he
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + cinfo.next_scanline * width * 3);

@@ -21,5 +21,8 @@ std::vector<std::uint8_t> write_dng(const DngSpec& spec);
 
 // A baseline JPEG of a colour gradient.
 std::vector<std::uint8_t> encode_test_jpeg(std::uint32_t width, std::uint32_t height);
+// A baseline JPEG of RGB rows (width * 3 bytes each, top row first).
+std::vector<std::uint8_t> encode_rgb_jpeg(const std::vector<std::uint8_t>& rgb,
+                                          std::uint32_t width, std::uint32_t height, int quality);
 
 }  // namespace quillory::testing
