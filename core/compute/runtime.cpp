@@ -27,14 +27,19 @@ Runtime& Runtime::instance() {
   return *runtime;
 }
 
-Runtime::Runtime()
-    : keep_running_(asio::make_work_guard(io_)), worker_count_(worker_threads()) {
+struct Runtime::Worker {
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> keep_running{asio::make_work_guard(io)};
+};
+
+Runtime::Runtime() : worker_count_(worker_threads()) {
   for (unsigned i = 0; i < worker_count_; ++i) {
+    Worker& worker = *workers_.emplace_back(std::make_unique<Worker>());
     try {
-      std::thread([this, i] {
+      std::thread([&worker, i] {
         platform::set_current_thread_name("quillory-rt-" + std::to_string(i));
         t_runtime_worker = true;
-        io_.run();
+        worker.io.run();
       }).detach();
     } catch (const std::system_error& e) {
       panic(std::string("the OS starts the runtime's threads: ") + e.what());
@@ -45,7 +50,10 @@ Runtime::Runtime()
   blocking_ = std::move(*pool);
 }
 
-asio::any_io_executor Runtime::executor() { return io_.get_executor(); }
+asio::any_io_executor Runtime::executor() {
+  const unsigned next = next_worker_.fetch_add(1, std::memory_order_relaxed);
+  return workers_[next % worker_count_]->io.get_executor();
+}
 
 bool runtime_on_worker_thread() { return t_runtime_worker; }
 

@@ -3,7 +3,14 @@
 // processor, at least 2) running Asio coroutines, and a blocking pool ("quillory-blk-N") for
 // file work that may stall on a network share. Created on first use; it lives until the
 // process ends.
+//
+// Each worker runs an io_context of its own and tasks are dealt to the workers in turn, a task
+// staying on its worker. One io_context shared by many threads wakes several of them for
+// every handler posted from outside, which made each hand-back from a pool several times
+// slower than a single wake-up.
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/compute/asio.h"
 #include "core/compute/thread_pool.h"
@@ -14,7 +21,7 @@ class Runtime {
  public:
   static Runtime& instance();
 
-  // The workers' executor, outside any task (spawn gives each task its own).
+  // The executor of the next worker in turn, outside any task (spawn gives each task its own).
   asio::any_io_executor executor();
   ThreadPool& blocking_pool() { return *blocking_; }
   unsigned worker_count() const { return worker_count_; }
@@ -22,8 +29,9 @@ class Runtime {
  private:
   Runtime();
 
-  asio::io_context io_;
-  asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
+  struct Worker;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::atomic<unsigned> next_worker_{0};
   unsigned worker_count_;
   std::shared_ptr<ThreadPool> blocking_;
 };

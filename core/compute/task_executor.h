@@ -82,7 +82,6 @@ template <class Start>
 asio::awaitable<void> wait_on(Start start, Cancellable cancellable = Cancellable::Yes) {
   const asio::any_io_executor ex = co_await asio::this_coro::executor;
   CancelScope* scope = cancellable == Cancellable::Yes ? scope_of(ex) : nullptr;
-  auto waiter = std::make_shared<Waiter>();
   struct LeaveWait {
     CancelScope* scope;
     ~LeaveWait() {
@@ -91,6 +90,9 @@ asio::awaitable<void> wait_on(Start start, Cancellable cancellable = Cancellable
   } leave{scope};
   co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(
       [&](auto handler) {
+        // Only the primitive keeps the waiter: one that it drops unfinished takes the
+        // suspended frames with it instead of leaking them.
+        auto waiter = std::make_shared<Waiter>();
         waiter->arm([handler = std::move(handler)](boost::system::error_code ec) mutable {
           auto resume_on = asio::get_associated_executor(handler);
           asio::post(resume_on, [handler = std::move(handler), ec]() mutable { handler(ec); });
@@ -99,7 +101,7 @@ asio::awaitable<void> wait_on(Start start, Cancellable cancellable = Cancellable
           waiter->complete(asio::error::operation_aborted);
           return;
         }
-        start(waiter);
+        start(std::move(waiter));
       },
       asio::use_awaitable);
 }

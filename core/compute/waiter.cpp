@@ -35,7 +35,7 @@ void CancelScope::cancel() {
     std::lock_guard lock(mutex_);
     if (cancelled_) return;
     cancelled_ = true;
-    current = std::move(current_);
+    current = current_.lock();
     children = std::move(children_);
   }
   if (current) current->complete(boost::asio::error::operation_aborted);
@@ -47,10 +47,10 @@ bool CancelScope::cancelled() const {
   return cancelled_;
 }
 
-bool CancelScope::enter_wait(std::shared_ptr<Waiter> waiter) {
+bool CancelScope::enter_wait(const std::shared_ptr<Waiter>& waiter) {
   std::lock_guard lock(mutex_);
   if (cancelled_) return false;
-  current_ = std::move(waiter);
+  current_ = waiter;
   return true;
 }
 

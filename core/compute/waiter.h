@@ -32,7 +32,7 @@ class CancelScope {
   void cancel();
   bool cancelled() const;
   // Records the wait the task is entering; false (nothing recorded) when already cancelled.
-  bool enter_wait(std::shared_ptr<Waiter> waiter);
+  bool enter_wait(const std::shared_ptr<Waiter>& waiter);
   void leave_wait();
   // A scope cancelled together with this one (the branches of a race); cancelled at once when
   // this scope is cancelled already.
@@ -42,7 +42,8 @@ class CancelScope {
  private:
   mutable std::mutex mutex_;
   bool cancelled_ = false;
-  std::shared_ptr<Waiter> current_;
+  // Weak: a wait its primitive has dropped must not be kept alive by the task's own scope.
+  std::weak_ptr<Waiter> current_;
   std::vector<std::shared_ptr<CancelScope>> children_;
 };
 

@@ -191,6 +191,18 @@ TEST(AsyncSemaphore, ACancelledWaiterTakesNoPermit) {
   EXPECT_TRUE(semaphore.try_acquire());
 }
 
+TEST(AsyncSemaphore, ATaskWhoseWaitIsDroppedEndsAsCancelled) {
+  asio::io_context io;
+  auto semaphore = std::make_unique<AsyncSemaphore>(0);
+  auto waiter = [&]() -> asio::awaitable<void> { auto permit = co_await semaphore->acquire(); };
+  auto task = spawn_on(io.get_executor(), waiter());
+  io.poll();
+  semaphore.reset();  // its queue goes, and the suspended task with it
+  io.run();
+  ASSERT_TRUE(task.is_finished());
+  EXPECT_TRUE(task.wait().error().is_cancelled());
+}
+
 TEST(Race, ReturnsTheFirstAndCancelsTheOther) {
   auto [sender, receiver] = oneshot_channel<int>();
   auto loser_unwound = std::make_shared<std::atomic<bool>>(false);
