@@ -214,5 +214,53 @@ TEST(RawlinkLoader, RealBridgeDevelopsAndSizesAWrittenDng) {
   EXPECT_EQ(real.decode(kSomeBytes).error().text().rfind("unrecognized RAW: ", 0), 0u);
 }
 
+// The process's own bridge loads once, so each case runs in a fresh child process.
+class RawlinkProcessBridgeDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(RawlinkProcessBridgeDeathTest, StartupPathWinsOverTheVariableAndComesTooLateAfterUse) {
+  EXPECT_EXIT(
+      {
+        setenv(kRawlinkPathVariable, fake("v2").c_str(), 1);
+        rawlink_set_startup_path(fake("v3"));
+        bool ok = rawlink_process_bridge().check_abi() == 3u;
+        rawlink_set_startup_path(fake("v4"));  // after the first operation: no effect
+        ok = ok && rawlink_process_bridge().check_abi() == 3u;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RawlinkProcessBridgeDeathTest, VariableNamesTheLibraryAndTheThreadLimitReachesIt) {
+  EXPECT_EXIT(
+      {
+        setenv(kRawlinkPathVariable, fake("v2").c_str(), 1);
+        const bool limited = rawlink_set_thread_limit(6).has_value();
+        const auto threads =
+            fake_control<std::uint32_t (*)()>(fake("v2"), "fake_bridge_threads");
+        const auto no_size = rawlink_dimensions(kSomeBytes);
+        std::exit(limited && threads() == 6u && !no_size &&
+                          no_size.error().kind == RawlinkError::Kind::NoDimensions
+                      ? 0
+                      : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RawlinkProcessBridgeDeathTest, WithoutAnyBridgeTheThreadLimitReportsTheMissingComponent) {
+  EXPECT_EXIT(
+      {
+        setenv(kRawlinkPathVariable, "/nowhere/libquillory_rawlink.so", 1);
+        const auto limited = rawlink_set_thread_limit(2);
+        const bool ok = !limited && limited.error().find(
+                                        "RAW decoder component is missing: no loadable bridge at "
+                                        "[/nowhere/libquillory_rawlink.so (not found), ") == 0;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace quillory
