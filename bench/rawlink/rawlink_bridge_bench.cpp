@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +100,29 @@ std::size_t decode_and_reencode(const std::vector<std::uint8_t>& jpeg) {
   return quillory::testing::encode_rgb_jpeg(rgb, width, height, 90).size();
 }
 
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Develops the sample in every iteration and reports how many cores the process kept busy on
+// average (CPU seconds of all threads per wall second): the thread limit at work.
+void develop_loop(benchmark::State& state) {
+  const double cpu_start = process_cpu_seconds();
+  const auto wall_start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto image = bridge().decode(sample().bytes);
+    if (!image) state.SkipWithError(image.error().text().c_str());
+    benchmark::DoNotOptimize(image);
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+  if (state.thread_index() == 0) {
+    state.counters["busy_cores"] = (process_cpu_seconds() - cpu_start) / wall.count();
+  }
+}
+
 void BM_BridgePreview(benchmark::State& state) {
   for (auto _ : state) {
     auto jpeg = bridge().preview(sample().bytes);
@@ -133,13 +158,7 @@ void BM_BridgeDimensions(benchmark::State& state) {
 BENCHMARK(BM_BridgeDimensions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Without a thread limit LibRaw's OpenMP regions use every core, as dcraw_emu does.
-void BM_BridgeDevelopNoLimit(benchmark::State& state) {
-  for (auto _ : state) {
-    auto image = bridge().decode(sample().bytes);
-    if (!image) state.SkipWithError(image.error().text().c_str());
-    benchmark::DoNotOptimize(image);
-  }
-}
+void BM_BridgeDevelopNoLimit(benchmark::State& state) { develop_loop(state); }
 BENCHMARK(BM_BridgeDevelopNoLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_DcrawEmuDevelop(benchmark::State& state) {
@@ -158,11 +177,7 @@ void BM_BridgeDevelopPool(benchmark::State& state) {
     state.SkipWithError("the bridge refused the thread limit");
     return;
   }
-  for (auto _ : state) {
-    auto image = bridge().decode(sample().bytes);
-    if (!image) state.SkipWithError(image.error().text().c_str());
-    benchmark::DoNotOptimize(image);
-  }
+  develop_loop(state);
 }
 // One caller on a one-thread pool; four callers at once on a four-thread pool (each develop
 // runs on one pool thread, so the four run side by side).
