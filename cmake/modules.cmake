@@ -47,3 +47,21 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/rawlink/CMakeLists.txt)
   add_subdirectory(rawlink)
 endif()
+
+# libFuzzer targets (clang only, never part of the normal build): every folder named fuzz under
+# the module folders that holds a CMakeLists.txt. Configure a separate build directory with
+# -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON.
+option(QUILLORY_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(QUILLORY_FUZZ AND NOT QUILLORY_FUZZ_DIRS_ADDED)
+  set(QUILLORY_FUZZ_DIRS_ADDED ON)
+  foreach(dir IN LISTS QUILLORY_MODULE_DIRS)
+    file(GLOB_RECURSE fuzz_lists ${CMAKE_SOURCE_DIR}/${dir}/*/fuzz/CMakeLists.txt)
+    foreach(list_file IN LISTS fuzz_lists)
+      get_filename_component(fuzz_dir ${list_file} DIRECTORY)
+      get_directory_property(added SUBDIRECTORIES)
+      if(NOT fuzz_dir IN_LIST added)
+        add_subdirectory(${fuzz_dir})
+      endif()
+    endforeach()
+  endforeach()
+endif()
