@@ -1,6 +1,7 @@
 #pragma once
-// The one way into Boost.Asio for the whole program. Boost 1.74's awaitable.hpp uses
-// std::exchange without including <utility>, so <utility> must come first.
+// The one way into Boost.Asio for the whole program: include this header before any other
+// Asio or Beast header (those may follow it). Boost 1.74's awaitable.hpp uses std::exchange
+// without including <utility>, so <utility> must come first.
 #include <utility>
 
 #include <boost/asio/any_io_executor.hpp>

@@ -2,6 +2,8 @@
 // Tasks on the runtime: spawn a coroutine, join it for its value, or cancel it. Cancelling
 // takes effect at the task's next wait on the runtime (sleep, channel, lock, semaphore, join,
 // race, blocking job): that wait ends the task as cancelled, unwinding its frames.
+// A task outlives the statement that spawned it: give its coroutine its arguments by value (a
+// lambda coroutine's captures live in the lambda, not in the task).
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -1,5 +1,5 @@
 #pragma once
-// The two pieces every wait of the runtime is made of. A Waiter is one suspended coroutine's
+// The two building blocks of every wait of the runtime. A Waiter is one suspended coroutine's
 // pending wakeup: it completes exactly once, either because its primitive is ready or because
 // the waiting task was cancelled. A CancelScope belongs to one task: cancelling it aborts the
 // wait the task is suspended in now and every later one.
