@@ -212,6 +212,13 @@ TEST(RawDecoder, X3fDecodesItsLargestEmbeddedJpegWithoutTheBridge) {
   ASSERT_TRUE(jpeg.has_value());
   EXPECT_EQ(std::vector<std::uint8_t>(jpeg->begin(), jpeg->end()), large);
 
+  // A directory that claims more entries than the file holds: the ones outside are skipped.
+  X3fWriter short_directory;
+  short_directory.image_section(small);
+  const auto found = x3f_embedded_jpeg(short_directory.finish(3));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->size(), small.size());
+
   const RawlinkBridge none = RawlinkBridge::load({});
   const auto preview = raw_decode_preview_sized(none, file, 512);
   ASSERT_TRUE(preview.has_value()) << preview.error().text();
