@@ -275,6 +275,19 @@ TEST(RunBlocking, WaitingJobsHoldNoRuntimeWorker) {
   for (unsigned i = 0; i < jobs; ++i) EXPECT_EQ(tasks[i].wait().value(), static_cast<int>(i));
 }
 
+TEST(RunBlocking, AJobOutwaitedByATimeoutStillFinishesOnItsOwn) {
+  std::promise<void> release;
+  std::promise<int> finished;
+  auto stalled = run_blocking([gate = release.get_future().share(), &finished] {
+    gate.wait();
+    finished.set_value(1);
+    return 0;
+  });
+  EXPECT_EQ(block_on(with_timeout(1ms, std::move(stalled))).value(), std::nullopt);
+  release.set_value();
+  EXPECT_EQ(finished.get_future().get(), 1);
+}
+
 TEST(RunBlocking, AnEscapingExceptionIsThePanicText) {
   auto outcome = block_on(run_blocking([]() -> int { throw std::runtime_error("share gone"); }));
   ASSERT_TRUE(outcome);
