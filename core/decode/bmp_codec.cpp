@@ -169,14 +169,13 @@ CodecResult decode_dib(const DibSource& source, std::uint64_t limit) {
 
   // The palette follows the header (and the masks a 40-byte header is followed by).
   std::vector<Rgba> palette;
-  std::uint64_t palette_at = h.header_size + (h.header_size == 40 && h.has_masks
-                                                  ? (h.compression == kAlphaBitfields ? 16 : 12)
-                                                  : 0);
+  std::uint64_t palette_at =
+      h.header_size +
+      (h.header_size == 40 && h.has_masks ? (h.compression == kAlphaBitfields ? 16 : 12) : 0);
   if (h.bits <= 8) {
     const std::uint32_t entry = h.header_size == 12 ? 3 : 4;
-    const std::uint32_t count = h.colours_used != 0 && h.colours_used < (1u << h.bits)
-                                    ? h.colours_used
-                                    : (1u << h.bits);
+    const std::uint32_t count =
+        h.colours_used != 0 && h.colours_used < (1u << h.bits) ? h.colours_used : (1u << h.bits);
     const auto table = sub_bytes(source.dib, palette_at, std::uint64_t{count} * entry);
     if (!table) {
       return make_unexpected(bad("palette runs past the end of the file"));
@@ -297,9 +296,8 @@ CodecResult decode_bmp(Bytes bytes, std::uint64_t limit) {
   if (!data_offset || *data_offset < 14) {
     return make_unexpected(bad("file header ends early"));
   }
-  return decode_dib({bytes.subspan(std::min<std::size_t>(14, bytes.size())), *data_offset - 14u,
-                     false},
-                    limit);
+  return decode_dib(
+      {bytes.subspan(std::min<std::size_t>(14, bytes.size())), *data_offset - 14u, false}, limit);
 }
 
 }  // namespace quillory

@@ -35,7 +35,8 @@ DecoderList default_decoders() {
   return list;
 }
 
-const MediaDecoder* choose_decoder(const DecoderList& decoders, Bytes bytes, std::string_view path) {
+const MediaDecoder* choose_decoder(const DecoderList& decoders, Bytes bytes,
+                                   std::string_view path) {
   for (const auto& decoder : decoders) {
     if (decoder->probe(bytes, path)) {
       return decoder.get();

@@ -1,10 +1,10 @@
 // GIF through giflib: the first frame, placed on the logical screen, as RGBA.
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <gif_lib.h>
 
 #include "core/decode/pixel_budget.h"
 #include "core/decode/raster_codecs.h"
@@ -52,7 +52,8 @@ int interlaced_row(int n, int height) {
   static constexpr int kStart[4] = {0, 4, 2, 1};
   static constexpr int kStep[4] = {8, 8, 4, 2};
   for (int pass = 0; pass < 4; ++pass) {
-    const int rows_in_pass = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+    const int rows_in_pass =
+        height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
     if (n < rows_in_pass) {
       return kStart[pass] + n * kStep[pass];
     }
@@ -139,7 +140,10 @@ CodecResult decode_gif(Bytes bytes, std::uint64_t limit) {
           continue;
         }
         const GifColorType& colour = map->Colors[index];
-        std::uint8_t* p = out.pixels.data() + (std::size_t{static_cast<std::uint32_t>(y)} * screen_width + static_cast<std::uint32_t>(x)) * 4;
+        std::uint8_t* p =
+            out.pixels.data() + (std::size_t{static_cast<std::uint32_t>(y)} * screen_width +
+                                 static_cast<std::uint32_t>(x)) *
+                                    4;
         p[0] = colour.Red, p[1] = colour.Green, p[2] = colour.Blue, p[3] = 255;
       }
     }

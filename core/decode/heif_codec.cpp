@@ -1,10 +1,10 @@
 #include "core/decode/heif_codec.h"
 
+#include <libheif/heif.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-#include <libheif/heif.h>
 
 #include "core/decode/resample.h"
 
@@ -101,8 +101,8 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   const int out_width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int out_height = heif_image_get_height(image.get(), heif_channel_interleaved);
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved,
-                                                            &stride);
+  const std::uint8_t* plane =
+      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (plane == nullptr || out_width <= 0 || out_height <= 0 ||
       static_cast<std::uint64_t>(out_width) * static_cast<std::uint64_t>(out_height) !=
           width * height ||

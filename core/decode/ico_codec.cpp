@@ -24,7 +24,7 @@ CodecResult decode_ico(Bytes bytes, std::uint64_t limit) {
   if (!reserved || !type || !count) {
     return make_unexpected(bad("directory ends early"));
   }
-  if (*reserved != 0 || (*type != 1 && *type != 2) || *count == 0 || *count > kMaxEntries) {
+  if (*reserved != 0 || *type != 1 || *count == 0 || *count > kMaxEntries) {
     return make_unexpected(bad("unexpected directory header"));
   }
   std::optional<Entry> best;

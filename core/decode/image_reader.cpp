@@ -33,7 +33,7 @@ CodecResult read_by_content(Bytes bytes, std::uint64_t limit) {
   if (starts_with(bytes, {'B', 'M'})) {
     return decode_bmp(bytes, limit);
   }
-  if (starts_with(bytes, {0x00, 0x00, 0x01, 0x00}) || starts_with(bytes, {0x00, 0x00, 0x02, 0x00})) {
+  if (starts_with(bytes, {0x00, 0x00, 0x01, 0x00})) {
     return decode_ico(bytes, limit);
   }
   return make_unexpected(std::string("the image format could not be determined"));

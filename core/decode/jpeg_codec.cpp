@@ -1,10 +1,10 @@
 #include "core/decode/jpeg_codec.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include "core/decode/pixel_budget.h"
 
@@ -136,7 +136,8 @@ Result<DecodedImage, std::string> jpeg_decode_rgba(Bytes bytes, unsigned eighths
     case Step::Failed:
       return make_unexpected(std::string(d.trap.message));
     case Step::TooLarge:
-      return make_unexpected(budget_exceeded_text(d.cinfo.output_width, d.cinfo.output_height, limit));
+      return make_unexpected(
+          budget_exceeded_text(d.cinfo.output_width, d.cinfo.output_height, limit));
     case Step::Ok:
       break;
   }
@@ -147,4 +148,3 @@ Result<DecodedImage, std::string> jpeg_decode_rgba(Bytes bytes, unsigned eighths
 }
 
 }  // namespace quillory
-

@@ -63,13 +63,13 @@ Result<DecodedImage, std::string> decode_jxl(Bytes bytes, std::uint64_t limit) {
         // The first frame is the picture; later frames of an animation are not decoded.
         return out;
       case JXL_DEC_NEED_MORE_INPUT:
-        return make_unexpected(std::string(have_header ? "JPEG XL data ends early"
-                                                       : kHeaderIncomplete));
+        return make_unexpected(
+            std::string(have_header ? "JPEG XL data ends early" : kHeaderIncomplete));
       case JXL_DEC_SUCCESS:
         return make_unexpected(std::string("JPEG XL data holds no frame"));
       case JXL_DEC_ERROR:
-        return make_unexpected(std::string(have_header ? "corrupt JPEG XL data"
-                                                       : "invalid JPEG XL header"));
+        return make_unexpected(
+            std::string(have_header ? "corrupt JPEG XL data" : "invalid JPEG XL header"));
       default:
         break;
     }

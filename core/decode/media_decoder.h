@@ -15,7 +15,8 @@ namespace quillory {
 // What a recogniser says a file is. JPEG and PNG share one value.
 enum class SourceFormat { JpegPng, WebP, Avif, Jxl, Gif, Ico, Svg, Tiff, Bmp, Raw, Heic, Video };
 
-// 8-bit RGBA, row-major, top row first, straight alpha; pixels holds exactly width * height * 4 bytes.
+// 8-bit RGBA, row-major, top row first, straight alpha; pixels holds exactly width * height * 4
+// bytes.
 struct DecodedImage {
   std::vector<std::uint8_t> pixels;
   std::uint32_t width = 0;

@@ -11,14 +11,30 @@ struct SourceOf {
   std::uint32_t orientation, w, h;  // source size
   void operator()(std::uint32_t x, std::uint32_t y, std::uint32_t& sx, std::uint32_t& sy) const {
     switch (orientation) {
-      case 2: sx = w - 1 - x, sy = y; break;
-      case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-      case 4: sx = x, sy = h - 1 - y; break;
-      case 5: sx = y, sy = x; break;                   // transpose
-      case 6: sx = y, sy = h - 1 - x; break;           // 90° clockwise
-      case 7: sx = w - 1 - y, sy = h - 1 - x; break;   // transverse
-      case 8: sx = w - 1 - y, sy = x; break;           // 270° clockwise
-      default: sx = x, sy = y; break;
+      case 2:
+        sx = w - 1 - x, sy = y;
+        break;
+      case 3:
+        sx = w - 1 - x, sy = h - 1 - y;
+        break;
+      case 4:
+        sx = x, sy = h - 1 - y;
+        break;
+      case 5:
+        sx = y, sy = x;
+        break;  // transpose
+      case 6:
+        sx = y, sy = h - 1 - x;
+        break;  // 90° clockwise
+      case 7:
+        sx = w - 1 - y, sy = h - 1 - x;
+        break;  // transverse
+      case 8:
+        sx = w - 1 - y, sy = x;
+        break;  // 270° clockwise
+      default:
+        sx = x, sy = y;
+        break;
     }
   }
 };

@@ -1,8 +1,8 @@
 // PNG through libpng; every bit depth and colour type becomes 8-bit RGBA.
+#include <png.h>
+
 #include <csetjmp>
 #include <cstring>
-
-#include <png.h>
 
 #include "core/decode/pixel_budget.h"
 #include "core/decode/raster_codecs.h"

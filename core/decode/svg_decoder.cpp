@@ -1,12 +1,12 @@
 #include "core/decode/svg_decoder.h"
 
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-
-#include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include "core/decode/extension.h"
 
@@ -71,8 +71,8 @@ Result<Document, DecodeError> parse(Bytes bytes) {
 }
 
 std::uint32_t output_edge(double value) {
-  return static_cast<std::uint32_t>(
-      std::clamp(std::round(value), 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+  return static_cast<std::uint32_t>(std::clamp(
+      std::round(value), 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
 }
 
 std::string size_text(std::uint32_t width, std::uint32_t height) {
@@ -84,7 +84,8 @@ void unpremultiply(cairo_surface_t* surface, DecodedImage& out) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (std::uint32_t y = 0; y < out.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t{y} * static_cast<std::size_t>(stride));
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        data + std::size_t{y} * static_cast<std::size_t>(stride));
     std::uint8_t* dst = out.pixels.data() + std::size_t{y} * out.width * 4;
     for (std::uint32_t x = 0; x < out.width; ++x, dst += 4) {
       const std::uint32_t argb = row[x];
@@ -109,14 +110,14 @@ DecodeResult render(const Document& doc, double edge) {
   const std::uint32_t width = output_edge(doc.width * s);
   const std::uint32_t height = output_edge(doc.height * s);
   if (width > kMaxOutputWidth) {
-    return make_unexpected(DecodeError::failed("SVG raster allocation failed for " +
-                                               size_text(width, height)));
+    return make_unexpected(
+        DecodeError::failed("SVG raster allocation failed for " + size_text(width, height)));
   }
   std::unique_ptr<cairo_surface_t, SurfaceFree> surface(cairo_image_surface_create(
       CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return make_unexpected(DecodeError::failed("SVG raster allocation failed for " +
-                                               size_text(width, height)));
+    return make_unexpected(
+        DecodeError::failed("SVG raster allocation failed for " + size_text(width, height)));
   }
   std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
   const double factor = width / doc.width;

@@ -1,12 +1,12 @@
 // TIFF through libtiff: the first directory, read through libtiff's RGBA interface.
+#include <tiffio.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <tiffio.h>
 
 #include "core/decode/pixel_budget.h"
 #include "core/decode/raster_codecs.h"
@@ -84,10 +84,9 @@ CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "rm", &file, read_proc,
-                                                          write_proc, seek_proc, close_proc,
-                                                          size_proc, nullptr, nullptr,
-                                                          options.get()));
+  std::unique_ptr<TIFF, TiffCloser> tif(
+      TIFFClientOpenExt("memory", "rm", &file, read_proc, write_proc, seek_proc, close_proc,
+                        size_proc, nullptr, nullptr, options.get()));
   if (!tif) {
     return make_unexpected(failure_text(file, "not a readable TIFF file"));
   }

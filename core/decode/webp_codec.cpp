@@ -1,9 +1,9 @@
 // WebP through libwebp; an animation gives its first frame.
-#include <cstring>
-#include <memory>
-
 #include <webp/decode.h>
 #include <webp/demux.h>
+
+#include <cstring>
+#include <memory>
 
 #include "core/decode/pixel_budget.h"
 #include "core/decode/raster_codecs.h"

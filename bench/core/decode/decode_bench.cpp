@@ -5,7 +5,6 @@
 // The fixtures are generated at start with cjpeg and heif-enc. Tool runs include their process
 // start and their output encoding; ours starts from the bytes in memory.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -97,7 +96,8 @@ struct Fixtures {
     write_ppm(dir / "a.ppm", 6000, 4000);
     run({"cjpeg", "-quality", "90", "-outfile", jpeg.string(), (dir / "a.ppm").string()});
     write_ppm(dir / "b.ppm", 4032, 3024);
-    run({"cjpeg", "-quality", "95", "-outfile", (dir / "b.jpg").string(), (dir / "b.ppm").string()});
+    run({"cjpeg", "-quality", "95", "-outfile", (dir / "b.jpg").string(),
+         (dir / "b.ppm").string()});
     run({"heif-enc", "-q", "80", "-o", heic.string(), (dir / "b.jpg").string()});
     jpeg_bytes = read_all(jpeg);
     heic_bytes = read_all(heic);

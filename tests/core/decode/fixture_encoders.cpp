@@ -1,17 +1,17 @@
 #include "tests/core/decode/fixture_encoders.h"
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <jxl/encode_cxx.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 #include "tests/support/temp_dir.h"
 
@@ -67,7 +67,7 @@ ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour
     const std::uint32_t y = cinfo.next_scanline;
     for (std::uint32_t x = 0; x < width; ++x) {
       for (std::uint32_t c = 0; c < comps; ++c) {
-        row[x * comps + c] = static_cast<std::uint8_t>(c == 0 ? x * 255 / std::max(1u, width - 1)
+        row[x * comps + c] = static_cast<std::uint8_t>(c == 0   ? x * 255 / std::max(1u, width - 1)
                                                        : c == 1 ? y * 255 / std::max(1u, height - 1)
                                                                 : 64);
       }
@@ -167,9 +167,9 @@ ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
 
 ByteVec encode_webp(const ByteVec& rgba, std::uint32_t width, std::uint32_t height) {
   std::uint8_t* mem = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width),
-                                                  static_cast<int>(height),
-                                                  static_cast<int>(width * 4), &mem);
+  const std::size_t size =
+      WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
+                             static_cast<int>(width * 4), &mem);
   ByteVec out(mem, mem + size);
   WebPFree(mem);
   return out;

@@ -1,10 +1,10 @@
 #pragma once
 // Small pictures encoded with the same libraries the decoders use, for tests and benchmarks.
+#include <libheif/heif.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <libheif/heif.h>
 
 namespace quillory::testing {
 

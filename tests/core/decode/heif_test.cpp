@@ -63,8 +63,8 @@ TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
   // its RGBA buffer passes 4 GiB.
   const std::string_view tag = "ispe";
   int patched = 0;
-  for (auto it = heic.begin(); (it = std::search(it, heic.end(), tag.begin(), tag.end())) != heic.end();
-       ++it, ++patched) {
+  for (auto it = heic.begin();
+       (it = std::search(it, heic.end(), tag.begin(), tag.end())) != heic.end(); ++it, ++patched) {
     const auto at = static_cast<std::size_t>(it - heic.begin());
     put_be32(heic, at + 8, 50000);
     put_be32(heic, at + 12, 30000);
@@ -117,7 +117,8 @@ TEST(Heif, PreviewFitsWithinMaxEdge) {
 TEST(Resample, FlatPicturesStayFlatAndSizesAreExact) {
   DecodedImage flat{std::vector<std::uint8_t>(40 * 30 * 4), 40, 30};
   for (std::size_t i = 0; i < flat.pixels.size(); i += 4) {
-    flat.pixels[i] = 200, flat.pixels[i + 1] = 100, flat.pixels[i + 2] = 0, flat.pixels[i + 3] = 255;
+    flat.pixels[i] = 200, flat.pixels[i + 1] = 100, flat.pixels[i + 2] = 0,
+    flat.pixels[i + 3] = 255;
   }
   for (auto filter : {ResampleFilter::Triangle, ResampleFilter::Lanczos3}) {
     for (auto [w, h] : {std::pair{7u, 5u}, std::pair{80u, 60u}, std::pair{1u, 1u}}) {

@@ -1,8 +1,9 @@
+#include "core/decode/image_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "core/decode/image_loader.h"
 #include "tests/core/decode/fixture_encoders.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ImageLoader, ScalesLargeJpegsAndOrients) {

@@ -1,7 +1,8 @@
+#include "core/decode/image_reader.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "core/decode/image_reader.h"
 #include "core/decode/jxl_codec.h"
 #include "core/decode/modern_decoder.h"
 #include "tests/core/decode/fixture_encoders.h"
@@ -64,8 +65,8 @@ TEST(ImageReader, GifFirstFrameHonoursTransparency) {
 }
 
 TEST(ImageReader, JpegColourModelsBecomeRgba) {
-  for (auto colour : {testing::JpegColour::Rgb, testing::JpegColour::Grey,
-                      testing::JpegColour::Cmyk}) {
+  for (auto colour :
+       {testing::JpegColour::Rgb, testing::JpegColour::Grey, testing::JpegColour::Cmyk}) {
     const auto decoded = read_image(testing::encode_jpeg(16, 8, colour));
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(decoded->width, 16u);
@@ -81,12 +82,9 @@ TEST(ImageReader, TruncatedOrGarbageInputIsACodecError) {
     ByteVec whole;
   };
   const Case cases[] = {
-      {"jpeg", testing::encode_jpeg(64, 64)},
-      {"png", testing::encode_png(rgba, 64, 64)},
-      {"gif", testing::encode_gif(64, 64)},
-      {"tiff", testing::encode_tiff(rgba, 64, 64)},
-      {"webp", testing::encode_webp(rgba, 64, 64)},
-      {"bmp", testing::encode_bmp24(rgba, 64, 64)},
+      {"jpeg", testing::encode_jpeg(64, 64)},       {"png", testing::encode_png(rgba, 64, 64)},
+      {"gif", testing::encode_gif(64, 64)},         {"tiff", testing::encode_tiff(rgba, 64, 64)},
+      {"webp", testing::encode_webp(rgba, 64, 64)}, {"bmp", testing::encode_bmp24(rgba, 64, 64)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +142,8 @@ TEST(ImageReader, PictureThatWouldPassTheMemoryBoundIsRefusedUpFront) {
 
 TEST(ModernDecoder, JxlOrientationOfTheCodestreamIsApplied) {
   // Orientation 6 (rotate 90° clockwise) on a 4 x 2 picture gives 2 x 4.
-  const auto decoded = ModernDecoder().decode_full(testing::encode_jxl(pattern_rgba(4, 2), 4, 2, 6));
+  const auto decoded =
+      ModernDecoder().decode_full(testing::encode_jxl(pattern_rgba(4, 2), 4, 2, 6));
   ASSERT_TRUE(decoded) << decoded.error().text();
   EXPECT_EQ(decoded->width, 2u);
   EXPECT_EQ(decoded->height, 4u);
@@ -156,8 +155,8 @@ TEST(ModernDecoder, TruncatedJxlIsACodecError) {
   ASSERT_FALSE(header_cut);
   EXPECT_EQ(header_cut.error().kind, DecodeError::Kind::Codec);
   EXPECT_EQ(header_cut.error().detail, "reader ended before parsing image header");
-  const auto body_cut =
-      ModernDecoder().decode_full(ByteVec(jxl.begin(), jxl.begin() + static_cast<std::ptrdiff_t>(jxl.size() / 2)));
+  const auto body_cut = ModernDecoder().decode_full(
+      ByteVec(jxl.begin(), jxl.begin() + static_cast<std::ptrdiff_t>(jxl.size() / 2)));
   ASSERT_FALSE(body_cut);
   EXPECT_EQ(body_cut.error().kind, DecodeError::Kind::Codec);
 }

@@ -1,8 +1,9 @@
+#include "core/decode/jpeg_scaled.h"
+
 #include <gtest/gtest.h>
 
 #include "core/decode/decoder_registry.h"
 #include "core/decode/jpeg_png_decoder.h"
-#include "core/decode/jpeg_scaled.h"
 #include "tests/core/decode/fixture_encoders.h"
 
 namespace quillory {
@@ -53,20 +54,20 @@ TEST(JpegPreview, DecodesAtTheSmallestScaleWhoseLongerEdgeReachesMaxEdge) {
     std::uint32_t width, height, max_edge, out_width, out_height;
   };
   const Case cases[] = {
-      {4000, 3000, 512, 1000, 750},   // 1/8 gives a longer edge of 500 < 512
-      {4000, 3000, 500, 500, 375},    // 1/8 reaches 500
-      {4000, 3000, 1500, 2000, 1500}, // 4/8
-      {3000, 4000, 1200, 1500, 2000}, // portrait: the height is the longer edge
-      {4000, 3000, 2500, 4000, 3000}, // no reduced scale reaches it
-      {4000, 3000, 0, 4000, 3000},    // no bound: full size
+      {4000, 3000, 512, 1000, 750},    // 1/8 gives a longer edge of 500 < 512
+      {4000, 3000, 500, 500, 375},     // 1/8 reaches 500
+      {4000, 3000, 1500, 2000, 1500},  // 4/8
+      {3000, 4000, 1200, 1500, 2000},  // portrait: the height is the longer edge
+      {4000, 3000, 2500, 4000, 3000},  // no reduced scale reaches it
+      {4000, 3000, 0, 4000, 3000},     // no bound: full size
   };
   const JpegPngDecoder decoder;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " max " +
                  std::to_string(c.max_edge));
     EXPECT_EQ(jpeg_preview_eighths(c.width, c.height, c.max_edge) * c.width / 8, c.out_width);
-    const auto sized = decoder.decode_preview_sized(encode_jpeg(c.width, c.height, testing::JpegColour::Rgb, 50),
-                                                    c.max_edge);
+    const auto sized = decoder.decode_preview_sized(
+        encode_jpeg(c.width, c.height, testing::JpegColour::Rgb, 50), c.max_edge);
     ASSERT_TRUE(sized) << sized.error().text();
     EXPECT_EQ(sized->image.width, c.out_width);
     EXPECT_EQ(sized->image.height, c.out_height);

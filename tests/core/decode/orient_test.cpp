@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/decode/orient.h"
+
+#include <gtest/gtest.h>
 
 namespace quillory {
 namespace {
@@ -31,16 +31,14 @@ TEST(OrientImage, EachExifOrientation) {
     std::vector<int> pixels;
   };
   const Case cases[] = {
-      {1, 3, 2, {0, 1, 2, 3, 4, 5}},
-      {2, 3, 2, {2, 1, 0, 5, 4, 3}},  // mirrored left-right
-      {3, 3, 2, {5, 4, 3, 2, 1, 0}},  // 180°
-      {4, 3, 2, {3, 4, 5, 0, 1, 2}},  // mirrored top-bottom
-      {5, 2, 3, {0, 3, 1, 4, 2, 5}},  // transposed
+      {1, 3, 2, {0, 1, 2, 3, 4, 5}}, {2, 3, 2, {2, 1, 0, 5, 4, 3}},  // mirrored left-right
+      {3, 3, 2, {5, 4, 3, 2, 1, 0}},                                 // 180°
+      {4, 3, 2, {3, 4, 5, 0, 1, 2}},                                 // mirrored top-bottom
+      {5, 2, 3, {0, 3, 1, 4, 2, 5}},                                 // transposed
       {6, 2, 3, {3, 0, 4, 1, 5, 2}},  // 90° clockwise: top row is the left column, bottom up
       {7, 2, 3, {5, 2, 4, 1, 3, 0}},  // transversed
       {8, 2, 3, {2, 5, 1, 4, 0, 3}},  // 270° clockwise
-      {0, 3, 2, {0, 1, 2, 3, 4, 5}},
-      {9, 3, 2, {0, 1, 2, 3, 4, 5}},
+      {0, 3, 2, {0, 1, 2, 3, 4, 5}}, {9, 3, 2, {0, 1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);

@@ -30,13 +30,18 @@ TEST(Extension, FollowsTheLastDotOfTheLastComponent) {
     bool expected;
   };
   const Case cases[] = {
-      {"IMG_1.JPG", "jpg", true},        {"archive.tar.gz", "gz", true},
-      {"archive.tar.gz", "tar", false},  {".jpg", "jpg", false},
-      {"photo.", "", true},              {"photo", "", false},
-      {"dir.jpg/photo", "jpg", false},   {"a/b/c.PnG", "png", true},
-      {"..", "", false},                 {"", "", false},
+      {"IMG_1.JPG", "jpg", true},
+      {"archive.tar.gz", "gz", true},
+      {"archive.tar.gz", "tar", false},
+      {".jpg", "jpg", false},
+      {"photo.", "", true},
+      {"photo", "", false},
+      {"dir.jpg/photo", "jpg", false},
+      {"a/b/c.PnG", "png", true},
+      {"..", "", false},
+      {"", "", false},
       {"x.J\xC3\x84G", "j\xC3\xA4g", false},  // only A-Z are lowered
-      {"x.\xFF", "\xFF", false},         // not UTF-8
+      {"x.\xFF", "\xFF", false},              // not UTF-8
   };
   for (const Case& c : cases) {
     EXPECT_EQ(extension_is(c.path, c.ext), c.expected) << c.path << " / " << c.ext;
@@ -60,7 +65,9 @@ TEST(Probe, EachRecogniserAnswersItsFormats) {
   const ByteVec tiff_le = with_prefix({'I', 'I', 0x2A, 0x00}, 16);
   const ByteVec png = with_prefix({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, 16);
   const ByteVec jpeg = with_prefix({0xFF, 0xD8, 0xFF}, 16);
-  const ByteVec avif_mif1 = bytes_of("\0\0\0\x18" "ftypmif1xxxx"sv);
+  const ByteVec avif_mif1 = bytes_of(
+      "\0\0\0\x18"
+      "ftypmif1xxxx"sv);
   const Case cases[] = {
       {jpeg_png, jpeg, "holiday.PNG", SourceFormat::JpegPng},
       {jpeg_png, png, "scan.jpeg", SourceFormat::JpegPng},
@@ -76,7 +83,10 @@ TEST(Probe, EachRecogniserAnswersItsFormats) {
       {jpeg_png, bytes_of("notes"), "notes.txt", std::nullopt},
       {modern, ByteVec(11, 0), "x.webp", SourceFormat::WebP},
       {modern, bytes_of("RIFF\x10\0\0\0WEBPVP8 "sv), "x", SourceFormat::WebP},
-      {modern, bytes_of("\0\0\0\x18" "ftypavif"sv), "x", SourceFormat::Avif},
+      {modern,
+       bytes_of("\0\0\0\x18"
+                "ftypavif"sv),
+       "x", SourceFormat::Avif},
       {modern, avif_mif1, "x", std::nullopt},
       {modern, avif_mif1, "x.avif", SourceFormat::Avif},
       {modern, ByteVec{0xFF, 0x0A}, "x", SourceFormat::Jxl},
@@ -88,7 +98,10 @@ TEST(Probe, EachRecogniserAnswersItsFormats) {
       {svg, bytes_of("<!-- c --><svg/>"), "x.svg", SourceFormat::Svg},
       {heic, avif_mif1, "x", SourceFormat::Heic},
       {heic, ByteVec{}, "IMG_0001.HIF", SourceFormat::Heic},
-      {heic, bytes_of("\0\0\0\x18" "ftypheic"sv), "x", SourceFormat::Heic},
+      {heic,
+       bytes_of("\0\0\0\x18"
+                "ftypheic"sv),
+       "x", SourceFormat::Heic},
       {video, ByteVec{}, "clip.MP4", SourceFormat::Video},
       {video, ByteVec{}, "clip.mp3", std::nullopt},
   };

@@ -17,8 +17,8 @@ TEST(SvgDecoder, RenderSizesFollowTheLongerEdgeRules) {
   const char* tall = "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1000'/>";
   const char* wide = "<svg xmlns='http://www.w3.org/2000/svg' width='10000' height='5000'/>";
   const Case cases[] = {
-      {icon, false, 0, 1024, 1024},   {tall, false, 0, 1, 1024},    {wide, false, 0, 4096, 2048},
-      {icon, true, 200, 200, 200},    {wide, true, 9000, 4096, 2048}, {icon, true, 0, 1024, 1024},
+      {icon, false, 0, 1024, 1024}, {tall, false, 0, 1, 1024},      {wide, false, 0, 4096, 2048},
+      {icon, true, 200, 200, 200},  {wide, true, 9000, 4096, 2048}, {icon, true, 0, 1024, 1024},
   };
   const SvgDecoder decoder;
   for (const Case& c : cases) {
