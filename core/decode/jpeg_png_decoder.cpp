@@ -69,11 +69,7 @@ std::optional<SourceFormat> JpegPngDecoder::probe(Bytes bytes, std::string_view 
 DecodeResult JpegPngDecoder::decode_full(Bytes bytes) const { return read_image(bytes); }
 
 DecodeResult JpegPngDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) const {
-  auto sized = preview(bytes, max_edge);
-  if (!sized) {
-    return make_unexpected(std::move(sized.error()));
-  }
-  return std::move(sized->image);
+  return without_size(preview(bytes, max_edge));
 }
 
 PreviewResult JpegPngDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const {

@@ -23,4 +23,11 @@ PreviewResult with_own_size(DecodeResult decoded) {
   return SizedPreview{std::move(*decoded), width, height};
 }
 
+DecodeResult without_size(PreviewResult preview) {
+  if (!preview) {
+    return make_unexpected(std::move(preview.error()));
+  }
+  return std::move(preview->image);
+}
+
 }  // namespace quillory

@@ -55,6 +55,8 @@ using PreviewResult = Result<SizedPreview, DecodeError>;
 
 // A decoded picture as a preview whose source size is its own size.
 PreviewResult with_own_size(DecodeResult decoded);
+// The picture of a preview, without its source size.
+DecodeResult without_size(PreviewResult preview);
 
 // Implementations hold no state, so one instance may serve any number of threads at once.
 class MediaDecoder {

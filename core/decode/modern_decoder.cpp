@@ -5,6 +5,7 @@
 #include "core/decode/heif_codec.h"
 #include "core/decode/image_reader.h"
 #include "core/decode/jxl_codec.h"
+#include "core/decode/raster_codecs.h"
 
 namespace quillory {
 
@@ -79,12 +80,21 @@ DecodeResult ModernDecoder::decode_full(Bytes bytes) const {
   return make_unexpected(refusal());
 }
 
-DecodeResult ModernDecoder::decode_preview(Bytes bytes, std::uint32_t) const {
-  return decode_full(bytes);
+// A still WebP is scaled inside its decoder, so no full-size buffer exists for a preview; the
+// other formats decode in full.
+PreviewResult ModernDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const {
+  if (is_webp(bytes) && max_edge > 0) {
+    auto preview = decode_webp_preview(bytes, max_edge, kReaderAllocationLimit);
+    if (!preview) {
+      return make_unexpected(DecodeError::codec(std::move(preview.error())));
+    }
+    return std::move(*preview);
+  }
+  return with_own_size(decode_full(bytes));
 }
 
-PreviewResult ModernDecoder::decode_preview_sized(Bytes bytes, std::uint32_t) const {
-  return with_own_size(decode_full(bytes));
+DecodeResult ModernDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) const {
+  return without_size(decode_preview_sized(bytes, max_edge));
 }
 
 }  // namespace quillory

@@ -15,6 +15,10 @@ CodecResult decode_png(Bytes bytes, std::uint64_t limit);
 CodecResult decode_gif(Bytes bytes, std::uint64_t limit);
 CodecResult decode_tiff(Bytes bytes, std::uint64_t limit);
 CodecResult decode_webp(Bytes bytes, std::uint64_t limit);
+// A still WebP scaled inside the decoder to fit max_edge (0: full size), with its source size;
+// an animation gives its first frame at full size.
+Result<SizedPreview, std::string> decode_webp_preview(Bytes bytes, std::uint32_t max_edge,
+                                                      std::uint64_t limit);
 CodecResult decode_bmp(Bytes bytes, std::uint64_t limit);
 CodecResult decode_ico(Bytes bytes, std::uint64_t limit);
 

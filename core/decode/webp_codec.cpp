@@ -7,6 +7,7 @@
 
 #include "core/decode/pixel_budget.h"
 #include "core/decode/raster_codecs.h"
+#include "core/decode/resample.h"
 
 namespace quillory {
 
@@ -80,6 +81,47 @@ CodecResult decode_webp(Bytes bytes, std::uint64_t limit) {
   if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), out.pixels.data(), out.pixels.size(),
                          static_cast<int>(width * 4)) == nullptr) {
     return make_unexpected(std::string("corrupt WebP bitstream"));
+  }
+  return out;
+}
+
+Result<SizedPreview, std::string> decode_webp_preview(Bytes bytes, std::uint32_t max_edge,
+                                                      std::uint64_t limit) {
+  WebPDecoderConfig config;
+  if (WebPInitDecoderConfig(&config) == 0) {
+    return make_unexpected(std::string("WebP decoder unavailable"));
+  }
+  const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+  if (status != VP8_STATUS_OK) {
+    return make_unexpected(status_text(status));
+  }
+  const auto width = static_cast<std::uint32_t>(config.input.width);
+  const auto height = static_cast<std::uint32_t>(config.input.height);
+  const FittedSize fitted = fit_within(width, height, max_edge);
+  if (config.input.has_animation != 0 || (fitted.width == width && fitted.height == height)) {
+    auto full = decode_webp(bytes, limit);
+    if (!full) {
+      return make_unexpected(std::move(full.error()));
+    }
+    return SizedPreview{std::move(*full), width, height};
+  }
+  const auto size = buffer_size_within(fitted.width, fitted.height, 4, limit);
+  if (!size) {
+    return make_unexpected(budget_exceeded_text(fitted.width, fitted.height, limit));
+  }
+  SizedPreview out{{std::vector<std::uint8_t>(*size), fitted.width, fitted.height}, width, height};
+  config.options.use_scaling = 1;
+  config.options.scaled_width = static_cast<int>(fitted.width);
+  config.options.scaled_height = static_cast<int>(fitted.height);
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = out.image.pixels.data();
+  config.output.u.RGBA.stride = static_cast<int>(fitted.width * 4);
+  config.output.u.RGBA.size = out.image.pixels.size();
+  const VP8StatusCode decoded = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK) {
+    return make_unexpected(status_text(decoded));
   }
   return out;
 }

@@ -161,5 +161,22 @@ TEST(ModernDecoder, TruncatedJxlIsACodecError) {
   EXPECT_EQ(body_cut.error().kind, DecodeError::Kind::Codec);
 }
 
+TEST(ModernDecoder, StillWebpPreviewIsScaledInsideTheDecoder) {
+  const ByteVec webp = testing::encode_webp(pattern_rgba(640, 480), 640, 480);
+  const auto preview = ModernDecoder().decode_preview_sized(webp, 128);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->image.width, 128u);
+  EXPECT_EQ(preview->image.height, 96u);
+  EXPECT_EQ(preview->image.pixels.size(), std::size_t{128} * 96 * 4);
+  EXPECT_EQ(preview->source_width, 640u);
+  EXPECT_EQ(preview->source_height, 480u);
+  const auto unbounded = ModernDecoder().decode_preview_sized(webp, 0);
+  ASSERT_TRUE(unbounded);
+  EXPECT_EQ(unbounded->image.width, 640u);
+  const auto cut = ModernDecoder().decode_preview(ByteVec(webp.begin(), webp.begin() + 100), 128);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().kind, DecodeError::Kind::Codec);
+}
+
 }  // namespace
 }  // namespace quillory
