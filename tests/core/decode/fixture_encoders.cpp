@@ -141,7 +141,8 @@ ByteVec encode_gif(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height) {
+ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                    int orientation) {
   TempDir dir;
   const std::string path = (dir.path() / "f.tif").string();
   TIFF* tif = TIFFOpen(path.c_str(), "w");
@@ -153,6 +154,7 @@ ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
   ByteVec row(std::size_t{width} * 3);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {

@@ -19,7 +19,8 @@ ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour
 ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
                    bool sixteen_bit = false);
 ByteVec encode_gif(std::uint32_t width, std::uint32_t height);
-ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
+ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
+                    int orientation = 1);
 ByteVec encode_webp(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_bmp24(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_ico_png(const ByteVec& png, std::uint32_t width, std::uint32_t height);

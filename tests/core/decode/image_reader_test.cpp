@@ -54,6 +54,14 @@ TEST(ImageReader, LosslessFormatsKeepEveryPixel) {
   expect_pattern(*jxl, w, h);
 }
 
+TEST(ImageReader, TiffRowsComeOutAsStoredWhateverTheOrientationTag) {
+  // The callers apply the orientation; libtiff must not flip the rows first.
+  const ByteVec rgba = pattern_rgba(6, 4);
+  const auto decoded = read_image(testing::encode_tiff(rgba, 6, 4, 3));
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  expect_pattern(*decoded, 6, 4);
+}
+
 TEST(ImageReader, GifFirstFrameHonoursTransparency) {
   const auto decoded = read_image(testing::encode_gif(4, 3));
   ASSERT_TRUE(decoded) << decoded.error().text();
