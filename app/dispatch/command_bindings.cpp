@@ -1,0 +1,49 @@
+#include "app/dispatch/command_bindings.h"
+
+#include <array>
+#include <span>
+
+#include "app/commands/theme_commands.h"
+#include "app/dispatch/command_table.h"
+#include "app/dispatch/unavailable_commands.h"
+#include "core/base/panic.h"
+
+namespace quillory {
+
+namespace {
+
+// Each area's module adds its commands here once its owner is built (and takes them off the
+// unavailable list).
+constexpr CommandBinding kBindings[] = {
+    {"app_theme_get", app_theme_get},
+    {"app_theme_remember", app_theme_remember},
+};
+
+struct BindingIndex {
+  std::array<const CommandBinding*, kCommandCount> by_command{};
+};
+
+BindingIndex build_index() {
+  BindingIndex index;
+  for (const CommandBinding& binding : kBindings) {
+    const CommandSpec* spec = command_find(binding.name);
+    if (spec == nullptr) panic("a command binding names no command of the table");
+    if ((spec->mode == Mode::Sync) != (binding.sync != nullptr))
+      panic("a command binding has the wrong mode");
+    index.by_command[command_index(*spec)] = &binding;
+  }
+  for (const CommandSpec& spec : command_table()) {
+    const bool bound = index.by_command[command_index(spec)] != nullptr;
+    if (bound == command_unavailable(spec.name)) panic("a command is both bound and unavailable, or neither");
+  }
+  return index;
+}
+
+}  // namespace
+
+const CommandBinding* command_binding(const CommandSpec& spec) {
+  static const BindingIndex index = build_index();
+  return index.by_command[command_index(spec)];
+}
+
+}  // namespace quillory

@@ -1,0 +1,130 @@
+#pragma once
+// The progress messages of scans, imports, reconciles and downloads, as the page reads them:
+// one JSON object each, "type" first, then the members in a fixed order, none optional.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "app/shell/invoked_call.h"
+#include "core/base/json_io.h"
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+
+namespace quillory {
+
+// The text scan and the tag scan.
+struct ScanEvent {
+  struct Started {
+    std::uint32_t total;
+  };
+  struct Progress {
+    std::uint32_t done;
+    std::uint32_t total;
+  };
+  struct Finished {
+    std::uint32_t scanned;
+    bool cancelled;
+  };
+  struct Failed {
+    std::string message;
+  };
+  std::variant<Started, Progress, Finished, Failed> value;
+};
+
+// An import or the adoption of a folder.
+struct ImportEvent {
+  struct Scanning {};
+  struct Started {
+    std::uint64_t total_files;
+  };
+  struct FileStarted {
+    std::filesystem::path path;
+  };
+  struct FileImported {
+    Uuid asset_id;
+    std::filesystem::path path;
+    std::string asset_kind;  // "photo" or "video"
+  };
+  struct FileRestored {
+    Uuid asset_id;
+    std::filesystem::path path;
+  };
+  struct FileSkipped {
+    std::filesystem::path path;
+    Uuid existing_asset_id;
+  };
+  struct FileFailed {
+    std::filesystem::path path;
+    std::string error;
+  };
+  struct FileNotMedia {
+    std::filesystem::path path;
+  };
+  struct Finished {
+    Json stats;  // the run's ImportStats as its own writer gives it
+  };
+  std::variant<Scanning, Started, FileStarted, FileImported, FileRestored, FileSkipped, FileFailed,
+               FileNotMedia, Finished>
+      value;
+};
+
+// A folder reconcile.
+struct ReconcileEvent {
+  struct Scanning {};
+  struct Started {
+    std::uint64_t candidates;
+  };
+  struct Progress {
+    std::uint64_t processed;
+  };
+  struct Finished {
+    Json report;  // the run's ReconcileReport as its own writer gives it
+  };
+  std::variant<Scanning, Started, Progress, Finished> value;
+};
+
+// Why a download stopped; the order is the code's number.
+enum class DownloadFailureCode : std::uint8_t { Network, Checksum, Disk, Cancelled };
+
+// The download of one feature's set of files.
+struct DownloadEvent {
+  struct Started {
+    std::uint64_t files;
+    std::uint64_t total_bytes;
+  };
+  struct Progress {
+    std::string file;
+    std::uint64_t downloaded_bytes;
+    std::uint64_t total_bytes;
+  };
+  struct FileDone {
+    std::string file;
+    bool skipped;  // already in place, not fetched
+  };
+  struct Failed {
+    std::string file;
+    DownloadFailureCode code;
+    std::string message;
+  };
+  struct Finished {};
+  std::variant<Started, Progress, FileDone, Failed, Finished> value;
+};
+
+// "network", "checksum", "disk", "cancelled".
+std::string_view download_failure_code_text(DownloadFailureCode code);
+
+Json scan_event_json(const ScanEvent& event);
+// Fails when a path is not valid UTF-8 and so cannot be written as a JSON string.
+Result<Json, std::string> import_event_json(const ImportEvent& event);
+Json reconcile_event_json(const ReconcileEvent& event);
+Json download_event_json(const DownloadEvent& event);
+
+// Writes the message and hands it to the channel; an error when it cannot be written or the
+// page is gone (nothing reached the page then). Neither retries nor logs.
+Status<std::string> progress_send(shell::Channel& channel, const ScanEvent& event);
+Status<std::string> progress_send(shell::Channel& channel, const ImportEvent& event);
+Status<std::string> progress_send(shell::Channel& channel, const ReconcileEvent& event);
+Status<std::string> progress_send(shell::Channel& channel, const DownloadEvent& event);
+
+}  // namespace quillory

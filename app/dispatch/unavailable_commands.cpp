@@ -1,0 +1,164 @@
+#include "app/dispatch/unavailable_commands.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+// The commands whose owning subsystem is not built yet, by the area module that will hold
+// them. They are recognised, their arguments are read, and they answer that they are not
+// available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
+constexpr std::string_view kUnavailable[] = {
+    // Boot: the boot tracker and its commands (app/commands/boot_commands)
+    "boot_watch",
+    "boot_report",
+    "boot_handover",
+    "boot_retry",
+    "boot_quit",
+    // Library: status, opening, creating and the folder (app/commands/library_commands)
+    "library_status",
+    "library_create",
+    "library_open_at",
+    "library_root_open",
+    // Import and adopt (app/commands/import_commands)
+    "library_adopt",
+    "import_paths",
+    // Sync and reconcile (app/commands/sync_commands)
+    "library_sync_scan",
+    "library_sync_status",
+    "library_watch",
+    // Settings (app/commands/settings_commands)
+    "library_settings_get",
+    "library_settings_set",
+    // Browsing and asset actions (app/commands/browse_commands)
+    "library_stats",
+    "library_assets_page",
+    "library_assets_buckets",
+    "library_assets_in_bucket",
+    "library_asset_thumbs",
+    "library_asset_view",
+    "library_asset_set_favorite",
+    "library_asset_soft_delete",
+    "library_asset_restore",
+    "library_asset_purge",
+    "library_assets_page_deleted",
+    "library_assets_page_recents",
+    "library_assets_on_this_day",
+    "library_asset_set_video_thumbs",
+    "library_assets_missing_video_thumbs",
+    "library_asset_reveal",
+    "library_asset_copy_image",
+    "library_asset_export",
+    // Video and thumbnails (app/commands/media_commands)
+    "library_video_playback_path",
+    "library_video_playback_cancel",
+    "thumbs_prefetch",
+    "thumb_storage_status",
+    "thumb_storage_set_capacity",
+    // Maintenance and trash reaper (app/commands/maintenance_commands)
+    "library_maintenance_status",
+    "library_maintenance_run",
+    "library_maintenance_run_if_due",
+    "library_reaper_run_if_due",
+    // Program services (app/commands/system_commands)
+    "system_open_url",
+    // Background activity (app/commands/background_commands)
+    "background_activity_report",
+    "background_yield_status",
+    // Performance mode (app/commands/performance_commands)
+    "performance_get",
+    "performance_set",
+    // Crash reporting (app/commands/crash_commands)
+    "crash_reporting_get",
+    "crash_reporting_set",
+    "crash_reporting_dismiss_prompt",
+    // Update check (app/commands/update_commands)
+    "update_check",
+    // Job cancellation (app/commands/job_commands)
+    "job_cancel",
+    // Derived data (app/commands/derived_commands)
+    "ml_lease_status",
+    // Text recognition and tags (app/commands/ocr_commands)
+    "clipboard_write_text",
+    "ocr_status",
+    "ocr_models_download",
+    "ocr_scan_run",
+    "ocr_asset_texts",
+    "ocr_recognize_asset",
+    "tags_status",
+    "tags_models_download",
+    "tags_scan_run",
+    "tags_for_asset",
+    "tags_library_list",
+    // Editor and subject cut-out (app/commands/editor_commands)
+    "editor_get_stack",
+    "editor_set_stack",
+    "editor_revert",
+    "editor_save_copy",
+    "editor_source_rgba",
+    "subject_models_download",
+    "subject_models_status",
+    "subject_detect",
+    "subject_mask",
+    "subject_cutout_copy",
+    "subject_cutout_export",
+    // People and faces (app/commands/people_commands)
+    "people_list",
+    "people_ties",
+    "people_get",
+    "people_faces",
+    "people_face_crops_backfill",
+    "people_rename",
+    "people_set_cover",
+    "people_hide",
+    "people_merge",
+    "people_reassign_faces",
+    "people_create_from_faces",
+    "people_delete",
+    "people_processing_status",
+    "people_pipeline_info",
+    "people_scan_run",
+    "people_models_download",
+    "people_rescan",
+    "people_rescan_full",
+    "people_pending_count",
+    // Albums (app/commands/album_commands)
+    "albums_list",
+    "albums_meta",
+    "albums_create_manual",
+    "albums_create_smart",
+    "albums_rename",
+    "albums_delete",
+    "albums_set_cover",
+    "albums_set_sort_order",
+    "albums_add_assets",
+    "albums_remove_assets",
+    "albums_set_position",
+    "albums_assets_page",
+    "albums_smart_page",
+    "albums_smart_count",
+    // Search (app/commands/search_commands)
+    "albums_search_query",
+    "albums_search_tags",
+    "albums_geo_points",
+    // Map (app/commands/map_commands)
+    "map_resource",
+    "map_storage_status",
+    "map_cache_clear",
+    "map_pack_download",
+};
+
+}  // namespace
+
+std::span<const std::string_view> unavailable_commands() { return kUnavailable; }
+
+bool command_unavailable(std::string_view name) {
+  return std::find(std::begin(kUnavailable), std::end(kUnavailable), name) != std::end(kUnavailable);
+}
+
+std::string unavailable_text(std::string_view name) {
+  return std::string(name) + " is not available in this build";
+}
+
+}  // namespace quillory

@@ -1,0 +1,106 @@
+#pragma once
+// The shell's shared application state: the configuration and the current library behind the
+// "library state lock", this computer's context, the cancel flags of the job kinds, the
+// background slot and activity, and the slot of the current library's sync loop.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/state/app_config.h"
+#include "app/state/job_kind.h"
+#include "app/state/oplog_task.h"
+#include "core/base/io_error.h"
+#include "core/base/named_lock.h"
+#include "core/base/result.h"
+#include "core/compute/async_mutex.h"
+
+namespace quillory {
+
+class Library;
+struct DeviceContext;
+class BackgroundSlot;
+class BackgroundActivity;
+
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+inline constexpr std::string_view kNoLibraryOpen = "no library is currently open";
+
+class LibraryState {
+ public:
+  LibraryState(AppConfig config, std::optional<std::filesystem::path> config_path);
+  LibraryState(const LibraryState&) = delete;
+  LibraryState& operator=(const LibraryState&) = delete;
+
+  const std::optional<std::filesystem::path>& config_path() const { return config_path_; }
+
+  // Stored once by start-up before the shell serves calls; none when it could not be built.
+  void device_context_store(std::shared_ptr<const DeviceContext> context) {
+    device_context_ = std::move(context);
+  }
+  const std::shared_ptr<const DeviceContext>& device_context() const { return device_context_; }
+
+  // One permit for the background jobs and the interface's activity, process-wide; stored by
+  // start-up before the shell serves calls.
+  void background_store(std::shared_ptr<BackgroundSlot> slot, std::shared_ptr<BackgroundActivity> activity);
+  const std::shared_ptr<BackgroundSlot>& background_slot() const { return background_slot_; }
+  const std::shared_ptr<BackgroundActivity>& background_activity() const { return background_activity_; }
+
+  // A job calls this when it starts: the flag is set back to false and shared with the job.
+  CancelFlag cancel_flag_take(JobKind kind);
+  // Raises the flag of every running job of that kind.
+  void cancel_flag_raise(JobKind kind);
+
+  std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
+
+  // A new handle to the current library, or none. The handle stays valid after another
+  // library has become current.
+  std::shared_ptr<Library> current_library() const;
+  // Makes the library current, then raises the generation counter.
+  void set_current(std::shared_ptr<Library> library);
+  std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+  std::optional<std::filesystem::path> library_root_configured() const;
+
+  AppConfig app_config_get() const;
+  // Changes the configuration under the lock and writes the copy taken there after releasing
+  // it. Writes are serialised and a copy older than the one on disk is not written, so the
+  // file always ends with the newest configuration. The change stays in memory when the write
+  // fails.
+  Status<IoError> app_config_update(const std::function<void(AppConfig&)>& change);
+  // Changes the configuration in memory only (putting back a value whose save failed).
+  void app_config_change_in_memory(const std::function<void(AppConfig&)>& change);
+
+  // The slot of the current library's sync loop.
+  asio::awaitable<void> oplog_task_put(OplogTask task);
+  asio::awaitable<std::optional<OplogTask>> oplog_task_take();
+
+ private:
+  std::optional<std::filesystem::path> config_path_;
+  std::shared_ptr<const DeviceContext> device_context_;
+  std::shared_ptr<BackgroundSlot> background_slot_;
+  std::shared_ptr<BackgroundActivity> background_activity_;
+  std::array<CancelFlag, kJobKindCount> cancel_flags_;
+  std::atomic<bool> crash_upload_running_{false};
+
+  mutable NamedMutex lock_{"library state lock"};
+  AppConfig config_;                   // guarded by lock_
+  std::uint64_t config_revision_ = 0;  // guarded by lock_
+  std::shared_ptr<Library> current_;   // guarded by lock_
+  std::atomic<std::uint64_t> generation_{0};
+
+  std::mutex config_write_mutex_;
+  std::uint64_t config_written_revision_ = 0;  // guarded by config_write_mutex_
+
+  AsyncMutex oplog_slot_lock_;
+  std::optional<OplogTask> oplog_slot_;  // guarded by oplog_slot_lock_
+};
+
+// The current library, or the error text "no library is currently open".
+Result<std::shared_ptr<Library>, std::string> current_library_required(const LibraryState& state);
+
+}  // namespace quillory
