@@ -13,11 +13,12 @@
 namespace quillory {
 namespace {
 
-using testing::FakeCallPeer;
 using testing::fake_call;
+using testing::FakeCallPeer;
 
-Result<Arguments, std::string> extract(const std::string& command, const Json& args, bool binary_body = false,
-                                       std::shared_ptr<FakeCallPeer> peer = std::make_shared<FakeCallPeer>()) {
+Result<Arguments, std::string> extract(
+    const std::string& command, const Json& args, bool binary_body = false,
+    std::shared_ptr<FakeCallPeer> peer = std::make_shared<FakeCallPeer>()) {
   const CommandSpec* spec = command_find(command);
   EXPECT_NE(spec, nullptr) << command;
   return arguments_extract(*spec, fake_call(command, args, std::move(peer), binary_body));
@@ -40,7 +41,8 @@ TEST(Arguments, AcceptsAndRefusesByTypeRangeAndPresence) {
       {"library_open_at", R"({})", "command `library_open_at` is missing the required key `path`", "path"},
       {"library_open_at", R"({"path": null})", "expected a string, found null", "path"},
       {"library_sync_scan", R"({"importer_offset_minutes": 5, "onEvent": {"channel": 1}})",
-       "command `library_sync_scan` is missing the required key `importerOffsetMinutes`", "importerOffsetMinutes"},
+       "command `library_sync_scan` is missing the required key `importerOffsetMinutes`",
+       "importerOffsetMinutes"},
       {"library_open_at", R"({"path": "/x", "unknown": [1, 2]})", nullptr},
       // Optional: missing and null both mean not given.
       {"library_create", R"({})", nullptr},
@@ -56,14 +58,17 @@ TEST(Arguments, AcceptsAndRefusesByTypeRangeAndPresence) {
        "expected an integer from 0 to 4294967295, found the number 2.0", "maxEdge"},
       {"editor_source_rgba", R"({"id": "0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b", "maxEdge": 4294967296})",
        "expected an integer from 0 to 4294967295, found the number 4294967296", "maxEdge"},
-      {"editor_source_rgba", R"({"id": "0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b", "maxEdge": 4294967295})", nullptr},
-      {"library_assets_page", R"({"limit": 2.5})", "expected an integer from 0 to 4294967295, found the number 2.5",
-       "limit"},
-      {"library_assets_on_this_day", R"({"viewerOffsetMinutes": 0, "month": 256, "day": 1, "beforeYear": 2024})",
+      {"editor_source_rgba", R"({"id": "0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b", "maxEdge": 4294967295})",
+       nullptr},
+      {"library_assets_page", R"({"limit": 2.5})",
+       "expected an integer from 0 to 4294967295, found the number 2.5", "limit"},
+      {"library_assets_on_this_day",
+       R"({"viewerOffsetMinutes": 0, "month": 256, "day": 1, "beforeYear": 2024})",
        "expected an integer from 0 to 255, found the number 256", "month"},
       {"library_assets_on_this_day",
        R"({"viewerOffsetMinutes": -2147483649, "month": 1, "day": 1, "beforeYear": 2024})",
-       "expected an integer from -2147483648 to 2147483647, found the number -2147483649", "viewerOffsetMinutes"},
+       "expected an integer from -2147483648 to 2147483647, found the number -2147483649",
+       "viewerOffsetMinutes"},
       {"library_assets_on_this_day",
        R"({"viewerOffsetMinutes": -2147483648, "month": 255, "day": 0, "beforeYear": 2147483647})", nullptr},
       {"albums_set_sort_order", R"({"id": "a", "sortOrder": 9223372036854775808})",
@@ -75,37 +80,42 @@ TEST(Arguments, AcceptsAndRefusesByTypeRangeAndPresence) {
       {"thumb_storage_set_capacity", R"({"capacityBytes": -1})",
        "expected an integer from 0 to 18446744073709551615, found the number -1", "capacityBytes"},
       // Other scalar types.
-      {"library_asset_view", R"({"id": "not-a-uuid"})", "expected a UUID string, found the string \"not-a-uuid\"",
-       "id"},
+      {"library_asset_view", R"({"id": "not-a-uuid"})",
+       "expected a UUID string, found the string \"not-a-uuid\"", "id"},
       {"people_list", R"({"includeHidden": "true"})", "expected true or false, found the string \"true\"",
        "includeHidden"},
       {"library_asset_soft_delete", R"({"ids": ["0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b", 7]})",
        "element 1: expected a UUID string, found the number 7", "ids"},
-      {"thumbs_prefetch", R"({"paths": "a"})", "expected an array of strings, found the string \"a\"", "paths"},
+      {"thumbs_prefetch", R"({"paths": "a"})", "expected an array of strings, found the string \"a\"",
+       "paths"},
       {"library_settings_set", R"({"key": "k", "value": null})", nullptr},
       {"albums_smart_count", R"({"rule": 5})", "expected an object or an array, found the number 5", "rule"},
       {"albums_smart_count", R"({"rule": {"all": []}})", nullptr},
-      {"library_asset_set_video_thumbs", R"({"assetId": "0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b", "payload": [1]})",
+      {"library_asset_set_video_thumbs",
+       R"({"assetId": "0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b", "payload": [1]})",
        "element 0: expected an object or an array, found the number 1", "payload"},
       // Enumerations: exact member names.
       {"app_theme_remember", R"({"mode": "Light"})",
        "unknown name `Light`, expected one of `light`, `dark`, `system`", "mode"},
       {"job_cancel", R"({"kind": "imports"})",
-       "unknown name `imports`, expected one of `import`, `face_scan`, `model_download`, `sync`, `save_copy`, "
+       "unknown name `imports`, expected one of `import`, `face_scan`, `model_download`, `sync`, "
+       "`save_copy`, "
        "`ocr_scan`, `face_crops`, `tag_scan`",
        "kind"},
       {"job_cancel", R"({"kind": {"import": null}})", nullptr},
       {"job_cancel", R"({"kind": {"import": 1}})",
-       "expected one of `import`, `face_scan`, `model_download`, `sync`, `save_copy`, `ocr_scan`, `face_crops`, "
+       "expected one of `import`, `face_scan`, `model_download`, `sync`, `save_copy`, `ocr_scan`, "
+       "`face_crops`, "
        "`tag_scan`, found an object",
        "kind"},
-      {"performance_set", R"({"mode": "turbo"})", "unknown name `turbo`, expected one of `auto`, `light`, `full`",
-       "mode"},
+      {"performance_set", R"({"mode": "turbo"})",
+       "unknown name `turbo`, expected one of `auto`, `light`, `full`", "mode"},
       {"library_assets_buckets", R"({"granularity": "week", "viewerOffsetMinutes": 0})",
        "unknown name `week`, expected one of `year`, `month`, `day`", "granularity"},
       {"ocr_models_download", R"({"packs": ["latin", "greek"], "onEvent": {"channel": 1}})",
        "element 1: unknown name `greek`, expected one of `latin`, `cjk`, `cyrillic`", "packs"},
-      {"library_adopt", R"({"path": "/p", "mode": "copy", "importerOffsetMinutes": 0, "onEvent": {"channel": 1}})",
+      {"library_adopt",
+       R"({"path": "/p", "mode": "copy", "importerOffsetMinutes": 0, "onEvent": {"channel": 1}})",
        "unknown name `copy`, expected one of `index_in_place`, `reorganize`", "mode"},
       {"boot_report", R"({"step": "starting", "report": {"kind": "done"}})", nullptr},
       // Channels.
@@ -116,7 +126,8 @@ TEST(Arguments, AcceptsAndRefusesByTypeRangeAndPresence) {
       {"library_watch", R"({"importerOffsetMinutes": 0})",
        "command `library_watch` is missing the required key `onEvent`", "onEvent"},
       // The first bad argument in declared order is the one named.
-      {"library_assets_on_this_day", R"({"viewerOffsetMinutes": 0, "month": 300, "day": -1, "beforeYear": 1})",
+      {"library_assets_on_this_day",
+       R"({"viewerOffsetMinutes": 0, "month": 300, "day": -1, "beforeYear": 1})",
        "expected an integer from 0 to 255, found the number 300", "month"},
       {"library_assets_on_this_day", R"({"day": -1, "month": 300, "beforeYear": 1})",
        "command `library_assets_on_this_day` is missing the required key `viewerOffsetMinutes`",
@@ -160,8 +171,8 @@ TEST(Arguments, ConvertsValuesToTheirTypes) {
 
 TEST(Arguments, OpensChannelReferencesOnTheCallingPage) {
   auto peer = std::make_shared<FakeCallPeer>();
-  Result<Arguments, std::string> args =
-      extract("library_watch", R"({"importerOffsetMinutes": 60, "onEvent": {"channel": 7}})"_json, false, peer);
+  Result<Arguments, std::string> args = extract(
+      "library_watch", R"({"importerOffsetMinutes": 60, "onEvent": {"channel": 7}})"_json, false, peer);
   ASSERT_TRUE(args.has_value()) << args.error();
   ASSERT_NE(peer->opened(7), nullptr);
   EXPECT_EQ(args->channel("onEvent"), peer->opened(7));

@@ -40,9 +40,9 @@ class FakeChannel final : public shell::Channel {
 // One answer as the page would receive it.
 struct FakeAnswer {
   enum class Kind { Json, Bytes, Error } kind;
-  std::string json_text;             // Json
-  std::vector<std::uint8_t> bytes;   // Bytes
-  Json error;                        // Error
+  std::string json_text;            // Json
+  std::vector<std::uint8_t> bytes;  // Bytes
+  Json error;                       // Error
 };
 
 class FakeCallPeer final : public shell::CallPeer {
@@ -55,7 +55,9 @@ class FakeCallPeer final : public shell::CallPeer {
     if (!channel) channel = std::make_shared<FakeChannel>();
     return channel;
   }
-  void answer_json(std::string json_text) override { record({FakeAnswer::Kind::Json, std::move(json_text), {}, {}}); }
+  void answer_json(std::string json_text) override {
+    record({FakeAnswer::Kind::Json, std::move(json_text), {}, {}});
+  }
   void answer_bytes(std::vector<std::uint8_t> bytes) override {
     record({FakeAnswer::Kind::Bytes, {}, std::move(bytes), {}});
   }
