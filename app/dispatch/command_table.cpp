@@ -24,246 +24,255 @@ constexpr Injection kInjectLibraryBuilds[] = {{"state", StateKind::Library},
 constexpr Injection kInjectLibraryAndMap[] = {{"library", StateKind::Library}, {"state", StateKind::Map}};
 
 // Interface arguments in declared order; the first bad one is the one reported.
-constexpr ParamDecl k_boot_watch[] = {{"onEvent", Channel, kRequired, ChannelMessage::BootSnapshot}};
-constexpr ParamDecl k_boot_report[] = {{"step", BootStepName, kRequired}, {"report", Record, kRequired}};
-constexpr ParamDecl k_app_theme_remember[] = {{"mode", ThemeModeName, kRequired}};
-constexpr ParamDecl k_library_create[] = {{"path", Text, kOptional}};
-constexpr ParamDecl k_library_open_at[] = {{"path", Text, kRequired}};
-constexpr ParamDecl k_library_adopt[] = {{"path", Text, kRequired},
-                                         {"mode", AdoptModeName, kRequired},
-                                         {"importerOffsetMinutes", I32, kRequired},
-                                         {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
-constexpr ParamDecl k_library_sync_scan[] = {{"importerOffsetMinutes", I32, kRequired},
-                                             {"onEvent", Channel, kRequired, ChannelMessage::ReconcileEvent}};
-constexpr ParamDecl k_library_watch[] = {{"importerOffsetMinutes", I32, kRequired},
-                                         {"onEvent", Channel, kRequired, ChannelMessage::ReconcileEvent}};
-constexpr ParamDecl k_library_settings_get[] = {{"key", Text, kRequired}};
-constexpr ParamDecl k_library_settings_set[] = {{"key", Text, kRequired}, {"value", JsonValue, kRequired}};
-constexpr ParamDecl k_library_assets_page[] = {{"cursor", Text, kOptional}, {"limit", U32, kOptional}};
-constexpr ParamDecl k_library_assets_buckets[] = {{"granularity", BucketGranularityName, kRequired},
-                                                  {"viewerOffsetMinutes", I32, kRequired}};
-constexpr ParamDecl k_library_assets_in_bucket[] = {{"granularity", BucketGranularityName, kRequired},
+constexpr ParamDecl kArgsBootWatch[] = {{"onEvent", Channel, kRequired, ChannelMessage::BootSnapshot}};
+constexpr ParamDecl kArgsBootReport[] = {{"step", BootStepName, kRequired}, {"report", Record, kRequired}};
+constexpr ParamDecl kArgsAppThemeRemember[] = {{"mode", ThemeModeName, kRequired}};
+constexpr ParamDecl kArgsLibraryCreate[] = {{"path", Text, kOptional}};
+constexpr ParamDecl kArgsLibraryOpenAt[] = {{"path", Text, kRequired}};
+constexpr ParamDecl kArgsLibraryAdopt[] = {{"path", Text, kRequired},
+                                           {"mode", AdoptModeName, kRequired},
+                                           {"importerOffsetMinutes", I32, kRequired},
+                                           {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
+constexpr ParamDecl kArgsLibrarySyncScan[] = {
+    {"importerOffsetMinutes", I32, kRequired},
+    {"onEvent", Channel, kRequired, ChannelMessage::ReconcileEvent}};
+constexpr ParamDecl kArgsLibraryWatch[] = {{"importerOffsetMinutes", I32, kRequired},
+                                           {"onEvent", Channel, kRequired, ChannelMessage::ReconcileEvent}};
+constexpr ParamDecl kArgsLibrarySettingsGet[] = {{"key", Text, kRequired}};
+constexpr ParamDecl kArgsLibrarySettingsSet[] = {{"key", Text, kRequired}, {"value", JsonValue, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetsPage[] = {{"cursor", Text, kOptional}, {"limit", U32, kOptional}};
+constexpr ParamDecl kArgsLibraryAssetsBuckets[] = {{"granularity", BucketGranularityName, kRequired},
+                                                   {"viewerOffsetMinutes", I32, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetsInBucket[] = {{"granularity", BucketGranularityName, kRequired},
                                                     {"bucketKey", Text, kRequired},
                                                     {"viewerOffsetMinutes", I32, kRequired}};
-constexpr ParamDecl k_library_asset_thumbs[] = {{"assetIds", TextList, kRequired}};
-constexpr ParamDecl k_library_asset_view[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_library_asset_set_favorite[] = {{"id", Uuid, kRequired}, {"favorite", Bool, kRequired}};
-constexpr ParamDecl k_library_asset_soft_delete[] = {{"ids", UuidList, kRequired}};
-constexpr ParamDecl k_library_asset_restore[] = {{"ids", UuidList, kRequired}};
-constexpr ParamDecl k_library_asset_purge[] = {{"ids", UuidList, kRequired}};
-constexpr ParamDecl k_library_assets_page_deleted[] = {{"cursor", Text, kOptional},
+constexpr ParamDecl kArgsLibraryAssetThumbs[] = {{"assetIds", TextList, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetView[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetSetFavorite[] = {{"id", Uuid, kRequired}, {"favorite", Bool, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetSoftDelete[] = {{"ids", UuidList, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetRestore[] = {{"ids", UuidList, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetPurge[] = {{"ids", UuidList, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetsPageDeleted[] = {{"cursor", Text, kOptional},
                                                        {"limit", U32, kOptional}};
-constexpr ParamDecl k_library_assets_page_recents[] = {{"cursor", Text, kOptional},
+constexpr ParamDecl kArgsLibraryAssetsPageRecents[] = {{"cursor", Text, kOptional},
                                                        {"limit", U32, kOptional}};
-constexpr ParamDecl k_library_assets_on_this_day[] = {{"viewerOffsetMinutes", I32, kRequired},
-                                                      {"month", U8, kRequired},
-                                                      {"day", U8, kRequired},
-                                                      {"beforeYear", I32, kRequired}};
-constexpr ParamDecl k_library_asset_set_video_thumbs[] = {{"assetId", Uuid, kRequired},
-                                                          {"payload", RecordList, kRequired}};
-constexpr ParamDecl k_library_asset_reveal[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_library_asset_copy_image[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_library_asset_export[] = {{"ids", UuidList, kRequired}, {"destDir", Text, kRequired}};
-constexpr ParamDecl k_library_video_playback_path[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_library_video_playback_cancel[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_thumbs_prefetch[] = {{"paths", TextList, kRequired}};
-constexpr ParamDecl k_thumb_storage_set_capacity[] = {{"capacityBytes", U64, kRequired}};
-constexpr ParamDecl k_system_open_url[] = {{"url", Text, kRequired}};
-constexpr ParamDecl k_background_activity_report[] = {{"busy", Bool, kRequired}};
-constexpr ParamDecl k_performance_set[] = {{"mode", PerformanceModeName, kRequired}};
-constexpr ParamDecl k_crash_reporting_set[] = {{"enabled", Bool, kRequired}};
-constexpr ParamDecl k_job_cancel[] = {{"kind", JobKindName, kRequired}};
-constexpr ParamDecl k_import_paths[] = {{"paths", TextList, kRequired},
-                                        {"importerOffsetMinutes", I32, kRequired},
-                                        {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
-constexpr ParamDecl k_clipboard_write_text[] = {{"text", Text, kRequired}};
-constexpr ParamDecl k_editor_get_stack[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_editor_set_stack[] = {{"id", Uuid, kRequired}, {"stack", Record, kRequired}};
-constexpr ParamDecl k_editor_revert[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_editor_save_copy[] = {
+constexpr ParamDecl kArgsLibraryAssetsOnThisDay[] = {{"viewerOffsetMinutes", I32, kRequired},
+                                                     {"month", U8, kRequired},
+                                                     {"day", U8, kRequired},
+                                                     {"beforeYear", I32, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetSetVideoThumbs[] = {{"assetId", Uuid, kRequired},
+                                                         {"payload", RecordList, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetReveal[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetCopyImage[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetExport[] = {{"ids", UuidList, kRequired}, {"destDir", Text, kRequired}};
+constexpr ParamDecl kArgsLibraryVideoPlaybackPath[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsLibraryVideoPlaybackCancel[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsThumbsPrefetch[] = {{"paths", TextList, kRequired}};
+constexpr ParamDecl kArgsThumbStorageSetCapacity[] = {{"capacityBytes", U64, kRequired}};
+constexpr ParamDecl kArgsSystemOpenUrl[] = {{"url", Text, kRequired}};
+constexpr ParamDecl kArgsBackgroundActivityReport[] = {{"busy", Bool, kRequired}};
+constexpr ParamDecl kArgsPerformanceSet[] = {{"mode", PerformanceModeName, kRequired}};
+constexpr ParamDecl kArgsCrashReportingSet[] = {{"enabled", Bool, kRequired}};
+constexpr ParamDecl kArgsJobCancel[] = {{"kind", JobKindName, kRequired}};
+constexpr ParamDecl kArgsImportPaths[] = {{"paths", TextList, kRequired},
+                                          {"importerOffsetMinutes", I32, kRequired},
+                                          {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
+constexpr ParamDecl kArgsClipboardWriteText[] = {{"text", Text, kRequired}};
+constexpr ParamDecl kArgsEditorGetStack[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsEditorSetStack[] = {{"id", Uuid, kRequired}, {"stack", Record, kRequired}};
+constexpr ParamDecl kArgsEditorRevert[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsEditorSaveCopy[] = {
     {"id", Uuid, kRequired},
     {"stack", Record, kRequired},
     {"onProgress", Channel, kRequired, ChannelMessage::SaveCopyProgress}};
-constexpr ParamDecl k_editor_source_rgba[] = {{"id", Uuid, kRequired}, {"maxEdge", U32, kRequired}};
-constexpr ParamDecl k_subject_models_download[] = {
+constexpr ParamDecl kArgsEditorSourceRgba[] = {{"id", Uuid, kRequired}, {"maxEdge", U32, kRequired}};
+constexpr ParamDecl kArgsSubjectModelsDownload[] = {
     {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
-constexpr ParamDecl k_subject_detect[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_subject_mask[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_subject_cutout_copy[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_subject_cutout_export[] = {{"id", Uuid, kRequired}, {"destDir", Text, kRequired}};
-constexpr ParamDecl k_people_list[] = {{"includeHidden", Bool, kRequired}};
-constexpr ParamDecl k_people_ties[] = {{"includeHidden", Bool, kRequired}};
-constexpr ParamDecl k_people_get[] = {{"id", Text, kRequired}};
-constexpr ParamDecl k_people_faces[] = {{"personId", Text, kRequired}};
-constexpr ParamDecl k_people_face_crops_backfill[] = {
+constexpr ParamDecl kArgsSubjectDetect[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsSubjectMask[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsSubjectCutoutCopy[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsSubjectCutoutExport[] = {{"id", Uuid, kRequired}, {"destDir", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleList[] = {{"includeHidden", Bool, kRequired}};
+constexpr ParamDecl kArgsPeopleTies[] = {{"includeHidden", Bool, kRequired}};
+constexpr ParamDecl kArgsPeopleGet[] = {{"id", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleFaces[] = {{"personId", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleFaceCropsBackfill[] = {
     {"onEvent", Channel, kRequired, ChannelMessage::CropBackfillEvent}};
-constexpr ParamDecl k_people_rename[] = {{"id", Text, kRequired}, {"name", Text, kRequired}};
-constexpr ParamDecl k_people_set_cover[] = {{"personId", Text, kRequired}, {"faceId", Text, kOptional}};
-constexpr ParamDecl k_people_hide[] = {{"id", Text, kRequired}, {"hidden", Bool, kRequired}};
-constexpr ParamDecl k_people_merge[] = {{"src", Text, kRequired}, {"dst", Text, kRequired}};
-constexpr ParamDecl k_people_reassign_faces[] = {{"faceIds", TextList, kRequired},
-                                                 {"toPersonId", Text, kRequired}};
-constexpr ParamDecl k_people_create_from_faces[] = {{"faceIds", TextList, kRequired},
+constexpr ParamDecl kArgsPeopleRename[] = {{"id", Text, kRequired}, {"name", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleSetCover[] = {{"personId", Text, kRequired}, {"faceId", Text, kOptional}};
+constexpr ParamDecl kArgsPeopleHide[] = {{"id", Text, kRequired}, {"hidden", Bool, kRequired}};
+constexpr ParamDecl kArgsPeopleMerge[] = {{"src", Text, kRequired}, {"dst", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleReassignFaces[] = {{"faceIds", TextList, kRequired},
+                                                  {"toPersonId", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleCreateFromFaces[] = {{"faceIds", TextList, kRequired},
                                                     {"name", Text, kOptional}};
-constexpr ParamDecl k_people_delete[] = {{"id", Text, kRequired}};
-constexpr ParamDecl k_people_models_download[] = {
+constexpr ParamDecl kArgsPeopleDelete[] = {{"id", Text, kRequired}};
+constexpr ParamDecl kArgsPeopleModelsDownload[] = {
     {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
-constexpr ParamDecl k_albums_meta[] = {{"id", Text, kRequired}};
-constexpr ParamDecl k_albums_create_manual[] = {{"name", Text, kRequired}};
-constexpr ParamDecl k_albums_create_smart[] = {{"name", Text, kRequired}, {"rule", Record, kRequired}};
-constexpr ParamDecl k_albums_rename[] = {{"id", Text, kRequired}, {"name", Text, kRequired}};
-constexpr ParamDecl k_albums_delete[] = {{"id", Text, kRequired}};
-constexpr ParamDecl k_albums_set_cover[] = {{"albumId", Text, kRequired}, {"assetId", Text, kRequired}};
-constexpr ParamDecl k_albums_set_sort_order[] = {{"id", Text, kRequired}, {"sortOrder", I64, kRequired}};
-constexpr ParamDecl k_albums_add_assets[] = {{"albumId", Text, kRequired}, {"assetIds", TextList, kRequired}};
-constexpr ParamDecl k_albums_remove_assets[] = {{"albumId", Text, kRequired},
-                                                {"assetIds", TextList, kRequired}};
-constexpr ParamDecl k_albums_set_position[] = {
+constexpr ParamDecl kArgsAlbumsMeta[] = {{"id", Text, kRequired}};
+constexpr ParamDecl kArgsAlbumsCreateManual[] = {{"name", Text, kRequired}};
+constexpr ParamDecl kArgsAlbumsCreateSmart[] = {{"name", Text, kRequired}, {"rule", Record, kRequired}};
+constexpr ParamDecl kArgsAlbumsRename[] = {{"id", Text, kRequired}, {"name", Text, kRequired}};
+constexpr ParamDecl kArgsAlbumsDelete[] = {{"id", Text, kRequired}};
+constexpr ParamDecl kArgsAlbumsSetCover[] = {{"albumId", Text, kRequired}, {"assetId", Text, kRequired}};
+constexpr ParamDecl kArgsAlbumsSetSortOrder[] = {{"id", Text, kRequired}, {"sortOrder", I64, kRequired}};
+constexpr ParamDecl kArgsAlbumsAddAssets[] = {{"albumId", Text, kRequired},
+                                              {"assetIds", TextList, kRequired}};
+constexpr ParamDecl kArgsAlbumsRemoveAssets[] = {{"albumId", Text, kRequired},
+                                                 {"assetIds", TextList, kRequired}};
+constexpr ParamDecl kArgsAlbumsSetPosition[] = {
     {"albumId", Text, kRequired}, {"assetId", Text, kRequired}, {"position", I64, kRequired}};
-constexpr ParamDecl k_albums_assets_page[] = {
+constexpr ParamDecl kArgsAlbumsAssetsPage[] = {
     {"albumId", Text, kRequired}, {"cursor", Text, kOptional}, {"limit", U32, kOptional}};
-constexpr ParamDecl k_albums_smart_page[] = {
+constexpr ParamDecl kArgsAlbumsSmartPage[] = {
     {"rule", Record, kRequired}, {"cursor", Text, kOptional}, {"limit", U32, kOptional}};
-constexpr ParamDecl k_albums_smart_count[] = {{"rule", Record, kRequired}};
-constexpr ParamDecl k_albums_search_query[] = {{"query", Text, kRequired}};
-constexpr ParamDecl k_albums_search_tags[] = {{"labels", TextList, kRequired}};
-constexpr ParamDecl k_map_resource[] = {{"path", Text, kRequired}};
-constexpr ParamDecl k_map_pack_download[] = {{"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
-constexpr ParamDecl k_ocr_models_download[] = {
+constexpr ParamDecl kArgsAlbumsSmartCount[] = {{"rule", Record, kRequired}};
+constexpr ParamDecl kArgsAlbumsSearchQuery[] = {{"query", Text, kRequired}};
+constexpr ParamDecl kArgsAlbumsSearchTags[] = {{"labels", TextList, kRequired}};
+constexpr ParamDecl kArgsMapResource[] = {{"path", Text, kRequired}};
+constexpr ParamDecl kArgsMapPackDownload[] = {{"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
+constexpr ParamDecl kArgsOcrModelsDownload[] = {
     {"packs", OcrPackList, kRequired}, {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
-constexpr ParamDecl k_ocr_scan_run[] = {{"onEvent", Channel, kRequired, ChannelMessage::ScanEvent},
-                                        {"importedSinceUnixMs", I64, kOptional}};
-constexpr ParamDecl k_ocr_asset_texts[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_ocr_recognize_asset[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl k_tags_models_download[] = {
-    {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
-constexpr ParamDecl k_tags_scan_run[] = {{"onEvent", Channel, kRequired, ChannelMessage::ScanEvent},
+constexpr ParamDecl kArgsOcrScanRun[] = {{"onEvent", Channel, kRequired, ChannelMessage::ScanEvent},
                                          {"importedSinceUnixMs", I64, kOptional}};
-constexpr ParamDecl k_tags_for_asset[] = {{"id", Uuid, kRequired}, {"locale", Text, kRequired}};
-constexpr ParamDecl k_tags_library_list[] = {{"locale", Text, kRequired}, {"selected", TextList, kRequired}};
+constexpr ParamDecl kArgsOcrAssetTexts[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsOcrRecognizeAsset[] = {{"id", Uuid, kRequired}};
+constexpr ParamDecl kArgsTagsModelsDownload[] = {
+    {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
+constexpr ParamDecl kArgsTagsScanRun[] = {{"onEvent", Channel, kRequired, ChannelMessage::ScanEvent},
+                                          {"importedSinceUnixMs", I64, kOptional}};
+constexpr ParamDecl kArgsTagsForAsset[] = {{"id", Uuid, kRequired}, {"locale", Text, kRequired}};
+constexpr ParamDecl kArgsTagsLibraryList[] = {{"locale", Text, kRequired}, {"selected", TextList, kRequired}};
 
 constexpr CommandSpec kCommands[] = {
-    {"boot_watch", Mode::Sync, k_boot_watch, kInjectBoot, Answer::JsonText},
-    {"boot_report", Mode::Sync, k_boot_report, kInjectBoot, Answer::JsonText},
+    {"boot_watch", Mode::Sync, kArgsBootWatch, kInjectBoot, Answer::JsonText},
+    {"boot_report", Mode::Sync, kArgsBootReport, kInjectBoot, Answer::JsonText},
     {"boot_handover", Mode::Sync, {}, kInjectBoot, Answer::JsonText},
     {"boot_retry", Mode::Sync, {}, kInjectBoot, Answer::JsonText},
     {"boot_quit", Mode::Sync, {}, {}, Answer::JsonText},
     {"app_theme_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
-    {"app_theme_remember", Mode::Sync, k_app_theme_remember, kInjectLibrary, Answer::JsonText},
+    {"app_theme_remember", Mode::Sync, kArgsAppThemeRemember, kInjectLibrary, Answer::JsonText},
     {"library_status", Mode::Async, {}, kInjectLibraryBoot, Answer::JsonText},
-    {"library_create", Mode::Async, k_library_create, kInjectLibrary, Answer::JsonText},
-    {"library_open_at", Mode::Async, k_library_open_at, kInjectLibrary, Answer::JsonText},
+    {"library_create", Mode::Async, kArgsLibraryCreate, kInjectLibrary, Answer::JsonText},
+    {"library_open_at", Mode::Async, kArgsLibraryOpenAt, kInjectLibrary, Answer::JsonText},
     {"library_root_open", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"library_adopt", Mode::Async, k_library_adopt, kInjectLibraryState, Answer::JsonText},
-    {"library_sync_scan", Mode::Async, k_library_sync_scan, kInjectLibraryState, Answer::JsonText},
+    {"library_adopt", Mode::Async, kArgsLibraryAdopt, kInjectLibraryState, Answer::JsonText},
+    {"library_sync_scan", Mode::Async, kArgsLibrarySyncScan, kInjectLibraryState, Answer::JsonText},
     {"library_sync_status", Mode::Async, {}, kInjectLibraryState, Answer::JsonText},
-    {"library_watch", Mode::Async, k_library_watch, kInjectLibraryState, Answer::JsonText},
+    {"library_watch", Mode::Async, kArgsLibraryWatch, kInjectLibraryState, Answer::JsonText},
     {"library_stats", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"library_settings_get", Mode::Sync, k_library_settings_get, kInjectLibrary, Answer::JsonText},
-    {"library_settings_set", Mode::Async, k_library_settings_set, kInjectLibrary, Answer::JsonText},
-    {"library_assets_page", Mode::Async, k_library_assets_page, kInjectLibrary, Answer::JsonText},
-    {"library_assets_buckets", Mode::Async, k_library_assets_buckets, kInjectLibrary, Answer::JsonText},
-    {"library_assets_in_bucket", Mode::Async, k_library_assets_in_bucket, kInjectLibrary, Answer::JsonText},
-    {"library_asset_thumbs", Mode::Async, k_library_asset_thumbs, kInjectLibrary, Answer::JsonText},
-    {"library_asset_view", Mode::Async, k_library_asset_view, kInjectLibrary, Answer::JsonText},
-    {"library_asset_set_favorite", Mode::Async, k_library_asset_set_favorite, kInjectLibrary, Answer::JsonText},
-    {"library_asset_soft_delete", Mode::Async, k_library_asset_soft_delete, kInjectLibrary, Answer::JsonText},
-    {"library_asset_restore", Mode::Async, k_library_asset_restore, kInjectLibrary, Answer::JsonText},
-    {"library_asset_purge", Mode::Async, k_library_asset_purge, kInjectLibrary, Answer::JsonText},
-    {"library_assets_page_deleted", Mode::Async, k_library_assets_page_deleted, kInjectLibrary, Answer::JsonText},
-    {"library_assets_page_recents", Mode::Async, k_library_assets_page_recents, kInjectLibrary, Answer::JsonText},
-    {"library_assets_on_this_day", Mode::Async, k_library_assets_on_this_day, kInjectLibrary, Answer::JsonText},
-    {"library_asset_set_video_thumbs", Mode::Async, k_library_asset_set_video_thumbs, kInjectLibrary,
+    {"library_settings_get", Mode::Sync, kArgsLibrarySettingsGet, kInjectLibrary, Answer::JsonText},
+    {"library_settings_set", Mode::Async, kArgsLibrarySettingsSet, kInjectLibrary, Answer::JsonText},
+    {"library_assets_page", Mode::Async, kArgsLibraryAssetsPage, kInjectLibrary, Answer::JsonText},
+    {"library_assets_buckets", Mode::Async, kArgsLibraryAssetsBuckets, kInjectLibrary, Answer::JsonText},
+    {"library_assets_in_bucket", Mode::Async, kArgsLibraryAssetsInBucket, kInjectLibrary, Answer::JsonText},
+    {"library_asset_thumbs", Mode::Async, kArgsLibraryAssetThumbs, kInjectLibrary, Answer::JsonText},
+    {"library_asset_view", Mode::Async, kArgsLibraryAssetView, kInjectLibrary, Answer::JsonText},
+    {"library_asset_set_favorite", Mode::Async, kArgsLibraryAssetSetFavorite, kInjectLibrary,
+     Answer::JsonText},
+    {"library_asset_soft_delete", Mode::Async, kArgsLibraryAssetSoftDelete, kInjectLibrary, Answer::JsonText},
+    {"library_asset_restore", Mode::Async, kArgsLibraryAssetRestore, kInjectLibrary, Answer::JsonText},
+    {"library_asset_purge", Mode::Async, kArgsLibraryAssetPurge, kInjectLibrary, Answer::JsonText},
+    {"library_assets_page_deleted", Mode::Async, kArgsLibraryAssetsPageDeleted, kInjectLibrary,
+     Answer::JsonText},
+    {"library_assets_page_recents", Mode::Async, kArgsLibraryAssetsPageRecents, kInjectLibrary,
+     Answer::JsonText},
+    {"library_assets_on_this_day", Mode::Async, kArgsLibraryAssetsOnThisDay, kInjectLibrary,
+     Answer::JsonText},
+    {"library_asset_set_video_thumbs", Mode::Async, kArgsLibraryAssetSetVideoThumbs, kInjectLibrary,
      Answer::JsonText},
     {"library_assets_missing_video_thumbs", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"library_asset_reveal", Mode::Async, k_library_asset_reveal, kInjectLibrary, Answer::JsonText},
-    {"library_asset_copy_image", Mode::Async, k_library_asset_copy_image, kInjectLibrary, Answer::JsonText},
-    {"library_asset_export", Mode::Async, k_library_asset_export, kInjectLibrary, Answer::JsonText},
-    {"library_video_playback_path", Mode::Async, k_library_video_playback_path, kInjectLibraryBuilds,
+    {"library_asset_reveal", Mode::Async, kArgsLibraryAssetReveal, kInjectLibrary, Answer::JsonText},
+    {"library_asset_copy_image", Mode::Async, kArgsLibraryAssetCopyImage, kInjectLibrary, Answer::JsonText},
+    {"library_asset_export", Mode::Async, kArgsLibraryAssetExport, kInjectLibrary, Answer::JsonText},
+    {"library_video_playback_path", Mode::Async, kArgsLibraryVideoPlaybackPath, kInjectLibraryBuilds,
      Answer::JsonText},
-    {"library_video_playback_cancel", Mode::Sync, k_library_video_playback_cancel, kInjectBuilds,
+    {"library_video_playback_cancel", Mode::Sync, kArgsLibraryVideoPlaybackCancel, kInjectBuilds,
      Answer::JsonText},
-    {"thumbs_prefetch", Mode::Async, k_thumbs_prefetch, kInjectLibrary, Answer::JsonText},
+    {"thumbs_prefetch", Mode::Async, kArgsThumbsPrefetch, kInjectLibrary, Answer::JsonText},
     {"thumb_storage_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"thumb_storage_set_capacity", Mode::Async, k_thumb_storage_set_capacity, kInjectLibrary, Answer::JsonText},
+    {"thumb_storage_set_capacity", Mode::Async, kArgsThumbStorageSetCapacity, kInjectLibrary,
+     Answer::JsonText},
     {"library_maintenance_status", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"library_maintenance_run", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"library_maintenance_run_if_due", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"library_reaper_run_if_due", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"system_open_url", Mode::Async, k_system_open_url, {}, Answer::JsonText},
-    {"background_activity_report", Mode::Sync, k_background_activity_report, kInjectLibrary, Answer::JsonText},
+    {"system_open_url", Mode::Async, kArgsSystemOpenUrl, {}, Answer::JsonText},
+    {"background_activity_report", Mode::Sync, kArgsBackgroundActivityReport, kInjectLibrary,
+     Answer::JsonText},
     {"background_yield_status", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"performance_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
-    {"performance_set", Mode::Sync, k_performance_set, kInjectLibrary, Answer::JsonText},
+    {"performance_set", Mode::Sync, kArgsPerformanceSet, kInjectLibrary, Answer::JsonText},
     {"crash_reporting_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
-    {"crash_reporting_set", Mode::Sync, k_crash_reporting_set, kInjectLibrary, Answer::JsonText},
+    {"crash_reporting_set", Mode::Sync, kArgsCrashReportingSet, kInjectLibrary, Answer::JsonText},
     {"crash_reporting_dismiss_prompt", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"update_check", Mode::Async, {}, {}, Answer::JsonText},
-    {"job_cancel", Mode::Sync, k_job_cancel, kInjectLibrary, Answer::JsonText},
-    {"import_paths", Mode::Async, k_import_paths, kInjectLibraryState, Answer::JsonText},
+    {"job_cancel", Mode::Sync, kArgsJobCancel, kInjectLibrary, Answer::JsonText},
+    {"import_paths", Mode::Async, kArgsImportPaths, kInjectLibraryState, Answer::JsonText},
     {"ml_lease_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"clipboard_write_text", Mode::Async, k_clipboard_write_text, {}, Answer::JsonText},
-    {"editor_get_stack", Mode::Async, k_editor_get_stack, kInjectLibrary, Answer::JsonText},
-    {"editor_set_stack", Mode::Async, k_editor_set_stack, kInjectLibrary, Answer::JsonText},
-    {"editor_revert", Mode::Async, k_editor_revert, kInjectLibrary, Answer::JsonText},
-    {"editor_save_copy", Mode::Async, k_editor_save_copy, kInjectLibrary, Answer::JsonText},
-    {"editor_source_rgba", Mode::Async, k_editor_source_rgba, kInjectLibrary, Answer::RawBytes},
-    {"subject_models_download", Mode::Async, k_subject_models_download, kInjectLibrary, Answer::JsonText},
+    {"clipboard_write_text", Mode::Async, kArgsClipboardWriteText, {}, Answer::JsonText},
+    {"editor_get_stack", Mode::Async, kArgsEditorGetStack, kInjectLibrary, Answer::JsonText},
+    {"editor_set_stack", Mode::Async, kArgsEditorSetStack, kInjectLibrary, Answer::JsonText},
+    {"editor_revert", Mode::Async, kArgsEditorRevert, kInjectLibrary, Answer::JsonText},
+    {"editor_save_copy", Mode::Async, kArgsEditorSaveCopy, kInjectLibrary, Answer::JsonText},
+    {"editor_source_rgba", Mode::Async, kArgsEditorSourceRgba, kInjectLibrary, Answer::RawBytes},
+    {"subject_models_download", Mode::Async, kArgsSubjectModelsDownload, kInjectLibrary, Answer::JsonText},
     {"subject_models_status", Mode::Async, {}, {}, Answer::JsonText},
-    {"subject_detect", Mode::Async, k_subject_detect, kInjectLibrary, Answer::JsonText},
-    {"subject_mask", Mode::Async, k_subject_mask, kInjectLibrary, Answer::RawBytes},
-    {"subject_cutout_copy", Mode::Async, k_subject_cutout_copy, kInjectLibrary, Answer::JsonText},
-    {"subject_cutout_export", Mode::Async, k_subject_cutout_export, kInjectLibrary, Answer::JsonText},
-    {"people_list", Mode::Async, k_people_list, kInjectLibrary, Answer::JsonText},
-    {"people_ties", Mode::Async, k_people_ties, kInjectLibrary, Answer::JsonText},
-    {"people_get", Mode::Async, k_people_get, kInjectLibrary, Answer::JsonText},
-    {"people_faces", Mode::Async, k_people_faces, kInjectLibrary, Answer::JsonText},
-    {"people_face_crops_backfill", Mode::Async, k_people_face_crops_backfill, kInjectLibrary, Answer::JsonText},
-    {"people_rename", Mode::Async, k_people_rename, kInjectLibrary, Answer::JsonText},
-    {"people_set_cover", Mode::Async, k_people_set_cover, kInjectLibrary, Answer::JsonText},
-    {"people_hide", Mode::Async, k_people_hide, kInjectLibrary, Answer::JsonText},
-    {"people_merge", Mode::Async, k_people_merge, kInjectLibrary, Answer::JsonText},
-    {"people_reassign_faces", Mode::Async, k_people_reassign_faces, kInjectLibrary, Answer::JsonText},
-    {"people_create_from_faces", Mode::Async, k_people_create_from_faces, kInjectLibrary, Answer::JsonText},
-    {"people_delete", Mode::Async, k_people_delete, kInjectLibrary, Answer::JsonText},
+    {"subject_detect", Mode::Async, kArgsSubjectDetect, kInjectLibrary, Answer::JsonText},
+    {"subject_mask", Mode::Async, kArgsSubjectMask, kInjectLibrary, Answer::RawBytes},
+    {"subject_cutout_copy", Mode::Async, kArgsSubjectCutoutCopy, kInjectLibrary, Answer::JsonText},
+    {"subject_cutout_export", Mode::Async, kArgsSubjectCutoutExport, kInjectLibrary, Answer::JsonText},
+    {"people_list", Mode::Async, kArgsPeopleList, kInjectLibrary, Answer::JsonText},
+    {"people_ties", Mode::Async, kArgsPeopleTies, kInjectLibrary, Answer::JsonText},
+    {"people_get", Mode::Async, kArgsPeopleGet, kInjectLibrary, Answer::JsonText},
+    {"people_faces", Mode::Async, kArgsPeopleFaces, kInjectLibrary, Answer::JsonText},
+    {"people_face_crops_backfill", Mode::Async, kArgsPeopleFaceCropsBackfill, kInjectLibrary,
+     Answer::JsonText},
+    {"people_rename", Mode::Async, kArgsPeopleRename, kInjectLibrary, Answer::JsonText},
+    {"people_set_cover", Mode::Async, kArgsPeopleSetCover, kInjectLibrary, Answer::JsonText},
+    {"people_hide", Mode::Async, kArgsPeopleHide, kInjectLibrary, Answer::JsonText},
+    {"people_merge", Mode::Async, kArgsPeopleMerge, kInjectLibrary, Answer::JsonText},
+    {"people_reassign_faces", Mode::Async, kArgsPeopleReassignFaces, kInjectLibrary, Answer::JsonText},
+    {"people_create_from_faces", Mode::Async, kArgsPeopleCreateFromFaces, kInjectLibrary, Answer::JsonText},
+    {"people_delete", Mode::Async, kArgsPeopleDelete, kInjectLibrary, Answer::JsonText},
     {"people_processing_status", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"people_pipeline_info", Mode::Sync, {}, {}, Answer::JsonText},
     {"people_scan_run", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"people_models_download", Mode::Async, k_people_models_download, kInjectLibrary, Answer::JsonText},
+    {"people_models_download", Mode::Async, kArgsPeopleModelsDownload, kInjectLibrary, Answer::JsonText},
     {"people_rescan", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"people_rescan_full", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"people_pending_count", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"albums_list", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"albums_meta", Mode::Async, k_albums_meta, kInjectLibrary, Answer::JsonText},
-    {"albums_create_manual", Mode::Async, k_albums_create_manual, kInjectLibrary, Answer::JsonText},
-    {"albums_create_smart", Mode::Async, k_albums_create_smart, kInjectLibrary, Answer::JsonText},
-    {"albums_rename", Mode::Async, k_albums_rename, kInjectLibrary, Answer::JsonText},
-    {"albums_delete", Mode::Async, k_albums_delete, kInjectLibrary, Answer::JsonText},
-    {"albums_set_cover", Mode::Async, k_albums_set_cover, kInjectLibrary, Answer::JsonText},
-    {"albums_set_sort_order", Mode::Async, k_albums_set_sort_order, kInjectLibrary, Answer::JsonText},
-    {"albums_add_assets", Mode::Async, k_albums_add_assets, kInjectLibrary, Answer::JsonText},
-    {"albums_remove_assets", Mode::Async, k_albums_remove_assets, kInjectLibrary, Answer::JsonText},
-    {"albums_set_position", Mode::Async, k_albums_set_position, kInjectLibrary, Answer::JsonText},
-    {"albums_assets_page", Mode::Async, k_albums_assets_page, kInjectLibrary, Answer::JsonText},
-    {"albums_smart_page", Mode::Async, k_albums_smart_page, kInjectLibrary, Answer::JsonText},
-    {"albums_smart_count", Mode::Async, k_albums_smart_count, kInjectLibrary, Answer::JsonText},
-    {"albums_search_query", Mode::Async, k_albums_search_query, kInjectLibrary, Answer::JsonText},
-    {"albums_search_tags", Mode::Async, k_albums_search_tags, kInjectLibrary, Answer::JsonText},
+    {"albums_meta", Mode::Async, kArgsAlbumsMeta, kInjectLibrary, Answer::JsonText},
+    {"albums_create_manual", Mode::Async, kArgsAlbumsCreateManual, kInjectLibrary, Answer::JsonText},
+    {"albums_create_smart", Mode::Async, kArgsAlbumsCreateSmart, kInjectLibrary, Answer::JsonText},
+    {"albums_rename", Mode::Async, kArgsAlbumsRename, kInjectLibrary, Answer::JsonText},
+    {"albums_delete", Mode::Async, kArgsAlbumsDelete, kInjectLibrary, Answer::JsonText},
+    {"albums_set_cover", Mode::Async, kArgsAlbumsSetCover, kInjectLibrary, Answer::JsonText},
+    {"albums_set_sort_order", Mode::Async, kArgsAlbumsSetSortOrder, kInjectLibrary, Answer::JsonText},
+    {"albums_add_assets", Mode::Async, kArgsAlbumsAddAssets, kInjectLibrary, Answer::JsonText},
+    {"albums_remove_assets", Mode::Async, kArgsAlbumsRemoveAssets, kInjectLibrary, Answer::JsonText},
+    {"albums_set_position", Mode::Async, kArgsAlbumsSetPosition, kInjectLibrary, Answer::JsonText},
+    {"albums_assets_page", Mode::Async, kArgsAlbumsAssetsPage, kInjectLibrary, Answer::JsonText},
+    {"albums_smart_page", Mode::Async, kArgsAlbumsSmartPage, kInjectLibrary, Answer::JsonText},
+    {"albums_smart_count", Mode::Async, kArgsAlbumsSmartCount, kInjectLibrary, Answer::JsonText},
+    {"albums_search_query", Mode::Async, kArgsAlbumsSearchQuery, kInjectLibrary, Answer::JsonText},
+    {"albums_search_tags", Mode::Async, kArgsAlbumsSearchTags, kInjectLibrary, Answer::JsonText},
     {"albums_geo_points", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"map_resource", Mode::Async, k_map_resource, kInjectMap, Answer::RawBytes},
+    {"map_resource", Mode::Async, kArgsMapResource, kInjectMap, Answer::RawBytes},
     {"map_storage_status", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"map_cache_clear", Mode::Async, {}, kInjectMap, Answer::JsonText},
-    {"map_pack_download", Mode::Async, k_map_pack_download, kInjectLibraryAndMap, Answer::JsonText},
+    {"map_pack_download", Mode::Async, kArgsMapPackDownload, kInjectLibraryAndMap, Answer::JsonText},
     {"ocr_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"ocr_models_download", Mode::Async, k_ocr_models_download, kInjectLibrary, Answer::JsonText},
-    {"ocr_scan_run", Mode::Async, k_ocr_scan_run, kInjectLibrary, Answer::JsonText},
-    {"ocr_asset_texts", Mode::Async, k_ocr_asset_texts, kInjectLibrary, Answer::JsonText},
-    {"ocr_recognize_asset", Mode::Async, k_ocr_recognize_asset, kInjectLibrary, Answer::JsonText},
+    {"ocr_models_download", Mode::Async, kArgsOcrModelsDownload, kInjectLibrary, Answer::JsonText},
+    {"ocr_scan_run", Mode::Async, kArgsOcrScanRun, kInjectLibrary, Answer::JsonText},
+    {"ocr_asset_texts", Mode::Async, kArgsOcrAssetTexts, kInjectLibrary, Answer::JsonText},
+    {"ocr_recognize_asset", Mode::Async, kArgsOcrRecognizeAsset, kInjectLibrary, Answer::JsonText},
     {"tags_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
-    {"tags_models_download", Mode::Async, k_tags_models_download, kInjectLibrary, Answer::JsonText},
-    {"tags_scan_run", Mode::Async, k_tags_scan_run, kInjectLibrary, Answer::JsonText},
-    {"tags_for_asset", Mode::Async, k_tags_for_asset, kInjectLibrary, Answer::JsonText},
-    {"tags_library_list", Mode::Async, k_tags_library_list, kInjectLibrary, Answer::JsonText},
+    {"tags_models_download", Mode::Async, kArgsTagsModelsDownload, kInjectLibrary, Answer::JsonText},
+    {"tags_scan_run", Mode::Async, kArgsTagsScanRun, kInjectLibrary, Answer::JsonText},
+    {"tags_for_asset", Mode::Async, kArgsTagsForAsset, kInjectLibrary, Answer::JsonText},
+    {"tags_library_list", Mode::Async, kArgsTagsLibraryList, kInjectLibrary, Answer::JsonText},
 };
 
 static_assert(std::size(kCommands) == kCommandCount);
