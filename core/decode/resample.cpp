@@ -9,6 +9,9 @@ namespace quillory {
 
 namespace {
 
+// Four channels of one pixel in float lanes (a GCC/Clang vector type).
+using Pixel4 = float __attribute__((vector_size(16)));
+
 double triangle(double x) {
   x = std::abs(x);
   return x < 1.0 ? 1.0 - x : 0.0;
@@ -86,20 +89,25 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
   const Taps down = taps_for(image.height, height, kernel);
 
   // Rows first: source height x output width, kept in float so that the second pass rounds once.
-  std::vector<float> middle(std::size_t{image.height} * width * 4);
+  // Each source row is widened to one four-lane vector per pixel, so that a tap is one multiply
+  // and add over all four channels.
+  std::vector<Pixel4> middle(std::size_t{image.height} * width);
+  std::vector<Pixel4> row(image.width);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* src = image.pixels.data() + std::size_t{y} * image.width * 4;
-    float* dst = middle.data() + std::size_t{y} * width * 4;
+    for (std::uint32_t x = 0; x < image.width; ++x, src += 4) {
+      row[x] = Pixel4{static_cast<float>(src[0]), static_cast<float>(src[1]),
+                      static_cast<float>(src[2]), static_cast<float>(src[3])};
+    }
+    Pixel4* dst = middle.data() + std::size_t{y} * width;
     for (std::uint32_t x = 0; x < width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
+      Pixel4 acc = {0, 0, 0, 0};
       const float* w = across.weights.data() + across.offset[x];
-      const std::uint8_t* p = src + std::size_t{across.first[x]} * 4;
-      for (std::uint32_t k = 0; k < across.count[x]; ++k, p += 4) {
-        for (int c = 0; c < 4; ++c) {
-          acc[c] += w[k] * p[c];
-        }
+      const Pixel4* p = row.data() + across.first[x];
+      for (std::uint32_t k = 0; k < across.count[x]; ++k) {
+        acc += w[k] * p[k];
       }
-      std::copy(acc, acc + 4, dst + std::size_t{x} * 4);
+      dst[x] = acc;
     }
   }
   DecodedImage out;
@@ -107,19 +115,21 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
   out.height = height;
   out.pixels.resize(std::size_t{width} * height * 4);
   const std::size_t stride = std::size_t{width} * 4;
-  std::vector<float> acc(stride);
+  std::vector<Pixel4> acc(width);
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
+    std::fill(acc.begin(), acc.end(), Pixel4{0, 0, 0, 0});
     const float* w = down.weights.data() + down.offset[y];
     for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-      const float* src = middle.data() + (std::size_t{down.first[y]} + k) * stride;
-      for (std::size_t i = 0; i < stride; ++i) {
-        acc[i] += w[k] * src[i];
+      const Pixel4* src = middle.data() + (std::size_t{down.first[y]} + k) * width;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        acc[x] += w[k] * src[x];
       }
     }
     std::uint8_t* dst = out.pixels.data() + std::size_t{y} * stride;
-    for (std::size_t i = 0; i < stride; ++i) {
-      dst[i] = to_byte(acc[i]);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = to_byte(acc[x][c]);
+      }
     }
   }
   return out;
