@@ -22,7 +22,7 @@
 
 namespace quillory {
 
-class Library;
+struct Library;
 struct DeviceContext;
 class BackgroundSlot;
 class BackgroundActivity;
