@@ -73,7 +73,7 @@ CodecResult decode_gif(Bytes bytes, std::uint64_t limit) {
   }
   const auto screen_width = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
   const auto screen_height = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));
-  const auto size = buffer_size_within(screen_width, screen_height, 5, limit);
+  const auto size = buffer_size_within(screen_width, screen_height, 4, limit);
   if (!size) {
     if (screen_width == 0 || screen_height == 0) {
       return make_unexpected(std::string("GIF screen has no pixels"));

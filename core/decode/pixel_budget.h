@@ -10,7 +10,8 @@ namespace quillory {
 // JPEG XL decoder, which gets the same bound).
 inline constexpr std::uint64_t kReaderAllocationLimit = 512ull * 1024 * 1024;
 
-// The byte size of a width x height buffer of bytes_per_pixel, or none when it passes limit.
+// The byte size of a width x height buffer of bytes_per_pixel, or none when it passes limit or
+// holds no pixel at all.
 std::optional<std::size_t> buffer_size_within(std::uint64_t width, std::uint64_t height,
                                               std::uint64_t bytes_per_pixel, std::uint64_t limit);
 
