@@ -1,0 +1,89 @@
+#include "core/process/captured_run.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quillory {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+RunCancelFlag new_flag(bool raised = false) { return std::make_shared<std::atomic<bool>>(raised); }
+
+ChildCommand shell_script(std::string script) { return ChildCommand{"/bin/sh", {"-c", std::move(script)}}; }
+
+TEST(CapturedRun, CapturesBothStreamsAndTheExitCodeOfAQuickChild) {
+  auto run = subprocess_run_captured(shell_script("printf out; printf err >&2; exit 3"), "clip.mov", new_flag(), 10s);
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->stdout_bytes, "out");
+  EXPECT_EQ(run->stderr_bytes, "err");
+  EXPECT_EQ(run->exit_code, 3u);
+}
+
+TEST(CapturedRun, ArgumentsReachTheChildUnchangedWithoutAShell) {
+  // A shell would expand these; an argument vector hands them over as they are.
+  auto run = subprocess_run_captured(ChildCommand{"/bin/echo", {"$HOME", "a b", "*;rm -rf x"}}, "n", new_flag(), 10s);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->stdout_bytes, "$HOME a b *;rm -rf x\n");
+}
+
+TEST(CapturedRun, LargeOutputOnBothStreamsDoesNotStall) {
+  auto run = subprocess_run_captured(
+      shell_script("head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"), "n", new_flag(), 20s);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->stdout_bytes.size(), 3'000'000u);
+  EXPECT_EQ(run->stderr_bytes.size(), 3'000'000u);
+}
+
+TEST(CapturedRun, AFlagRaisedBeforeTheStartKillsTheChildAtOnce) {
+  const auto start = Clock::now();
+  auto run = subprocess_run_captured(shell_script("exec sleep 30"), "n", new_flag(true), 60s);
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().is_cancelled());
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST(CapturedRun, AFlagRaisedDuringTheRunCancelsIt) {
+  RunCancelFlag flag = new_flag();
+  std::thread raiser([flag] {
+    std::this_thread::sleep_for(300ms);
+    flag->store(true);
+  });
+  auto run = subprocess_run_captured(shell_script("exec sleep 30"), "n", flag, 60s);
+  raiser.join();
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().is_cancelled());
+}
+
+TEST(CapturedRun, TheDeadlineKillsTheChildWhichReportsExitCodeOne) {
+  auto run = subprocess_run_captured(shell_script("echo started >&2; exec sleep 30"), "n", new_flag(), 300ms);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->exit_code, 1u);
+  EXPECT_EQ(run->stderr_bytes, "started\n");
+}
+
+TEST(CapturedRun, AChildThatClosesItsStreamsAndLingersIsWaitedForOnlyUntilTheDeadline) {
+  const auto start = Clock::now();
+  auto run = subprocess_run_captured(shell_script("exec >&- 2>&-; exec sleep 30"), "n", new_flag(), 400ms);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->exit_code, 1u);
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+TEST(CapturedRun, AProgramThatCannotStartIsASpawnFailure) {
+  auto run = subprocess_run_captured(ChildCommand{"/nonexistent/ffmpeg", {}}, "/videos/a.mov", new_flag(), 10s);
+  ASSERT_FALSE(run);
+  EXPECT_FALSE(run.error().is_cancelled());
+  EXPECT_EQ(run.error().text, "spawning ffmpeg for /videos/a.mov failed: No such file or directory");
+}
+
+TEST(CapturedRun, TheChildStartsWithStandardInputEmpty) {
+  auto run = subprocess_run_captured(shell_script("wc -c"), "n", new_flag(), 10s);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->stdout_bytes, "0\n");
+}
+
+}  // namespace
+}  // namespace quillory
