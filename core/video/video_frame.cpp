@@ -1,0 +1,98 @@
+#include "core/video/video_frame.h"
+
+#include <span>
+#include <vector>
+
+#include "core/base/path_text.h"
+#include "core/decode/pixel_budget.h"
+#include "core/decode/raster_codecs.h"
+#include "core/video/ffmpeg_run.h"
+#include "core/video/report_text.h"
+
+namespace quillory {
+
+namespace {
+
+// An unsigned decimal: one optional leading "+", then digits only, not empty.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::string_view trim(std::string_view text) {
+  const std::string_view space = " \t\r\n\f\v";
+  const std::size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(space);
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<std::uint64_t> duration_field_ms(std::string_view field) {
+  const std::size_t first_colon = field.find(':');
+  if (first_colon == std::string_view::npos) return std::nullopt;
+  const std::size_t second_colon = field.find(':', first_colon + 1);
+  if (second_colon == std::string_view::npos) return std::nullopt;
+  const auto hours = parse_unsigned(field.substr(0, first_colon));
+  const auto minutes = parse_unsigned(field.substr(first_colon + 1, second_colon - first_colon - 1));
+  const std::string_view rest = field.substr(second_colon + 1);
+  const std::size_t dot = rest.find('.');
+  if (!hours || !minutes || dot == std::string_view::npos) return std::nullopt;
+  const auto seconds = parse_unsigned(rest.substr(0, dot));
+  const auto fraction = duration_fraction_ms(rest.substr(dot + 1));
+  if (!seconds || !fraction) return std::nullopt;
+  return ((*hours * 60 + *minutes) * 60 + *seconds) * 1000 + *fraction;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> duration_fraction_ms(std::string_view digits) {
+  const std::string_view taken = digits.substr(0, std::min<std::size_t>(3, digits.size()));
+  if (taken.empty()) return std::nullopt;
+  const auto value = parse_unsigned(taken);
+  if (!value) return std::nullopt;
+  std::uint64_t scale = 1;
+  for (std::size_t i = taken.size(); i < 3; ++i) scale *= 10;
+  return *value * scale;
+}
+
+std::optional<std::uint64_t> report_duration_ms(std::string_view report) {
+  constexpr std::string_view kMarker = "Duration: ";
+  for (std::string_view line : report_lines(report)) {
+    line = skip_leading_space(line);
+    if (!line.starts_with(kMarker)) continue;
+    std::string_view field = line.substr(kMarker.size());
+    field = trim(field.substr(0, field.find(',')));
+    return duration_field_ms(field);
+  }
+  return std::nullopt;
+}
+
+Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
+                                                    const std::filesystem::path& video) {
+  const ChildCommand command{ffmpeg,
+                             {"-nostdin", "-i", video.string(), "-frames:v", "1", "-f", "image2pipe", "-c:v", "png",
+                              "-"}};
+  const std::string shown = path_text(video);
+  Result<CapturedOutput, std::string> run = ffmpeg_run_captured(command, shown);
+  if (!run) return make_unexpected(std::move(run.error()));
+
+  const std::string report = utf8_lossy(run->stderr_bytes);
+  if (run->exit_code != 0 || run->stdout_bytes.empty()) {
+    return make_unexpected("ffmpeg could not decode a first frame from " + shown + ": " + stderr_tail(report));
+  }
+  const std::span<const std::uint8_t> png(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
+                                          run->stdout_bytes.size());
+  CodecResult image = decode_png(png, kReaderAllocationLimit);
+  if (!image) return make_unexpected("ffmpeg frame for " + shown + " unreadable: " + image.error());
+  return VideoFrame{report_duration_ms(report), std::move(*image)};
+}
+
+}  // namespace quillory

@@ -1,0 +1,29 @@
+#pragma once
+// A video's first frame and duration, read through ffmpeg.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "core/decode/media_decoder.h"
+
+namespace quillory {
+
+struct VideoFrame {
+  std::optional<std::uint64_t> duration_ms;
+  DecodedImage image;  // the first frame, 8-bit RGBA
+};
+
+// Runs the given ffmpeg (never one looked up again) for one PNG frame, within 30 s. Blocking.
+Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
+                                                    const std::filesystem::path& video);
+
+// The duration of the first "Duration: " line of ffmpeg's report, when that line gives one.
+std::optional<std::uint64_t> report_duration_ms(std::string_view report);
+
+// Milliseconds from the digits after a duration's decimal point: "5" 500, "45" 450, "123456" 123.
+std::optional<std::uint64_t> duration_fraction_ms(std::string_view digits);
+
+}  // namespace quillory

@@ -1,0 +1,149 @@
+#include "core/video/video_proxy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <system_error>
+
+#include "core/base/path_text.h"
+#include "core/base/uuid.h"
+#include "core/library/library_paths.h"
+#include "core/oplog/share_files.h"
+#include "core/video/ffmpeg_run.h"
+#include "core/video/report_text.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kScaleFilter =
+    "scale='min(iw,if(gte(iw,ih),1920,1080))':'min(ih,if(gte(iw,ih),1080,1920))'"
+    ":force_original_aspect_ratio=decrease:force_divisible_by=2";
+
+bool names_regular_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+std::string thread_text(unsigned threads) { return std::to_string(threads == 0 ? 1 : threads); }
+
+Status<std::error_code> flush_to_disk(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return make_unexpected(std::error_code(errno, std::generic_category()));
+  const int synced = ::fsync(fd);
+  const int sync_error = errno;
+  ::close(fd);
+  if (synced != 0) return make_unexpected(std::error_code(sync_error, std::generic_category()));
+  return {};
+}
+
+// Moves the finished file into place; another build of the same content that placed its proxy
+// first counts as success.
+Result<std::filesystem::path, std::string> place_proxy(const std::filesystem::path& tmp,
+                                                       const std::filesystem::path& proxy) {
+  if (names_regular_file(proxy)) {
+    remove_quietly(tmp);
+    return proxy;
+  }
+  std::error_code ec;
+  if (Status<std::error_code> flushed = flush_to_disk(tmp); !flushed) {
+    ec = flushed.error();
+  } else {
+    std::filesystem::rename(tmp, proxy, ec);
+  }
+  if (ec) {
+    remove_quietly(tmp);
+    if (names_regular_file(proxy)) return proxy;
+    return make_unexpected("placing playback proxy " + path_text(proxy) + " failed: " + ec.message());
+  }
+  return proxy;
+}
+
+}  // namespace
+
+std::optional<std::string> stream_codec(std::string_view report, std::string_view marker) {
+  for (std::string_view line : report_lines(report)) {
+    line = skip_leading_space(line);
+    if (!line.starts_with("Stream #")) continue;
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) continue;
+    std::string_view after = line.substr(at + marker.size());
+    after = after.substr(0, after.find(marker));
+    const std::size_t stop = after.find_first_of(" \t\r\n\f\v(,");
+    const std::string_view name = after.substr(0, stop);
+    if (name.empty()) continue;
+    std::string lowered(name);
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned threads) {
+  std::vector<std::string> args{"-map", "0:v:0", "-map", "0:a:0?", "-sn", "-dn"};
+  const std::string video = codecs.video.value_or("");
+  if (video == "h264") {
+    args.insert(args.end(), {"-c:v", "copy"});
+  } else if (video == "hevc") {
+    args.insert(args.end(), {"-c:v", "copy", "-tag:v", "hvc1"});
+  } else {
+    args.insert(args.end(), {"-vf", std::string(kScaleFilter), "-c:v", "libx264", "-preset", "veryfast", "-crf",
+                             "23", "-pix_fmt", "yuv420p"});
+  }
+  if (codecs.audio.value_or("") == "aac") {
+    args.insert(args.end(), {"-c:a", "copy"});
+  } else {
+    args.insert(args.end(), {"-c:a", "aac"});
+  }
+  args.insert(args.end(), {"-threads", thread_text(threads), "-movflags", "+faststart", "-f", "mp4"});
+  return args;
+}
+
+Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest& request) {
+  const std::filesystem::path proxy = proxy_file_path(request.library_root, request.content_hash);
+  if (names_regular_file(proxy)) return proxy;
+
+  const std::string source = path_text(request.source);
+  Result<CapturedOutput, std::string> probe =
+      ffmpeg_run_captured(ChildCommand{request.ffmpeg, {"-nostdin", "-i", request.source.string()}}, source);
+  if (!probe) return make_unexpected(std::move(probe.error()));
+  const std::string report = utf8_lossy(probe->stderr_bytes);
+  const ProxyCodecs codecs{stream_codec(report, "Video: "), stream_codec(report, "Audio: ")};
+
+  const std::filesystem::path folder = proxy.parent_path();
+  if (Status<IoError> created = share_dir_create(folder); !created) {
+    return make_unexpected("creating proxies dir " + path_text(folder) + " failed: " + created.error().text());
+  }
+  std::filesystem::path tmp = proxy;
+  tmp += ".tmp-" + Uuid::new_v4().to_string();
+
+  ChildCommand convert{request.ffmpeg,
+                       {"-nostdin", "-y", "-threads", thread_text(request.threads), "-i", request.source.string()}};
+  for (std::string& arg : video_proxy_args(codecs, request.threads)) convert.args.push_back(std::move(arg));
+  convert.args.push_back(tmp.string());
+
+  Result<CapturedOutput, RunError> run = subprocess_run_captured(convert, source, request.cancel, kProxyBuildLimit);
+  std::optional<std::string> failure;
+  if (!run && run.error().is_cancelled()) {
+    failure = "the playback proxy for " + source + " was cancelled";
+  } else if (!run) {
+    failure = std::move(run.error().text);
+  } else if (run->exit_code != 0) {
+    failure = "ffmpeg could not build a playback proxy for " + source + ": " + stderr_tail(utf8_lossy(run->stderr_bytes));
+  }
+  if (failure) {
+    remove_quietly(tmp);
+    return make_unexpected(std::move(*failure));
+  }
+  return place_proxy(tmp, proxy);
+}
+
+}  // namespace quillory

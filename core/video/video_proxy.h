@@ -1,0 +1,45 @@
+#pragma once
+// Playback proxies: an MP4 copy of a video that the web view can play (H.264 or HEVC tagged
+// "hvc1", AAC audio, index at the front), kept in the library's .quillory/proxies folder under
+// the original's content hash and made once per content.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/content_hash.h"
+#include "core/base/result.h"
+#include "core/process/captured_run.h"
+
+namespace quillory {
+
+inline constexpr std::chrono::milliseconds kProxyBuildLimit{900'000};
+
+struct ProxyRequest {
+  std::filesystem::path ffmpeg;
+  std::filesystem::path library_root;
+  std::filesystem::path source;
+  RunCancelFlag cancel;
+  ContentHash content_hash;
+  unsigned threads = 1;  // 0 counts as 1
+};
+
+struct ProxyCodecs {
+  std::optional<std::string> video;  // lower-case, as ffmpeg names it: h264, hevc, ...
+  std::optional<std::string> audio;
+};
+
+// The proxy's path, built first when missing; or the failure's text. Blocks for as long as
+// ffmpeg runs (a 30 s probe and a conversion of up to 900 s).
+Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest& request);
+
+// The codec named after `marker` ("Video: " or "Audio: ") on the report's first "Stream #" line
+// that has one.
+std::optional<std::string> stream_codec(std::string_view report, std::string_view marker);
+
+// ffmpeg's output arguments for a proxy of streams in these codecs.
+std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned threads);
+
+}  // namespace quillory

@@ -1,0 +1,96 @@
+#include "core/video/video_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/video/video_fixtures.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillory {
+namespace {
+
+using testing::TempDir;
+
+TEST(ReportDuration, ReadsTheFirstDurationLine) {
+  struct Case {
+    std::string report;
+    std::optional<std::uint64_t> ms;
+  };
+  const Case cases[] = {
+      {"Input #0\n  Duration: 00:01:23.45, start: 0.000000, bitrate: 1 kb/s\n", 83'450},
+      {"  Duration: N/A, bitrate: N/A\r\n", std::nullopt},
+      {"  Duration: 00:00:05, start: 0\n", std::nullopt},
+      {"  Duration: 00:00:01.5\n", 1'500},
+      {"  Duration: 01:00:00.123456\n", 3'600'123},
+      {"  Duration: +1:+2:+3.05\n", 3'723'050},
+      {"  Duration: 1:2\n", std::nullopt},
+      {"no duration at all\n", std::nullopt},
+      // The first such line decides, even when it gives nothing.
+      {"  Duration: N/A\n  Duration: 00:00:02.00\n", std::nullopt},
+      {"Duration:00:00:02.00\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report_duration_ms(c.report), c.ms) << c.report;
+}
+
+TEST(ReportDuration, FractionDigitsScaleToMilliseconds) {
+  EXPECT_EQ(duration_fraction_ms("5"), 500u);
+  EXPECT_EQ(duration_fraction_ms("45"), 450u);
+  EXPECT_EQ(duration_fraction_ms("05"), 50u);
+  EXPECT_EQ(duration_fraction_ms("450"), 450u);
+  EXPECT_EQ(duration_fraction_ms("123456"), 123u);
+  EXPECT_EQ(duration_fraction_ms(""), std::nullopt);
+  EXPECT_EQ(duration_fraction_ms("4x"), std::nullopt);
+}
+
+class VideoFrameExtract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ffmpeg_ = testing::system_ffmpeg();
+    if (!ffmpeg_) GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  std::optional<std::filesystem::path> ffmpeg_;
+  TempDir dir_;
+};
+
+TEST_F(VideoFrameExtract, GivesTheFirstFrameAsRgbaWithTheDuration) {
+  ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "64x48", "mpeg4", 1.0, false));
+  auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4");
+  ASSERT_TRUE(frame) << frame.error();
+  EXPECT_EQ(frame->image.width, 64u);
+  EXPECT_EQ(frame->image.height, 48u);
+  EXPECT_EQ(frame->image.pixels.size(), 64u * 48u * 4u);
+  ASSERT_TRUE(frame->duration_ms);
+  EXPECT_NEAR(static_cast<double>(*frame->duration_ms), 1000.0, 150.0);
+}
+
+TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
+  ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "32x32", "mpeg4", 0.5, false));
+  // A wrapper under another name, with nothing named ffmpeg reachable through PATH.
+  testing::write_script(dir_ / "wrapped", "echo ran >> '" + (dir_ / "log").string() + "'\nexec " + ffmpeg_->string() +
+                                              " \"$@\"\n");
+  testing::ScopedEnv env;
+  env.set("PATH", (dir_ / "empty").string());
+  auto frame = video_frame_extract(dir_ / "wrapped", dir_ / "clip.mp4");
+  ASSERT_TRUE(frame) << frame.error();
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "log"));
+}
+
+TEST_F(VideoFrameExtract, AFileThatIsNoVideoQuotesTheTailOfTheReport) {
+  std::filesystem::path bogus = dir_ / "not-a-video.mov";
+  testing::write_script(bogus, "just text\n");
+  auto frame = video_frame_extract(*ffmpeg_, bogus);
+  ASSERT_FALSE(frame);
+  EXPECT_TRUE(frame.error().starts_with("ffmpeg could not decode a first frame from " + bogus.string() + ": "))
+      << frame.error();
+}
+
+TEST(VideoFrameExtractStandIn, OutputThatIsNoImageIsUnreadable) {
+  TempDir dir;
+  testing::write_script(dir / "fake", "printf 'not a png'\n");
+  auto frame = video_frame_extract(dir / "fake", "/videos/a.mov");
+  ASSERT_FALSE(frame);
+  EXPECT_TRUE(frame.error().starts_with("ffmpeg frame for /videos/a.mov unreadable: ")) << frame.error();
+}
+
+}  // namespace
+}  // namespace quillory
