@@ -1,5 +1,6 @@
 #include "core/library/share_link.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/compute/race.h"
@@ -47,7 +48,11 @@ asio::awaitable<std::optional<bool>> read_within(std::function<bool()> read,
 
 asio::awaitable<bool> ShareLink::probe(std::function<bool()> read,
                                        std::chrono::steady_clock::duration timeout) const {
-  if (probe_in_flight()) co_return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto wait_turn = probe_turn_.lock();
+  auto turn = co_await with_timeout(timeout, std::move(wait_turn));
+  if (!turn || probe_in_flight()) co_return false;
+  const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
   auto marker = std::make_shared<const int>(0);
   // The read holds a copy of the marker until it ends, however long after the timeout.
   std::function<bool()> marked_read = [read = std::move(read), held = marker]() mutable {
@@ -55,7 +60,7 @@ asio::awaitable<bool> ShareLink::probe(std::function<bool()> read,
     held.reset();
     return answer;
   };
-  auto answered = co_await read_within(std::move(marked_read), timeout);
+  auto answered = co_await read_within(std::move(marked_read), left);
   if (!answered) {
     std::lock_guard lock(probe_mutex_);
     in_flight_ = std::move(marker);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/compute/asio.h"
+#include "core/compute/async_mutex.h"
 #include "core/library/clock.h"
 
 namespace quillory {
@@ -36,10 +37,11 @@ class ShareLink {
 
   LinkState state() const;
 
-  // Runs `read` on a blocking thread and waits for it at most `timeout`: its answer, or false
-  // when it failed or took longer. A read that timed out goes on in the background; until it
-  // ends, every probe answers false at once without starting another read. Never changes the
-  // state. `read` must own everything it uses.
+  // Runs `read` on a blocking thread: its answer, or false when it failed or the probe took
+  // longer than `timeout`. One read runs at a time: a probe waits for an earlier one within its
+  // own time limit, and once a read has timed out (it goes on in the background) every probe
+  // answers false at once until that read ends. Never changes the state. `read` must own
+  // everything it uses.
   asio::awaitable<bool> probe(std::function<bool()> read,
                               std::chrono::steady_clock::duration timeout = kShareProbeTimeout) const;
   // True while the read of an earlier, timed-out probe still runs.
@@ -61,6 +63,7 @@ class ShareLink {
   LinkState state_;
   std::optional<std::int64_t> first_unanswered_;
 
+  mutable AsyncMutex probe_turn_;   // one probe reads at a time
   mutable std::mutex probe_mutex_;  // "probe lock"
   mutable Marker in_flight_;
 };

@@ -52,6 +52,25 @@ TEST(ShareLinkProbe, AHungReadIsNotRepeatedUntilItEnds) {
   EXPECT_EQ(link.state(), LinkState::Online);  // probing never moves the state
 }
 
+TEST(ShareLinkProbe, ProbesAtTheSameTimeReadOneAfterTheOther) {
+  ShareLink link(std::make_shared<FakeClock>(), LinkState::Online);
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  auto read = [&running, &most] {
+    const int now = ++running;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(20ms);
+    --running;
+    return true;
+  };
+  std::vector<Task<bool>> probes;
+  for (int i = 0; i < 4; ++i) probes.push_back(spawn(link.probe(read, 2s)));
+  for (auto& probe : probes) EXPECT_TRUE(probe.wait().value());
+  EXPECT_EQ(most.load(), 1);
+}
+
 TEST(ShareLinkProbe, AFailingReadAnswersFalse) {
   ShareLink link(std::make_shared<FakeClock>(), LinkState::Online);
   EXPECT_FALSE(probe(link, [] { return false; }));

@@ -1,0 +1,37 @@
+#include "core/library/library.h"
+
+#include <utility>
+
+#include "core/library/library_paths.h"
+
+namespace quillory {
+
+Library::Library(std::filesystem::path root_path, bool offline, db::Pool catalogue, Manifest library_manifest,
+                 DeviceIdentity device, std::shared_ptr<const Clock> library_clock, CatalogLockHold lock)
+    : root(std::move(root_path)),
+      opened_offline(offline),
+      pool(std::move(catalogue)),
+      manifest(library_manifest),
+      identity(std::move(device)),
+      share_link(library_clock, offline ? LinkState::Unanswered : LinkState::Online),
+      clock(std::move(library_clock)),
+      repairs_pending(offline),
+      catalog_lock(std::move(lock)) {}
+
+asio::awaitable<bool> share_link_probe(const Library& library) {
+  std::function<bool()> read = [dot = dot_dir(library.root), uuid = library.manifest.library_uuid] {
+    auto manifest = manifest_read(dot);
+    return manifest && manifest->library_uuid == uuid;
+  };
+  co_return co_await library.share_link.probe(std::move(read));
+}
+
+void share_link_mark_unanswered(Library& library) {
+  if (library.share_link.mark_unanswered()) library.repairs_pending = false;
+}
+
+void share_link_mark_answered(Library& library, bool caught_up) { library.share_link.mark_answered(caught_up); }
+
+LinkState share_link_state(const Library& library) { return library.share_link.state(); }
+
+}  // namespace quillory

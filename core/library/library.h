@@ -1,0 +1,94 @@
+#pragma once
+// The handle of an open library that commands receive. Built once by an open, then shared
+// between the application state and every running task, and dropped when the last holder lets
+// go; the catalogue pool and this process's lock on the catalogue go with it.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "core/compute/asio.h"
+#include "core/library/catalog_lock.h"
+#include "core/library/clock.h"
+#include "core/library/db/pool.h"
+#include "core/library/device_identity.h"
+#include "core/library/device_settings.h"
+#include "core/library/library_settings.h"
+#include "core/library/manifest.h"
+#include "core/library/share_link.h"
+
+namespace quillory {
+
+// The capacities of this computer's thumbnail cache of a library that a user can choose.
+inline constexpr std::array<std::uint64_t, 4> kThumbCacheOfferedSizes{1'000'000'000, 2'000'000'000,
+                                                                      5'000'000'000, 10'000'000'000};
+inline constexpr std::uint64_t kThumbCacheDefaultCapacity = 2'000'000'000;
+
+// What the open decides about this computer's thumbnail cache of the library; the cache itself
+// is built from these by the thumbnail subsystem.
+struct ThumbCacheParams {
+  std::filesystem::path folder;  // the thumbnail-cache folder followed by the library UUID
+  std::uint64_t capacity_bytes = kThumbCacheDefaultCapacity;
+  bool on_network_volume = false;
+};
+
+// Counters of the running library, all 0 at open.
+struct LibraryCounters {
+  std::atomic<std::uint64_t> remote_ops_applied{0};
+};
+
+// The operation-log sync of an installed library; installing the library starts it.
+class SyncLoop;
+
+class SyncLoopSlot {
+ public:
+  std::shared_ptr<SyncLoop> get() const {
+    std::lock_guard lock(mutex_);
+    return loop_;
+  }
+  void set(std::shared_ptr<SyncLoop> loop) {
+    std::lock_guard lock(mutex_);
+    loop_ = std::move(loop);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<SyncLoop> loop_;
+};
+
+struct Library {
+  std::filesystem::path root;
+  bool opened_offline = false;  // opened from the local catalogue because the folder did not answer
+  db::Pool pool;
+  Manifest manifest;
+  DeviceIdentity identity;  // this computer in this library
+  std::shared_ptr<DeviceSettings> device_settings;
+  std::shared_ptr<LibrarySettings> library_settings;
+  ShareLink share_link;
+  ThumbCacheParams thumb_cache;
+  std::atomic<std::int64_t> last_sync_ms{0};
+  std::shared_ptr<const Clock> clock;
+  SyncLoopSlot sync_loop;  // empty at open
+  LibraryCounters counters;
+  // The one-time repairs that follow an open are still due (the dimension and media-type
+  // backfills skipped by an offline open); going offline clears it, housekeeping reads it.
+  std::atomic<bool> repairs_pending{false};
+  CatalogLockHold catalog_lock;
+
+  Library(std::filesystem::path root_path, bool offline, db::Pool catalogue, Manifest library_manifest,
+          DeviceIdentity device, std::shared_ptr<const Clock> library_clock, CatalogLockHold lock);
+
+  bool on_network_volume() const { return thumb_cache.on_network_volume; }
+};
+
+// Whether the library folder answers within 5 s: its manifest is read on a blocking thread and
+// must name this library (a folder now holding another library does not answer). Never fails.
+asio::awaitable<bool> share_link_probe(const Library& library);
+// No answer; going offline also clears the pending repairs.
+void share_link_mark_unanswered(Library& library);
+void share_link_mark_answered(Library& library, bool caught_up);
+LinkState share_link_state(const Library& library);
+
+}  // namespace quillory

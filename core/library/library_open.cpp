@@ -1,0 +1,148 @@
+#include "core/library/library_open.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/compute/task.h"
+#include "core/library/catalog.h"
+#include "core/library/dimension_backfill.h"
+#include "core/library/library_paths.h"
+#include "core/library/volume_probe.h"
+#include "core/media_types/media_types_backfill.h"
+
+namespace quillory {
+namespace {
+
+Result<std::int64_t, LibraryError> single_integer(const db::Pool& pool, std::string_view sql) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  auto query = (*connection)->prepare(sql);
+  if (!query) return make_unexpected(LibraryError::database(query.error().text()));
+  auto row = query->step();
+  if (!row) return make_unexpected(LibraryError::database(row.error().text()));
+  return *row ? query->column_int64(0) : 0;
+}
+
+std::int64_t last_sync_from(const std::optional<Json>& setting) {
+  if (setting && setting->is_number_integer()) {
+    // Unsigned values above the signed range count as not a non-negative integer here.
+    if (setting->is_number_unsigned()) {
+      const auto value = setting->get<std::uint64_t>();
+      return value <= std::uint64_t{INT64_MAX} ? static_cast<std::int64_t>(value) : 0;
+    }
+    return std::max<std::int64_t>(setting->get<std::int64_t>(), 0);
+  }
+  return 0;
+}
+
+// Steps 1 to 5 of the open, all file and database work.
+Result<LibraryParts, LibraryError> open_reachable(const std::filesystem::path& root, const DeviceContext& context) {
+  if (auto required = require_library_at(root); !required) return make_unexpected(required.error());
+  auto manifest = manifest_read(dot_dir(root));
+  if (!manifest) return make_unexpected(manifest.error());
+  return library_catalogue_open(root, context, *manifest, RootAccess::Reachable);
+}
+
+}  // namespace
+
+Json library_info_json(const LibraryInfo& info) {
+  Json json = Json::object();
+  json["library_uuid"] = info.library_uuid.to_string();
+  json["schema_version"] = info.schema_version;
+  json["asset_count"] = info.asset_count;
+  json["total_size_bytes"] = info.total_size_bytes;
+  return json;
+}
+
+Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
+                                                          const DeviceContext& context, const Manifest& manifest,
+                                                          RootAccess access) {
+  auto lock = catalog_lock_take(library_catalog_dir(context.local_data_dir, manifest.library_uuid));
+  if (!lock) return make_unexpected(lock.error());
+  auto pool = catalog_connect(context, manifest.library_uuid);
+  if (!pool) return make_unexpected(pool.error());
+  if (auto migrated = run_migrations(*pool); !migrated) {
+    pool->close();
+    return make_unexpected(migrated.error());
+  }
+  auto claim = root_claim(std::move(*pool), root, context, manifest, access);
+  if (!claim) return make_unexpected(claim.error());
+  if (claim->manifest.library_uuid != manifest.library_uuid) {
+    // A copied folder got a catalogue of its own: hold that one instead.
+    auto own = catalog_lock_take(library_catalog_dir(context.local_data_dir, claim->manifest.library_uuid));
+    if (!own) return make_unexpected(own.error());
+    lock = std::move(own);
+  }
+  return LibraryParts{root, false, false, std::move(claim->pool), claim->manifest, claim->identity, std::move(*lock)};
+}
+
+std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting) {
+  if (setting && setting->is_number_integer() && (setting->is_number_unsigned() || setting->get<std::int64_t>() >= 0)) {
+    const auto value = setting->get<std::uint64_t>();
+    if (std::find(kThumbCacheOfferedSizes.begin(), kThumbCacheOfferedSizes.end(), value) != kThumbCacheOfferedSizes.end()) {
+      return value;
+    }
+  }
+  return kThumbCacheDefaultCapacity;
+}
+
+Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, const DeviceContext& context) {
+  auto library_settings = library_settings_load(parts.pool);
+  if (!library_settings) return make_unexpected(library_settings.error());
+  auto device_settings = device_settings_load(library_catalog_dir(context.local_data_dir, parts.manifest.library_uuid));
+  network_root_record(*device_settings, parts.root, parts.on_network_volume);
+
+  auto library = std::make_shared<Library>(parts.root, parts.opened_offline, std::move(parts.pool), parts.manifest,
+                                           std::move(parts.identity), context.clock, std::move(parts.catalog_lock));
+  library->last_sync_ms = last_sync_from(device_setting_get(*device_settings, "sync.synced_at_ms"));
+  library->thumb_cache = ThumbCacheParams{context.thumb_cache_dir / parts.manifest.library_uuid.to_string(),
+                                          thumb_cache_capacity(device_setting_get(*device_settings, "thumb_cache.capacity_bytes")),
+                                          parts.on_network_volume};
+  library->device_settings = std::move(device_settings);
+  library->library_settings = std::move(*library_settings);
+  return library;
+}
+
+// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
+// allocates and frees the frame with its own pair of operators, so the report is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context) {
+  auto open_catalogue = [root, context] { return open_reachable(root, context); };
+  auto opened = co_await run_blocking(std::move(open_catalogue));
+  if (!opened) co_return make_unexpected(open_job_failure(root, opened.error()));
+  if (!*opened) co_return make_unexpected(opened->error());
+  LibraryParts parts = std::move(**opened);
+
+  auto repair = dimension_backfill(parts.pool, parts.root);
+  co_await std::move(repair);
+
+  auto load_settings = [parts = std::move(parts), context]() mutable {
+    parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);
+    return library_settings_open(std::move(parts), context);
+  };
+  auto library = co_await run_blocking(std::move(load_settings));
+  if (!library) co_return make_unexpected(open_job_failure(root, library.error()));
+  if (!*library) co_return make_unexpected(library->error());
+
+  auto media_pass = media_types_backfill_at_open(***library);
+  co_await std::move(media_pass);
+  co_return std::move(**library);
+}
+#pragma GCC diagnostic pop
+
+LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure) {
+  return LibraryError::io(root, IoError::with_message(std::errc::io_error, failure.text()));
+}
+
+Result<LibraryInfo, LibraryError> library_stats_query(const Library& library) {
+  auto count = single_integer(library.pool, "SELECT COUNT(*) FROM assets WHERE deleted_at IS NULL");
+  if (!count) return make_unexpected(count.error());
+  auto size = single_integer(library.pool, "SELECT COALESCE(SUM(size_bytes), 0) FROM assets WHERE deleted_at IS NULL");
+  if (!size) return make_unexpected(size.error());
+  return LibraryInfo{library.manifest.library_uuid, library.manifest.schema_version,
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(*count, 0)),
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(*size, 0))};
+}
+
+}  // namespace quillory

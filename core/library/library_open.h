@@ -1,0 +1,76 @@
+#pragma once
+// Opening a library: check the manifest, open and migrate this computer's catalogue, claim the
+// root, repair missing picture sizes, find out whether the folder lies on a network volume,
+// load the library's and this computer's settings and run the media-type pass.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/base/json_io.h"
+#include "core/base/result.h"
+#include "core/compute/asio.h"
+#include "core/compute/task_failure.h"
+#include "core/library/catalog_lock.h"
+#include "core/library/db/pool.h"
+#include "core/library/device_context.h"
+#include "core/library/device_identity.h"
+#include "core/library/library.h"
+#include "core/library/library_error.h"
+#include "core/library/manifest.h"
+#include "core/library/root_claim.h"
+
+namespace quillory {
+
+using LibraryHandle = std::shared_ptr<Library>;
+
+// The library summary over the assets not in the trash.
+struct LibraryInfo {
+  Uuid library_uuid;
+  std::uint32_t schema_version = kLibrarySchemaVersion;
+  std::uint64_t asset_count = 0;
+  std::uint64_t total_size_bytes = 0;
+  bool operator==(const LibraryInfo&) const = default;
+};
+
+// {"library_uuid", "schema_version", "asset_count", "total_size_bytes"} in this order.
+Json library_info_json(const LibraryInfo& info);
+
+// What an open has gathered before the handle is built.
+struct LibraryParts {
+  std::filesystem::path root;
+  bool opened_offline = false;
+  bool on_network_volume = false;
+  db::Pool pool;
+  Manifest manifest;
+  DeviceIdentity identity;
+  CatalogLockHold catalog_lock;
+};
+
+// The catalogue of a library opened for use: locked for this process, migrated and claimed.
+// `access` says whether the root may be touched by the claim. Blocking.
+Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
+                                                          const DeviceContext& context, const Manifest& manifest,
+                                                          RootAccess access);
+
+// The thumbnail cache capacity from the device setting: an offered size, else the default.
+std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting);
+
+// The common tail of every open: settings loaded, network root recorded, last sync time and
+// thumbnail-cache parameters read, the handle assembled. Blocking (small local files and one
+// catalogue query); Database when the library settings cannot be read.
+Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, const DeviceContext& context);
+
+// Opens the library at `root`: Io "no library at this root", Incompatible, ManifestMalformed,
+// Database, Migration or the errors of the root claim. Io naming the catalogue's lock file
+// when another instance of the program has this library open. The picture-size repair and
+// the media-type pass never fail the open.
+asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context);
+
+// A blocking job of an open that ended without a value (it failed or was cancelled): Io at the root.
+LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure);
+
+// Database when either query fails; negative sums count as 0.
+Result<LibraryInfo, LibraryError> library_stats_query(const Library& library);
+
+}  // namespace quillory
