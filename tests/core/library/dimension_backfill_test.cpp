@@ -10,37 +10,25 @@
 
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
+#include "tests/core/library/bytes_fixture.h"
 #include "tests/core/library/open_fixture.h"
 
 namespace quillory {
 namespace {
 
 using testing::AssetRow;
+using testing::ByteList;
+using testing::put_be16;
+using testing::put_be32;
+using testing::put_le16;
+using testing::put_le32;
+using testing::put_text;
+using testing::write_bytes;
 using testing::column_texts;
 using testing::insert_asset;
 using testing::photo_at;
 using testing::video_at;
 using testing::TempDir;
-
-using ByteList = std::vector<std::uint8_t>;
-
-void put_be16(ByteList& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v));
-}
-void put_be32(ByteList& b, std::uint32_t v) {
-  put_be16(b, v >> 16);
-  put_be16(b, v & 0xFFFF);
-}
-void put_le16(ByteList& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put_le32(ByteList& b, std::uint32_t v) {
-  put_le16(b, v & 0xFFFF);
-  put_le16(b, v >> 16);
-}
-void put_text(ByteList& b, std::string_view text) { b.insert(b.end(), text.begin(), text.end()); }
 
 // SOI, an APP1 segment to walk past, then the baseline frame header.
 ByteList jpeg_header(std::uint32_t width, std::uint32_t height) {
@@ -122,12 +110,6 @@ ByteList webp_file(int width, int height) {
   ByteList b(out, out + size);
   WebPFree(out);
   return b;
-}
-
-void write_bytes(const std::filesystem::path& path, const ByteList& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ImageHeaderSize, ReadsEachFormatOfTheImageCodecsFromItsHeader) {

@@ -14,6 +14,7 @@
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "platform/files.h"
+#include "tests/core/library/bytes_fixture.h"
 #include "tests/core/library/open_fixture.h"
 
 extern char** environ;
@@ -30,6 +31,7 @@ using testing::make_context;
 using testing::make_library_root;
 using testing::photo_at;
 using testing::TempDir;
+using testing::write_text;
 
 LibraryHandle open_ok(const std::filesystem::path& root, const DeviceContext& context) {
   auto opened = block_on(library_open(root, context));
@@ -44,10 +46,6 @@ std::string open_error(const std::filesystem::path& root, const DeviceContext& c
   return opened && !*opened ? opened->error().message() : "";
 }
 
-void write_text(const std::filesystem::path& file, std::string_view text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // Every regular file below a folder with its bytes; the catalogue's lock file is left out
 // (it is this program's own marker and stays once made).

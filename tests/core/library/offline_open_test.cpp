@@ -8,6 +8,7 @@
 
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
+#include "tests/core/library/bytes_fixture.h"
 #include "tests/core/library/open_fixture.h"
 
 namespace quillory {
@@ -21,13 +22,10 @@ using testing::make_context;
 using testing::make_library_root;
 using testing::photo_at;
 using testing::TempDir;
+using testing::write_text;
 
 constexpr auto kShortTimeout = 200ms;
 
-void write_text(const std::filesystem::path& file, std::string_view text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 class OfflineCatalogFind : public ::testing::Test {
  protected:

@@ -8,12 +8,16 @@
 
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
+#include "tests/core/library/bytes_fixture.h"
 #include "tests/core/library/open_fixture.h"
 
 namespace quillory {
 namespace {
 
 using testing::AssetRow;
+using testing::ByteList;
+using testing::put_be32;
+using testing::write_bytes;
 using testing::column_texts;
 using testing::exec_ok;
 using testing::insert_asset;
@@ -21,12 +25,6 @@ using testing::photo_at;
 using testing::video_at;
 using testing::query_int;
 using testing::TempDir;
-
-using ByteList = std::vector<std::uint8_t>;
-
-void put_be32(ByteList& b, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 
 ByteList box(std::string_view type, const ByteList& payload) {
   ByteList b;
@@ -139,9 +137,7 @@ TEST_F(MediaBackfill, PhotosAreClassifiedFromTheirExifTextsAndKeepTheirSize) {
 
 TEST_F(MediaBackfill, VideosFillOnlyWhatIsMissingFromTheirMovieHeader) {
   const auto bytes = movie(600, 6000, 1920, 1080);
-  std::filesystem::create_directories(root_);
-  std::ofstream(root_ / "clip.mov", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  write_bytes(root_ / "clip.mov", bytes);
   const auto known_duration = [&] {
     auto c = connection();
     const auto id = insert_asset(*c, video_at("clip.mov"));
