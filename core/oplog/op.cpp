@@ -1,0 +1,228 @@
+#include "core/oplog/op.h"
+
+#include <array>
+#include <limits>
+
+namespace quillory {
+namespace {
+
+enum class ValueType { Bool, U32, I64, U64, Text, Id, Hash, EditStack, AnyJson, Assignment };
+
+struct FieldInfo {
+  std::string_view name;
+  EntityKind kind;
+  ValueType type;
+  bool nullable;
+};
+
+constexpr std::array<FieldInfo, kOpFieldCount> kFields{{
+    {"favorite", EntityKind::Asset, ValueType::Bool, false},
+    {"rating", EntityKind::Asset, ValueType::U32, true},
+    {"deleted_at", EntityKind::Asset, ValueType::I64, true},
+    {"edit_stack", EntityKind::Asset, ValueType::EditStack, true},
+    {"album_name", EntityKind::Album, ValueType::Text, false},
+    {"album_cover", EntityKind::Album, ValueType::Hash, true},
+    {"album_deleted", EntityKind::Album, ValueType::Bool, false},
+    {"album_rules", EntityKind::Album, ValueType::Text, true},
+    {"album_sort_order", EntityKind::Album, ValueType::I64, false},
+    {"album_created_at", EntityKind::Album, ValueType::I64, false},
+    {"member_present", EntityKind::Member, ValueType::Bool, false},
+    {"member_position", EntityKind::Member, ValueType::Text, false},
+    {"person_name", EntityKind::Person, ValueType::Text, true},
+    {"person_hidden", EntityKind::Person, ValueType::Bool, false},
+    {"person_cover_face", EntityKind::Person, ValueType::Id, true},
+    {"person_merged_into", EntityKind::Person, ValueType::Id, true},
+    {"person_deleted", EntityKind::Person, ValueType::Bool, false},
+    {"face_person", EntityKind::Face, ValueType::Assignment, false},
+    {"setting", EntityKind::Setting, ValueType::AnyJson, true},
+    {"artifacts_written", EntityKind::Derived, ValueType::U64, false},
+    {"file_added", EntityKind::Asset, ValueType::Text, false},
+    {"file_removed", EntityKind::Asset, ValueType::Text, false},
+}};
+
+const FieldInfo& info(OpField field) { return kFields[static_cast<std::size_t>(field)]; }
+
+constexpr std::string_view kSourceNames[] = {"automatic", "user"};
+
+Result<Json, std::string> value_to_json(const FieldInfo& field, const OpValue& value) {
+  const auto wrong = [&] { return make_unexpected("the value of `" + std::string(field.name) + "` has the wrong shape"); };
+  if (std::holds_alternative<std::monostate>(value)) {
+    if (field.nullable) return Json(nullptr);
+    return wrong();
+  }
+  switch (field.type) {
+    case ValueType::Bool:
+      if (const auto* b = std::get_if<bool>(&value)) return Json(*b);
+      return wrong();
+    case ValueType::U32:
+    case ValueType::U64: {
+      const auto* n = std::get_if<std::uint64_t>(&value);
+      if (!n || (field.type == ValueType::U32 && *n > std::numeric_limits<std::uint32_t>::max())) return wrong();
+      return Json(*n);
+    }
+    case ValueType::I64:
+      if (const auto* n = std::get_if<std::int64_t>(&value)) return Json(*n);
+      return wrong();
+    case ValueType::Text:
+      if (const auto* s = std::get_if<std::string>(&value)) return Json(*s);
+      return wrong();
+    case ValueType::Id:
+      if (const auto* id = std::get_if<Uuid>(&value)) return Json(id->to_string());
+      return wrong();
+    case ValueType::Hash:
+      if (const auto* hash = std::get_if<ContentHash>(&value)) return Json(hash->to_hex());
+      return wrong();
+    case ValueType::EditStack:
+      if (const auto* j = std::get_if<Json>(&value); j && j->is_object()) return *j;
+      return wrong();
+    case ValueType::AnyJson:
+      if (const auto* j = std::get_if<Json>(&value)) return *j;
+      return wrong();
+    case ValueType::Assignment:
+      if (const auto* a = std::get_if<FaceAssignment>(&value)) {
+        Json json = Json::object();
+        json["person_id"] = a->person_id ? Json(a->person_id->to_string()) : Json(nullptr);
+        json["source"] = kSourceNames[static_cast<std::size_t>(a->source)];
+        return json;
+      }
+      return wrong();
+  }
+  return wrong();
+}
+
+Result<Uuid, std::string> uuid_from(const Json& json) {
+  const auto id = json.is_string() ? Uuid::parse(json.get_ref<const std::string&>()) : std::nullopt;
+  if (!id) return make_unexpected(std::string("not a UUID: ") + json.dump());
+  return *id;
+}
+
+Result<OpValue, std::string> assignment_from(const Json& json) {
+  if (!json.is_object()) return make_unexpected(std::string("a face assignment is not an object"));
+  const auto source = json.find("source");
+  if (source == json.end()) return make_unexpected(std::string("missing field `source`"));
+  FaceAssignment assignment;
+  if (*source == "user") {
+    assignment.source = OpSource::User;
+  } else if (*source != "automatic") {
+    return make_unexpected("unknown source " + source->dump());
+  }
+  const auto person = json.find("person_id");
+  if (person != json.end() && !person->is_null()) {
+    auto id = uuid_from(*person);
+    if (!id) return make_unexpected(id.error());
+    assignment.person_id = *id;
+  }
+  return assignment;
+}
+
+Result<OpValue, std::string> value_from_json(const FieldInfo& field, const Json* json) {
+  if (json == nullptr || json->is_null()) {
+    if (field.nullable) return OpValue{};
+    return make_unexpected("`" + std::string(field.name) + "` needs a value");
+  }
+  const auto wrong = [&] { return make_unexpected("invalid value for `" + std::string(field.name) + "`: " + json->dump()); };
+  switch (field.type) {
+    case ValueType::Bool:
+      if (json->is_boolean()) return json->get<bool>();
+      return wrong();
+    case ValueType::U32:
+    case ValueType::U64: {
+      if (!json->is_number_unsigned()) return wrong();
+      const auto n = json->get<std::uint64_t>();
+      if (field.type == ValueType::U32 && n > std::numeric_limits<std::uint32_t>::max()) return wrong();
+      return n;
+    }
+    case ValueType::I64:
+      if (json->is_number_integer() && (!json->is_number_unsigned() || json->get<std::uint64_t>() <= INT64_MAX)) {
+        return json->get<std::int64_t>();
+      }
+      return wrong();
+    case ValueType::Text:
+      if (json->is_string()) return json->get<std::string>();
+      return wrong();
+    case ValueType::Id: {
+      auto id = uuid_from(*json);
+      if (!id) return make_unexpected(id.error());
+      return *id;
+    }
+    case ValueType::Hash: {
+      if (!json->is_string()) return wrong();
+      const auto& text = json->get_ref<const std::string&>();
+      if (auto hash = ContentHash::from_hex(text)) return *hash;
+      return make_unexpected("not a content hash: " + text);
+    }
+    case ValueType::EditStack:
+      if (json->is_object()) return *json;
+      return wrong();
+    case ValueType::AnyJson:
+      return *json;
+    case ValueType::Assignment:
+      return assignment_from(*json);
+  }
+  return wrong();
+}
+
+}  // namespace
+
+std::string_view op_field_name(OpField field) { return info(field).name; }
+
+std::optional<OpField> op_field_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    if (kFields[i].name == name) return static_cast<OpField>(i);
+  }
+  return std::nullopt;
+}
+
+EntityKind op_field_entity_kind(OpField field) { return info(field).kind; }
+
+std::uint32_t op_precedence(OpField field, const OpValue& value) {
+  if (field != OpField::FacePerson) return 0;
+  const auto* assignment = std::get_if<FaceAssignment>(&value);
+  return assignment ? static_cast<std::uint32_t>(assignment->source) : 0;
+}
+
+Result<std::string, LibraryError> op_to_json(const Op& op) {
+  auto value = value_to_json(info(op.field), op.value);
+  if (!value) return make_unexpected(LibraryError::op_encode(value.error()));
+  Json line = Json::object();
+  line["hlc"] = hlc_to_json(op.hlc);
+  line["entity"] = entity_key_to_string(op.entity);
+  line["field"] = op_field_name(op.field);
+  line["value"] = std::move(*value);
+  return json_write_compact(line);
+}
+
+Result<Op, std::string> op_from_json(std::string_view line) {
+  auto parsed = json_parse_strict(line);
+  if (!parsed) return make_unexpected(parsed.error());
+  const Json& json = *parsed;
+  if (!json.is_object()) return make_unexpected(std::string("an op line is not an object"));
+
+  const auto hlc_member = json.find("hlc");
+  if (hlc_member == json.end()) return make_unexpected(std::string("missing field `hlc`"));
+  auto hlc = hlc_from_json(*hlc_member);
+  if (!hlc) return make_unexpected(hlc.error());
+
+  const auto entity_member = json.find("entity");
+  if (entity_member == json.end()) return make_unexpected(std::string("missing field `entity`"));
+  if (!entity_member->is_string()) return make_unexpected(std::string("`entity` is not a string"));
+  auto entity = entity_key_parse(entity_member->get_ref<const std::string&>());
+  if (!entity) return make_unexpected(entity.error());
+
+  const auto field_member = json.find("field");
+  if (field_member == json.end()) return make_unexpected(std::string("missing field `field`"));
+  const auto field = field_member->is_string() ? op_field_from_name(field_member->get_ref<const std::string&>())
+                                               : std::nullopt;
+  if (!field) return make_unexpected("unknown field " + field_member->dump());
+
+  const auto value_member = json.find("value");
+  auto value = value_from_json(info(*field), value_member == json.end() ? nullptr : &*value_member);
+  if (!value) return make_unexpected(value.error());
+
+  if (op_field_entity_kind(*field) != entity_kind(*entity)) {
+    return make_unexpected(std::string(op_field_name(*field)) + " is not a field of " + entity_key_to_string(*entity));
+  }
+  return Op{*hlc, std::move(*entity), *field, std::move(*value)};
+}
+
+}  // namespace quillory

@@ -1,0 +1,93 @@
+#pragma once
+// One replicated change: this field of this entity now has this value, stamped with a clock.
+// Its JSON line is the same text in the outbox, among parked operations and in segment files.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/base/content_hash.h"
+#include "core/base/json_io.h"
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/library/library_error.h"
+#include "core/oplog/entity_key.h"
+#include "core/oplog/hlc.h"
+
+namespace quillory {
+
+// In their fixed order; the index is the field's number.
+enum class OpField {
+  Favorite,
+  Rating,
+  DeletedAt,
+  EditStack,
+  AlbumName,
+  AlbumCover,
+  AlbumDeleted,
+  AlbumRules,
+  AlbumSortOrder,
+  AlbumCreatedAt,
+  MemberPresent,
+  MemberPosition,
+  PersonName,
+  PersonHidden,
+  PersonCoverFace,
+  PersonMergedInto,
+  PersonDeleted,
+  FacePerson,
+  Setting,
+  ArtifactsWritten,
+  FileAdded,
+  FileRemoved,
+};
+inline constexpr std::size_t kOpFieldCount = 22;
+
+enum class OpSource { Automatic, User };  // the index is the precedence of a face assignment
+
+struct FaceAssignment {
+  std::optional<Uuid> person_id;  // none: assigned to nobody
+  OpSource source = OpSource::Automatic;
+  bool operator==(const FaceAssignment&) const = default;
+};
+
+// The value in the shape its field prescribes:
+//   monostate       no value (only for the fields that allow null: rating, deleted_at,
+//                   edit_stack, album_cover, album_rules, person_name, person_cover_face,
+//                   person_merged_into, setting)
+//   bool            favorite, album_deleted, member_present, person_hidden, person_deleted
+//   int64_t         deleted_at, album_sort_order, album_created_at
+//   uint64_t        rating (0..4294967295), artifacts_written
+//   string          album_name, album_rules, member_position, person_name, file_added, file_removed
+//   Uuid            person_cover_face, person_merged_into
+//   ContentHash     album_cover
+//   Json            edit_stack (the stack's JSON object), setting (any JSON value but null)
+//   FaceAssignment  face_person
+using OpValue = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, std::string, Uuid, ContentHash, Json,
+                             FaceAssignment>;
+
+struct Op {
+  Hlc hlc;
+  EntityKey entity;
+  OpField field = OpField::Favorite;
+  OpValue value;
+  bool operator==(const Op&) const = default;
+};
+
+std::string_view op_field_name(OpField field);
+std::optional<OpField> op_field_from_name(std::string_view name);
+// The kind of entity the field belongs to.
+EntityKind op_field_entity_kind(OpField field);
+// Compared before the clock: a user's face assignment (1) beats an automatic one (0); every
+// other field has 0.
+std::uint32_t op_precedence(OpField field, const OpValue& value);
+inline std::uint32_t op_precedence(const Op& op) { return op_precedence(op.field, op.value); }
+
+// Compact, keys hlc, entity, field, value; no line feed anywhere. OpEncode when the value does
+// not have its field's shape.
+Result<std::string, LibraryError> op_to_json(const Op& op);
+// The error names the first problem; callers treat every error as an undecodable line.
+Result<Op, std::string> op_from_json(std::string_view line);
+
+}  // namespace quillory

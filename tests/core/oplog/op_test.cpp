@@ -1,0 +1,122 @@
+#include "core/oplog/op.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/oplog/oplog_test_db.h"
+
+namespace quillory {
+namespace {
+
+const Uuid kDevice = *Uuid::parse("67e55044-10b1-426f-9247-bb680e5fe0c8");
+const Uuid kId = *Uuid::parse("0e1a2b3c-4d5e-4f60-8172-839405a6b7c8");
+const ContentHash kHash =
+    *ContentHash::from_hex("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+const std::string kHlc = R"({"wall_ms":5,"counter":1,"device":"67e55044-10b1-426f-9247-bb680e5fe0c8"})";
+const std::string kAsset = "asset:" + kHash.to_hex();
+
+std::string line(std::string_view entity, std::string_view field, std::string_view value) {
+  std::string out = R"({"hlc":)" + kHlc + R"(,"entity":")" + std::string(entity) + R"(","field":")" +
+                    std::string(field) + "\"";
+  if (!value.empty()) out += R"(,"value":)" + std::string(value);
+  return out + "}";
+}
+
+TEST(OpLine, EncodesEveryShapeAndReadsItBack) {
+  const Hlc hlc{5, 1, kDevice};
+  const std::vector<Op> ops{
+      {hlc, AssetKey{kHash}, OpField::Favorite, true},
+      {hlc, AssetKey{kHash}, OpField::Rating, std::uint64_t{4294967295u}},
+      {hlc, AssetKey{kHash}, OpField::Rating, std::monostate{}},
+      {hlc, AssetKey{kHash}, OpField::DeletedAt, std::int64_t{-3}},
+      {hlc, AssetKey{kHash}, OpField::EditStack, Json::parse(R"({"version":1,"ops":[]})")},
+      {hlc, AlbumKey{kId}, OpField::AlbumName, std::string("Holiday\n\"2026\"")},
+      {hlc, AlbumKey{kId}, OpField::AlbumCover, kHash},
+      {hlc, MemberKey{kId, kHash}, OpField::MemberPosition, std::string("e00001")},
+      {hlc, PersonKey{kId}, OpField::PersonMergedInto, kDevice},
+      {hlc, FaceKey{kId}, OpField::FacePerson, FaceAssignment{kDevice, OpSource::User}},
+      {hlc, FaceKey{kId}, OpField::FacePerson, FaceAssignment{std::nullopt, OpSource::Automatic}},
+      {hlc, SettingKey{"theme"}, OpField::Setting, Json::parse(R"({"b":[1,2],"a":null})")},
+      {hlc, DerivedKey{DerivedKind::Ocr}, OpField::ArtifactsWritten, std::uint64_t{18446744073709551615u}},
+      {hlc, AssetKey{kHash}, OpField::FileAdded, std::string("2026/01/a.jpg")},
+  };
+  for (const auto& op : ops) {
+    auto text = op_to_json(op);
+    ASSERT_TRUE(text) << text.error().message();
+    EXPECT_EQ(text->find('\n'), std::string::npos) << *text;
+    auto back = op_from_json(*text);
+    ASSERT_TRUE(back) << back.error() << "\n" << *text;
+    EXPECT_EQ(*back, op) << *text;
+  }
+  EXPECT_EQ(op_to_json(ops[9]).value(),
+            R"({"hlc":{"wall_ms":5,"counter":1,"device":"67e55044-10b1-426f-9247-bb680e5fe0c8"},)"
+            R"("entity":"face:0e1a2b3c-4d5e-4f60-8172-839405a6b7c8","field":"face_person",)"
+            R"("value":{"person_id":"67e55044-10b1-426f-9247-bb680e5fe0c8","source":"user"}})");
+  EXPECT_EQ(op_to_json(ops[2]).value(), line(kAsset, "rating", "null"));
+}
+
+TEST(OpLine, ValueOfTheWrongShapeIsAnEncodeError) {
+  auto text = op_to_json(Op{Hlc{}, AssetKey{kHash}, OpField::Favorite, std::monostate{}});
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().kind, LibraryErrorKind::OpEncode);
+  EXPECT_FALSE(op_to_json(Op{Hlc{}, AssetKey{kHash}, OpField::Rating, std::uint64_t{4294967296u}}));
+}
+
+TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
+  // Extra keys and value before field decode.
+  EXPECT_TRUE(op_from_json(R"({"x":1,"value":true,"field":"favorite","entity":")" + kAsset + R"(","hlc":)" + kHlc +
+                           "}"));
+  // Absent optional values read as absent; the key may be left out.
+  EXPECT_EQ(op_from_json(line(kAsset, "rating", "")).value().value, OpValue{});
+  EXPECT_EQ(op_from_json(line("face:" + kId.to_string(), "face_person", R"({"source":"automatic"})")).value().value,
+            OpValue(FaceAssignment{std::nullopt, OpSource::Automatic}));
+  EXPECT_EQ(op_from_json(line("album:" + kId.to_string(), "album_cover", "\"" + kHash.to_hex() + "\"")).value().value,
+            OpValue(kHash));
+
+  struct Bad {
+    std::string text;
+    std::string error;  // empty: any message
+  };
+  const std::vector<Bad> bad{
+      {line(kAsset, "favorite", ""), ""},
+      {line(kAsset, "favorite", "null"), ""},
+      {line(kAsset, "FAVORITE", "true"), ""},
+      {line(kAsset, "deleted_at", "1.5"), ""},
+      {line(kAsset, "rating", "-1"), ""},
+      {line(kAsset, "rating", "4294967296"), ""},
+      {line(kAsset, "album_name", "\"x\""), "album_name is not a field of " + kAsset},
+      {line("album:" + kId.to_string(), "album_cover", "\"abc\""), "not a content hash: abc"},
+      {line("face:" + kId.to_string(), "face_person", R"({"person_id":null})"), ""},
+      {line("face:" + kId.to_string(), "face_person", R"({"source":"robot"})"), ""},
+      {line("asset:xyz", "favorite", "true"), "not an entity key: asset:xyz"},
+      {line(kAsset, "favorite", "true") + " x", ""},
+      {R"({"hlc":)" + kHlc + R"(,"entity":")" + kAsset + R"(","field":"favorite","field":"favorite","value":true})", ""},
+      {"[1]", ""},
+  };
+  for (const auto& b : bad) {
+    auto op = op_from_json(b.text);
+    ASSERT_FALSE(op) << b.text;
+    if (!b.error.empty()) {
+      EXPECT_EQ(op.error(), b.error);
+    }
+  }
+}
+
+TEST(OpFields, NamesKindsAndPrecedence) {
+  EXPECT_EQ(op_field_name(OpField::Favorite), "favorite");
+  EXPECT_EQ(op_field_name(OpField::FileRemoved), "file_removed");
+  for (std::size_t i = 0; i < kOpFieldCount; ++i) {
+    const auto field = static_cast<OpField>(i);
+    EXPECT_EQ(op_field_from_name(op_field_name(field)), field);
+  }
+  EXPECT_EQ(op_field_entity_kind(OpField::MemberPresent), EntityKind::Member);
+  EXPECT_EQ(op_field_entity_kind(OpField::ArtifactsWritten), EntityKind::Derived);
+  EXPECT_EQ(op_precedence(OpField::FacePerson, FaceAssignment{std::nullopt, OpSource::User}), 1u);
+  EXPECT_EQ(op_precedence(OpField::FacePerson, FaceAssignment{std::nullopt, OpSource::Automatic}), 0u);
+  EXPECT_EQ(op_precedence(OpField::Setting, Json(1)), 0u);
+}
+
+}  // namespace
+}  // namespace quillory
