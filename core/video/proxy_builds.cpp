@@ -68,7 +68,8 @@ ProxyOutcome outcome_of(TaskResult<Result<std::filesystem::path, std::string>> b
 asio::awaitable<void> lead_build(std::shared_ptr<VideoProxyBuilds::Table> table,
                                  std::shared_ptr<OutcomeBroadcast> outcome, ProxyRequest request, Uuid key,
                                  std::uint64_t build_number) {
-  ProxyOutcome result = outcome_of(co_await run_blocking([request] { return video_proxy_build(request); }));
+  auto build = [request] { return video_proxy_build(request); };
+  ProxyOutcome result = outcome_of(co_await run_blocking(std::move(build)));
   {
     std::lock_guard lock(table->mutex);
     auto found = table->entries.find(key);
