@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -299,8 +300,13 @@ TEST_F(LeaseFileTest, RacingTakersAdmitExactlyOne) {
       for (int i = 0; i < kTakers; ++i) {
         if (results[i]->index() == 0) {
           EXPECT_EQ(std::get<0>(*results[i]).token, record.token);
-        } else {
+        } else if (!stale_first) {
           EXPECT_EQ(std::get<1>(*results[i]), (LeaseHolder{record.device_name, record.device_id}));
+        } else {
+          // A lease put back during a takeover may name a taker whose file a later takeover
+          // moved aside again; it is always one of the takers, never the stale lease.
+          const Uuid named = std::get<1>(*results[i]).device_id;
+          EXPECT_NE(std::find(devices.begin(), devices.end(), named), devices.end());
         }
       }
       EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
