@@ -62,6 +62,12 @@ class CatalogueFixture : public ::testing::Test {
     ASSERT_TRUE(done) << done.error().text();
   }
 
+  // A minimal photo row.
+  void insert_asset(std::string_view id, std::string_view hash_hex) {
+    exec("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES ('" +
+         std::string(id) + "', 'photo', 'a.jpg', x'" + std::string(hash_hex) + "', 'a.jpg', 0)");
+  }
+
   TempDir dir_;
   std::optional<db::Pool> pool_;
 };

@@ -1,0 +1,172 @@
+#include "core/oplog/apply.h"
+
+#include <string>
+
+#include "core/observability/log.h"
+#include "core/oplog/sql_step.h"
+#include "core/oplog/store.h"
+
+namespace quillory {
+namespace {
+
+using oplog_sql::SqlParam;
+
+constexpr std::string_view kLogTarget = "quillory::oplog";
+
+// The kinds whose appliers belong to other subsystems and are not plugged in yet.
+LibraryError not_built(std::string_view what) {
+  return LibraryError::database("op log: " + std::string(what) + " operations cannot be applied on this computer yet");
+}
+
+bool field_of_another_entity(const Op& op) {
+  log_warn(kLogTarget, "op log: a field of another entity", {{"field", std::string(op_field_name(op.field))}});
+  return true;
+}
+
+SqlParam optional_integer(const OpValue& value) {
+  if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
+  if (const auto* u = std::get_if<std::uint64_t>(&value)) return oplog_sql::clamp_to_signed(*u);
+  return std::monostate{};
+}
+
+Result<bool, LibraryError> apply_setting(db::Connection& connection, const SettingKey& key, const Op& op) {
+  if (op.field != OpField::Setting) return field_of_another_entity(op);
+  const auto* value = std::get_if<Json>(&op.value);
+  Status<LibraryError> done;
+  if (value == nullptr || value->is_null()) {
+    done = oplog_sql::run(connection, "DELETE FROM library_settings WHERE key = ?1", {std::string_view(key.key)});
+  } else {
+    const std::string text = json_write_compact(*value);
+    done = oplog_sql::run(connection,
+                          "INSERT INTO library_settings (key, value_json) VALUES (?1, ?2) "
+                          "ON CONFLICT (key) DO UPDATE SET value_json = excluded.value_json",
+                          {std::string_view(key.key), std::string_view(text)});
+  }
+  if (!done) return make_unexpected(done.error());
+  return true;
+}
+
+Result<bool, LibraryError> apply_file_added(db::Connection& connection, const Op& op) {
+  const auto& path = std::get<std::string>(op.value);
+  const std::int64_t wall = oplog_sql::clamp_to_signed(op.hlc.wall_ms);
+  if (auto done = oplog_sql::run(connection,
+                                 "INSERT INTO sync_added_paths (path, queued_ms) VALUES (?1, ?2) "
+                                 "ON CONFLICT (path) DO NOTHING",
+                                 {std::string_view(path), wall});
+      !done) {
+    return make_unexpected(done.error());
+  }
+  auto done = oplog_sql::run(connection, "DELETE FROM sync_removed_paths WHERE path = ?1 AND removed_ms <= ?2",
+                             {std::string_view(path), wall});
+  if (!done) return make_unexpected(done.error());
+  return true;
+}
+
+Result<bool, LibraryError> apply_file_removed(db::Connection& connection, const AssetKey& key, const Op& op) {
+  const auto& path = std::get<std::string>(op.value);
+  const std::string entity = entity_key_to_string(key);
+  const std::string clock = sort_key(op.hlc);
+  // An import of the same content seen later than this delete keeps the file.
+  auto done = oplog_sql::run(
+      connection,
+      "INSERT INTO sync_removed_paths (path, asset_hash, removed_ms) "
+      "SELECT ?1, ?2, ?3 WHERE NOT EXISTS (SELECT 1 FROM sync_field_clock "
+      "WHERE entity = ?4 AND field = 'file_added' AND hlc > ?5) "
+      "ON CONFLICT (path) DO UPDATE SET asset_hash = excluded.asset_hash, removed_ms = excluded.removed_ms "
+      "WHERE excluded.removed_ms > sync_removed_paths.removed_ms",
+      {std::string_view(path), std::span<const std::uint8_t>(key.hash.bytes()),
+       oplog_sql::clamp_to_signed(op.hlc.wall_ms), std::string_view(entity), std::string_view(clock)});
+  if (!done) return make_unexpected(done.error());
+  return true;
+}
+
+Result<bool, LibraryError> apply_asset(db::Connection& connection, const AssetKey& key, const Op& op) {
+  if (op.field == OpField::FileAdded) return apply_file_added(connection, op);
+  if (op.field == OpField::FileRemoved) return apply_file_removed(connection, key, op);
+  auto id = store_asset_id_by_hash(connection, key.hash);
+  if (!id) return make_unexpected(id.error());
+  if (!*id) return false;
+  auto done = apply_asset_field(connection, **id, op.field, op.value, oplog_sql::clamp_to_signed(op.hlc.wall_ms));
+  if (!done) return make_unexpected(done.error());
+  return true;
+}
+
+// The dispatch on the entity kind. The appliers of albums, members, people and faces plug in
+// here when their subsystems are built.
+Result<bool, LibraryError> apply_by_kind(db::Connection& connection, const Op& op) {
+  switch (entity_kind(op.entity)) {
+    case EntityKind::Asset:
+      return apply_asset(connection, std::get<AssetKey>(op.entity), op);
+    case EntityKind::Album:
+      return make_unexpected(not_built("album"));
+    case EntityKind::Member:
+      return make_unexpected(not_built("album member"));
+    case EntityKind::Person:
+      return make_unexpected(not_built("person"));
+    case EntityKind::Face:
+      if (op.field != OpField::FacePerson) return field_of_another_entity(op);
+      return make_unexpected(not_built("face assignment"));
+    case EntityKind::Setting:
+      return apply_setting(connection, std::get<SettingKey>(op.entity), op);
+    case EntityKind::Derived:
+      return true;  // a marker only: the artifacts themselves travel as files
+  }
+  return true;
+}
+
+}  // namespace
+
+Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& asset_id, OpField field,
+                                       const OpValue& value, std::int64_t /*updated_at: the edit stack's*/) {
+  const std::string id = asset_id.to_string();
+  switch (field) {
+    case OpField::Favorite: {
+      const auto* favorite = std::get_if<bool>(&value);
+      const std::int64_t flag = favorite && *favorite ? 1 : 0;
+      return oplog_sql::run(connection, "UPDATE assets SET favorite = ?2 WHERE id = ?1", {std::string_view(id), flag});
+    }
+    case OpField::Rating:
+      return oplog_sql::run(connection, "UPDATE assets SET rating = ?2 WHERE id = ?1",
+                            {std::string_view(id), optional_integer(value)});
+    case OpField::DeletedAt:
+      return oplog_sql::run(connection, "UPDATE assets SET deleted_at = ?2 WHERE id = ?1",
+                            {std::string_view(id), optional_integer(value)});
+    case OpField::EditStack:
+      return make_unexpected(not_built("edit stack"));
+    default:
+      return {};
+  }
+}
+
+Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op) { return apply_by_kind(connection, op); }
+
+Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, ApplyStats& stats) {
+  if (std::holds_alternative<AlbumKey>(op.entity) && op.field == OpField::AlbumDeleted) {
+    // The member clearing of an album delete runs before the clock comparison; it belongs to
+    // the album applier.
+    return make_unexpected(not_built("album"));
+  }
+  const std::string entity = entity_key_to_string(op.entity);
+  const std::string_view field = op_field_name(op.field);
+  auto won = store_field_clock_put(connection, entity, field, op.hlc, op_precedence(op));
+  if (!won) return make_unexpected(won.error());
+  if (!*won) {
+    ++stats.skipped;
+    return {};
+  }
+  auto done = apply_op(connection, op);
+  if (!done) return make_unexpected(done.error());
+  if (*done) {
+    ++stats.applied;
+    if (std::holds_alternative<DerivedKey>(op.entity)) ++stats.artifact_ops;
+  } else {
+    auto line = op_to_json(op);
+    if (!line) return make_unexpected(line.error());
+    if (auto parked = store_pending_put(connection, entity, field, *line); !parked) return parked;
+    ++stats.waiting;
+  }
+  if (std::holds_alternative<SettingKey>(op.entity)) stats.settings_changed = true;
+  return {};
+}
+
+}  // namespace quillory

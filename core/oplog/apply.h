@@ -1,0 +1,46 @@
+#pragma once
+// Carrying one operation into this computer's catalogue, local or received: last writer wins
+// per entity field through the field clocks, and an operation whose target row is not here yet
+// is parked in `sync_pending`. Every statement runs on the caller's connection (inside its
+// transaction); nothing here begins, commits or rolls back.
+//
+// Entity kinds carried out here: settings (the `library_settings` row), derived markers
+// (nothing to write), and on assets the fields favorite, rating, deleted_at, file_added and
+// file_removed. Edit stacks, albums (with the member clearing of an album delete), members,
+// people and face assignments are carried out by their own subsystems' appliers, which plug
+// into the dispatch in apply.cpp (`apply_by_kind`); until one is there, an operation of that
+// kind fails with Database and the caller's transaction is rolled back, so nothing is
+// recorded as applied that was not.
+#include <cstdint>
+
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/library/db/connection.h"
+#include "core/library/library_error.h"
+#include "core/oplog/op.h"
+
+namespace quillory {
+
+// The tally of one batch; the caller starts it at zero and reads it afterwards.
+struct ApplyStats {
+  std::uint64_t applied = 0;       // carried out
+  std::uint64_t waiting = 0;       // parked because the target row is missing
+  std::uint64_t skipped = 0;       // lost against the stored field clock
+  std::uint64_t artifact_ops = 0;  // carried-out operations on a derived key
+  bool settings_changed = false;   // a setting operation was carried out or parked
+};
+
+// Records the field clock and, when the operation wins, carries it out or parks it.
+Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, ApplyStats& stats);
+
+// Carries out an operation that has won its field clock (or comes from the parked ones): true
+// when done, false when its target row is missing here.
+Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op);
+
+// Writes one asset field (favorite, rating, deleted_at) into the asset's row; the edit stack
+// fails with Database until its writer is plugged in; other fields write nothing. `updated_at`
+// is the change time that edit stacks keep.
+Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& asset_id, OpField field,
+                                       const OpValue& value, std::int64_t updated_at);
+
+}  // namespace quillory
