@@ -1,0 +1,67 @@
+import { codedError, errorText } from '$lib/ipc';
+import { createLibrary, libraryStatus, openLibraryAt, type LibraryStatus } from '$lib/commands/library';
+
+export type { LibraryStatus } from '$lib/commands/library';
+
+export interface LibraryStatusCommands {
+  status(): Promise<LibraryStatus>;
+  create(path?: string): Promise<LibraryStatus>;
+  openAt(path: string): Promise<LibraryStatus>;
+}
+
+const programCommands: LibraryStatusCommands = {
+  status: libraryStatus,
+  create: createLibrary,
+  openAt: openLibraryAt
+};
+
+/**
+ * What a status screen shows of a failure: a folder without a library in the user's words, any
+ * other failure as the program wrote it. Returns the catalogue key or the text itself.
+ */
+export function recognisedFailure(error: string): { key: 'welcome.notALibrary' } | { text: string } {
+  const coded = codedError(error);
+  if (coded?.code === 'not_a_library' && typeof coded.message === 'string') return { key: 'welcome.notALibrary' };
+  return { text: error };
+}
+
+/** The open library's status, which decides the screen of the main window. */
+export class LibraryStatusStore {
+  status = $state<LibraryStatus | null>(null);
+  loading = $state(false);
+  error = $state<string | null>(null);
+
+  readonly #commands: LibraryStatusCommands;
+
+  constructor(commands: LibraryStatusCommands = programCommands) {
+    this.#commands = commands;
+  }
+
+  refresh(): Promise<boolean> {
+    return this.#run(() => this.#commands.status());
+  }
+
+  /** Without a folder the program creates the library where it suggested. */
+  create(path?: string): Promise<boolean> {
+    return this.#run(() => this.#commands.create(path));
+  }
+
+  openAt(path: string): Promise<boolean> {
+    return this.#run(() => this.#commands.openAt(path));
+  }
+
+  /** Resolves true when the call succeeded; a failure keeps the status and stores its text. */
+  async #run(call: () => Promise<LibraryStatus>): Promise<boolean> {
+    this.loading = true;
+    this.error = null;
+    try {
+      this.status = await call();
+      return true;
+    } catch (error) {
+      this.error = errorText(error);
+      return false;
+    } finally {
+      this.loading = false;
+    }
+  }
+}
