@@ -42,6 +42,9 @@ struct LibraryCounters {
 // The operation-log sync of an installed library; installing the library starts it.
 class SyncLoop;
 
+// Serves the library's thumbnails and face crops, through this computer's cache on a share.
+class ThumbStore;
+
 class SyncLoopSlot {
  public:
   std::shared_ptr<SyncLoop> get() const {
@@ -68,6 +71,7 @@ struct Library {
   std::shared_ptr<LibrarySettings> library_settings;
   ShareLink share_link;
   ThumbCacheParams thumb_cache;
+  std::shared_ptr<ThumbStore> thumb_store;  // built by the open from thumb_cache
   std::atomic<std::int64_t> last_sync_ms{0};
   std::shared_ptr<const Clock> clock;
   SyncLoopSlot sync_loop;  // empty at open

@@ -9,6 +9,7 @@
 #include "core/library/library_paths.h"
 #include "core/library/volume_probe.h"
 #include "core/media_types/media_types_backfill.h"
+#include "core/thumb_cache/store.h"
 
 namespace quillory {
 namespace {
@@ -98,6 +99,8 @@ Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, co
   library->thumb_cache = ThumbCacheParams{context.thumb_cache_dir / parts.manifest.library_uuid.to_string(),
                                           thumb_cache_capacity(device_setting_get(*device_settings, "thumb_cache.capacity_bytes")),
                                           parts.on_network_volume};
+  library->thumb_store = thumb_store_new(library->root, library->thumb_cache.folder,
+                                         library->thumb_cache.capacity_bytes, parts.on_network_volume);
   library->device_settings = std::move(device_settings);
   library->library_settings = std::move(*library_settings);
   return library;

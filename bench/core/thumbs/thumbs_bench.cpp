@@ -20,10 +20,10 @@
 #include "core/thumbs/thumb_protocol.h"
 #include "platform/files.h"
 
-namespace {
-
 namespace fs = std::filesystem;
 using namespace quillory;
+
+namespace {
 
 constexpr int kPhotos = 20;
 
@@ -147,4 +147,11 @@ BENCHMARK(BM_SchemeServesAThumbnailFromDisk)->Unit(benchmark::kMicrosecond)->Ite
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(work_dir(), ignored);
+  return 0;
+}
