@@ -13,11 +13,11 @@ std::optional<std::filesystem::path> system_ffmpeg() {
 }
 
 bool make_clip(const std::filesystem::path& ffmpeg, const std::filesystem::path& out, const std::string& size,
-               const std::string& video_codec, double seconds, bool with_audio) {
+               const std::string& video_codec, double seconds, const std::string& audio_codec) {
   ChildCommand command{ffmpeg, {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10"}};
-  if (with_audio) command.args.insert(command.args.end(), {"-f", "lavfi", "-i", "sine=frequency=440"});
+  if (!audio_codec.empty()) command.args.insert(command.args.end(), {"-f", "lavfi", "-i", "sine=frequency=440"});
   command.args.insert(command.args.end(), {"-t", std::to_string(seconds), "-c:v", video_codec, "-pix_fmt", "yuv420p"});
-  if (with_audio) command.args.insert(command.args.end(), {"-c:a", "mp2"});
+  if (!audio_codec.empty()) command.args.insert(command.args.end(), {"-c:a", audio_codec});
   command.args.push_back(out.string());
   auto run = subprocess_run_captured(command, out.string(), std::make_shared<std::atomic<bool>>(false),
                                      std::chrono::seconds(60));

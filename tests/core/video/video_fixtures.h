@@ -9,9 +9,10 @@ namespace quillory::testing {
 
 // /usr/bin/ffmpeg when installed.
 std::optional<std::filesystem::path> system_ffmpeg();
-// Makes a clip of the given length with ffmpeg's test source; false when ffmpeg failed.
+// Makes a clip of the given length with ffmpeg's test source, with a tone in audio_codec unless
+// that is empty; false when ffmpeg failed.
 bool make_clip(const std::filesystem::path& ffmpeg, const std::filesystem::path& out, const std::string& size,
-               const std::string& video_codec, double seconds, bool with_audio);
+               const std::string& video_codec, double seconds, const std::string& audio_codec = "");
 // Writes an executable shell script.
 void write_script(const std::filesystem::path& path, const std::string& body);
 

@@ -53,7 +53,7 @@ class VideoFrameExtract : public ::testing::Test {
 };
 
 TEST_F(VideoFrameExtract, GivesTheFirstFrameAsRgbaWithTheDuration) {
-  ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "64x48", "mpeg4", 1.0, false));
+  ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "64x48", "mpeg4", 1.0));
   auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4");
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_EQ(frame->image.width, 64u);
@@ -64,7 +64,7 @@ TEST_F(VideoFrameExtract, GivesTheFirstFrameAsRgbaWithTheDuration) {
 }
 
 TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
-  ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "32x32", "mpeg4", 0.5, false));
+  ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "32x32", "mpeg4", 0.5));
   // A wrapper under another name, with nothing named ffmpeg reachable through PATH.
   testing::write_script(dir_ / "wrapped", "echo ran >> '" + (dir_ / "log").string() + "'\nexec " + ffmpeg_->string() +
                                               " \"$@\"\n");

@@ -88,7 +88,7 @@ TEST_F(VideoProxyBuild, AnExistingProxyIsReturnedWithoutStartingFfmpeg) {
 TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
   const auto ffmpeg = testing::system_ffmpeg();
   if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not installed";
-  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "old.avi", "320x240", "mpeg4", 0.5, true));
+  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "old.avi", "320x240", "mpeg4", 0.5, "mp2"));
   auto built = video_proxy_build(request(*ffmpeg, dir_ / "old.avi"));
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(*built, proxy_file_path(dir_ / "lib", hash_of(0xab)));
@@ -97,6 +97,19 @@ TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
   EXPECT_EQ(stream_codec(probe->stderr_bytes, "Video: "), "h264");
   EXPECT_EQ(stream_codec(probe->stderr_bytes, "Audio: "), "aac");
   EXPECT_EQ(files_in_proxies(), 1u);  // no temporary file left
+}
+
+TEST_F(VideoProxyBuild, CopiesH264VideoWithAacAudioIntoTheNewContainer) {
+  const auto ffmpeg = testing::system_ffmpeg();
+  if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "phone.mkv", "320x240", "libx264", 0.5, "aac"));
+  auto built = video_proxy_build(request(*ffmpeg, dir_ / "phone.mkv"));
+  ASSERT_TRUE(built) << built.error();
+  auto probe = ffmpeg_run_captured(ChildCommand{*ffmpeg, {"-nostdin", "-i", built->string()}}, "proxy");
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(stream_codec(probe->stderr_bytes, "Video: "), "h264");
+  EXPECT_EQ(stream_codec(probe->stderr_bytes, "Audio: "), "aac");
+  EXPECT_NE(probe->stderr_bytes.find("mov,mp4"), std::string::npos);
 }
 
 TEST_F(VideoProxyBuild, CancellingStopsTheConversionAndLeavesNoFile) {
