@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <latch>
 
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
@@ -65,14 +66,20 @@ void BM_ThumbnailsOnBackgroundThreads(benchmark::State& state) {
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
-    pool->parallel_for(0, files.size(), [&](std::size_t i) {
-      auto bytes = platform::read_file(files[i]);
-      const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-      PreviewResult preview = decode_image_preview(view, files[i].native(), kThumbSize);
-      if (!preview || !thumb_make_file(std::move(preview->image), out / (files[i].stem().string() + ".webp"))) {
-        ++failures;
-      }
-    });
+    // Jobs go to the pool's own threads only, so the calling thread adds no parallelism.
+    std::latch done(static_cast<std::ptrdiff_t>(files.size()));
+    for (const fs::path& file : files) {
+      pool->submit([&, file] {
+        auto bytes = platform::read_file(file);
+        const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+        PreviewResult preview = decode_image_preview(view, file.native(), kThumbSize);
+        if (!preview || !thumb_make_file(std::move(preview->image), out / (file.stem().string() + ".webp"))) {
+          ++failures;
+        }
+        done.count_down();
+      });
+    }
+    done.wait();
   }
   if (failures > 0) state.SkipWithError("a thumbnail failed");
   state.counters["threads"] = static_cast<double>(pool->thread_count());
