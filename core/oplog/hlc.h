@@ -18,6 +18,7 @@ namespace quillory {
 // Wall times are kept in signed 64-bit catalogue columns, so no stamp may go beyond them: a
 // larger received wall time could never be stored and would freeze the clock at the limit.
 inline constexpr std::uint64_t kHlcMaxWallMs = 9'223'372'036'854'775'807ULL;
+inline constexpr std::uint32_t kHlcMaxCounter = 4'294'967'295U;
 
 struct Hlc {
   std::uint64_t wall_ms = 0;

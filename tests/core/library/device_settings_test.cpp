@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
@@ -87,6 +88,20 @@ TEST_F(DeviceSettingsFile, AFailedWriteKeepsTheOldValueAndFile) {
   EXPECT_EQ(device_setting_get(*settings, "new"), std::nullopt);  // a new key is taken back out
   EXPECT_FALSE(fs::exists(dir_ / "device_settings.json.tmp"));
   EXPECT_TRUE(fs::is_directory(file() / "blocker"));
+}
+
+TEST_F(DeviceSettingsFile, ConcurrentWritersLeaveOneCompleteMap) {
+  auto settings = device_settings_load(dir_.path());
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&settings, i] {
+      for (int n = 0; n < 5; ++n) EXPECT_TRUE(device_setting_set(*settings, "key." + std::to_string(i), Json(n)));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  const auto on_disk = json_parse_strict(read()).value();
+  ASSERT_EQ(on_disk.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(on_disk.at("key." + std::to_string(i)), Json(4));
 }
 
 TEST_F(DeviceSettingsFile, NetworkRootIsRecordedOnlyWhenItChanges) {
