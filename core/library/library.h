@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/compute/asio.h"
+#include "core/jobs/ml_jobs.h"
 #include "core/library/catalog_lock.h"
 #include "core/library/clock.h"
 #include "core/library/db/pool.h"
@@ -80,6 +81,8 @@ struct Library {
   // backfills skipped by an offline open); going offline clears it, housekeeping reads it.
   std::atomic<bool> repairs_pending{false};
   CatalogLockHold catalog_lock;
+  // This computer's running machine-learning jobs on the library and the lease they share.
+  std::shared_ptr<MlJobs> ml_jobs = std::make_shared<MlJobs>();
 
   Library(std::filesystem::path root_path, bool offline, db::Pool catalogue, Manifest library_manifest,
           DeviceIdentity device, std::shared_ptr<const Clock> library_clock, CatalogLockHold lock);

@@ -23,6 +23,30 @@ bool field_of_another_entity(const Op& op) {
   return true;
 }
 
+// Masked adjustments and background removal need the second edit format.
+std::int64_t edit_stack_version(const Json& ops) {
+  for (const auto& op : ops) {
+    const auto type = op.find("type");
+    if (type != op.end() && (*type == "masked_adjust" || *type == "background_removal")) return 2;
+  }
+  return 1;
+}
+
+Status<LibraryError> apply_edit_stack(db::Connection& connection, const std::string& asset_id, const OpValue& value,
+                                      std::int64_t updated_at) {
+  const auto* stack = std::get_if<Json>(&value);
+  const Json* ops = stack && stack->is_object() && stack->contains("ops") ? &stack->at("ops") : nullptr;
+  if (ops == nullptr || !ops->is_array() || ops->empty()) {
+    return oplog_sql::run(connection, "DELETE FROM edits WHERE asset_id = ?1", {std::string_view(asset_id)});
+  }
+  const std::string text = json_write_compact(*stack);
+  return oplog_sql::run(connection,
+                        "INSERT INTO edits (asset_id, version, stack_json, updated_at) VALUES (?1, ?2, ?3, ?4) "
+                        "ON CONFLICT (asset_id) DO UPDATE SET version = excluded.version, "
+                        "stack_json = excluded.stack_json, updated_at = excluded.updated_at",
+                        {std::string_view(asset_id), edit_stack_version(*ops), std::string_view(text), updated_at});
+}
+
 SqlParam optional_integer(const OpValue& value) {
   if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
   if (const auto* u = std::get_if<std::uint64_t>(&value)) return oplog_sql::clamp_to_signed(*u);
@@ -117,7 +141,7 @@ Result<bool, LibraryError> apply_by_kind(db::Connection& connection, const Op& o
 }  // namespace
 
 Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& asset_id, OpField field,
-                                       const OpValue& value, std::int64_t /*updated_at: the edit stack's*/) {
+                                       const OpValue& value, std::int64_t updated_at) {
   const std::string id = asset_id.to_string();
   switch (field) {
     case OpField::Favorite: {
@@ -132,7 +156,7 @@ Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& a
       return oplog_sql::run(connection, "UPDATE assets SET deleted_at = ?2 WHERE id = ?1",
                             {std::string_view(id), optional_integer(value)});
     case OpField::EditStack:
-      return make_unexpected(not_built("edit stack"));
+      return apply_edit_stack(connection, id, value, updated_at);
     default:
       return {};
   }

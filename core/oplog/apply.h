@@ -5,12 +5,12 @@
 // transaction); nothing here begins, commits or rolls back.
 //
 // Entity kinds carried out here: settings (the `library_settings` row), derived markers
-// (nothing to write), and on assets the fields favorite, rating, deleted_at, file_added and
-// file_removed. Edit stacks, albums (with the member clearing of an album delete), members,
-// people and face assignments are carried out by their own subsystems' appliers, which plug
-// into the dispatch in apply.cpp (`apply_by_kind`); until one is there, an operation of that
-// kind fails with Database and the caller's transaction is rolled back, so nothing is
-// recorded as applied that was not.
+// (nothing to write), and every asset field (favorite, rating, deleted_at, the `edits` row of
+// an edit stack, the queued paths of file_added and file_removed). Albums (with the member
+// clearing of an album delete), members, people and face assignments are carried out by their
+// own subsystems' appliers, which plug into the dispatch in apply.cpp (`apply_by_kind`); until
+// one is there, an operation of that kind fails with Database and the caller's transaction is
+// rolled back, so nothing is recorded as applied that was not.
 #include <cstdint>
 
 #include "core/base/result.h"
@@ -37,9 +37,8 @@ Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, Ap
 // when done, false when its target row is missing here.
 Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op);
 
-// Writes one asset field (favorite, rating, deleted_at) into the asset's row; the edit stack
-// fails with Database until its writer is plugged in; other fields write nothing. `updated_at`
-// is the change time that edit stacks keep.
+// Writes one asset field (favorite, rating, deleted_at, edit_stack) into the asset's rows;
+// other fields write nothing. `updated_at` is the change time that an edit stack's row keeps.
 Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& asset_id, OpField field,
                                        const OpValue& value, std::int64_t updated_at);
 

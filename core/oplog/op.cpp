@@ -42,6 +42,25 @@ constexpr std::array<FieldInfo, kOpFieldCount> kFields{{
 
 const FieldInfo& info(OpField field) { return kFields[static_cast<std::size_t>(field)]; }
 
+// An edit stack as the op log carries it: {"ops": [operation objects]}. It is read from that
+// object (other keys dropped) or from the list alone; the operations' own fields are the
+// editor's to check when it reads the stack.
+std::optional<Json> edit_stack_content(const Json& json) {
+  const Json* ops = &json;
+  if (json.is_object()) {
+    const auto found = json.find("ops");
+    if (found == json.end()) return std::nullopt;
+    ops = &*found;
+  }
+  if (!ops->is_array()) return std::nullopt;
+  for (const auto& op : *ops) {
+    if (!op.is_object()) return std::nullopt;
+  }
+  Json stack = Json::object();
+  stack["ops"] = *ops;
+  return stack;
+}
+
 constexpr std::string_view kSourceNames[] = {"automatic", "user"};
 
 Result<Json, std::string> value_to_json(const FieldInfo& field, const OpValue& value) {
@@ -73,7 +92,9 @@ Result<Json, std::string> value_to_json(const FieldInfo& field, const OpValue& v
       if (const auto* hash = std::get_if<ContentHash>(&value)) return Json(hash->to_hex());
       return wrong();
     case ValueType::EditStack:
-      if (const auto* j = std::get_if<Json>(&value); j && j->is_object()) return *j;
+      if (const auto* j = std::get_if<Json>(&value)) {
+        if (auto stack = edit_stack_content(*j)) return std::move(*stack);
+      }
       return wrong();
     case ValueType::AnyJson:
       if (const auto* j = std::get_if<Json>(&value)) return *j;
@@ -152,7 +173,7 @@ Result<OpValue, std::string> value_from_json(const FieldInfo& field, const Json*
       return make_unexpected("not a content hash: " + text);
     }
     case ValueType::EditStack:
-      if (json->is_object()) return *json;
+      if (auto stack = edit_stack_content(*json)) return std::move(*stack);
       return wrong();
     case ValueType::AnyJson:
       return *json;

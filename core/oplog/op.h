@@ -62,7 +62,7 @@ struct FaceAssignment {
 //   string          album_name, album_rules, member_position, person_name, file_added, file_removed
 //   Uuid            person_cover_face, person_merged_into
 //   ContentHash     album_cover
-//   Json            edit_stack (the stack's JSON object), setting (any JSON value but null)
+//   Json            edit_stack ({"ops": [operation objects]}), setting (any JSON value but null)
 //   FaceAssignment  face_person
 using OpValue = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, std::string, Uuid, ContentHash, Json,
                              FaceAssignment>;

@@ -55,6 +55,24 @@ TEST_F(Apply, AssetFieldsWaitForTheirRow) {
   EXPECT_FALSE(stats_.settings_changed);
 }
 
+TEST_F(Apply, EditStacksWriteTheirRowWithTheFormatTheyNeed) {
+  const Uuid asset = Uuid::new_v4();
+  insert_asset(asset.to_string(), kHashHex);
+  const auto stack = [&](std::uint64_t wall, const char* ops) {
+    return apply(Op{Hlc{wall, 0, kDevice}, AssetKey{kHash}, OpField::EditStack, Json::parse(ops)});
+  };
+  ASSERT_TRUE(stack(10, R"({"ops": [{"type": "crop"}, {"type": "adjust"}]})"));
+  EXPECT_EQ(text_of("SELECT version || ' ' || stack_json || ' ' || updated_at FROM edits"),
+            R"(1 {"ops":[{"type":"crop"},{"type":"adjust"}]} 10)");
+  ASSERT_TRUE(stack(11, R"({"ops": [{"type": "masked_adjust"}]})"));
+  EXPECT_EQ(text_of("SELECT version || ' ' || updated_at FROM edits"), "2 11");
+  ASSERT_TRUE(stack(12, R"({"ops": []})"));  // an empty stack is no edit
+  EXPECT_EQ(text_of("SELECT COUNT(*) FROM edits"), "0");
+  ASSERT_TRUE(stack(13, R"({"ops": [{"type": "background_removal"}]})"));
+  ASSERT_TRUE(apply(Op{Hlc{14, 0, kDevice}, AssetKey{kHash}, OpField::EditStack, std::monostate{}}));
+  EXPECT_EQ(text_of("SELECT COUNT(*) FROM edits"), "0");
+}
+
 TEST_F(Apply, DerivedMarkersCountAsArtifactOps) {
   ASSERT_TRUE(apply(Op{Hlc{1, 0, kDevice}, DerivedKey{DerivedKind::Faces}, OpField::ArtifactsWritten, std::uint64_t{4}}));
   EXPECT_EQ(stats_.applied, 1u);

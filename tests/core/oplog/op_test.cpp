@@ -31,7 +31,7 @@ TEST(OpLine, EncodesEveryShapeAndReadsItBack) {
       {hlc, AssetKey{kHash}, OpField::Rating, std::uint64_t{4294967295u}},
       {hlc, AssetKey{kHash}, OpField::Rating, std::monostate{}},
       {hlc, AssetKey{kHash}, OpField::DeletedAt, std::int64_t{-3}},
-      {hlc, AssetKey{kHash}, OpField::EditStack, Json::parse(R"({"version":1,"ops":[]})")},
+      {hlc, AssetKey{kHash}, OpField::EditStack, Json::parse(R"({"ops":[{"type":"crop","x":0.5}]})")},
       {hlc, AlbumKey{kId}, OpField::AlbumName, std::string("Holiday\n\"2026\"")},
       {hlc, AlbumKey{kId}, OpField::AlbumCover, kHash},
       {hlc, MemberKey{kId, kHash}, OpField::MemberPosition, std::string("e00001")},
@@ -74,6 +74,10 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
             OpValue(FaceAssignment{std::nullopt, OpSource::Automatic}));
   EXPECT_EQ(op_from_json(line("album:" + kId.to_string(), "album_cover", "\"" + kHash.to_hex() + "\"")).value().value,
             OpValue(kHash));
+  // An edit stack reads from its object (other keys dropped) or from the list alone.
+  const OpValue stack(Json::parse(R"({"ops":[{"type":"crop"}]})"));
+  EXPECT_EQ(op_from_json(line(kAsset, "edit_stack", R"({"v":2,"ops":[{"type":"crop"}]})")).value().value, stack);
+  EXPECT_EQ(op_from_json(line(kAsset, "edit_stack", R"([{"type":"crop"}])")).value().value, stack);
 
   struct Bad {
     std::string text;
@@ -92,6 +96,8 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
       {line("face:" + kId.to_string(), "face_person", R"({"source":"robot"})"), ""},
       {line("asset:xyz", "favorite", "true"), "not an entity key: asset:xyz"},
       {line(kAsset, "favorite", "true") + " x", ""},
+      {line(kAsset, "edit_stack", R"({"operations":[]})"), ""},
+      {line(kAsset, "edit_stack", R"([1])"), ""},
       {R"({"hlc":)" + kHlc + R"(,"entity":")" + kAsset + R"(","field":"favorite","field":"favorite","value":true})", ""},
       {"[1]", ""},
   };
