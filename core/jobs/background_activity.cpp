@@ -46,8 +46,9 @@ asio::awaitable<bool> background_yield_wait(const BackgroundActivity& activity, 
     const YieldStatus status = background_yield_check(activity);
     if (!status.paused) co_return true;
     const std::chrono::steady_clock::duration pause =
-        status.resumes_in ? std::min<std::chrono::steady_clock::duration>(*status.resumes_in, kYieldCheckInterval)
-                          : std::chrono::steady_clock::duration(kYieldCheckInterval);
+        status.resumes_in
+            ? std::min<std::chrono::steady_clock::duration>(*status.resumes_in, kYieldCheckInterval)
+            : std::chrono::steady_clock::duration(kYieldCheckInterval);
     co_await activity.clock().sleep_for(pause);
   }
 }

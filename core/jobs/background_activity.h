@@ -39,7 +39,8 @@ struct YieldStatus {
 class BackgroundActivity {
  public:
   // The gate answers whether the light profile is in force.
-  explicit BackgroundActivity(BackgroundGate gate, std::shared_ptr<const YieldClock> clock = steady_yield_clock(),
+  explicit BackgroundActivity(BackgroundGate gate,
+                              std::shared_ptr<const YieldClock> clock = steady_yield_clock(),
                               std::chrono::steady_clock::duration window = kYieldWindow)
       : gate_(gate), clock_(std::move(clock)), window_(window) {}
   BackgroundActivity(const BackgroundActivity&) = delete;

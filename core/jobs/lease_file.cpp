@@ -133,7 +133,8 @@ Result<std::optional<std::string>, IoError> lease_read_settled(const std::filesy
 Result<LeaseVerdict, IoError> lease_judge(const std::filesystem::path& path, std::string_view bytes,
                                           const Uuid& device_id, std::uint64_t now) {
   if (std::optional<LeaseRecord> record = lease_record_decode(bytes)) {
-    if (record->device_id != device_id && lease_live_until(*record) >= now) return LeaseVerdict(holder_of(record));
+    if (record->device_id != device_id && lease_live_until(*record) >= now)
+      return LeaseVerdict(holder_of(record));
     return LeaseVerdict(LeaseStale{record->token});
   }
   struct stat info {};

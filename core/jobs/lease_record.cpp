@@ -30,7 +30,7 @@ std::optional<LeaseRecord> record_from(const Json& token, const Json& device_id,
       !ttl_value) {
     return std::nullopt;
   }
-  return LeaseRecord{*token_value,     *device_value,    device_name.get<std::string>(),
+  return LeaseRecord{*token_value,    *device_value,    device_name.get<std::string>(),
                      *acquired_value, *heartbeat_value, *ttl_value};
 }
 
@@ -56,8 +56,8 @@ std::optional<LeaseRecord> lease_record_decode(std::string_view bytes) {
     return record_from(json[0], json[1], json[2], json[3], json[4], json[5]);
   }
   if (!json.is_object()) return std::nullopt;
-  static constexpr const char* kKeys[] = {"token", "device_id", "device_name", "acquired_ms", "heartbeat_ms",
-                                          "ttl_ms"};
+  static constexpr const char* kKeys[] = {"token",       "device_id",    "device_name",
+                                          "acquired_ms", "heartbeat_ms", "ttl_ms"};
   for (const char* key : kKeys) {
     if (!json.contains(key)) return std::nullopt;
   }

@@ -52,7 +52,8 @@ asio::awaitable<void> release_job(std::shared_ptr<MlJobs> jobs, Uuid token, std:
   if (!released) {
     log_warn(kTarget, "ml lease: the release task ended abnormally", {{"error", released.error().text()}});
   } else if (!*released) {
-    log_warn(kTarget, "ml lease: releasing failed, its TTL will end it", {{"error", released->error().text()}});
+    log_warn(kTarget, "ml lease: releasing failed, its TTL will end it",
+             {{"error", released->error().text()}});
   }
 }
 
@@ -96,7 +97,9 @@ asio::awaitable<void> ml_lease_release(MlJobGuard guard) {
 }
 
 asio::awaitable<Result<std::optional<LeaseHolder>, LibraryError>> ml_lease_holder(MlLeaseOwner owner) {
-  auto read_file = [owner] { return lease_holder_read(owner.root, kMlLeaseName, owner.identity.id, *owner.clock); };
+  auto read_file = [owner] {
+    return lease_holder_read(owner.root, kMlLeaseName, owner.identity.id, *owner.clock);
+  };
   TaskResult<Result<std::optional<LeaseHolder>, IoError>> read = co_await run_blocking(std::move(read_file));
   if (!read) co_return make_unexpected(blocking_failure(owner.root, read.error()));
   if (!*read) co_return make_unexpected(LibraryError::io(owner.root, read->error()));

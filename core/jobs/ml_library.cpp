@@ -19,7 +19,8 @@ MlLeaseOwner ml_lease_owner(const Library& library) {
   return MlLeaseOwner{library.root, library.identity, library.clock};
 }
 
-asio::awaitable<Result<MlAdmission, LibraryError>> ml_lease_acquire(const Library& library, CancelFlag cancel) {
+asio::awaitable<Result<MlAdmission, LibraryError>> ml_lease_acquire(const Library& library,
+                                                                    CancelFlag cancel) {
   return ml_lease_acquire(library.ml_jobs, ml_lease_owner(library), std::move(cancel));
 }
 

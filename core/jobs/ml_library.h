@@ -13,7 +13,8 @@ namespace quillory {
 
 MlLeaseOwner ml_lease_owner(const Library& library);
 
-asio::awaitable<Result<MlAdmission, LibraryError>> ml_lease_acquire(const Library& library, CancelFlag cancel);
+asio::awaitable<Result<MlAdmission, LibraryError>> ml_lease_acquire(const Library& library,
+                                                                    CancelFlag cancel);
 asio::awaitable<Result<std::optional<LeaseHolder>, LibraryError>> ml_lease_holder(const Library& library);
 
 // For the scans, to tell a photo that fails to load from a library folder that went away: each

@@ -34,9 +34,10 @@ class JobsCommands : public ::testing::Test {
   JobsCommands() {
     pools_.resize(PerformanceMode::Light);
     state_->background_store(
-        std::make_shared<BackgroundSlot>(BackgroundGate(pools_, BackgroundGate::Flag::ParallelBackgroundJobs)),
-        std::make_shared<BackgroundActivity>(BackgroundGate(pools_, BackgroundGate::Flag::BackgroundIgnoresActivity),
-                                             clock_));
+        std::make_shared<BackgroundSlot>(
+            BackgroundGate(pools_, BackgroundGate::Flag::ParallelBackgroundJobs)),
+        std::make_shared<BackgroundActivity>(
+            BackgroundGate(pools_, BackgroundGate::Flag::BackgroundIgnoresActivity), clock_));
     managed_states_register({state_, nullptr, nullptr, nullptr});
   }
   ~JobsCommands() override { managed_states_register({}); }

@@ -61,7 +61,8 @@ class BackgroundYieldTest : public ::testing::Test {
 
   ComputePools pools_{4, 8 * kGiB};
   std::shared_ptr<FakeYieldClock> clock_ = std::make_shared<FakeYieldClock>();
-  BackgroundActivity activity_{BackgroundGate(pools_, BackgroundGate::Flag::BackgroundIgnoresActivity), clock_};
+  BackgroundActivity activity_{BackgroundGate(pools_, BackgroundGate::Flag::BackgroundIgnoresActivity),
+                               clock_};
   CancelFlag cancel_ = cancel_flag_new();
 };
 
@@ -139,7 +140,9 @@ class BackgroundSlotTest : public ::testing::Test {
  protected:
   BackgroundSlotTest() { pools_.resize(PerformanceMode::Light); }
 
-  SlotTurn acquire(CancelFlag cancel) { return block_on(background_slot_acquire(slot_, std::move(cancel))).value(); }
+  SlotTurn acquire(CancelFlag cancel) {
+    return block_on(background_slot_acquire(slot_, std::move(cancel))).value();
+  }
 
   ComputePools pools_{4, 8 * kGiB};
   BackgroundSlot slot_{BackgroundGate(pools_, BackgroundGate::Flag::ParallelBackgroundJobs)};

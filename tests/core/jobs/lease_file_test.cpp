@@ -1,5 +1,6 @@
 #include "core/jobs/lease_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <thread>
 #include <vector>
 
@@ -56,7 +56,8 @@ class LeaseFileTest : public ::testing::Test {
   // Nothing but the lease file itself: no renewal, moved-aside or half-written file is left.
   std::vector<std::string> leases_folder() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(leases_dir(root()))) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(leases_dir(root())))
+      names.push_back(entry.path().filename());
     return names;
   }
 
@@ -93,7 +94,8 @@ TEST_F(LeaseFileTest, WithoutTheLibraryFolderTheTakeFailsAndCreatesNothing) {
   auto result = take(self_);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().is_not_found());
-  EXPECT_EQ(result.error().text(), "the library folder of " + path_text(leases_dir(root())) + " is not there");
+  EXPECT_EQ(result.error().text(),
+            "the library folder of " + path_text(leases_dir(root())) + " is not there");
   EXPECT_FALSE(fs::exists(root() / ".quillory"));
 }
 
@@ -222,7 +224,8 @@ TEST_F(LeaseFileTest, ATakeGivesUpWhenTheFileKeepsChangingBetweenJudgementAndRen
   });
   auto result = lease_acquire(root(), "ml", "this computer", self_, clock);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text(), "the lease " + path_text(lease_path()) + " kept changing while acquiring it");
+  EXPECT_EQ(result.error().text(),
+            "the lease " + path_text(lease_path()) + " kept changing while acquiring it");
 }
 
 TEST_F(LeaseFileTest, AStaleLeaseRenewedDuringTheTakeoverIsPutBack) {

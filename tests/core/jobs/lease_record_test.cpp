@@ -24,7 +24,8 @@ TEST(LeaseRecord, EncodesCompactJsonInTableOrder) {
 }
 
 TEST(LeaseRecord, AcceptsTheArrayFormAndIgnoresUnknownKeys) {
-  const std::string array = std::string("[\"") + kToken + "\",\"" + kDevice + "\",\"Studio \\\"B\\\"\",1000,2000,600000]";
+  const std::string array =
+      std::string("[\"") + kToken + "\",\"" + kDevice + "\",\"Studio \\\"B\\\"\",1000,2000,600000]";
   EXPECT_EQ(lease_record_decode(array), sample());
   std::string extra = lease_record_encode(sample());
   extra.insert(1, "\"note\":[1,2],");
@@ -33,14 +34,15 @@ TEST(LeaseRecord, AcceptsTheArrayFormAndIgnoresUnknownKeys) {
 
 TEST(LeaseRecord, RefusesEverythingThatIsNotACompleteLease) {
   const std::string good = lease_record_encode(sample());
-  const std::string tail = std::string(",\"device_name\":\"n\",\"acquired_ms\":1,\"heartbeat_ms\":2,\"ttl_ms\":3}");
+  const std::string tail =
+      std::string(",\"device_name\":\"n\",\"acquired_ms\":1,\"heartbeat_ms\":2,\"ttl_ms\":3}");
   const std::string head = std::string("{\"token\":\"") + kToken + "\",\"device_id\":\"" + kDevice + "\"";
   const std::string cases[] = {
       "",
       "not json",
-      good.substr(0, good.size() - 5),                              // truncated write
+      good.substr(0, good.size() - 5),                                        // truncated write
       head + ",\"device_name\":\"n\",\"acquired_ms\":1,\"heartbeat_ms\":2}",  // ttl missing
-      head + tail.substr(0, tail.size() - 1) + ",\"ttl_ms\":4}",    // a key twice
+      head + tail.substr(0, tail.size() - 1) + ",\"ttl_ms\":4}",              // a key twice
       head + ",\"device_name\":\"n\",\"acquired_ms\":-1,\"heartbeat_ms\":2,\"ttl_ms\":3}",
       head + ",\"device_name\":\"n\",\"acquired_ms\":1.5,\"heartbeat_ms\":2,\"ttl_ms\":3}",
       head + ",\"device_name\":\"n\",\"acquired_ms\":1,\"heartbeat_ms\":2,\"ttl_ms\":18446744073709551616}",

@@ -150,8 +150,9 @@ TEST_F(MlJobsTest, ALeaseTakenOverCancelsTheJobsAtTheNextRenewal) {
   ASSERT_TRUE(eventually([&] { return scan->load(); }));
   EXPECT_FALSE(guard.stopped());
   EXPECT_TRUE(eventually([] {
-    return LogRecorder::instance().with_message("ml lease: lost to another device, cancelling the running jobs").size() ==
-           1;
+    return LogRecorder::instance()
+               .with_message("ml lease: lost to another device, cancelling the running jobs")
+               .size() == 1;
   }));
   EXPECT_TRUE(registry_empty(jobs));
   release(std::move(guard));
@@ -170,7 +171,8 @@ TEST_F(MlJobsTest, RenewalsKeepTheLeaseLiveAndAFailedOneIsTriedAgain) {
   const fs::path aside = root() / "ml.json.kept";
   fs::rename(lease_path(), aside);
   fs::create_directory(lease_path());
-  ASSERT_TRUE(eventually([] { return !LogRecorder::instance().with_message("ml lease: the heartbeat failed").empty(); }));
+  ASSERT_TRUE(eventually(
+      [] { return !LogRecorder::instance().with_message("ml lease: the heartbeat failed").empty(); }));
   EXPECT_FALSE(LogRecorder::instance().with_message("ml lease: the heartbeat failed")[0].error.empty());
   EXPECT_FALSE(scan->load());
 
@@ -254,7 +256,8 @@ class PausingClock final : public Clock {
 TEST_F(MlJobsTest, AReleaseWaitsForARenewalAlreadyRunningSoTheFileStaysDeleted) {
   auto clock = std::make_shared<PausingClock>();
   auto jobs = std::make_shared<MlJobs>(20ms);
-  auto outcome = block_on(ml_lease_acquire(jobs, MlLeaseOwner{root(), {self_, "This computer"}, clock}, cancel_flag_new()));
+  auto outcome = block_on(
+      ml_lease_acquire(jobs, MlLeaseOwner{root(), {self_, "This computer"}, clock}, cancel_flag_new()));
   ASSERT_TRUE(outcome && *outcome && (*outcome)->index() == 0);
   MlJobGuard guard = std::get<0>(std::move(**outcome));
 

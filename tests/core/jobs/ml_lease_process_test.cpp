@@ -107,7 +107,8 @@ class ChildRole final : public ::testing::Environment {
     if (std::getenv(kRootVar) != nullptr) std::_Exit(child_run());
   }
 };
-[[maybe_unused]] ::testing::Environment* const kChildRole = ::testing::AddGlobalTestEnvironment(new ChildRole);
+[[maybe_unused]] ::testing::Environment* const kChildRole =
+    ::testing::AddGlobalTestEnvironment(new ChildRole);
 
 struct Computer {
   std::string name;
@@ -126,7 +127,8 @@ class Child {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text = *entry;
-      if (text.starts_with("HOME=") || text.starts_with("XDG_") || text.starts_with("QUILLORY_ML_LEASE_")) continue;
+      if (text.starts_with("HOME=") || text.starts_with("XDG_") || text.starts_with("QUILLORY_ML_LEASE_"))
+        continue;
       env.emplace_back(text);
     }
     env.push_back("HOME=" + home.string());
