@@ -1,0 +1,143 @@
+#include "app/shell/asset_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "app/shell/byte_range.h"
+#include "app/shell/file_content_type.h"
+#include "app/shell/request_checks.h"
+#include "core/compute/task.h"
+
+namespace quillory::shell {
+namespace {
+
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr auto kWriteTimeout = std::chrono::seconds(60);
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct OpenedAsset {
+  std::shared_ptr<FileDescriptor> file;
+  std::filesystem::path path;
+  std::uint64_t size = 0;
+};
+
+// Resolves and opens the file, then checks the scope again on what was opened: a folder
+// swapped for a link between the check and the open must not lead out.
+Result<OpenedAsset, http::status> asset_open(const AssetScope& scope, const std::string& path) {
+  Result<std::filesystem::path, AssetRefusal> real = scope.resolve(path);
+  if (!real) {
+    switch (real.error()) {
+      case AssetRefusal::Malformed: return make_unexpected(http::status::bad_request);
+      case AssetRefusal::OutsideScope: return make_unexpected(http::status::forbidden);
+      case AssetRefusal::NotFound: break;
+    }
+    return make_unexpected(http::status::not_found);
+  }
+  auto file = std::make_shared<FileDescriptor>(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (file->get() < 0) return make_unexpected(http::status::not_found);
+  const std::string opened = "/proc/self/fd/" + std::to_string(file->get());
+  Result<std::filesystem::path, AssetRefusal> again = scope.resolve(opened);
+  struct stat info {};
+  if (!again || *again != *real || ::fstat(file->get(), &info) != 0) return make_unexpected(http::status::forbidden);
+  return OpenedAsset{std::move(file), std::move(*real), static_cast<std::uint64_t>(info.st_size)};
+}
+
+Result<std::vector<std::uint8_t>, int> read_chunk(const FileDescriptor& file, std::uint64_t offset, std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(file.get(), bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return make_unexpected(got < 0 ? errno : 0);
+    done += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
+// allocates and frees the frame with its own pair of operators, so the report is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const HttpRequest& request,
+                                       const AssetScope& scope, std::string_view encoded_path) {
+  const std::optional<std::string> path = percent_decode(encoded_path);
+  if (!path) {
+    co_await http_send_text(stream, request, http::status::bad_request, "malformed path");
+    co_return request.keep_alive();
+  }
+  auto open_job = [&scope, decoded = *path] { return asset_open(scope, decoded); };
+  TaskResult<Result<OpenedAsset, http::status>> opened = co_await run_blocking(open_job);
+  if (!opened || !*opened) {
+    const http::status status = opened ? opened->error() : http::status::internal_server_error;
+    co_await http_send_text(stream, request, status, std_view(http::obsolete_reason(status)));
+    co_return request.keep_alive();
+  }
+  const OpenedAsset asset = std::move(**opened);
+
+  const ByteRange range = byte_range_parse(header_of(request, http::field::range), asset.size);
+  http::response<http::empty_body> response{http::status::ok, request.version()};
+  response.keep_alive(request.keep_alive());
+  response.set(http::field::accept_ranges, "bytes");
+  response.set(http::field::content_type, beast_view(file_content_type(asset.path)));
+  response.set(beast_view(kNoSniffHeader), "nosniff");
+  response.set(http::field::cache_control, "no-cache");
+  std::uint64_t first = 0;
+  std::uint64_t length = asset.size;
+  if (range.kind == ByteRange::Kind::Unsatisfiable) {
+    response.result(http::status::range_not_satisfiable);
+    response.set(http::field::content_range, "bytes */" + std::to_string(asset.size));
+    length = 0;
+  } else if (range.kind == ByteRange::Kind::Part) {
+    response.result(http::status::partial_content);
+    response.set(http::field::content_range, "bytes " + std::to_string(range.first) + "-" +
+                                                 std::to_string(range.last) + "/" + std::to_string(asset.size));
+    first = range.first;
+    length = range.last - range.first + 1;
+  }
+  response.content_length(length);
+  http::response_serializer<http::empty_body> serializer{response};
+  stream.expires_after(kWriteTimeout);
+  co_await http::async_write_header(stream, serializer, asio::use_awaitable);
+  if (request.method() == http::verb::head) co_return request.keep_alive();
+
+  for (std::uint64_t sent = 0; sent < length;) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, length - sent));
+    auto read_job = [file = asset.file, offset = first + sent, chunk] { return read_chunk(*file, offset, chunk); };
+    TaskResult<Result<std::vector<std::uint8_t>, int>> bytes = co_await run_blocking(read_job);
+    // The length is promised already: a file that shrank ends the connection.
+    if (!bytes || !*bytes) co_return false;
+    stream.expires_after(kWriteTimeout);
+    co_await asio::async_write(stream, asio::buffer(**bytes), asio::use_awaitable);
+    sent += chunk;
+  }
+  co_return request.keep_alive();
+}
+#pragma GCC diagnostic pop
+
+}  // namespace quillory::shell

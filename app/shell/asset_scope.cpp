@@ -1,0 +1,70 @@
+#include "app/shell/asset_scope.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace quillory::shell {
+namespace {
+
+// realpath(3): every link followed, nothing left relative; none when the path does not exist.
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::filesystem::path(resolved.get());
+}
+
+// Piece by piece, so that "/photos" does not admit "/photos-private".
+bool is_within(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (d->empty()) continue;  // the trailing empty piece of "/a/b/"
+    if (f == file.end() || *f != *d) return false;
+  }
+  return true;
+}
+
+bool malformed(std::string_view path) {
+  if (path.empty() || path.front() != '/') return true;
+  if (path.find('\0') != std::string_view::npos) return true;
+  const std::filesystem::path lexical{std::string(path)};
+  return std::any_of(lexical.begin(), lexical.end(), [](const std::filesystem::path& piece) { return piece == ".."; });
+}
+
+}  // namespace
+
+void AssetScope::allow_directory(const std::filesystem::path& folder) {
+  const std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
+  std::lock_guard lock(mutex_);
+  if (std::find(folders_.begin(), folders_.end(), normal) == folders_.end()) folders_.push_back(normal);
+}
+
+Result<std::filesystem::path, AssetRefusal> AssetScope::resolve(std::string_view path) const {
+  if (malformed(path)) return make_unexpected(AssetRefusal::Malformed);
+  const std::optional<std::filesystem::path> file = real_path(std::string(path));
+  if (!file) return make_unexpected(AssetRefusal::NotFound);
+  std::vector<std::filesystem::path> folders;
+  {
+    std::lock_guard lock(mutex_);
+    folders = folders_;
+  }
+  // Folders are resolved at each request: one may have been created, or be a link itself.
+  const bool inside = std::any_of(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
+    const std::optional<std::filesystem::path> real_folder = real_path(folder);
+    return real_folder && is_within(*file, *real_folder);
+  });
+  if (!inside) return make_unexpected(AssetRefusal::OutsideScope);
+  struct stat info {};
+  if (::stat(file->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return make_unexpected(AssetRefusal::NotFound);
+  return *file;
+}
+
+AssetScope& asset_scope() {
+  static AssetScope scope;
+  return scope;
+}
+
+}  // namespace quillory::shell

@@ -1,0 +1,171 @@
+#include "app/shell/gtk_window_host.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/shell/launch_tokens.h"
+#include "app/shell/shell_config.h"
+
+namespace quillory::shell {
+namespace {
+
+struct HostedWindow {
+  WindowLabel label = WindowLabel::Main;
+  GtkWidget* window = nullptr;  // null once destroyed
+  WebKitWebView* view = nullptr;
+};
+
+}  // namespace
+
+// Touched on the GTK main thread only.
+struct GtkWindows {
+  std::array<HostedWindow, 2> windows;
+  bool print_events = false;
+  void (*on_main_closed)() = nullptr;
+
+  HostedWindow& of(WindowLabel label) { return windows[label == WindowLabel::Splash ? 0 : 1]; }
+};
+
+namespace {
+
+void print_event(const GtkWindows& all, const std::string& text) {
+  if (all.print_events) shell_print_line(text);
+}
+
+std::string label_of(const HostedWindow& entry) { return std::string(window_label_text(entry.label)); }
+
+struct SignalContext {
+  std::shared_ptr<GtkWindows> all;
+  WindowLabel label;
+};
+
+void drop_context(gpointer data, GClosure*) { delete static_cast<SignalContext*>(data); }
+
+template <class Callback>
+void connect(gpointer instance, const char* signal, Callback callback, const std::shared_ptr<GtkWindows>& all,
+             WindowLabel label) {
+  g_signal_connect_data(instance, signal, G_CALLBACK(callback), new SignalContext{all, label}, &drop_context,
+                        GConnectFlags{});
+}
+
+gboolean on_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+  const auto* context = static_cast<SignalContext*>(data);
+  print_event(*context->all, "window " + label_of(context->all->of(context->label)) + " shown");
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  const auto* context = static_cast<SignalContext*>(data);
+  if (event == WEBKIT_LOAD_FINISHED) {
+    print_event(*context->all, "page " + label_of(context->all->of(context->label)) + " loaded");
+  }
+}
+
+void on_destroyed(GtkWidget*, gpointer data) {
+  const auto* context = static_cast<SignalContext*>(data);
+  HostedWindow& entry = context->all->of(context->label);
+  entry.window = nullptr;
+  entry.view = nullptr;
+  print_event(*context->all, "window " + label_of(entry) + " closed");
+  if (context->label == WindowLabel::Main && context->all->on_main_closed != nullptr) context->all->on_main_closed();
+}
+
+void make_window(const std::shared_ptr<GtkWindows>& all, WebKitWebContext* web_context, const WindowRecord& record,
+                 WindowLabel label, const std::string& url) {
+  HostedWindow& entry = all->of(label);
+  entry.label = label;
+  entry.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(entry.window);
+  gtk_window_set_title(window, std::string(record.title).c_str());
+  gtk_window_set_default_size(window, record.inner_size.width, record.inner_size.height);
+  gtk_window_set_decorated(window, record.decorations ? TRUE : FALSE);
+  gtk_window_set_resizable(window, record.resizable ? TRUE : FALSE);
+  gtk_window_set_deletable(window, record.closable ? TRUE : FALSE);
+  gtk_window_set_skip_taskbar_hint(window, record.shown_in_taskbar ? FALSE : TRUE);
+  gtk_window_set_focus_on_map(window, record.focus_when_shown ? TRUE : FALSE);
+  if (record.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (record.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(entry.window))) {
+      gtk_widget_set_visual(entry.window, visual);
+    }
+    gtk_widget_set_app_paintable(entry.window, TRUE);
+  }
+
+  entry.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, nullptr));
+  GtkWidget* view = GTK_WIDGET(entry.view);
+  if (record.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(entry.view, &clear);
+  }
+  // The inner size the page gets at least: the fixed size of a window that cannot be resized.
+  const InnerSize minimum = record.min_inner_size.value_or(record.resizable ? InnerSize{1, 1} : record.inner_size);
+  gtk_widget_set_size_request(view, minimum.width, minimum.height);
+  gtk_container_add(GTK_CONTAINER(entry.window), view);
+
+  connect(entry.window, "map-event", &on_mapped, all, label);
+  connect(entry.window, "destroy", &on_destroyed, all, label);
+  connect(entry.view, "load-changed", &on_load_changed, all, label);
+  webkit_web_view_load_uri(entry.view, url.c_str());
+
+  gtk_widget_show(view);
+  if (record.visible_at_creation) gtk_widget_show(entry.window);
+  print_event(*all, "window " + std::string(record.label) + " created " +
+                        (gtk_widget_get_visible(entry.window) ? "visible" : "hidden"));
+}
+
+// Runs `action` on the GTK main thread with the window, if it still exists.
+void on_window(const std::shared_ptr<GtkWindows>& all, WindowLabel label, std::function<void(HostedWindow&)> action) {
+  struct Job {
+    std::shared_ptr<GtkWindows> all;
+    WindowLabel label;
+    std::function<void(HostedWindow&)> action;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        HostedWindow& entry = job->all->of(job->label);
+        if (entry.window != nullptr) job->action(entry);
+        return G_SOURCE_REMOVE;
+      },
+      new Job{all, label, std::move(action)}, [](gpointer data) { delete static_cast<Job*>(data); });
+}
+
+}  // namespace
+
+GtkWindowHost::GtkWindowHost(const ShellServer& server, bool print_events, void (*on_main_closed)())
+    : windows_(std::make_shared<GtkWindows>()) {
+  windows_->print_events = print_events;
+  windows_->on_main_closed = on_main_closed;
+  // Ephemeral: the session cookie stays in memory and dies with the process.
+  WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
+  for (const WindowRecord& record : shell_configuration().windows) {
+    const std::optional<WindowLabel> label = window_label_parse(record.label);
+    if (label) make_window(windows_, web_context, record, *label, server.page_url(*label));
+  }
+  g_object_unref(web_context);
+}
+
+GtkWindowHost::~GtkWindowHost() = default;
+
+void GtkWindowHost::show(WindowLabel window) {
+  on_window(windows_, window, [](HostedWindow& entry) { gtk_widget_show(entry.window); });
+}
+
+void GtkWindowHost::focus(WindowLabel window) {
+  on_window(windows_, window, [](HostedWindow& entry) { gtk_window_present(GTK_WINDOW(entry.window)); });
+}
+
+void GtkWindowHost::close(WindowLabel window) {
+  on_window(windows_, window, [](HostedWindow& entry) { gtk_widget_destroy(entry.window); });
+}
+
+void GtkWindowHost::reload(WindowLabel window) {
+  on_window(windows_, window, [](HostedWindow& entry) { webkit_web_view_reload(entry.view); });
+}
+
+}  // namespace quillory::shell

@@ -1,0 +1,170 @@
+#include "app/shell/http_session.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "app/shell/asset_files.h"
+#include "app/shell/http_types.h"
+#include "app/shell/interface_files.h"
+#include "app/shell/page_socket.h"
+#include "app/shell/request_checks.h"
+#include "app/shell/server_core.h"
+
+namespace quillory::shell {
+namespace {
+
+namespace websocket = boost::beast::websocket;
+
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr std::size_t kRequestBodyLimit = 64 * 1024;
+constexpr std::string_view kSocketPath = "/ipc";
+constexpr std::string_view kAssetPrefix = "/asset/";
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The part after "/<scheme>/", when the path is below that scheme's prefix.
+std::optional<std::string_view> below_prefix(std::string_view path, std::string_view scheme) {
+  if (path.size() < scheme.size() + 2 || path[0] != '/' || path.substr(1, scheme.size()) != scheme ||
+      path[scheme.size() + 1] != '/') {
+    return std::nullopt;
+  }
+  return path.substr(scheme.size() + 2);
+}
+
+// A plain request carries the session cookie, or (the first load of a window's start URL) a
+// window token, which earns it the cookie.
+enum class Admission { Cookie, Token, Refused };
+
+Admission admission_of(const ServerCore& core, const HttpRequest& request, std::string_view query) {
+  const std::optional<std::string_view> cookie = cookie_value(header_of(request, http::field::cookie), kSessionCookie);
+  if (cookie && secret_equals(core.tokens.session_secret, *cookie)) return Admission::Cookie;
+  const std::optional<std::string> token = query_value(query, "token");
+  if (token && window_of_token(core.tokens, *token)) return Admission::Token;
+  return Admission::Refused;
+}
+
+asio::awaitable<void> serve_scheme(const ServerCore& core, boost::beast::tcp_stream& stream,
+                                   const HttpRequest& request, std::string_view scheme, std::string_view rest,
+                                   std::string_view query) {
+  const std::optional<SchemeHandler> handler = core.options.schemes->find(scheme);
+  if (!handler) {
+    co_await http_send_text(stream, request, http::status::not_found, "not served yet");
+    co_return;
+  }
+  SchemeRequest asked{std::string(rest), std::string(query), std::string(header_of(request, http::field::range)),
+                      request.method() == http::verb::head};
+  SchemeResponse answer = co_await (*handler)(asked);
+  HttpResponse response{static_cast<http::status>(answer.status), request.version()};
+  response.keep_alive(request.keep_alive());
+  response.set(http::field::content_type, answer.content_type);
+  for (const auto& [name, value] : answer.headers) response.set(name, value);
+  response.body().assign(answer.body.begin(), answer.body.end());
+  response.prepare_payload();
+  if (request.method() == http::verb::head) response.body().clear();
+  co_await http_send(stream, response);
+}
+
+// Serves one plain request; returns whether the connection may carry another.
+asio::awaitable<bool> serve_request(ServerCore& core, boost::beast::tcp_stream& stream, const HttpRequest& request) {
+  const RequestTarget target = split_target(std_view(request.target()));
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    HttpResponse refused = text_response(request, http::status::method_not_allowed, "only GET and HEAD are served");
+    refused.set(http::field::allow, "GET, HEAD");
+    co_await http_send(stream, refused);
+    co_return request.keep_alive();
+  }
+  const Admission admission = admission_of(core, request, target.query);
+  if (admission == Admission::Refused) {
+    co_await http_send_text(stream, request, http::status::forbidden, "forbidden");
+    co_return request.keep_alive();
+  }
+  if (target.path == kSocketPath) {
+    co_await http_send_text(stream, request, http::status::upgrade_required, "a WebSocket only");
+    co_return request.keep_alive();
+  }
+  if (starts_with(target.path, kAssetPrefix)) {
+    co_return co_await asset_file_serve(stream, request, *core.options.assets, target.path.substr(kAssetPrefix.size()));
+  }
+  for (const std::string_view scheme : {kThumbScheme, kMapScheme}) {
+    if (const std::optional<std::string_view> rest = below_prefix(target.path, scheme)) {
+      co_await serve_scheme(core, stream, request, scheme, *rest, target.query);
+      co_return request.keep_alive();
+    }
+  }
+  const std::optional<std::string> path = percent_decode(target.path);
+  HttpResponse response = path ? interface_file_response(request, *path, "ws://" + std::string(header_of(request, http::field::host)))
+                               : text_response(request, http::status::bad_request, "malformed path");
+  if (admission == Admission::Token) {
+    response.set(http::field::set_cookie,
+                 std::string(kSessionCookie) + "=" + core.tokens.session_secret + "; Path=/; HttpOnly; SameSite=Strict");
+  }
+  co_await http_send(stream, response);
+  co_return request.keep_alive();
+}
+
+// The page's socket: its window's token, opened by one of the program's own pages.
+std::optional<WindowLabel> socket_window(const ServerCore& core, const HttpRequest& request) {
+  const RequestTarget target = split_target(std_view(request.target()));
+  if (target.path != kSocketPath || !origin_allowed(header_of(request, http::field::origin), core.port)) return std::nullopt;
+  const std::optional<std::string> token = query_value(target.query, "token");
+  return token ? window_of_token(core.tokens, *token) : std::nullopt;
+}
+
+// The connection's page, made before the upgrade so that the session can close its socket
+// after leaving the registry.
+std::shared_ptr<PageSocket> page_of(std::shared_ptr<ServerCore> core, boost::beast::tcp_stream stream,
+                                    WindowLabel window) {
+  stream.expires_never();
+  return std::make_shared<PageSocket>(WebSocketStream{std::move(stream)}, window, std::move(core));
+}
+
+}  // namespace
+
+asio::awaitable<void> http_session(std::shared_ptr<ServerCore> core, asio::ip::tcp::socket socket) {
+  const int descriptor = socket.native_handle();
+  boost::beast::tcp_stream stream{std::move(socket)};
+  std::optional<ConnectionGuard> registered;
+  registered.emplace(*core, descriptor);
+  std::shared_ptr<PageSocket> page;
+  try {
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+      http::request_parser<http::string_body> parser;
+      parser.body_limit(kRequestBodyLimit);
+      stream.expires_after(kIdleTimeout);
+      co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+      if (core->stopped.load()) break;
+      const HttpRequest& request = parser.get();
+      if (!host_allowed(header_of(request, http::field::host), core->port)) {
+        co_await http_send_text(stream, request, http::status::forbidden, "unknown host");
+        break;
+      }
+      if (websocket::is_upgrade(request)) {
+        const std::optional<WindowLabel> window = socket_window(*core, request);
+        if (!window) {
+          co_await http_send_text(stream, request, http::status::forbidden, "forbidden");
+          break;
+        }
+        page = page_of(core, std::move(stream), *window);
+        co_await page->accept(request);
+        core->page_add(page);
+        co_await page->run();
+        break;
+      }
+      if (!co_await serve_request(*core, stream, request)) break;
+    }
+  } catch (const std::exception&) {
+    // A client that went away or sent what is not HTTP; the connection simply ends.
+  }
+  registered.reset();
+  if (page) page->close_socket();
+}
+
+}  // namespace quillory::shell

@@ -1,0 +1,168 @@
+#include "app/shell/page_socket.h"
+
+#include <exception>
+#include <utility>
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include "app/shell/page_peer.h"
+#include "app/shell/server_core.h"
+#include "app/shell/shell_config.h"
+#include "app/shell/shell_operations.h"
+#include "core/observability/log.h"
+
+namespace quillory::shell {
+namespace {
+
+constexpr std::string_view kTarget = "quillory::shell";
+// Calls are small JSON objects; a page never needs more.
+constexpr std::size_t kFrameLimit = 4 * 1024 * 1024;
+
+}  // namespace
+
+PageSocket::PageSocket(WebSocketStream socket, WindowLabel window, std::shared_ptr<ServerCore> core)
+    : socket_(std::move(socket)), window_(window), core_(std::move(core)), executor_(socket_.get_executor()) {
+  socket_.read_message_max(kFrameLimit);
+}
+
+asio::awaitable<void> PageSocket::accept(const HttpRequest& request) {
+  socket_.set_option(boost::beast::websocket::stream_base::timeout::suggested(boost::beast::role_type::server));
+  co_await socket_.async_accept(request, asio::use_awaitable);
+}
+
+asio::awaitable<void> PageSocket::run() {
+  boost::beast::flat_buffer buffer;
+  for (;;) {
+    boost::system::error_code error;
+    co_await socket_.async_read(buffer, asio::redirect_error(asio::use_awaitable, error));
+    if (error) break;
+    if (socket_.got_text()) handle_text(boost::beast::buffers_to_string(buffer.data()));
+    buffer.consume(buffer.size());
+  }
+  std::lock_guard lock(mutex_);
+  gone_ = true;
+  queue_.clear();
+}
+
+void PageSocket::close_socket() {
+  boost::system::error_code ignored;
+  boost::beast::get_lowest_layer(socket_).socket().close(ignored);
+}
+
+bool PageSocket::send_text(std::string text) {
+  return enqueue(Frame{std::move(text), {}, false}, nullptr);
+}
+
+bool PageSocket::send_text_then_binary(std::string text, std::vector<std::uint8_t> bytes) {
+  Frame binary{{}, std::move(bytes), true};
+  return enqueue(Frame{std::move(text), {}, false}, &binary);
+}
+
+bool PageSocket::enqueue(Frame first, Frame* second) {
+  {
+    std::lock_guard lock(mutex_);
+    if (gone_) return false;
+    queue_.push_back(std::move(first));
+    if (second != nullptr) queue_.push_back(std::move(*second));
+    if (writing_) return true;
+    writing_ = true;
+  }
+  asio::co_spawn(executor_, write_queued(shared_from_this()), asio::detached);
+  return true;
+}
+
+asio::awaitable<void> PageSocket::write_queued(std::shared_ptr<PageSocket> self) {
+  for (;;) {
+    std::deque<Frame> batch;
+    {
+      std::lock_guard lock(self->mutex_);
+      if (self->queue_.empty() || self->gone_) {
+        self->writing_ = false;
+        self->queue_.clear();
+        co_return;
+      }
+      batch.swap(self->queue_);
+    }
+    for (Frame& frame : batch) {
+      boost::system::error_code error;
+      self->socket_.binary(frame.binary);
+      if (frame.binary) {
+        co_await self->socket_.async_write(asio::buffer(frame.bytes), asio::redirect_error(asio::use_awaitable, error));
+      } else {
+        co_await self->socket_.async_write(asio::buffer(frame.text), asio::redirect_error(asio::use_awaitable, error));
+      }
+      if (error) {
+        std::lock_guard lock(self->mutex_);
+        self->gone_ = true;
+        self->writing_ = false;
+        self->queue_.clear();
+        co_return;
+      }
+    }
+  }
+}
+
+void PageSocket::handle_text(const std::string& text) {
+  Result<Json, std::string> frame = json_parse_strict(text);
+  if (!frame || !frame->is_object()) {
+    log_warn(kTarget, "a page sent a frame that is not a JSON object");
+    return;
+  }
+  if (frame->contains("id")) {
+    handle_call(*frame);
+  } else if (frame->contains("event")) {
+    handle_page_event(*frame);
+  }
+}
+
+void PageSocket::handle_call(const Json& frame) {
+  const Json& id = frame["id"];
+  if (!id.is_number_integer()) {
+    log_warn(kTarget, "a page sent a call without an integer id");
+    return;
+  }
+  auto peer = std::make_shared<PagePeer>(shared_from_this(), id.get<std::int64_t>());
+  const auto cmd = frame.find("cmd");
+  if (cmd == frame.end() || !cmd->is_string()) {
+    peer->answer_error(Json("a call needs a command name"));
+    return;
+  }
+  const std::string command = cmd->get<std::string>();
+  const auto args = frame.find("args");
+  if (args != frame.end() && !args->is_object()) {
+    peer->answer_error(Json("the arguments of " + command + " are not an object"));
+    return;
+  }
+  if (is_shell_operation(command)) {
+    answer_shell_operation(*peer, command);
+    return;
+  }
+  InvokedCall call{command, args == frame.end() ? Json::object() : *args, false, peer};
+  core_->options.main_thread->post([core = core_, call = std::move(call), peer = std::move(peer)]() mutable {
+    const std::string name = call.command;
+    if (!core->options.dispatch(std::move(call)) && !peer->answered()) {
+      peer->answer_error(Json(command_not_found_text(name)));
+    }
+  });
+}
+
+void PageSocket::handle_page_event(const Json& frame) {
+  const auto event = frame.find("event");
+  if (!event->is_string()) return;
+  const auto target = frame.find("target");
+  const bool targeted = target != frame.end();
+  const std::string_view operation = targeted ? "event:emit_to" : "event:emit";
+  if (!window_may_call(window_label_text(window_), operation)) {
+    log_warn(kTarget, "a page may not send events", {{"window", std::string(window_label_text(window_))}});
+    return;
+  }
+  // Only main pages listen to events.
+  if (targeted && !(target->is_string() && target->get<std::string>() == "main")) return;
+  const auto payload = frame.find("payload");
+  const Json message{{"event", *event}, {"payload", payload == frame.end() ? Json() : *payload}};
+  core_->broadcast_text(WindowLabel::Main, json_write_compact(message));
+}
+
+}  // namespace quillory::shell

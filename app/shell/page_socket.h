@@ -1,0 +1,67 @@
+#pragma once
+// One page's WebSocket: reads the page's call and event frames, and sends everything the
+// program has for the page through one ordered queue. Anything may be queued from any thread
+// without waiting: the queue is written out by a writer on the socket's own executor.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/shell/http_types.h"
+#include "app/shell/invoked_call.h"
+#include "core/compute/asio.h"
+
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+namespace quillory::shell {
+
+struct ServerCore;
+
+using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+
+class PageSocket : public std::enable_shared_from_this<PageSocket> {
+ public:
+  PageSocket(WebSocketStream socket, WindowLabel window, std::shared_ptr<ServerCore> core);
+
+  WindowLabel window() const { return window_; }
+
+  // Completes the upgrade; runs on the socket's executor, like everything below.
+  asio::awaitable<void> accept(const HttpRequest& request);
+  // Reads frames until the page goes.
+  asio::awaitable<void> run();
+  // Closes the connection's socket once the read loop has ended.
+  void close_socket();
+
+  // False once the page is gone (nothing is queued then).
+  bool send_text(std::string text);
+  // A text frame and a binary frame directly after it.
+  bool send_text_then_binary(std::string text, std::vector<std::uint8_t> bytes);
+
+ private:
+  struct Frame {
+    std::string text;
+    std::vector<std::uint8_t> bytes;
+    bool binary = false;
+  };
+
+  bool enqueue(Frame first, Frame* second);
+  static asio::awaitable<void> write_queued(std::shared_ptr<PageSocket> self);
+  void handle_text(const std::string& text);
+  void handle_call(const Json& frame);
+  void handle_page_event(const Json& frame);
+
+  WebSocketStream socket_;
+  WindowLabel window_;
+  std::shared_ptr<ServerCore> core_;
+  asio::any_io_executor executor_;
+
+  std::mutex mutex_;
+  std::deque<Frame> queue_;  // guarded by mutex_
+  bool writing_ = false;     // guarded by mutex_: a writer is draining the queue
+  bool gone_ = false;        // guarded by mutex_
+};
+
+}  // namespace quillory::shell

@@ -1,0 +1,82 @@
+// Asio's epoll reactor, inlined here from the acceptor's operations, trips GCC 12's
+// null-dereference analysis on a thread-info pointer that Asio checks before use; the
+// diagnostic state must be set before the first Asio header.
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+
+#include "app/shell/shell_server.h"
+
+#include <exception>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+
+#include "app/shell/http_session.h"
+#include "app/shell/server_core.h"
+#include "app/shell/shell_config.h"
+#include "core/compute/runtime.h"
+#include "core/compute/task.h"
+
+namespace quillory::shell {
+namespace {
+
+using asio::ip::tcp;
+
+asio::awaitable<void> accept_loop(std::shared_ptr<ServerCore> core, tcp::acceptor acceptor) {
+  const ConnectionGuard registered(*core, acceptor.native_handle());
+  while (!core->stopped.load()) {
+    boost::system::error_code error;
+    tcp::socket accepted = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+    if (error) {
+      if (core->stopped.load() || error == asio::error::operation_aborted) break;
+      continue;  // a connection that failed before it was accepted
+    }
+    // Each connection goes to the next runtime worker and stays there.
+    const int descriptor = accepted.release(error);
+    if (error) continue;
+    tcp::socket socket{Runtime::instance().executor(), tcp::v4(), descriptor};
+    socket.set_option(tcp::no_delay(true), error);
+    const asio::any_io_executor executor = socket.get_executor();
+    (void)spawn_on(executor, http_session(core, std::move(socket)));
+  }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ShellServer>, std::string> ShellServer::start(ShellServerOptions options) {
+  auto core = std::make_shared<ServerCore>();
+  core->options = std::move(options);
+  core->tokens = launch_tokens_new();
+  try {
+    tcp::acceptor acceptor{Runtime::instance().executor()};
+    const tcp::endpoint endpoint{asio::ip::make_address_v4("127.0.0.1"), 0};
+    acceptor.open(endpoint.protocol());
+    acceptor.bind(endpoint);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+    core->port = acceptor.local_endpoint().port();
+    const asio::any_io_executor executor = acceptor.get_executor();
+    (void)spawn_on(executor, accept_loop(core, std::move(acceptor)));
+  } catch (const std::exception& e) {
+    return make_unexpected(std::string("the program's server cannot listen on 127.0.0.1: ") + e.what());
+  }
+  return std::unique_ptr<ShellServer>(new ShellServer(std::move(core)));
+}
+
+ShellServer::~ShellServer() { core_->stop(); }
+
+std::uint16_t ShellServer::port() const { return core_->port; }
+
+const LaunchTokens& ShellServer::tokens() const { return core_->tokens; }
+
+std::string ShellServer::page_url(WindowLabel window) const {
+  const WindowRecord* record = find_window(window_label_text(window));
+  const std::string_view path = record != nullptr ? record->url_path : std::string_view("/");
+  return "http://127.0.0.1:" + std::to_string(core_->port) + std::string(path) +
+         "?token=" + window_token(core_->tokens, window);
+}
+
+void ShellServer::broadcast_event(std::string_view event, const Json& payload) {
+  core_->broadcast_text(WindowLabel::Main, json_write_compact(Json{{"event", event}, {"payload", payload}}));
+}
+
+}  // namespace quillory::shell

@@ -1,0 +1,136 @@
+// The asset protocol serves only files inside its scope, judged on their real path, with one
+// byte range where asked.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/shell/byte_range.h"
+#include "tests/app/shell/shell_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillory::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool no_dispatch(shell::InvokedCall) { return false; }
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The page's file-URL conversion: the whole path as one URI component.
+std::string encode_component(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+class AssetProtocolTest : public ::testing::Test {
+ protected:
+  AssetProtocolTest() {
+    write_file(dir / "library/photo.jpg", "JPEGDATA");
+    write_file(dir / "library/clip.mp4", "0123456789");
+    write_file(dir / "outside/secret.txt", "SECRET");
+    write_file(dir / "library-other/x.jpg", "OTHER");
+    fs::create_symlink(dir / "outside/secret.txt", dir / "library/leak.txt");
+    fs::create_symlink(dir / "outside", dir / "library/out-folder");
+    fs::create_symlink(dir / "library/photo.jpg", dir / "library/alias.jpg");
+    scope.allow_directory(dir / "library");
+    scope.allow_directory(dir / "library/.quillory/proxies");  // not there yet
+  }
+
+  HttpAnswer get_raw(const std::string& encoded, const std::map<std::string, std::string>& headers = {}) {
+    return http_get(fixture.port(), "/asset/" + encoded + "?token=" + fixture.main_token(), headers);
+  }
+  HttpAnswer get(const fs::path& path, const std::map<std::string, std::string>& headers = {}) {
+    return get_raw(encode_component(path.string()), headers);
+  }
+
+  TempDir dir;
+  shell::AssetScope scope;
+  ServerFixture fixture{&no_dispatch, &scope};
+};
+
+TEST_F(AssetProtocolTest, ServesOnlyWhatTheScopeHoldsOnTheRealPath) {
+  const std::string root = encode_component(dir.path().string());
+  const std::vector<std::pair<std::string, unsigned>> cases = {
+      {encode_component((dir / "library/photo.jpg").string()), 200},
+      {encode_component((dir / "library/alias.jpg").string()), 200},
+      {encode_component((dir / "library/leak.txt").string()), 403},
+      {encode_component((dir / "library/out-folder/secret.txt").string()), 403},
+      {encode_component((dir / "outside/secret.txt").string()), 403},
+      {encode_component((dir / "library-other/x.jpg").string()), 403},
+      {encode_component((dir / "library/../outside/secret.txt").string()), 400},
+      {root + "%2Flibrary%2F%2e%2e%2Foutside%2Fsecret.txt", 400},
+      {root + "%2Flibrary%2F%252e%252e%2Foutside%2Fsecret.txt", 404},
+      {root + "%2Flibrary%2Fphoto.jpg%00.txt", 400},
+      {root + "%2Flibrary%2Fphoto.jpg%zz", 400},
+      {root + "%2Flibrary%2Fmissing.jpg", 404},
+      {encode_component((dir / "library").string()), 404},
+      {"library%2Fphoto.jpg", 400},
+  };
+  for (const auto& [encoded, status] : cases) EXPECT_EQ(get_raw(encoded).status, status) << encoded;
+  const HttpAnswer photo = get(dir / "library/photo.jpg");
+  EXPECT_EQ(photo.body, "JPEGDATA");
+  EXPECT_EQ(photo.header("content-type"), "image/jpeg");
+  EXPECT_EQ(photo.header("accept-ranges"), "bytes");
+}
+
+TEST_F(AssetProtocolTest, AFolderAllowedBeforeItExistsServesOnceCreated) {
+  const fs::path proxy = dir / "library/.quillory/proxies/a.mp4";
+  EXPECT_EQ(get(proxy).status, 404u);
+  write_file(proxy, "PROXY");
+  EXPECT_EQ(get(proxy).status, 200u);
+  EXPECT_EQ(get(proxy).body, "PROXY");
+  // A folder that enters the scope later is served from then on.
+  EXPECT_EQ(get(dir / "outside/secret.txt").status, 403u);
+  scope.allow_directory(dir / "outside");
+  EXPECT_EQ(get(dir / "outside/secret.txt").status, 200u);
+}
+
+TEST_F(AssetProtocolTest, OneByteRangeIsAnsweredPartially) {
+  const fs::path clip = dir / "library/clip.mp4";
+  struct Case {
+    std::string range;
+    unsigned status;
+    std::string body;
+    std::string content_range;
+  };
+  const std::vector<Case> cases = {
+      {"bytes=0-3", 206, "0123", "bytes 0-3/10"},   {"bytes=7-", 206, "789", "bytes 7-9/10"},
+      {"bytes=-4", 206, "6789", "bytes 6-9/10"},    {"bytes=8-100", 206, "89", "bytes 8-9/10"},
+      {"bytes=10-", 416, "", "bytes */10"},         {"bytes=-0", 416, "", "bytes */10"},
+      {"bytes=0-1,4-5", 200, "0123456789", ""},     {"items=0-1", 200, "0123456789", ""},
+      {"bytes=5-2", 200, "0123456789", ""},
+  };
+  for (const Case& c : cases) {
+    const HttpAnswer answer = get(clip, {{"Range", c.range}});
+    EXPECT_EQ(answer.status, c.status) << c.range;
+    EXPECT_EQ(answer.body, c.body) << c.range;
+    EXPECT_EQ(answer.header("content-range"), c.content_range) << c.range;
+  }
+  EXPECT_EQ(get(clip).header("content-type"), "video/mp4");
+}
+
+TEST(ByteRange, LargeFilesKeepTheirOffsets) {
+  const std::uint64_t size = 6'000'000'000;
+  const shell::ByteRange range = shell::byte_range_parse("bytes=5000000000-", size);
+  EXPECT_EQ(range.kind, shell::ByteRange::Kind::Part);
+  EXPECT_EQ(range.first, 5'000'000'000u);
+  EXPECT_EQ(range.last, size - 1);
+  EXPECT_EQ(shell::byte_range_parse("bytes=0-", 0).kind, shell::ByteRange::Kind::Unsatisfiable);
+}
+
+}  // namespace
+}  // namespace quillory::testing

@@ -1,0 +1,168 @@
+// The page's socket: calls in, answers, channel messages, raw bytes and events out, in order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "core/compute/task.h"
+#include "tests/app/shell/shell_test_support.h"
+
+namespace quillory::testing {
+namespace {
+
+using shell::InvokedCall;
+
+bool has_id(const Json& frame, int id) { return frame.contains("id") && frame["id"] == id; }
+
+// Stands in for the command dispatcher: a few commands that exercise what the wire carries.
+bool fake_dispatch(InvokedCall call) {
+  if (call.command == "echo") {
+    call.peer->answer_json(json_write_compact(call.args));
+  } else if (call.command == "window") {
+    call.peer->answer_json(json_write_compact(Json(call.peer->window() == shell::WindowLabel::Main ? "main" : "splash")));
+  } else if (call.command == "progress") {
+    {
+      auto channel = call.peer->channel(call.args["onEvent"]["channel"].get<std::int64_t>());
+      for (int i = 0; i < 3; ++i) channel->send(Json{{"step", i}});
+    }
+    call.peer->answer_json("\"done\"");
+  } else if (call.command == "progress_async") {
+    // Answers from a runtime task, as the asynchronous commands do.
+    auto channel = call.peer->channel(call.args["onEvent"]["channel"].get<std::int64_t>());
+    (void)spawn([](std::shared_ptr<shell::Channel> ch, std::shared_ptr<shell::CallPeer> peer) -> asio::awaitable<void> {
+      for (int i = 0; i < 50; ++i) ch->send(Json(i));
+      ch.reset();
+      peer->answer_json("true");
+      co_return;
+    }(std::move(channel), call.peer));
+  } else if (call.command == "bytes") {
+    call.peer->answer_bytes({0, 1, 2, 255});
+  } else if (call.command == "fails") {
+    call.peer->answer_error(Json("it failed"));
+  } else if (call.command == "forgets") {
+    // Drops the call without answering it.
+  } else {
+    return false;
+  }
+  return true;
+}
+
+class PageWireTest : public ::testing::Test {
+ protected:
+  ServerFixture fixture{&fake_dispatch};
+  WsClient page{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+};
+
+TEST_F(PageWireTest, CallsAreAnsweredWithTheirValueOrError) {
+  page.send(R"({"id":1,"cmd":"echo","args":{"fileId":7}})");
+  page.send(R"({"id":2,"cmd":"fails","args":{}})");
+  page.send(R"({"id":3,"cmd":"nope","args":{}})");
+  page.send(R"({"id":4,"cmd":"forgets"})");
+  page.send(R"({"id":5,"cmd":"echo","args":[1]})");
+  page.send(R"({"id":6,"args":{}})");
+  page.send(R"({"id":7,"cmd":"window"})");
+  // Answers of different calls may pass each other (refusals are answered at once); each
+  // call gets exactly its own.
+  std::map<int, Json> answers;
+  page.read_until([&](const Json& f) {
+    EXPECT_TRUE(answers.emplace(f["id"].get<int>(), f).second) << "answered twice: " << f;
+    return answers.size() == 7;
+  });
+  EXPECT_EQ(answers[1], Json::parse(R"({"id":1,"ok":{"fileId":7}})"));
+  EXPECT_EQ(answers[2], Json::parse(R"({"id":2,"error":"it failed"})"));
+  EXPECT_EQ(answers[3], Json::parse(R"({"id":3,"error":"command nope not found"})"));
+  EXPECT_EQ(answers[4], Json::parse(R"({"id":4,"error":"the program ended the call without an answer"})"));
+  EXPECT_EQ(answers[5], Json::parse(R"({"id":5,"error":"the arguments of echo are not an object"})"));
+  EXPECT_EQ(answers[6], Json::parse(R"({"id":6,"error":"a call needs a command name"})"));
+  EXPECT_EQ(answers[7], Json::parse(R"({"id":7,"ok":"main"})"));
+}
+
+TEST_F(PageWireTest, ChannelMessagesAndTheirEndComeBeforeTheAnswer) {
+  for (const char* command : {"progress", "progress_async"}) {
+    page.send(std::string(R"({"id":9,"cmd":")") + command + R"(","args":{"onEvent":{"channel":4}}})");
+    const std::vector<Json> frames = page.read_until([](const Json& f) { return has_id(f, 9); });
+    ASSERT_GE(frames.size(), 2u) << command;
+    const std::size_t messages = frames.size() - 2;
+    for (std::size_t i = 0; i < messages; ++i) {
+      EXPECT_EQ(frames[i]["channel"], 4);
+      EXPECT_EQ(frames[i]["index"], i) << command;
+    }
+    EXPECT_EQ(frames[messages], (Json{{"channel", 4}, {"end", messages}})) << command;
+    EXPECT_TRUE(frames.back().contains("ok")) << command;
+  }
+}
+
+TEST_F(PageWireTest, RawBytesFollowTheirAnnouncementAsOneBinaryFrame) {
+  page.send(R"({"id":3,"cmd":"bytes"})");
+  const WsFrame announcement = page.read();
+  ASSERT_TRUE(announcement.text);
+  EXPECT_EQ(Json::parse(announcement.data), Json::parse(R"({"id":3,"bytes":4})"));
+  const WsFrame bytes = page.read();
+  EXPECT_FALSE(bytes.text);
+  EXPECT_EQ(bytes.data, std::string("\x00\x01\x02\xff", 4));
+}
+
+TEST_F(PageWireTest, ShellOperationsFollowTheWindowsCapabilities) {
+  WsClient splash{fixture.port(), fixture.splash_token(), page_origin(fixture.port())};
+  splash.send(R"({"id":1,"cmd":"app:version"})");
+  splash.send(R"({"id":2,"cmd":"app:name"})");
+  splash.send(R"({"id":3,"cmd":"window"})");
+  const std::vector<Json> frames = splash.read_until([](const Json& f) { return has_id(f, 3); });
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0], Json::parse(R"({"id":1,"ok":"2026.12.0"})"));
+  EXPECT_EQ(frames[1], Json::parse(R"({"id":2,"error":"app:name is not allowed on the splash window"})"));
+  EXPECT_EQ(frames[2]["ok"], "splash");
+  page.send(R"({"id":1,"cmd":"app:name"})");
+  EXPECT_EQ(page.read_until([](const Json& f) { return has_id(f, 1); }).back()["ok"], "Quillory");
+}
+
+TEST_F(PageWireTest, EventsReachMainPagesOnly) {
+  WsClient splash{fixture.port(), fixture.splash_token(), page_origin(fixture.port())};
+  fixture.server->broadcast_event("performance-changed", Json{{"mode", "light"}});
+  // A page's own emit goes to the main pages; the splash page may not emit.
+  splash.send(R"({"event":"from-splash","payload":1})");
+  page.send(R"({"event":"from-main","payload":2})");
+  const std::vector<Json> frames = page.read_until([](const Json& f) { return f.value("event", "") == "from-main"; });
+  EXPECT_EQ(frames.front(), Json::parse(R"({"event":"performance-changed","payload":{"mode":"light"}})"));
+  for (const Json& frame : frames) EXPECT_NE(frame["event"], "from-splash");
+  splash.send(R"({"id":1,"cmd":"echo","args":{}})");
+  EXPECT_EQ(splash.read_until([](const Json& f) { return has_id(f, 1); }).size(), 1u) << "no event reached splash";
+}
+
+// A job that holds a lock while it reports must never wait for a page that does not read.
+TEST(PageSocketSend, NeverBlocksTheSenderAndStopsWhenThePageIsGone) {
+  std::shared_ptr<shell::Channel> channel;
+  std::mutex channel_ready;
+  std::condition_variable ready;
+  ServerFixture fixture{[&](InvokedCall call) {
+    std::lock_guard lock(channel_ready);
+    channel = call.peer->channel(1);
+    ready.notify_all();
+    return true;
+  }};
+  auto page = std::make_unique<WsClient>(fixture.port(), fixture.main_token(), page_origin(fixture.port()));
+  page->send(R"({"id":1,"cmd":"job","args":{"onEvent":{"channel":1}}})");
+  {
+    std::unique_lock lock(channel_ready);
+    ready.wait(lock, [&] { return channel != nullptr; });
+  }
+  std::mutex job_lock;
+  {
+    std::lock_guard held(job_lock);
+    // Far more than the socket buffers hold while the page reads nothing.
+    const Json message(std::string(4096, 'x'));
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(channel->send(message));
+  }
+  page.reset();
+  bool refused = false;
+  for (int i = 0; i < 10000 && !refused; ++i) {
+    refused = !channel->send(Json(i));
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(refused) << "a page that went away still accepts messages";
+  channel.reset();
+}
+
+}  // namespace
+}  // namespace quillory::testing

@@ -1,0 +1,130 @@
+// Only the program's own pages reach the server: Host, the launch secrets, Origin, no CORS.
+#include <gtest/gtest.h>
+
+#include "app/shell/embedded_assets.h"
+#include "tests/app/shell/shell_test_support.h"
+
+namespace quillory::testing {
+namespace {
+
+namespace http = boost::beast::http;
+
+bool no_dispatch(shell::InvokedCall) { return false; }
+
+class ServerSecurityTest : public ::testing::Test {
+ protected:
+  std::string with_token(const std::string& path) const { return path + "?token=" + fixture.main_token(); }
+  std::string port_text() const { return std::to_string(fixture.port()); }
+
+  ServerFixture fixture{&no_dispatch};
+};
+
+TEST_F(ServerSecurityTest, HostMustNameTheLoopbackServerItself) {
+  const std::string port = port_text();
+  const std::string other_port = std::to_string(fixture.port() == 65535 ? 1 : fixture.port() + 1);
+  const std::vector<std::pair<std::string, unsigned>> cases = {
+      {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200},        {"LocalHost:" + port, 200},
+      {"evil.example:" + port, 403}, {"127.0.0.1:" + other_port, 403}, {"127.0.0.1", 403},
+      {"", 403},                   {"127.0.0.1:" + port + "0", 403}, {"[::1]:" + port, 403},
+  };
+  for (const auto& [host, status] : cases) {
+    EXPECT_EQ(http_request(fixture.port(), http::verb::get, with_token("/"), {}, host).status, status) << host;
+  }
+}
+
+TEST_F(ServerSecurityTest, AWindowTokenEarnsTheSessionCookieThatLaterRequestsCarry) {
+  EXPECT_EQ(http_get(fixture.port(), "/").status, 403u);
+  EXPECT_EQ(http_get(fixture.port(), "/?token=" + std::string(64, '0')).status, 403u);
+  EXPECT_EQ(http_get(fixture.port(), "/?token=" + fixture.server->tokens().session_secret).status, 403u)
+      << "the cookie's secret is no window token";
+
+  const HttpAnswer page = http_get(fixture.port(), with_token("/"));
+  ASSERT_EQ(page.status, 200u);
+  const std::string cookie = page.header("set-cookie");
+  EXPECT_NE(cookie.find("quillory_session=" + fixture.server->tokens().session_secret + ";"), std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+
+  const std::string pair = cookie.substr(0, cookie.find(';'));
+  const HttpAnswer icon = http_get(fixture.port(), "/favicon.svg", {{"Cookie", "other=1; " + pair}});
+  EXPECT_EQ(icon.status, 200u);
+  EXPECT_FALSE(icon.has("set-cookie"));
+  EXPECT_EQ(http_get(fixture.port(), "/favicon.svg", {{"Cookie", "quillory_session=" + std::string(64, 'a')}}).status,
+            403u);
+  EXPECT_EQ(http_get(fixture.port(), "/splash?token=" + fixture.splash_token()).status, 200u);
+}
+
+TEST_F(ServerSecurityTest, TheSocketNeedsAWindowTokenAndThePagesOrigin) {
+  const std::string port = port_text();
+  const std::vector<std::pair<std::optional<std::string>, bool>> origins = {
+      {"http://127.0.0.1:" + port, true}, {"http://localhost:" + port, true},
+      {"http://evil.example:" + port, false}, {"https://127.0.0.1:" + port, false},
+      {"null", false}, {std::nullopt, false}, {"http://127.0.0.1:" + port + ".evil.example", false},
+  };
+  for (const auto& [origin, accepted] : origins) {
+    bool opened = true;
+    try {
+      WsClient page{fixture.port(), fixture.main_token(), origin};
+    } catch (const boost::system::system_error&) {
+      opened = false;
+    }
+    EXPECT_EQ(opened, accepted) << origin.value_or("(no origin)");
+  }
+  EXPECT_THROW(WsClient(fixture.port(), fixture.server->tokens().session_secret, page_origin(fixture.port())),
+               boost::system::system_error);
+  EXPECT_THROW(WsClient(fixture.port(), "", page_origin(fixture.port())), boost::system::system_error);
+}
+
+TEST_F(ServerSecurityTest, NoCrossOriginHeadersAndOnlyGetOrHead) {
+  const HttpAnswer get = http_get(fixture.port(), with_token("/"), {{"Origin", "http://evil.example"}});
+  const HttpAnswer preflight = http_request(fixture.port(), http::verb::options, with_token("/"),
+                                            {{"Origin", "http://evil.example"}, {"Access-Control-Request-Method", "POST"}});
+  const HttpAnswer post = http_request(fixture.port(), http::verb::post, with_token("/"));
+  EXPECT_EQ(preflight.status, 405u);
+  EXPECT_EQ(post.status, 405u);
+  for (const HttpAnswer* answer : {&get, &preflight, &post}) {
+    for (const auto& [name, value] : answer->headers) EXPECT_NE(name.rfind("access-control-", 0), 0u) << name;
+  }
+}
+
+TEST_F(ServerSecurityTest, InterfaceFilesAreBrotliWhenAcceptedElseDecompressed) {
+  const EmbeddedAsset* index = find_embedded_asset("/index.html");
+  ASSERT_NE(index, nullptr);
+  const HttpAnswer br = http_get(fixture.port(), with_token("/"), {{"Accept-Encoding", "gzip, br"}});
+  EXPECT_EQ(br.header("content-encoding"), "br");
+  EXPECT_EQ(br.body, std::string(index->brotli.begin(), index->brotli.end()));
+  const HttpAnswer plain = http_get(fixture.port(), with_token("/splash"), {{"Accept-Encoding", "gzip, br;q=0"}});
+  EXPECT_FALSE(plain.has("content-encoding"));
+  const auto bytes = decompress_embedded_asset(*index);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(plain.body, std::string(bytes->begin(), bytes->end())) << "/splash is the router's page";
+  for (const HttpAnswer* page : {&br, &plain}) {
+    EXPECT_EQ(page->header("vary"), "Accept-Encoding");
+    EXPECT_NE(page->header("content-security-policy").find("connect-src 'self' ws://127.0.0.1:" + port_text()),
+              std::string::npos);
+  }
+  EXPECT_EQ(http_get(fixture.port(), with_token("/_app/immutable/missing.js")).status, 404u);
+  const HttpAnswer head = http_request(fixture.port(), http::verb::head, with_token("/favicon.svg"));
+  EXPECT_EQ(head.status, 200u);
+  EXPECT_TRUE(head.body.empty());
+}
+
+TEST_F(ServerSecurityTest, OwnSchemesAnswer404UntilTheirHandlerIsRegistered) {
+  shell::SchemeHandlers schemes;
+  ServerFixture local{&no_dispatch, nullptr, &schemes};
+  const std::string target = "/quillory-thumb/abc%2Fdef?size=256&token=" + local.main_token();
+  EXPECT_EQ(http_get(local.port(), target).status, 404u);
+  EXPECT_EQ(http_get(local.port(), "/quillory-map/tiles/1?token=" + local.main_token()).status, 404u);
+  schemes.register_handler(std::string(shell::kThumbScheme), [](shell::SchemeRequest request) -> asio::awaitable<shell::SchemeResponse> {
+    co_return shell::SchemeResponse{200, "image/webp", {'W', 'E', 'B', 'P'}, {{"X-Path", request.path}}};
+  });
+  const HttpAnswer thumb = http_get(local.port(), target);
+  EXPECT_EQ(thumb.status, 200u);
+  EXPECT_EQ(thumb.header("content-type"), "image/webp");
+  EXPECT_EQ(thumb.header("x-path"), "abc%2Fdef");
+  EXPECT_EQ(thumb.body, "WEBP");
+  EXPECT_EQ(http_get(local.port(), "/quillory-map/tiles/1?token=" + local.main_token()).status, 404u);
+}
+
+}  // namespace
+}  // namespace quillory::testing
