@@ -1,0 +1,301 @@
+#include "core/library/maintenance.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+#include "core/base/path_text.h"
+#include "core/compute/task.h"
+#include "core/jobs/ml_jobs.h"
+#include "core/library/db/statement.h"
+#include "core/library/device_settings.h"
+#include "core/library/library.h"
+#include "core/library/library_paths.h"
+#include "core/oplog/sql_step.h"
+#include "core/query/asset_hash_lookup.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kMaskSuffix = ".subject.png";
+constexpr std::string_view kCropSuffix = ".webp";
+
+std::string database_text(const db::DbError& error) { return oplog_sql::database(error).message(); }
+
+// Whether a stored edit stack uses the subject mask: none when it cannot be read as a stack.
+// Reads the stack's shape only (the "ops" object or a one-element array around the list, each
+// operation an object with its "type" or an array led by its tag); an operation of an unknown
+// shape or tag counts as unreadable, so its mask stays.
+std::optional<bool> stack_uses_subject_mask(std::string_view stack_json) {
+  auto parsed = json_parse_strict(stack_json);
+  if (!parsed) return std::nullopt;
+  const Json* ops = nullptr;
+  if (parsed->is_object()) {
+    const auto it = parsed->find("ops");
+    if (it != parsed->end()) ops = &*it;
+  } else if (parsed->is_array() && parsed->size() == 1) {
+    ops = &(*parsed)[0];
+  }
+  if (ops == nullptr || !ops->is_array()) return std::nullopt;
+  bool uses_mask = false;
+  for (const Json& op : *ops) {
+    const Json* tag = nullptr;
+    if (op.is_object()) {
+      const auto it = op.find("type");
+      if (it != op.end()) tag = &*it;
+    } else if (op.is_array() && !op.empty()) {
+      tag = &op[0];
+    }
+    if (tag == nullptr || !tag->is_string()) return std::nullopt;
+    const std::string& name = tag->get_ref<const std::string&>();
+    if (name == "masked_adjust" || name == "background_removal") {
+      uses_mask = true;
+    } else if (name != "adjust" && name != "crop_rotate") {
+      return std::nullopt;
+    }
+  }
+  return uses_mask;
+}
+
+Result<bool, std::string> integrity_check(db::Connection& connection) {
+  auto statement = connection.prepare("PRAGMA integrity_check");
+  if (!statement) return make_unexpected(database_text(statement.error()));
+  std::size_t rows = 0;
+  bool first_ok = false;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return make_unexpected(database_text(row.error()));
+    if (!*row) break;
+    if (rows == 0) first_ok = !statement->column_is_null(0) && statement->column_text(0) == "ok";
+    ++rows;
+  }
+  return rows == 1 && first_ok;
+}
+
+// The mask stays unless an asset of this catalogue has the hash and none of its stacks needs it.
+Result<bool, std::string> mask_unused(db::Connection& connection, const ContentHash& hash) {
+  auto statement = connection.prepare(
+      "SELECT e.stack_json FROM assets a\n"
+      "LEFT JOIN edits e ON e.asset_id = a.id\n"
+      "WHERE a.original_hash = ?1");
+  if (!statement) return make_unexpected(database_text(statement.error()));
+  if (auto bound = statement->bind_blob(1, std::span<const std::uint8_t>(hash.bytes())); !bound) {
+    return make_unexpected(database_text(bound.error()));
+  }
+  std::vector<std::optional<std::string>> stacks;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return make_unexpected(database_text(row.error()));
+    if (!*row) break;
+    stacks.push_back(statement->column_optional_text(0));
+  }
+  if (stacks.empty()) return false;
+  for (const auto& stack : stacks) {
+    if (!stack) continue;
+    const std::optional<bool> uses = stack_uses_subject_mask(*stack);
+    if (!uses || *uses) return false;
+  }
+  return true;
+}
+
+std::optional<ContentHash> mask_name_parse(const std::filesystem::path& path) {
+  const std::string name = path.filename().native();
+  if (!utf8_valid(name) || !name.ends_with(kMaskSuffix)) return std::nullopt;
+  return ContentHash::from_hex(std::string_view(name).substr(0, name.size() - kMaskSuffix.size()));
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Steps that only touch this computer's catalogue and the masks: integrity, ANALYZE, VACUUM,
+// unused masks. Blocking.
+Result<bool, std::string> check_compact_and_sweep_masks(const Library& library) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(database_text(connection.error()));
+  auto integrity = integrity_check(**connection);
+  if (!integrity) return integrity;
+  for (std::string_view statement : {"ANALYZE", "VACUUM"}) {
+    if (auto done = (*connection)->execute(statement); !done) return make_unexpected(database_text(done.error()));
+  }
+  for (const auto& path : shard_files_list(masks_dir(library.root))) {
+    const std::optional<ContentHash> hash = mask_name_parse(path);
+    if (!hash) continue;
+    auto unused = mask_unused(**connection, *hash);
+    if (!unused) return make_unexpected(unused.error());
+    if (*unused) remove_quietly(path);
+  }
+  return *integrity;
+}
+
+// Pending face-scan work among the assets not in the trash; the error is the database's own text.
+Result<std::int64_t, std::string> face_scan_pending_count(const Library& library) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(connection.error().text());
+  auto statement =
+      (*connection)->prepare("SELECT COUNT(*) FROM assets WHERE face_scan_status = 'pending' AND deleted_at IS NULL");
+  if (!statement) return make_unexpected(statement.error().text());
+  auto row = statement->step();
+  if (!row) return make_unexpected(row.error().text());
+  return *row ? statement->column_int64(0) : 0;
+}
+
+Result<std::int64_t, std::string> face_rows_with_id(db::Connection& connection, const Uuid& face) {
+  auto statement = connection.prepare("SELECT COUNT(*) FROM faces WHERE id = ?1");
+  if (!statement) return make_unexpected(database_text(statement.error()));
+  if (auto bound = statement->bind_text(1, face.to_string()); !bound) {
+    return make_unexpected(database_text(bound.error()));
+  }
+  auto row = statement->step();
+  if (!row) return make_unexpected(database_text(row.error()));
+  return *row ? statement->column_int64(0) : 0;
+}
+
+// A crop goes when its face row is gone and its asset is still known here (an unknown asset
+// may be one this computer has not imported yet). Blocking.
+Status<std::string> sweep_face_crops(const Library& library) {
+  for (const auto& path : shard_files_list(faces_dir(library.root))) {
+    const auto parsed = face_crop_name_parse(path);
+    if (!parsed) continue;
+    auto asset = asset_id_for_hash(library, parsed->first);
+    if (!asset) return make_unexpected(asset.error().message());
+    auto connection = library.pool.acquire();
+    if (!connection) return make_unexpected(database_text(connection.error()));
+    auto faces = face_rows_with_id(**connection, parsed->second);
+    if (!faces) return make_unexpected(faces.error());
+    if (*faces == 0 && *asset) remove_quietly(path);
+  }
+  return {};
+}
+
+// Both gates must open: no face-scan work pending, and no other computer running the
+// machine-learning passes (its scan may be about to write crops for faces not yet here).
+asio::awaitable<Result<bool, std::string>> face_crops_may_go(const Library& library) {
+  auto pending = face_scan_pending_count(library);
+  if (!pending) co_return make_unexpected(pending.error());
+  if (*pending > 0) co_return false;
+  MlLeaseOwner owner{library.root, library.identity, library.clock};
+  auto holder = co_await ml_lease_holder(std::move(owner));
+  if (!holder) co_return make_unexpected(holder.error().message());
+  co_return !holder->has_value();
+}
+
+Result<bool, std::string> blocking_outcome(TaskResult<Result<bool, std::string>> outcome) {
+  if (!outcome) return make_unexpected(outcome.error().text());
+  return std::move(*outcome);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> housekeeping_time_read(const DeviceSettings& settings, std::string_view key) {
+  const std::optional<Json> value = device_setting_get(settings, key);
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  return std::nullopt;
+}
+
+bool housekeeping_due(std::optional<std::int64_t> last_run_ms, std::int64_t now_ms, std::int64_t interval_ms) {
+  if (!last_run_ms) return true;
+  std::int64_t elapsed = 0;
+  // Overflow means a last run so far in the past that any interval has passed.
+  if (__builtin_sub_overflow(now_ms, *last_run_ms, &elapsed)) return now_ms > *last_run_ms;
+  return elapsed >= interval_ms;
+}
+
+std::int64_t housekeeping_now(const Library& library) { return std::max<std::int64_t>(library.clock->now(), 0); }
+
+Json maintenance_status_json(const MaintenanceStatus& status) {
+  Json json = Json::object();
+  json["last_run_unix_ms"] = status.last_run_unix_ms ? Json(*status.last_run_unix_ms) : Json(nullptr);
+  json["integrity_ok"] = status.integrity_ok ? Json(*status.integrity_ok) : Json(nullptr);
+  return json;
+}
+
+Json maintenance_result_json(bool integrity_ok) {
+  Json json = Json::object();
+  json["integrity_ok"] = integrity_ok;
+  return json;
+}
+
+MaintenanceStatus maintenance_status_read(const Library& library) {
+  MaintenanceStatus status;
+  status.last_run_unix_ms = housekeeping_time_read(*library.device_settings, kMaintenanceLastRunKey);
+  const std::optional<Json> ok = device_setting_get(*library.device_settings, kMaintenanceIntegrityKey);
+  if (ok && ok->is_boolean()) status.integrity_ok = ok->get<bool>();
+  return status;
+}
+
+asio::awaitable<Result<bool, std::string>> maintenance_pass(std::shared_ptr<Library> library,
+                                                            std::int64_t started_ms) {
+  auto check_job = [library] { return check_compact_and_sweep_masks(*library); };
+  TaskResult<Result<bool, std::string>> check_outcome = co_await run_blocking(std::move(check_job));
+  auto checked = blocking_outcome(std::move(check_outcome));
+  if (!checked) co_return make_unexpected(checked.error());
+  auto crops_may_go = co_await face_crops_may_go(*library);
+  if (!crops_may_go) co_return make_unexpected(crops_may_go.error());
+  if (*crops_may_go) {
+    auto sweep_job = [library] { return sweep_face_crops(*library); };
+    TaskResult<Status<std::string>> swept = co_await run_blocking(std::move(sweep_job));
+    if (!swept) co_return make_unexpected(swept.error().text());
+    if (!*swept) co_return make_unexpected(swept->error());
+  }
+  DeviceSettings& settings = *library->device_settings;
+  if (auto set = device_setting_set(settings, kMaintenanceLastRunKey, started_ms); !set) {
+    co_return make_unexpected(set.error().message());
+  }
+  if (auto set = device_setting_set(settings, kMaintenanceIntegrityKey, *checked); !set) {
+    co_return make_unexpected(set.error().message());
+  }
+  co_return *checked;
+}
+
+asio::awaitable<Result<std::optional<bool>, std::string>> maintenance_run_if_due(std::shared_ptr<Library> library,
+                                                                                std::int64_t now_ms) {
+  const MaintenanceStatus status = maintenance_status_read(*library);
+  if (!housekeeping_due(status.last_run_unix_ms, now_ms, kMaintenanceIntervalMs)) {
+    co_return std::optional<bool>();
+  }
+  auto ran = co_await maintenance_pass(std::move(library), now_ms);
+  if (!ran) co_return make_unexpected(ran.error());
+  co_return std::optional<bool>(*ran);
+}
+
+std::vector<std::filesystem::path> shard_files_list(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  std::filesystem::directory_iterator shards(folder, ec);
+  if (ec) return files;
+  for (auto shard = shards; shard != std::filesystem::directory_iterator(); shard.increment(ec)) {
+    if (ec) break;
+    std::error_code kind_ec;
+    if (!shard->is_directory(kind_ec)) continue;
+    std::error_code inner_ec;
+    std::filesystem::directory_iterator entries(shard->path(), inner_ec);
+    if (inner_ec) continue;
+    for (auto entry = entries; entry != std::filesystem::directory_iterator(); entry.increment(inner_ec)) {
+      if (inner_ec) break;
+      files.push_back(entry->path());
+    }
+  }
+  return files;
+}
+
+std::optional<std::pair<ContentHash, Uuid>> face_crop_name_parse(const std::filesystem::path& path) {
+  const std::string name = utf8_lossy(path.filename().native());
+  if (!name.ends_with(kCropSuffix)) return std::nullopt;
+  const std::string_view stem = std::string_view(name).substr(0, name.size() - kCropSuffix.size());
+  const std::size_t dot = stem.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::optional<ContentHash> hash = ContentHash::from_hex(stem.substr(0, dot));
+  const std::optional<Uuid> face = Uuid::parse(stem.substr(dot + 1));
+  if (!hash || !face) return std::nullopt;
+  return std::pair{*hash, *face};
+}
+
+}  // namespace quillory

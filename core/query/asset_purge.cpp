@@ -1,0 +1,189 @@
+#include "core/query/asset_purge.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "core/base/path_text.h"
+#include "core/library/db/transaction.h"
+#include "core/library/library.h"
+#include "core/library/library_paths.h"
+#include "core/observability/log.h"
+#include "core/oplog/journal.h"
+#include "core/oplog/sql_step.h"
+#include "core/query/asset_hash_lookup.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kTarget = "quillory::query";
+
+// Thumbnail rows name files this program wrote under .quillory/thumbnails; a row that names
+// anything else (a catalogue from another computer's snapshot, say) is not followed.
+constexpr std::string_view kThumbsPrefix = ".quillory/thumbnails/";
+
+std::optional<std::filesystem::path> thumb_path_resolve(const std::filesystem::path& root, std::string_view stored) {
+  if (!stored.starts_with(kThumbsPrefix) || !relative_path_is_safe(stored.substr(kThumbsPrefix.size()))) {
+    return std::nullopt;
+  }
+  return library_path_resolve(root, stored);
+}
+
+struct RemovedFile {
+  ContentHash hash;
+  std::string stored_path;
+};
+
+struct PurgePlan {
+  std::vector<std::filesystem::path> removals;
+  std::vector<RemovedFile> removed_files;
+};
+
+Result<std::optional<std::string>, LibraryError> original_path_of(db::Connection& connection, const std::string& id) {
+  auto statement = oplog_sql::prepare(connection, "SELECT original_path FROM assets WHERE id = ?1");
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = oplog_sql::check(statement->bind_text(1, id)); !bound) return make_unexpected(bound.error());
+  auto row = oplog_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return std::optional<std::string>();
+  return std::optional<std::string>(statement->column_text(0));
+}
+
+Status<LibraryError> collect_thumbs(db::Connection& connection, const std::filesystem::path& root,
+                                    const std::string& id, PurgePlan& plan) {
+  auto statement = oplog_sql::prepare(connection, "SELECT path FROM thumbs WHERE asset_id = ?1");
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = oplog_sql::check(statement->bind_text(1, id)); !bound) return bound;
+  for (;;) {
+    auto row = oplog_sql::step(*statement);
+    if (!row) return make_unexpected(row.error());
+    if (!*row) return {};
+    if (auto path = thumb_path_resolve(root, statement->column_text(0))) plan.removals.push_back(std::move(*path));
+  }
+}
+
+Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, PurgePlan& plan) {
+  const std::string id = asset_id.to_string();
+  std::optional<std::string> stored;
+  {
+    auto connection = library.pool.acquire();
+    if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+    auto original = original_path_of(**connection, id);
+    if (!original) return make_unexpected(original.error());
+    stored = std::move(*original);
+    // A stored path that could lead outside the originals is never resolved for deletion.
+    if (stored) {
+      if (auto resolved = library_path_resolve_checked(library.root, *stored)) {
+        plan.removals.push_back(std::move(*resolved));
+      }
+    }
+    if (auto thumbs = collect_thumbs(**connection, library.root, id, plan); !thumbs) return thumbs;
+  }
+  auto hash = asset_content_hash(library, asset_id);
+  if (!hash) return make_unexpected(hash.error());
+  if (!*hash) return {};
+  for (auto& path : purge_derived_file_paths(library.root, **hash)) plan.removals.push_back(std::move(path));
+  if (stored && relative_path_is_safe(*stored)) plan.removed_files.push_back(RemovedFile{**hash, std::move(*stored)});
+  return {};
+}
+
+Status<LibraryError> delete_and_journal(const Library& library, std::span<const Uuid> asset_ids,
+                                        const PurgePlan& plan) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  auto transaction = db::Transaction::begin(**connection);
+  if (!transaction) return make_unexpected(oplog_sql::database(transaction.error()));
+  auto& tx = transaction->connection();
+  // Ignored inside a transaction; the cascades rely on every catalogue connection having
+  // foreign keys on from its open.
+  if (auto pragma = oplog_sql::check(tx.execute("PRAGMA foreign_keys = ON")); !pragma) return pragma;
+  for (const Uuid& asset_id : asset_ids) {
+    if (auto deleted = asset_rows_delete(tx, asset_id); !deleted) return deleted;
+  }
+  const JournalClock clock = journal_clock(library);
+  for (const RemovedFile& removed : plan.removed_files) {
+    auto journaled =
+        journal_record_asset_ops(*transaction, clock, AssetKey{removed.hash}, OpField::FileRemoved, removed.stored_path);
+    if (!journaled) return journaled;
+  }
+  return oplog_sql::check(transaction->commit());
+}
+
+// The full-text entry is contentless: its tokens go only by replaying the exact indexed texts,
+// which the map keeps verbatim.
+Status<LibraryError> fts_row_remove(db::Connection& connection, const std::string& id) {
+  auto load = oplog_sql::prepare(connection,
+                                 "SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text "
+                                 "FROM assets_fts_map WHERE asset_id = ?1");
+  if (!load) return make_unexpected(load.error());
+  if (auto bound = oplog_sql::check(load->bind_text(1, id)); !bound) return bound;
+  auto row = oplog_sql::step(*load);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return {};
+  std::string texts[6];
+  for (int i = 0; i < 6; ++i) texts[i] = load->column_text(i + 1);
+  auto subtracted = oplog_sql::run(
+      connection,
+      "INSERT INTO assets_fts (assets_fts, rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
+      "VALUES ('delete', ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      {load->column_int64(0), std::string_view(texts[0]), std::string_view(texts[1]), std::string_view(texts[2]),
+       std::string_view(texts[3]), std::string_view(texts[4]), std::string_view(texts[5])});
+  if (!subtracted) return subtracted;
+  return oplog_sql::run(connection, "DELETE FROM assets_fts_map WHERE asset_id = ?1", {std::string_view(id)});
+}
+
+}  // namespace
+
+asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(const Library& library,
+                                                                  std::vector<Uuid> asset_ids) {
+  const bool answered = co_await share_link_probe(library);
+  if (!answered) co_return make_unexpected(LibraryError::share_unreachable(library.root));
+  co_return assets_purge(library, asset_ids);
+}
+
+Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> asset_ids) {
+  if (asset_ids.empty()) return {};
+  PurgePlan plan;
+  for (const Uuid& asset_id : asset_ids) {
+    if (auto collected = collect_one(library, asset_id, plan); !collected) return collected;
+  }
+  if (auto committed = delete_and_journal(library, asset_ids, plan); !committed) return committed;
+  purge_remove_files(plan.removals);
+  return {};
+}
+
+Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id) {
+  const std::string id = asset_id.to_string();
+  if (auto fts = fts_row_remove(connection, id); !fts) return fts;
+  if (auto exif = oplog_sql::run(connection, "DELETE FROM exif WHERE asset_id = ?1", {std::string_view(id)}); !exif) {
+    return exif;
+  }
+  return oplog_sql::run(connection, "DELETE FROM assets WHERE id = ?1", {std::string_view(id)});
+}
+
+std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
+                                                            const ContentHash& hash) {
+  std::vector<std::filesystem::path> paths{proxy_file_path(root, hash), subject_mask_path(root, hash)};
+  const std::string prefix = hash.to_hex() + ".";
+  const std::filesystem::path folder = face_crop_path(root, hash, Uuid{}).parent_path();
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return paths;
+  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (utf8_lossy(it->path().filename().native()).starts_with(prefix)) paths.push_back(it->path());
+  }
+  return paths;
+}
+
+void purge_remove_files(std::span<const std::filesystem::path> paths) {
+  for (const auto& path : paths) {
+    std::error_code ec;
+    if (std::filesystem::remove(path, ec) || !ec || ec == std::errc::no_such_file_or_directory) continue;
+    log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + IoError::from_code(ec).text());
+  }
+}
+
+}  // namespace quillory

@@ -1,0 +1,43 @@
+#pragma once
+// Deleting assets for good: their catalogue rows, their originals, thumbnails and derived files.
+// Other computers learn of a purge from one file_removed operation per asset, naming the
+// original's stored path, journaled in the same transaction that deletes the rows; files go
+// from the disk only after that transaction has committed, so a failed purge removes nothing.
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "core/base/content_hash.h"
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/compute/asio.h"
+#include "core/library/db/connection.h"
+#include "core/library/library_error.h"
+
+namespace quillory {
+
+struct Library;
+
+// The purge of the user's command: ShareUnreachable for the root, with nothing changed, when
+// the library folder does not answer.
+asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(const Library& library,
+                                                                  std::vector<Uuid> asset_ids);
+
+// Ids that name no asset are skipped. Files that cannot be removed after the commit are logged
+// and left; the purge still succeeds.
+Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> asset_ids);
+
+// The asset's full-text entry, EXIF row and asset row (its thumbs, media types, recognised text
+// and tags follow by cascade), on the caller's connection, normally inside its transaction.
+// Its faces and edits rows, and rows keyed by its hash, stay.
+Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id);
+
+// The playback proxy and subject mask (whether or not they exist), then every face crop of the
+// hash found in its faces folder.
+std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
+                                                            const ContentHash& hash);
+
+// Removes each file; a missing one passes in silence, any other failure is logged.
+void purge_remove_files(std::span<const std::filesystem::path> paths);
+
+}  // namespace quillory
