@@ -1,0 +1,63 @@
+#include "app/commands/maintenance_commands.h"
+
+#include <memory>
+#include <optional>
+
+#include "app/state/library_state.h"
+#include "core/library/library.h"
+#include "core/library/maintenance.h"
+#include "core/library/trash_reaper.h"
+
+namespace quillory {
+
+namespace {
+
+Result<std::shared_ptr<Library>, std::string> library_of(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  return current_library_required(**state);
+}
+
+}  // namespace
+
+CommandOutcome library_maintenance_status(const CommandCall& call) {
+  auto library = library_of(call);
+  if (!library) return make_unexpected(library.error());
+  return maintenance_status_json(maintenance_status_read(**library));
+}
+
+// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
+// allocates and frees the frame with its own pair of operators, so the report is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+asio::awaitable<CommandOutcome> library_maintenance_run(CommandCall call) {
+  auto library = library_of(call);
+  if (!library) co_return make_unexpected(library.error());
+  const std::int64_t started = housekeeping_now(**library);
+  auto ran = co_await maintenance_pass(std::move(*library), started);
+  if (!ran) co_return make_unexpected(ran.error());
+  co_return maintenance_result_json(*ran);
+}
+
+asio::awaitable<CommandOutcome> library_maintenance_run_if_due(CommandCall call) {
+  auto library = library_of(call);
+  if (!library) co_return make_unexpected(library.error());
+  const std::int64_t now = housekeeping_now(**library);
+  auto ran = co_await maintenance_run_if_due(std::move(*library), now);
+  if (!ran) co_return make_unexpected(ran.error());
+  co_return *ran ? maintenance_result_json(**ran) : Json(nullptr);
+}
+
+asio::awaitable<CommandOutcome> library_reaper_run_if_due(CommandCall call) {
+  auto library = library_of(call);
+  if (!library) co_return make_unexpected(library.error());
+  const std::int64_t now = housekeeping_now(**library);
+  auto reaped = co_await trash_reaper_run_if_due(std::move(*library), now);
+  if (!reaped) co_return make_unexpected(reaped.error().message());
+  co_return *reaped ? Json(**reaped) : Json(nullptr);
+}
+
+#pragma GCC diagnostic pop
+
+}  // namespace quillory
