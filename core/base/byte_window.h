@@ -1,9 +1,9 @@
 #pragma once
-// A bounded, read-only window onto bytes that came from outside (EXIF blocks, movie boxes).
-// Every read is range-checked and answers "none" instead of touching memory past the window, and
-// sub-windows can never reach outside their parent, so a parser built on it cannot read out of
-// bounds whatever offsets and sizes the file claims. Size arithmetic goes through the checked
-// helpers below, which answer "none" instead of wrapping.
+// A bounded, read-only window onto bytes that came from outside (EXIF blocks, movie boxes, image
+// files). Every read is range-checked and answers "none" instead of touching memory past the
+// window, and sub-windows can never reach outside their parent, so a parser built on it cannot read
+// out of bounds whatever offsets and sizes the file claims. Size arithmetic goes through the
+// checked helpers below, which answer "none" instead of wrapping.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // "EXIF" chunk. Any other container gives none.
 #include <optional>
 
-#include "core/exif/byte_window.h"
+#include "core/base/byte_window.h"
 
 namespace quillory::exif {
 

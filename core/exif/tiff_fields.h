@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/exif/byte_window.h"
+#include "core/base/byte_window.h"
 
 namespace quillory::exif {
 

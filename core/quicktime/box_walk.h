@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/exif/byte_window.h"
+#include "core/base/byte_window.h"
 
 namespace quillory::quicktime {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/exif/byte_window.h"
+#include "core/base/byte_window.h"
 #include "core/hash/read_only_file.h"
 #include "core/quicktime/quicktime_info.h"
 
