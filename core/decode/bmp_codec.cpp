@@ -4,8 +4,9 @@
 #include <bit>
 #include <vector>
 
+#include "core/base/byte_window.h"
 #include "core/decode/bmp_format.h"
-#include "core/decode/byte_reader.h"
+#include "core/decode/image_signature.h"
 #include "core/decode/pixel_budget.h"
 
 namespace quillory {
@@ -26,27 +27,28 @@ struct Header {
   bool has_masks = false;
 };
 
-std::optional<Header> read_header(Bytes dib) {
+std::optional<Header> read_header(Bytes bytes) {
+  const ByteWindow dib(bytes, ByteOrder::Little);
   Header h;
-  const auto size = read_u32le(dib, 0);
+  const auto size = dib.u32(0);
   if (!size) {
     return std::nullopt;
   }
   h.header_size = *size;
-  if (h.header_size == 12) {
-    const auto w = read_u16le(dib, 4), ht = read_u16le(dib, 6), bits = read_u16le(dib, 10);
+  if (h.header_size == kDibCoreHeaderSize) {
+    const auto w = dib.u16(4), ht = dib.u16(6), bits = dib.u16(10);
     if (!w || !ht || !bits) {
       return std::nullopt;
     }
     h.width = *w, h.height = static_cast<std::int16_t>(*ht), h.bits = *bits;
     return h;
   }
-  if (h.header_size < 40) {
+  if (h.header_size < kDibInfoHeaderSize) {
     return std::nullopt;
   }
-  const auto w = read_u32le(dib, 4), ht = read_u32le(dib, 8);
-  const auto bits = read_u16le(dib, 14);
-  const auto compression = read_u32le(dib, 16), used = read_u32le(dib, 32);
+  const auto w = dib.u32(4), ht = dib.u32(8);
+  const auto bits = dib.u16(14);
+  const auto compression = dib.u32(16), used = dib.u32(32);
   if (!w || !ht || !bits || !compression || !used) {
     return std::nullopt;
   }
@@ -59,7 +61,7 @@ std::optional<Header> read_header(Bytes dib) {
     // Masks follow a 40-byte header, or sit inside the longer headers at the same place.
     const int count = h.compression == kAlphaBitfields || h.header_size >= 56 ? 4 : 3;
     for (int i = 0; i < count; ++i) {
-      const auto mask = read_u32le(dib, 40 + 4 * static_cast<std::size_t>(i));
+      const auto mask = dib.u32(kDibInfoHeaderSize + 4 * static_cast<std::size_t>(i));
       if (!mask) {
         return std::nullopt;
       }
@@ -171,17 +173,18 @@ CodecResult decode_dib(const DibSource& source, std::uint64_t limit) {
   std::vector<Rgba> palette;
   std::uint64_t palette_at =
       h.header_size +
-      (h.header_size == 40 && h.has_masks ? (h.compression == kAlphaBitfields ? 16 : 12) : 0);
+      (h.header_size == kDibInfoHeaderSize && h.has_masks ? (h.compression == kAlphaBitfields ? 16 : 12)
+                                                          : 0);
   if (h.bits <= 8) {
-    const std::uint32_t entry = h.header_size == 12 ? 3 : 4;
+    const std::uint32_t entry = h.header_size == kDibCoreHeaderSize ? 3 : 4;
     const std::uint32_t count =
         h.colours_used != 0 && h.colours_used < (1u << h.bits) ? h.colours_used : (1u << h.bits);
-    const auto table = sub_bytes(source.dib, palette_at, std::uint64_t{count} * entry);
+    const auto table = ByteWindow(source.dib).sub(palette_at, std::uint64_t{count} * entry);
     if (!table) {
       return make_unexpected(bad("palette runs past the end of the file"));
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint8_t* p = table->data() + std::size_t{i} * entry;
+      const std::uint8_t* p = table->bytes().data() + std::size_t{i} * entry;
       palette.push_back({p[2], p[1], p[0], 255});
     }
     palette_at += std::uint64_t{count} * entry;
@@ -273,12 +276,12 @@ CodecResult decode_dib(const DibSource& source, std::uint64_t limit) {
   }
   // An icon without alpha of its own takes transparency from its AND mask, when present.
   const std::uint64_t mask_stride = (std::uint64_t{width} + 31) / 32 * 4;
-  const auto mask = sub_bytes(data, stride * height, mask_stride * height);
+  const auto mask = ByteWindow(data).sub(stride * height, mask_stride * height);
   if (!mask) {
     return out;
   }
   for (std::uint32_t row = 0; row < height; ++row) {
-    const std::uint8_t* line = mask->data() + mask_stride * row;
+    const std::uint8_t* line = mask->bytes().data() + mask_stride * row;
     for (std::uint32_t x = 0; x < width; ++x) {
       if (((line[x / 8] >> (7 - x % 8)) & 1) != 0) {
         pixel_at(x, row)[3] = 0;
@@ -289,15 +292,16 @@ CodecResult decode_dib(const DibSource& source, std::uint64_t limit) {
 }
 
 CodecResult decode_bmp(Bytes bytes, std::uint64_t limit) {
-  if (!starts_with(bytes, {'B', 'M'})) {
+  if (!has_bmp_signature(bytes)) {
     return make_unexpected(bad("missing BM signature"));
   }
-  const auto data_offset = read_u32le(bytes, 10);
-  if (!data_offset || *data_offset < 14) {
+  const auto data_offset = ByteWindow(bytes, ByteOrder::Little).u32(10);
+  if (!data_offset || *data_offset < kBmpFileHeaderSize) {
     return make_unexpected(bad("file header ends early"));
   }
   return decode_dib(
-      {bytes.subspan(std::min<std::size_t>(14, bytes.size())), *data_offset - 14u, false}, limit);
+      {bytes.subspan(std::min(kBmpFileHeaderSize, bytes.size())), *data_offset - kBmpFileHeaderSize, false},
+      limit);
 }
 
 }  // namespace quillory

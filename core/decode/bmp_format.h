@@ -1,10 +1,18 @@
 #pragma once
 // Device-independent bitmaps, shared by BMP files and the bitmap entries of ICO files.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/decode/raster_codecs.h"
 
 namespace quillory {
+
+// A BMP file opens with a 14-byte file header, then the bitmap header, whose first field is its
+// own size: 12 for the old core header (16-bit edges), 40 or more for the later ones (signed
+// 32-bit edges, a negative height storing the rows top first).
+constexpr std::size_t kBmpFileHeaderSize = 14;
+constexpr std::uint32_t kDibCoreHeaderSize = 12;
+constexpr std::uint32_t kDibInfoHeaderSize = 40;
 
 struct DibSource {
   Bytes dib;                  // from the start of the bitmap header to the end of the data

@@ -1,6 +1,8 @@
 // ICO files, decoded here: the largest entry, itself a PNG or a bitmap with an AND mask.
+#include "core/base/byte_window.h"
 #include "core/decode/bmp_format.h"
-#include "core/decode/byte_reader.h"
+#include "core/decode/ico_format.h"
+#include "core/decode/image_signature.h"
 
 namespace quillory {
 
@@ -19,8 +21,8 @@ std::string bad(const char* what) { return std::string("invalid ICO: ") + what; 
 }  // namespace
 
 CodecResult decode_ico(Bytes bytes, std::uint64_t limit) {
-  const auto reserved = read_u16le(bytes, 0), type = read_u16le(bytes, 2),
-             count = read_u16le(bytes, 4);
+  const ByteWindow file(bytes, ByteOrder::Little);
+  const auto reserved = file.u16(0), type = file.u16(2), count = file.u16(kIcoCountOffset);
   if (!reserved || !type || !count) {
     return make_unexpected(bad("directory ends early"));
   }
@@ -29,21 +31,16 @@ CodecResult decode_ico(Bytes bytes, std::uint64_t limit) {
   }
   std::optional<Entry> best;
   for (std::uint16_t i = 0; i < *count; ++i) {
-    const std::size_t at = 6 + std::size_t{i} * 16;
-    const auto entry = sub_bytes(bytes, at, 16);
-    const auto bits = read_u16le(bytes, at + 6);
-    const auto length = read_u32le(bytes, at + 8), offset = read_u32le(bytes, at + 12);
-    if (!entry || !bits || !length || !offset) {
+    const auto entry = file.sub(kIcoHeaderSize + std::size_t{i} * kIcoEntrySize, kIcoEntrySize);
+    if (!entry) {
       return make_unexpected(bad("directory ends early"));
     }
-    const auto data = sub_bytes(bytes, *offset, *length);
+    const auto data = file.sub(*entry->u32(12), *entry->u32(8));
     if (!data) {
       continue;
     }
-    // A stored edge of 0 means 256.
-    const std::uint32_t w = (*entry)[0] == 0 ? 256 : (*entry)[0];
-    const std::uint32_t h = (*entry)[1] == 0 ? 256 : (*entry)[1];
-    Entry candidate{w * h, *bits, *data};
+    const std::uint32_t w = ico_edge(*entry->u8(0)), h = ico_edge(*entry->u8(1));
+    Entry candidate{w * h, *entry->u16(6), data->bytes()};
     if (!best || candidate.edge_area > best->edge_area ||
         (candidate.edge_area == best->edge_area && candidate.bits > best->bits)) {
       best = candidate;
@@ -52,7 +49,7 @@ CodecResult decode_ico(Bytes bytes, std::uint64_t limit) {
   if (!best) {
     return make_unexpected(bad("no entry lies inside the file"));
   }
-  if (starts_with(best->data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
+  if (has_png_signature(best->data)) {
     return decode_png(best->data, limit);
   }
   return decode_dib({best->data, 0, true}, limit);

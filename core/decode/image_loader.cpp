@@ -1,7 +1,7 @@
 #include "core/decode/image_loader.h"
 
-#include "core/decode/byte_reader.h"
 #include "core/decode/decoder_registry.h"
+#include "core/decode/image_signature.h"
 #include "core/decode/jpeg_scaled.h"
 #include "core/decode/orient.h"
 #include "platform/files.h"
@@ -21,7 +21,7 @@ Result<DecodedImage, std::string> image_load_for_model(const std::string& path,
     return make_unexpected("reading " + path + ": " + file.error().text());
   }
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
-  if (starts_with(bytes, {0xFF, 0xD8, 0xFF})) {
+  if (has_jpeg_signature(bytes)) {
     if (auto scaled = jpeg_decode_scaled(bytes, kModelEdge)) {
       return orient_image(std::move(scaled->image), orientation);
     }

@@ -1,9 +1,12 @@
 #include "core/decode/modern_decoder.h"
 
-#include "core/decode/byte_reader.h"
+#include <string_view>
+
+#include "core/base/byte_window.h"
 #include "core/decode/extension.h"
 #include "core/decode/heif_codec.h"
 #include "core/decode/image_reader.h"
+#include "core/decode/image_signature.h"
 #include "core/decode/jxl_codec.h"
 #include "core/decode/raster_codecs.h"
 
@@ -11,23 +14,18 @@ namespace quillory {
 
 namespace {
 
-bool tag_at(Bytes bytes, std::size_t offset, std::string_view tag) {
-  return bytes.size() >= offset + tag.size() &&
-         std::string_view(reinterpret_cast<const char*>(bytes.data()) + offset, tag.size()) == tag;
-}
-
-bool is_webp(Bytes bytes) {
-  return bytes.size() >= 12 && tag_at(bytes, 0, "RIFF") && tag_at(bytes, 8, "WEBP");
-}
+using namespace std::string_view_literals;
 
 bool is_avif(Bytes bytes) {
-  return bytes.size() >= 12 && tag_at(bytes, 4, "ftyp") &&
-         (tag_at(bytes, 8, "avif") || tag_at(bytes, 8, "avis"));
+  const ByteWindow window(bytes);
+  return window.matches(4, "ftyp"sv) && (window.matches(8, "avif"sv) || window.matches(8, "avis"sv));
 }
 
+// A bare codestream, or the signature box of the container.
 bool is_jxl(Bytes bytes) {
-  return starts_with(bytes, {0xFF, 0x0A}) ||
-         starts_with(bytes, {0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A});
+  const ByteWindow window(bytes);
+  return window.matches(0, "\xFF\x0A"sv) ||
+         window.matches(0, "\0\0\0\x0CJXL \r\n\x87\n"sv);
 }
 
 DecodeError refusal() {
@@ -38,7 +36,7 @@ DecodeError refusal() {
 
 std::optional<SourceFormat> ModernDecoder::probe(Bytes bytes, std::string_view path) const {
   if (bytes.size() >= 12) {
-    if (is_webp(bytes) || extension_is(path, "webp")) {
+    if (has_webp_signature(bytes) || extension_is(path, "webp")) {
       return SourceFormat::WebP;
     }
     if (is_avif(bytes)) {
@@ -57,7 +55,7 @@ std::optional<SourceFormat> ModernDecoder::probe(Bytes bytes, std::string_view p
 }
 
 DecodeResult ModernDecoder::decode_full(Bytes bytes) const {
-  if (is_webp(bytes)) {
+  if (has_webp_signature(bytes)) {
     return read_image(bytes);
   }
   if (bytes.size() < 2) {
@@ -83,7 +81,7 @@ DecodeResult ModernDecoder::decode_full(Bytes bytes) const {
 // A still WebP is scaled inside its decoder, so no full-size buffer exists for a preview; the
 // other formats decode in full.
 PreviewResult ModernDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const {
-  if (is_webp(bytes) && max_edge > 0) {
+  if (has_webp_signature(bytes) && max_edge > 0) {
     auto preview = decode_webp_preview(bytes, max_edge, kReaderAllocationLimit);
     if (!preview) {
       return make_unexpected(DecodeError::codec(std::move(preview.error())));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
-#include "core/decode/byte_reader.h"
+#include "core/base/byte_window.h"
 #include "core/decode/image_reader.h"
+#include "core/decode/image_signature.h"
 #include "core/decode/jpeg_scaled.h"
 #include "core/decode/raw_extensions.h"
 
@@ -18,13 +20,7 @@ constexpr std::uint64_t kX3fImageDataOffset = 28;
 // Preview and developed picture may differ this much in their proportions.
 constexpr double kAspectTolerance = 0.02;
 
-bool is_x3f(Bytes bytes) { return starts_with(bytes, {'F', 'O', 'V', 'b'}); }
-
-bool has_tag(Bytes bytes, std::uint64_t offset, const char (&tag)[5]) {
-  const auto at = sub_bytes(bytes, offset, 4);
-  return at && (*at)[0] == tag[0] && (*at)[1] == tag[1] && (*at)[2] == tag[2] &&
-         (*at)[3] == tag[3];
-}
+bool is_x3f(Bytes bytes) { return ByteWindow(bytes).matches(0, "FOVb"); }
 
 DecodeError from_bridge(const RawlinkError& error) {
   if (error.kind == RawlinkError::Kind::Failed) return DecodeError::failed(error.text());
@@ -40,24 +36,25 @@ bool same_proportions(const DecodedImage& preview, const RawlinkDimensions& deve
 }  // namespace
 
 std::optional<Bytes> x3f_embedded_jpeg(Bytes bytes) {
-  if (bytes.size() < 8) return std::nullopt;
-  const std::uint64_t directory = *read_u32le(bytes, bytes.size() - 4);
-  if (!has_tag(bytes, directory, "SECd")) return std::nullopt;
-  const std::uint32_t count = read_u32le(bytes, directory + 8).value_or(0);
+  const ByteWindow file(bytes, ByteOrder::Little);
+  if (file.size() < 8) return std::nullopt;
+  const std::uint64_t directory = *file.u32(file.size() - 4);
+  if (!file.matches(directory, "SECd")) return std::nullopt;
+  const std::uint32_t count = file.u32(directory + 8).value_or(0);
   if (count > kX3fMostEntries) return std::nullopt;
 
   std::optional<Bytes> best;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const auto entry = sub_bytes(bytes, directory + 12 + std::uint64_t{12} * i, 12);
+    const auto entry = file.sub(directory + 12 + std::uint64_t{12} * i, 12);
     if (!entry) continue;
-    if (!has_tag(*entry, 8, "IMAG") && !has_tag(*entry, 8, "IMA2")) continue;
-    const std::uint64_t offset = *read_u32le(*entry, 0);
-    const std::uint64_t length = *read_u32le(*entry, 4);
-    if (length < 30 || !has_tag(bytes, offset, "SECi")) continue;
-    if (read_u32le(bytes, offset + 12) != kX3fJpegFormat) continue;
-    const auto data = sub_bytes(bytes, offset + kX3fImageDataOffset, length - kX3fImageDataOffset);
-    if (!data || !starts_with(*data, {0xFF, 0xD8})) continue;
-    if (!best || data->size() > best->size()) best = data;
+    if (!entry->matches(8, "IMAG") && !entry->matches(8, "IMA2")) continue;
+    const std::uint64_t offset = *entry->u32(0);
+    const std::uint64_t length = *entry->u32(4);
+    if (length < 30 || !file.matches(offset, "SECi")) continue;
+    if (file.u32(offset + 12) != kX3fJpegFormat) continue;
+    const auto data = file.sub(offset + kX3fImageDataOffset, length - kX3fImageDataOffset);
+    if (!data || !data->matches(0, "\xFF\xD8")) continue;
+    if (!best || data->size() > best->size()) best = data->bytes();
   }
   return best;
 }
@@ -66,7 +63,7 @@ std::optional<DecodedImage> raw_preview_image(const RawlinkBridge& bridge, Bytes
                                               std::uint32_t max_edge) {
   const auto jpeg = bridge.preview(bytes);
   if (!jpeg) return std::nullopt;
-  if (starts_with(*jpeg, {0xFF, 0xD8, 0xFF})) {
+  if (has_jpeg_signature(*jpeg)) {
     if (auto scaled = jpeg_decode_scaled(*jpeg, max_edge)) return std::move(scaled->image);
   }
   auto decoded = read_image(*jpeg);
