@@ -1,0 +1,196 @@
+#include "core/decode/image_header_size.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <webp/decode.h>
+
+#include <array>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "core/base/byte_window.h"
+#include "core/decode/bmp_format.h"
+#include "core/decode/ico_format.h"
+#include "core/decode/image_signature.h"
+#include "core/decode/raw_extensions.h"
+
+namespace quillory {
+namespace {
+
+// The head of the file that the signatures and the fixed-place headers are read from.
+constexpr std::size_t kHeadSize = 64;
+// A JPEG whose frame header does not come within this many segments is not walked further.
+constexpr int kJpegMostSegments = 100'000;
+
+// Positional reads of one file; short reads past the end give false.
+class HeaderFile {
+ public:
+  explicit HeaderFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~HeaderFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeaderFile(const HeaderFile&) = delete;
+  HeaderFile& operator=(const HeaderFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Fills out from offset; false when the file ends first.
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Up to `length` bytes from offset 0.
+  std::vector<std::uint8_t> prefix(std::size_t length) const {
+    std::vector<std::uint8_t> bytes(length);
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(done));
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+std::optional<PictureSize> sized(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return std::nullopt;
+  return PictureSize{width, height};
+}
+
+// The frame header (SOFn) found by walking the marker segments.
+std::optional<PictureSize> jpeg_size(const HeaderFile& file) {
+  std::uint64_t pos = 2;
+  std::array<std::uint8_t, 5> b{};
+  const ByteWindow read_bytes(b);
+  for (int segments = 0; segments < kJpegMostSegments; ++segments) {
+    if (!file.read(pos, std::span(b).first(2)) || *read_bytes.u8(0) != 0xFF) return std::nullopt;
+    const std::uint8_t marker = *read_bytes.u8(1);
+    if (marker == 0xFF) {  // fill byte
+      pos += 1;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length follows
+      pos += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // end or scan before any frame
+    if (!file.read(pos + 2, std::span(b).first(2))) return std::nullopt;
+    const std::uint32_t length = *read_bytes.u16(0);
+    if (length < 2) return std::nullopt;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      // Sample precision, then the height and the width.
+      if (!file.read(pos + 4, b)) return std::nullopt;
+      return sized(*read_bytes.u16(3), *read_bytes.u16(1));
+    }
+    pos += 2 + length;
+  }
+  return std::nullopt;
+}
+
+std::optional<PictureSize> bmp_size(ByteWindow head) {
+  const auto dib = head.with_order(ByteOrder::Little).sub(kBmpFileHeaderSize, kDibCoreHeaderSize);
+  if (!dib) return std::nullopt;
+  const std::uint32_t header_size = *dib->u32(0);
+  if (header_size == kDibCoreHeaderSize) return sized(*dib->u16(4), *dib->u16(6));
+  if (header_size < kDibInfoHeaderSize) return std::nullopt;
+  const auto width = static_cast<std::int32_t>(*dib->u32(4));
+  const auto height = static_cast<std::int32_t>(*dib->u32(8));  // negative: top-down rows
+  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
+  return sized(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(std::abs(height)));
+}
+
+// The largest picture of the icon directory.
+std::optional<PictureSize> ico_size(const HeaderFile& file, ByteWindow head) {
+  const auto count = head.with_order(ByteOrder::Little).u16(kIcoCountOffset);
+  if (!count) return std::nullopt;
+  std::optional<PictureSize> best;
+  std::array<std::uint8_t, 2> edges{};
+  const ByteWindow entry(edges);
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    if (!file.read(kIcoHeaderSize + std::uint64_t{i} * kIcoEntrySize, edges)) return std::nullopt;
+    const PictureSize size{ico_edge(*entry.u8(0)), ico_edge(*entry.u8(1))};
+    if (!best || std::uint64_t{size.width} * size.height > std::uint64_t{best->width} * best->height) best = size;
+  }
+  return best;
+}
+
+// ImageWidth and ImageLength of the first image file directory (classic TIFF).
+std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
+  const ByteOrder order = *head.u8(0) == 'I' ? ByteOrder::Little : ByteOrder::Big;
+  const auto ifd_offset = head.with_order(order).u32(4);
+  if (!ifd_offset) return std::nullopt;
+  const std::uint64_t ifd = *ifd_offset;
+  std::array<std::uint8_t, 12> b{};
+  const ByteWindow read_bytes(b, order);
+  if (!file.read(ifd, std::span(b).first(2))) return std::nullopt;
+  const std::uint32_t entries = *read_bytes.u16(0);
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+  for (std::uint32_t i = 0; i < entries && !(width && height); ++i) {
+    if (!file.read(ifd + 2 + std::uint64_t{i} * 12, b)) return std::nullopt;
+    const std::uint32_t tag = *read_bytes.u16(0);
+    const std::uint32_t type = *read_bytes.u16(2);
+    if (tag != 256 && tag != 257) continue;
+    std::optional<std::uint32_t> value;
+    if (type == 3) value = read_bytes.u16(8);  // SHORT
+    if (type == 4) value = read_bytes.u32(8);  // LONG
+    (tag == 256 ? width : height) = value;
+  }
+  if (!width || !height) return std::nullopt;
+  return sized(*width, *height);
+}
+
+std::optional<PictureSize> webp_size(ByteWindow head) {
+  int width = 0;
+  int height = 0;
+  if (WebPGetInfo(head.bytes().data(), head.size(), &width, &height) == 0) return std::nullopt;
+  return sized(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
+// The IHDR chunk, which must come first, right after the signature.
+std::optional<PictureSize> png_size(ByteWindow head) {
+  if (!head.matches(12, "IH")) return std::nullopt;
+  const auto width = head.u32(16), height = head.u32(20);
+  if (!width || !height) return std::nullopt;
+  return sized(*width, *height);
+}
+
+// The logical screen size that follows the signature.
+std::optional<PictureSize> gif_size(ByteWindow head) {
+  const auto screen = head.with_order(ByteOrder::Little);
+  const auto width = screen.u16(6), height = screen.u16(8);
+  if (!width || !height) return std::nullopt;
+  return sized(*width, *height);
+}
+
+}  // namespace
+
+std::optional<PictureSize> image_header_size(const std::filesystem::path& file_path) {
+  if (is_raw_extension(file_path.native())) return std::nullopt;
+  const HeaderFile file(file_path);
+  if (!file.is_open()) return std::nullopt;
+  const std::vector<std::uint8_t> bytes = file.prefix(kHeadSize);
+  const ByteWindow head(bytes);
+  if (has_jpeg_signature(bytes)) return jpeg_size(file);
+  if (has_png_signature(bytes)) return png_size(head);
+  if (has_gif_signature(bytes)) return gif_size(head);
+  if (has_bmp_signature(bytes)) return bmp_size(head);
+  if (has_ico_signature(bytes)) return ico_size(file, head);
+  if (has_tiff_signature(bytes)) return tiff_size(file, head);
+  if (has_webp_signature(bytes)) return webp_size(head);
+  return std::nullopt;
+}
+
+}  // namespace quillory

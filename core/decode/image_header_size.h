@@ -1,0 +1,20 @@
+#pragma once
+// The picture size a file's image header states, read from the head of the file without decoding.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace quillory {
+
+struct PictureSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// Width and height as the header of a JPEG, PNG, GIF, BMP, ICO, TIFF or WebP file states them
+// (the format is recognised from the first bytes; camera RAW files are left out, since their
+// TIFF structure describes a preview). None for anything else or an unreadable file. Blocking.
+std::optional<PictureSize> image_header_size(const std::filesystem::path& file);
+
+}  // namespace quillory
