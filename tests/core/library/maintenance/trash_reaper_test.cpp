@@ -47,5 +47,15 @@ TEST_F(TrashReaper, ASilentFolderChangesNothingSoTheNextCallTriesAgain) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 1);
 }
 
+TEST_F(TrashReaper, AFailedPurgeIsTheAnswerAndTheRunIsNotRecorded) {
+  add_asset(hash_of(1), "a.jpg", 0);
+  exec("CREATE TRIGGER refuse BEFORE DELETE ON assets BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reaped = block_on(trash_reaper_run_if_due(library_, kStart));
+  ASSERT_TRUE(reaped);
+  ASSERT_FALSE(*reaped);
+  EXPECT_EQ(reaped->error().message(), "database error: refused");
+  EXPECT_EQ(last_run(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quillory
