@@ -1,0 +1,135 @@
+#include "app/app_run.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "app/dispatch/command_dispatch.h"
+#include "app/dispatch/managed_states.h"
+#include "app/shell/gtk_window_host.h"
+#include "app/shell/main_thread.h"
+#include "app/shell/shell_events.h"
+#include "app/shell/shell_server.h"
+#include "app/shell/window_host.h"
+#include "app/state/app_config.h"
+#include "app/state/oplog_task.h"
+#include "core/base/panic.h"
+#include "core/compute/compute_pools.h"
+#include "core/library/device_context.h"
+#include "core/observability/crash_reports.h"
+#include "core/observability/log.h"
+#include "core/observability/panic_hook.h"
+#include "platform/dirs.h"
+#include "platform/thread_name.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kTarget = "quillory::app";
+
+struct RunOptions {
+  bool headless = false;
+  bool print_window_events = false;
+};
+
+RunOptions run_options(int argc, char** argv) {
+  RunOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--headless") {
+      options.headless = true;
+    } else if (argument == "--print-window-events") {
+      options.print_window_events = true;
+    } else {
+      std::fprintf(stderr, "quillory: unknown argument %s ignored\n", argv[i]);
+    }
+  }
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) options.headless = true;
+  return options;
+}
+
+// The per-user logs and crash folders; the temporary folder stands in when the per-user
+// folder cannot be resolved. Nothing is created here.
+void panic_hook_install() {
+  const std::filesystem::path base = platform::user_config_base_dir().value_or(std::filesystem::temp_directory_path());
+  const std::filesystem::path app_folder = base / "quillory";
+  panic_hook_setup(app_folder / "logs", app_folder / "crash");
+}
+
+std::shared_ptr<LibraryState> library_state_build() {
+  const std::optional<std::filesystem::path> config_path = app_config_path();
+  AppConfig config = config_path ? app_config_read(*config_path) : AppConfig{};
+  crash_reporting_flag.store(config.crash_reporting_opt_in);
+  auto state = std::make_shared<LibraryState>(std::move(config), config_path);
+  Result<DeviceContext, LibraryError> context = device_context_build();
+  if (context) {
+    state->device_context_store(std::make_shared<const DeviceContext>(std::move(*context)));
+  } else {
+    log_error(kTarget, "no local store: libraries cannot open", {{"error", context.error().message()}});
+  }
+  return state;
+}
+
+gboolean quit_on_signal(gpointer) {
+  shell::main_loop_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+void quit_when_main_closed() { shell::main_loop_quit(); }
+
+}  // namespace
+
+void app_setup(LibraryState& state) {
+  performance_mode_apply(state.app_config_get().performance_mode);
+}
+
+void app_run(int argc, char** argv) {
+  platform::set_current_thread_name("main");
+  RunOptions options = run_options(argc, argv);
+  panic_hook_install();
+  std::shared_ptr<LibraryState> state = library_state_build();
+  managed_states_register(ManagedStates{state, nullptr, nullptr, nullptr});
+
+  if (!options.headless && !gtk_init_check(&argc, &argv)) {
+    std::fputs("quillory: no display could be opened, running headless\n", stderr);
+    options.headless = true;
+  }
+
+  shell::GlibMainThread main_thread;
+  Result<std::unique_ptr<shell::ShellServer>, std::string> server =
+      shell::ShellServer::start(shell::ShellServerOptions{&command_dispatch, &main_thread});
+  if (!server) panic("error while building Quillory: " + server.error());
+  shell::shell_events_attach(server->get());
+
+  if (options.headless) {
+    shell::window_host_install(std::make_unique<shell::HeadlessWindowHost>(options.print_window_events));
+    for (const shell::WindowLabel window : {shell::WindowLabel::Splash, shell::WindowLabel::Main}) {
+      shell::shell_print_line("page " + std::string(shell::window_label_text(window)) + " " +
+                              (*server)->page_url(window));
+    }
+  } else {
+    shell::window_host_install(
+        std::make_unique<shell::GtkWindowHost>(**server, options.print_window_events, &quit_when_main_closed));
+  }
+  app_setup(*state);
+
+  g_unix_signal_add(SIGINT, &quit_on_signal, nullptr);
+  g_unix_signal_add(SIGTERM, &quit_on_signal, nullptr);
+  shell::main_loop_run();
+
+  app_exit_flush(*state);
+  shell::shell_events_attach(nullptr);
+  server->reset();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+}  // namespace quillory

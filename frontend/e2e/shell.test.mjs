@@ -1,0 +1,156 @@
+// The real program, started headless, driven from headless Chromium through the interface's
+// own command client. Run with `node --test e2e/` from frontend/ after the program is built;
+// QUILLORY_BIN names the program (default: ../build/quillory).
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { build } from 'esbuild';
+import { chromium } from 'playwright-core';
+
+const frontend = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const program = process.env.QUILLORY_BIN ?? resolve(frontend, '../build/quillory');
+
+let child;
+let home;
+let pages;
+let browser;
+let clientScript;
+
+/** Starts the program and waits for its two page lines. */
+function startProgram() {
+  home = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache')
+  };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  child = spawn(program, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolvePages, reject) => {
+    const found = {};
+    const timer = setTimeout(() => reject(new Error('the program printed no page addresses')), 20000);
+    child.once('exit', (code) => reject(new Error(`the program ended early with ${code}`)));
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const match = /^quillory: page (splash|main) (\S+)$/.exec(line);
+      if (!match) return;
+      found[match[1]] = match[2];
+      if (found.splash && found.main) {
+        clearTimeout(timer);
+        resolvePages(found);
+      }
+    });
+  });
+}
+
+/** The interface's command client, bundled as one script that exposes `quilloryIpc`. */
+async function bundleClient() {
+  const result = await build({
+    entryPoints: [join(frontend, 'src/lib/ipc/index.ts')],
+    bundle: true,
+    format: 'iife',
+    globalName: 'quilloryIpc',
+    write: false,
+    logLevel: 'silent'
+  });
+  return result.outputFiles[0].text;
+}
+
+/** A page of the program with the command client loaded into it. */
+async function openPage(url) {
+  // The page's policy admits only the built scripts; the test's own client script is extra.
+  const context = await browser.newContext({ bypassCSP: true });
+  const page = await context.newPage();
+  const response = await page.goto(url);
+  assert.equal(response.status(), 200);
+  await page.addScriptTag({ content: clientScript });
+  return page;
+}
+
+before(async () => {
+  clientScript = await bundleClient();
+  pages = await startProgram();
+  const executablePath = execFileSync('which', ['chromium']).toString().trim();
+  browser = await chromium.launch({ executablePath, headless: true });
+});
+
+after(async () => {
+  await browser?.close();
+  if (child && child.exitCode === null) {
+    const exited = new Promise((done) => child.once('exit', done));
+    child.kill('SIGTERM');
+    await exited;
+  }
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+test('the main page serves its policy and its cookie', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const response = await page.goto(pages.main);
+  const headers = response.headers();
+  assert.match(headers['content-security-policy'], /script-src 'self'/);
+  assert.equal(headers['access-control-allow-origin'], undefined);
+  const cookies = await context.cookies();
+  assert.equal(cookies.length, 1);
+  assert.equal(cookies[0].httpOnly, true);
+  assert.equal(cookies[0].sameSite, 'Strict');
+  await context.close();
+});
+
+test('a command the dispatcher answers resolves through the command client', async () => {
+  const page = await openPage(pages.main);
+  const theme = await page.evaluate(() => window.quilloryIpc.invoke('app_theme_get'));
+  assert.equal(theme, 'system');
+  await page.context().close();
+});
+
+test('an unavailable and an unknown command reject with their texts', async () => {
+  const page = await openPage(pages.main);
+  const failures = await page.evaluate(async () => {
+    const reason = (promise) => promise.then(() => 'resolved', (error) => error);
+    return [
+      await reason(window.quilloryIpc.invoke('import_paths', { paths: [], onEvent: null })),
+      await reason(window.quilloryIpc.invoke('no_such_command'))
+    ];
+  });
+  assert.match(failures[0], /import_paths/);
+  assert.equal(failures[1], 'command no_such_command not found');
+  await page.context().close();
+});
+
+test('the splash page reads the version and nothing else of the shell', async () => {
+  const page = await openPage(pages.splash);
+  const answers = await page.evaluate(async () => [
+    await window.quilloryIpc.appVersion(),
+    await window.quilloryIpc.invoke('app:name').catch((error) => error)
+  ]);
+  assert.deepEqual(answers, ['2026.12.0', 'app:name is not allowed on the splash window']);
+  await page.context().close();
+});
+
+test('a socket from another origin is refused', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto('about:blank');
+  const token = new URL(pages.main).searchParams.get('token');
+  const port = new URL(pages.main).port;
+  const outcome = await page.evaluate(
+    ({ port, token }) =>
+      new Promise((done) => {
+        const socket = new WebSocket(`ws://127.0.0.1:${port}/ipc?token=${token}`);
+        socket.onopen = () => done('open');
+        socket.onerror = () => done('refused');
+      }),
+    { port, token }
+  );
+  assert.equal(outcome, 'refused');
+  await context.close();
+});
