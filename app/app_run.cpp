@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/boot/boot_state.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "app/shell/gtk_window_host.h"
@@ -96,7 +97,9 @@ void app_run(int argc, char** argv) {
   RunOptions options = run_options(argc, argv);
   panic_hook_install();
   std::shared_ptr<LibraryState> state = library_state_build();
-  managed_states_register(ManagedStates{state, nullptr, nullptr, nullptr});
+  // The boot steps act on the window host that is installed below; a quit ends the main loop.
+  auto boot = std::make_shared<BootState>(nullptr, [] { shell::main_loop_quit(); });
+  managed_states_register(ManagedStates{state, std::move(boot), nullptr, nullptr});
 
   if (!options.headless && !gtk_init_check(&argc, &argv)) {
     std::fputs("quillory: no display could be opened, running headless\n", stderr);
