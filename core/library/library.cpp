@@ -28,6 +28,8 @@ asio::awaitable<bool> share_link_probe(const Library& library) {
 
 void share_link_mark_unanswered(Library& library) {
   if (library.share_link.mark_unanswered()) library.repairs_pending = false;
+  // Machine-learning work needs the folder; a busy registry is left for the next mark.
+  ml_jobs_try_stop(*library.ml_jobs);
 }
 
 void share_link_mark_answered(Library& library, bool caught_up) { library.share_link.mark_answered(caught_up); }

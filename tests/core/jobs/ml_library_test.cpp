@@ -69,5 +69,14 @@ TEST_F(MlLibraryTest, TheShareCheckStopsTheJobsOnlyWhenTheFolderDoesNotAnswer) {
   ASSERT_TRUE(block_on(ml_lease_release(std::move(guard))));
 }
 
+TEST_F(MlLibraryTest, MarkingTheFolderUnansweredCancelsTheRunningJobs) {
+  CancelFlag scan = cancel_flag_new();
+  MlJobGuard guard = admitted(scan);
+  share_link_mark_unanswered(*library_);
+  EXPECT_TRUE(guard.stopped());
+  EXPECT_TRUE(scan->load());
+  ASSERT_TRUE(block_on(ml_lease_release(std::move(guard))));
+}
+
 }  // namespace
 }  // namespace quillory
