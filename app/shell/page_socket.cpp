@@ -105,6 +105,8 @@ asio::awaitable<void> PageSocket::write_queued(std::shared_ptr<PageSocket> self)
 }
 
 void PageSocket::handle_text(const std::string& text) {
+  // A stopped server hands nothing more to the dispatcher.
+  if (core_->stopped.load()) return;
   Result<Json, std::string> frame = json_parse_strict(text);
   if (!frame || !frame->is_object()) {
     log_warn(kTarget, "a page sent a frame that is not a JSON object");
