@@ -26,6 +26,7 @@ struct GtkWindows {
   std::array<HostedWindow, 2> windows;
   bool print_events = false;
   void (*on_main_closed)() = nullptr;
+  std::string origin;  // "http://127.0.0.1:<port>"
 
   HostedWindow& of(WindowLabel label) { return windows[label == WindowLabel::Splash ? 0 : 1]; }
 };
@@ -63,6 +64,23 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED) {
     print_event(*context->all, "page " + label_of(context->all->of(context->label)) + " loaded");
   }
+}
+
+// The pages stay the program's own: a file dropped onto a window or a link elsewhere must not
+// replace the interface, and no page opens windows of its own.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  const auto* context = static_cast<SignalContext*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string own = context->all->origin + "/";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri.compare(0, own.size(), own) != 0) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void on_destroyed(GtkWidget*, gpointer data) {
@@ -109,6 +127,7 @@ void make_window(const std::shared_ptr<GtkWindows>& all, WebKitWebContext* web_c
   connect(entry.window, "map-event", &on_mapped, all, label);
   connect(entry.window, "destroy", &on_destroyed, all, label);
   connect(entry.view, "load-changed", &on_load_changed, all, label);
+  connect(entry.view, "decide-policy", &on_decide_policy, all, label);
   webkit_web_view_load_uri(entry.view, url.c_str());
 
   gtk_widget_show(view);
@@ -141,6 +160,7 @@ GtkWindowHost::GtkWindowHost(const ShellServer& server, bool print_events, void 
     : windows_(std::make_shared<GtkWindows>()) {
   windows_->print_events = print_events;
   windows_->on_main_closed = on_main_closed;
+  windows_->origin = "http://127.0.0.1:" + std::to_string(server.port());
   // Ephemeral: the session cookie stays in memory and dies with the process.
   WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
   for (const WindowRecord& record : shell_configuration().windows) {
