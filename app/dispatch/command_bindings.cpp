@@ -3,7 +3,13 @@
 #include <array>
 #include <span>
 
+#include "app/commands/boot_commands.h"
+#include "app/commands/crash_reporting_commands.h"
+#include "app/commands/library_commands.h"
+#include "app/commands/performance_commands.h"
+#include "app/commands/system_commands.h"
 #include "app/commands/theme_commands.h"
+#include "app/commands/update_commands.h"
 #include "app/dispatch/command_table.h"
 #include "app/dispatch/unavailable_commands.h"
 #include "core/base/panic.h"
@@ -17,6 +23,22 @@ namespace {
 constexpr CommandBinding kBindings[] = {
     {"app_theme_get", app_theme_get},
     {"app_theme_remember", app_theme_remember},
+    {"boot_watch", boot_watch},
+    {"boot_report", boot_report},
+    {"boot_handover", boot_handover},
+    {"boot_retry", boot_retry},
+    {"boot_quit", boot_quit},
+    {"library_status", nullptr, library_status},
+    {"library_create", nullptr, library_create},
+    {"library_open_at", nullptr, library_open_at},
+    {"library_root_open", nullptr, library_root_open},
+    {"system_open_url", nullptr, system_open_url},
+    {"performance_get", performance_get},
+    {"performance_set", performance_set},
+    {"crash_reporting_get", crash_reporting_get},
+    {"crash_reporting_set", crash_reporting_set},
+    {"crash_reporting_dismiss_prompt", crash_reporting_dismiss_prompt},
+    {"update_check", nullptr, update_check},
 };
 
 struct BindingIndex {

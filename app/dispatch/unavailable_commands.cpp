@@ -10,17 +10,6 @@ namespace {
 // them. They are recognised, their arguments are read, and they answer that they are not
 // available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
 constexpr std::string_view kUnavailable[] = {
-    // Boot: the boot tracker and its commands (app/commands/boot_commands)
-    "boot_watch",
-    "boot_report",
-    "boot_handover",
-    "boot_retry",
-    "boot_quit",
-    // Library: status, opening, creating and the folder (app/commands/library_commands)
-    "library_status",
-    "library_create",
-    "library_open_at",
-    "library_root_open",
     // Import and adopt (app/commands/import_commands)
     "library_adopt",
     "import_paths",
@@ -61,20 +50,9 @@ constexpr std::string_view kUnavailable[] = {
     "library_maintenance_run",
     "library_maintenance_run_if_due",
     "library_reaper_run_if_due",
-    // Program services (app/commands/system_commands)
-    "system_open_url",
     // Background activity (app/commands/background_commands)
     "background_activity_report",
     "background_yield_status",
-    // Performance mode (app/commands/performance_commands)
-    "performance_get",
-    "performance_set",
-    // Crash reporting (app/commands/crash_commands)
-    "crash_reporting_get",
-    "crash_reporting_set",
-    "crash_reporting_dismiss_prompt",
-    // Update check (app/commands/update_commands)
-    "update_check",
     // Job cancellation (app/commands/job_commands)
     "job_cancel",
     // Derived data (app/commands/derived_commands)

@@ -237,8 +237,9 @@ TEST(CommandTable, EveryCommandIsEitherBoundOrListedUnavailable) {
     EXPECT_NE(has_binding, command_unavailable(spec.name)) << spec.name;
     if (has_binding) bound.insert(std::string(spec.name));
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"app_theme_get", "app_theme_remember"}));
-  EXPECT_EQ(unavailable_commands().size(), 116u);
+  // Areas are wired one by one: whatever is bound is off the unavailable list, and nothing else.
+  EXPECT_EQ(bound.size() + unavailable_commands().size(), command_table().size());
+  EXPECT_TRUE(bound.count("app_theme_get") && bound.count("app_theme_remember"));
   EXPECT_EQ(unavailable_text("library_stats"), "library_stats is not available in this build");
 }
 

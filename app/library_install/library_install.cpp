@@ -1,0 +1,94 @@
+#include "app/library_install/library_install.h"
+
+#include <mutex>
+#include <utility>
+
+#include "core/base/path_text.h"
+#include "core/compute/async_mutex.h"
+#include "core/compute/task.h"
+#include "core/library/device_context.h"
+#include "core/library/library_paths.h"
+#include "core/observability/logging.h"
+
+namespace quillory {
+
+namespace {
+
+struct StarterSlot {
+  std::mutex mutex;
+  SyncLoopStarter starter;
+};
+
+StarterSlot& starter_slot() {
+  static StarterSlot slot;
+  return slot;
+}
+
+SyncLoopStarter sync_loop_starter() {
+  StarterSlot& slot = starter_slot();
+  std::lock_guard guard(slot.mutex);
+  return slot.starter;
+}
+
+// One installation at a time: set current, stop the previous loop and start the new one run as
+// one unit, or a slower installation could start its loop after a later one and leave a loop
+// running for a library that is no longer current.
+AsyncMutex& install_lock() {
+  static AsyncMutex lock;
+  return lock;
+}
+
+void logging_start(const Library& library, LibraryState& state) {
+  const std::shared_ptr<const DeviceContext>& context = state.device_context();
+  const std::filesystem::path catalog_file =
+      context ? library_catalog_path(context->local_data_dir, library.manifest.library_uuid) : std::filesystem::path();
+  logging_init_once(logs_dir(library.root, library.on_network_volume(), catalog_file));
+}
+
+}  // namespace
+
+void sync_loop_starter_install(SyncLoopStarter starter) {
+  StarterSlot& slot = starter_slot();
+  std::lock_guard guard(slot.mutex);
+  slot.starter = std::move(starter);
+}
+
+// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
+// allocates and frees the frame with its own pair of operators, so the report is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandle library, LibraryState& state,
+                                                                    LibraryInstallOptions options) {
+  logging_start(*library, state);
+  auto stats_job = [library] { return library_stats_query(*library); };
+  auto stats = co_await run_blocking(std::move(stats_job));
+  if (!stats) co_return make_unexpected(stats.error().text());
+  if (!*stats) co_return make_unexpected(stats->error().message());
+  LibraryStatus status{LibraryStatus::Ready{**stats, path_text(library->root)}};
+
+  AsyncMutexGuard installing = co_await install_lock().lock();
+  state.set_current(library);
+  co_await oplog_task_stop_wait(state, options.stop_limit);
+  if (SyncLoopStarter start = sync_loop_starter()) {
+    if (std::optional<OplogTask> loop = start(library)) {
+      // A loop still in the slot is one the stop could not reach in time; it is stopped too.
+      if (std::optional<OplogTask> stale = co_await state.oplog_task_take(); stale && stale->fire_stop) {
+        stale->fire_stop();
+      }
+      co_await state.oplog_task_put(std::move(*loop));
+    }
+  }
+  co_return status;
+}
+#pragma GCC diagnostic pop
+
+void asset_scope_allow_library(const LibraryStatus& status, shell::AssetScope& scope) {
+  const LibraryStatus::Ready* ready = status.ready();
+  if (ready == nullptr) return;
+  const std::filesystem::path root(ready->root);
+  for (const std::filesystem::path& folder : {root, thumbnails_dir(root), proxies_dir(root), faces_dir(root)}) {
+    scope.allow_directory(folder);
+  }
+}
+
+}  // namespace quillory

@@ -1,0 +1,125 @@
+#include "app/services/opener.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "core/base/path_text.h"
+#include "core/compute/task.h"
+
+extern char** environ;
+
+namespace quillory {
+
+namespace {
+
+struct OpenerSlot {
+  std::mutex mutex;
+  std::shared_ptr<Opener> opener = std::make_shared<ProcessOpener>();
+};
+
+OpenerSlot& opener_slot() {
+  static OpenerSlot slot;
+  return slot;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
+// allocates and frees the frame with its own pair of operators, so the report is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+template <class F>
+asio::awaitable<Status<std::string>> blocking(F job) {
+  auto opened = co_await run_blocking(std::move(job));
+  if (!opened) co_return make_unexpected(opened.error().text());
+  co_return std::move(*opened);
+}
+#pragma GCC diagnostic pop
+
+bool is_web_url(std::string_view url) {
+  const std::size_t separator = url.find("://");
+  if (separator == std::string_view::npos) return false;
+  const std::string_view scheme = url.substr(0, separator);
+  return ascii_iequals(scheme, "http") || ascii_iequals(scheme, "https");
+}
+
+}  // namespace
+
+Status<std::string> ProcessOpener::open(const std::string& target) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The opener reads nothing from us.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(program_.c_str()), const_cast<char*>(target.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, program_.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return make_unexpected(program_ + " could not be started: " + std::strerror(spawned));
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return make_unexpected(program_ + " could not be waited for: " + std::strerror(errno));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (WIFEXITED(status)) return make_unexpected(program_ + " exited with status " + std::to_string(WEXITSTATUS(status)));
+  return make_unexpected(program_ + " ended by signal " + std::to_string(WTERMSIG(status)));
+}
+
+std::shared_ptr<Opener> opener() {
+  OpenerSlot& slot = opener_slot();
+  std::lock_guard guard(slot.mutex);
+  return slot.opener;
+}
+
+void opener_install(std::shared_ptr<Opener> replacement) {
+  OpenerSlot& slot = opener_slot();
+  std::lock_guard guard(slot.mutex);
+  slot.opener = std::move(replacement);
+}
+
+Status<std::string> open_web_url(const std::string& url) {
+  if (!is_web_url(url)) return make_unexpected("refusing to open non-web URL: " + url);
+  Status<std::string> opened = opener()->open(url);
+  if (!opened) return make_unexpected("failed to open " + url + " in the system browser: " + opened.error());
+  return {};
+}
+
+Status<std::string> open_folder(const std::filesystem::path& folder) {
+  // An absolute path, so that no folder name is taken for an option of the opener.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+  Status<std::string> opened = opener()->open((ec ? folder : absolute).native());
+  if (!opened) {
+    return make_unexpected("failed to open " + path_text(folder) + " in the file browser: " + opened.error());
+  }
+  return {};
+}
+
+asio::awaitable<Status<std::string>> open_web_url_blocking(std::string url) {
+  auto job = [url = std::move(url)] { return open_web_url(url); };
+  return blocking(std::move(job));
+}
+
+asio::awaitable<Status<std::string>> open_folder_blocking(std::filesystem::path folder) {
+  auto job = [folder = std::move(folder)] { return open_folder(folder); };
+  return blocking(std::move(job));
+}
+
+}  // namespace quillory
