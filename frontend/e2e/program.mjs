@@ -1,0 +1,70 @@
+// Starting the real program headless for a test, on its own temporary home folders.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const frontend = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const programPath = process.env.QUILLORY_BIN ?? resolve(frontend, '../build/quillory');
+
+/** Where the tests leave their screenshots: beside the program, never in the source tree. */
+export const screenshotFolder = process.env.QUILLORY_SCREENSHOTS ?? join(dirname(programPath), 'screenshots');
+
+export function launchChromium() {
+  const executablePath = execFileSync('which', ['chromium']).toString().trim();
+  return chromium.launch({ executablePath, headless: true });
+}
+
+/**
+ * Starts the program with a fresh HOME (the XDG folders below it). `prepare`, when given, runs
+ * first with the home folder and may answer a per-user config.json to write. Resolves with the
+ * page addresses, the home folder and `stop`.
+ */
+export async function startProgram({ prepare } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
+  const configHome = join(home, 'config');
+  const config = prepare?.(home);
+  if (config) {
+    mkdirSync(join(configHome, 'quillory'), { recursive: true });
+    writeFileSync(join(configHome, 'quillory', 'config.json'), JSON.stringify(config));
+  }
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: configHome,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache')
+  };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(programPath, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const exited = new Promise((done) => child.once('exit', done));
+      child.kill('SIGTERM');
+      await exited;
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  const pages = await new Promise((found, failed) => {
+    const seen = {};
+    const timer = setTimeout(() => failed(new Error('the program printed no page addresses')), 20000);
+    child.once('exit', (code) => failed(new Error(`the program ended early with ${code}`)));
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const match = /^quillory: page (splash|main) (\S+)$/.exec(line);
+      if (!match) return;
+      seen[match[1]] = match[2];
+      if (seen.splash && seen.main) {
+        clearTimeout(timer);
+        found(seen);
+      }
+    });
+  }).catch(async (error) => {
+    await stop();
+    throw error;
+  });
+  return { pages, home, stop };
+}

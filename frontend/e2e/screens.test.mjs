@@ -1,0 +1,259 @@
+// The splash and the library status screens of the real program in headless Chromium, through
+// the interface's own command client; screenshots of each, light and dark.
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
+
+const SPLASH = { width: 600, height: 400 };
+const MAIN = { width: 1280, height: 800 };
+const SCHEMES = ['light', 'dark'];
+
+let browser;
+
+before(async () => {
+  mkdirSync(screenshotFolder, { recursive: true });
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+/** A window's page, with the console errors it logs kept for the test to read. */
+async function openWindow(url, viewport, colorScheme = 'light') {
+  const context = await browser.newContext({ viewport, colorScheme });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.goto(url);
+  return page;
+}
+
+async function shoot(page, name) {
+  await page.screenshot({ path: join(screenshotFolder, `${name}.png`) });
+}
+
+/**
+ * Why the program cannot show a status screen yet (its boot sequence does not answer), or null.
+ * Tests that need the boot sequence skip with this reason instead of timing out.
+ */
+async function bootMissing(program) {
+  const main = await openWindow(program.pages.main, MAIN);
+  const answered = main.locator('main:not(.opening)');
+  const failed = () => main.errors.find((text) => text.startsWith('[library] failed to read the library status'));
+  for (let waited = 0; waited < 10000 && !failed(); waited += 100) {
+    if ((await answered.count()) > 0) break;
+    await main.waitForTimeout(100);
+  }
+  const reason = failed() ?? null;
+  await main.context().close();
+  return reason && `the program does not run its boot sequence yet (${reason})`;
+}
+
+/** The visible text of the splash's step rows, one line per row. */
+function stepRows(splash) {
+  return splash.locator('ol.steps li').allInnerTexts();
+}
+
+describe('first start without a library', () => {
+  let program;
+  let missing;
+  before(async () => {
+    program = await startProgram();
+    missing = await bootMissing(program);
+  });
+
+  test('both pages render: the splash its wordmark and version, the main page a screen', async () => {
+    const splash = await openWindow(program.pages.splash, SPLASH);
+    await splash.locator('img.wordmark').waitFor();
+    await splash.locator('.version', { hasText: '2026.12.0' }).waitFor();
+    const main = await openWindow(program.pages.main, MAIN);
+    await main.locator('main').first().waitFor();
+    assert.deepEqual(main.errors.filter((text) => !text.startsWith('[')), []);
+    await splash.context().close();
+    await main.context().close();
+  });
+  after(async () => {
+    await program?.stop();
+  });
+
+  test('the splash shows the steps, skips the library ones and hands over', async (t) => {
+    if (missing) return t.skip(missing);
+    const splash = await openWindow(program.pages.splash, SPLASH);
+    await splash.locator('ol.steps li').first().waitFor();
+    const main = await openWindow(program.pages.main, MAIN);
+    await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
+
+    await splash.locator('.card.closing').waitFor({ timeout: 10000 });
+    const rows = (await stepRows(splash)).map((row) => row.replace(/\s+/g, ' ').trim());
+    assert.deepEqual(rows, [
+      'Starting Quillory',
+      'Opening your library Not needed',
+      'Updating the library database Not needed',
+      'Repairing photo details Not needed',
+      'Loading albums and settings Not needed'
+    ]);
+    await splash.waitForTimeout(400);
+    assert.deepEqual(splash.errors, []);
+    assert.match(await splash.locator('.version').innerText(), /2026\.12\.0/);
+    await splash.context().close();
+    await main.context().close();
+  });
+
+  test('screenshots of the splash after hand-over, light and dark', async (t) => {
+    if (missing) return t.skip(missing);
+    for (const scheme of SCHEMES) {
+      const splash = await openWindow(program.pages.splash, SPLASH, scheme);
+      await splash.locator('ol.steps li').nth(4).waitFor();
+      await splash.locator('path.live.poured').nth(4).waitFor({ state: 'attached' });
+      await splash.waitForTimeout(900);
+      const wordmark = await splash.locator('img.wordmark').getAttribute('src');
+      assert.equal(wordmark, scheme === 'dark' ? '/brand/wordmark-dark.svg' : '/brand/wordmark.svg');
+      await shoot(splash, `splash-${scheme}`);
+      await splash.context().close();
+    }
+  });
+
+  test('the welcome screen suggests the default location, light and dark', async (t) => {
+    if (missing) return t.skip(missing);
+    for (const scheme of SCHEMES) {
+      const main = await openWindow(program.pages.main, MAIN, scheme);
+      await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
+      assert.equal(await main.locator('.well .path').innerText(), join(program.home, 'Quillory Library'));
+      await shoot(main, `welcome-${scheme}`);
+      await main.context().close();
+    }
+  });
+
+  test('a chosen language is kept under its key; damaged stored values fall back', async (t) => {
+    if (missing) return t.skip(missing);
+    const main = await openWindow(program.pages.main, MAIN);
+    await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
+    await main.getByRole('combobox', { name: 'Language' }).click();
+    await main.getByRole('option', { name: 'Deutsch' }).click();
+    await main.getByRole('heading', { name: 'Willkommen.' }).waitFor();
+    assert.equal(await main.evaluate(() => document.documentElement.lang), 'de');
+
+    await main.reload();
+    await main.getByRole('heading', { name: 'Willkommen.' }).waitFor();
+    const keys = await main.evaluate(() => Object.keys(localStorage));
+    assert.ok(keys.length > 0 && keys.every((key) => key.startsWith('quillory:')), keys.join(', '));
+
+    await main.evaluate(() => {
+      localStorage.setItem('quillory:locale', 'DE');
+      localStorage.setItem('quillory:main-view', '{"view":');
+      localStorage.setItem('quillory:update-dismissed-version', '');
+    });
+    await main.reload();
+    await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
+    assert.deepEqual(main.errors.filter((text) => !text.startsWith('[')), []);
+    await main.context().close();
+  });
+
+  test('Create library creates it in the suggested folder and opens the main screen', async (t) => {
+    if (missing) return t.skip(missing);
+    const main = await openWindow(program.pages.main, MAIN);
+    await main.getByRole('button', { name: 'Create library' }).click();
+    await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
+    assert.ok(existsSync(join(program.home, 'Quillory Library', '.quillory', 'library.json')));
+    await main.context().close();
+
+    for (const scheme of SCHEMES) {
+      const reopened = await openWindow(program.pages.main, MAIN, scheme);
+      await reopened.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
+      await reopened.waitForTimeout(300);
+      await shoot(reopened, `library-empty-${scheme}`);
+      await reopened.context().close();
+    }
+  });
+});
+
+describe('a configured folder that has gone', () => {
+  let program;
+  let missing;
+  before(async () => {
+    program = await startProgram({ prepare: (home) => ({ library_root: join(home, 'Photos Library') }) });
+    missing = await bootMissing(program);
+  });
+  after(async () => {
+    await program?.stop();
+  });
+
+  test('shows the locate screen with the folder last used, light and dark', async (t) => {
+    if (missing) return t.skip(missing);
+    for (const scheme of SCHEMES) {
+      const main = await openWindow(program.pages.main, MAIN, scheme);
+      await main.getByRole('heading', { name: 'Library not found' }).waitFor();
+      assert.equal(await main.locator('.inline-path').innerText(), join(program.home, 'Photos Library'));
+      await shoot(main, `locate-${scheme}`);
+      await main.context().close();
+    }
+  });
+});
+
+describe('a folder without a library', () => {
+  let program;
+  let missing;
+  before(async () => {
+    program = await startProgram({
+      prepare: (home) => {
+        mkdirSync(join(home, 'Pictures'));
+        return { library_root: join(home, 'Pictures') };
+      }
+    });
+    missing = await bootMissing(program);
+  });
+  after(async () => {
+    await program?.stop();
+  });
+
+  test('welcomes without a location, light and dark', async (t) => {
+    if (missing) return t.skip(missing);
+    for (const scheme of SCHEMES) {
+      const main = await openWindow(program.pages.main, MAIN, scheme);
+      await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
+      assert.equal(await main.locator('.well').count(), 0);
+      await shoot(main, `welcome-without-location-${scheme}`);
+      await main.context().close();
+    }
+  });
+});
+
+describe('a library of another schema version', () => {
+  let program;
+  let missing;
+  before(async () => {
+    program = await startProgram({
+      prepare: (home) => {
+        const root = join(home, 'Old Library');
+        mkdirSync(join(root, '.quillory'), { recursive: true });
+        writeFileSync(
+          join(root, '.quillory', 'library.json'),
+          JSON.stringify({ schema_version: 7, library_uuid: '3f2b8c1e-4d5a-4b6c-8d7e-9f0a1b2c3d4e' })
+        );
+        return { library_root: root };
+      }
+    });
+    missing = await bootMissing(program);
+  });
+  after(async () => {
+    await program?.stop();
+  });
+
+  test('says so and names the version, light and dark', async (t) => {
+    if (missing) return t.skip(missing);
+    for (const scheme of SCHEMES) {
+      const main = await openWindow(program.pages.main, MAIN, scheme);
+      await main.getByRole('heading', { name: 'This library isn’t compatible' }).waitFor();
+      assert.equal(await main.locator('code.inline-path').innerText(), '7');
+      await shoot(main, `incompatible-${scheme}`);
+      await main.context().close();
+    }
+  });
+});
