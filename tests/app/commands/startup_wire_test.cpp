@@ -10,6 +10,7 @@
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "app/services/opener.h"
+#include "app/shell/shell_events.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/observability/crash_reports.h"
@@ -46,9 +47,11 @@ class Program {
         boot(std::make_shared<BootState>(windows, [] {})) {
     managed_states_register(ManagedStates{state, boot, nullptr, nullptr});
     fixture = std::make_unique<testing::ServerFixture>(&command_dispatch);
+    shell::shell_events_attach(fixture->server.get());
     page = std::make_unique<WsClient>(fixture->port(), fixture->main_token(), testing::page_origin(fixture->port()));
   }
   ~Program() {
+    shell::shell_events_attach(nullptr);
     page->close();
     page.reset();
     fixture.reset();
@@ -63,6 +66,10 @@ class Program {
     page->read_until([&](const Json& frame) {
       if (frame.contains("channel")) {
         messages.push_back(frame);
+        return false;
+      }
+      if (frame.contains("event")) {
+        events.push_back(frame);
         return false;
       }
       if (frame.contains("id") && frame["id"] == id) {
@@ -90,6 +97,7 @@ class Program {
   std::unique_ptr<testing::ServerFixture> fixture;
   std::unique_ptr<WsClient> page;
   std::vector<Json> messages;
+  std::vector<Json> events;
   int next_id = 0;
 };
 
@@ -198,6 +206,18 @@ TEST_F(StartupWire, PickedFoldersAnswerAsTheInterfaceExpects) {
   EXPECT_EQ(program.error("library_root_open"), "library root is missing: " + (computer.dir / "Lib").native());
 }
 
+TEST_F(StartupWire, AFolderWhoseLayoutCannotBeMadeLeavesNoCatalogueBehind) {
+  const std::filesystem::path folder = computer.dir / "Busy";
+  std::filesystem::create_directories(folder / ".quillory" / "something");  // not ours, not empty
+  Program program(computer.state());
+  const std::string failed = program.error("library_create", Json{{"path", folder.native()}});
+  EXPECT_FALSE(failed.empty());
+  const std::filesystem::path catalogues = computer.context->local_data_dir / "libraries";
+  EXPECT_TRUE(!std::filesystem::exists(catalogues) || std::filesystem::is_empty(catalogues)) << failed;
+  EXPECT_EQ(program.state->current_library(), nullptr);
+  EXPECT_EQ(app_config_read(computer.config_file()).library_root, std::nullopt);
+}
+
 TEST_F(StartupWire, AFailedConfigurationWriteLeavesThePreviousLibraryCurrent) {
   Program program(computer.state());
   const Json first = program.ok("library_create", Json{{"path", (computer.dir / "A").native()}});
@@ -237,6 +257,8 @@ TEST_F(StartupWire, ProgramServicesAnswerWithoutALibrary) {
   EXPECT_EQ(light["mode"], "light");
   EXPECT_EQ(light["auto_profile"], info["auto_profile"]);
   EXPECT_EQ(app_config_read(computer.config_file()).performance_mode, PerformanceMode::Light);
+  ASSERT_EQ(program.events.size(), 1u);
+  EXPECT_EQ(program.events[0], (Json{{"event", "performance-changed"}, {"payload", light}}));
   EXPECT_EQ(program.ok("performance_set", R"({"mode":"auto"})"_json)["mode"], "auto");
 
   EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}}));
@@ -282,6 +304,7 @@ TEST_F(StartupWire, AConfigurationThatCannotBeWrittenKeepsThePreviousChoices) {
   EXPECT_EQ(program.error("performance_set", R"({"mode":"full"})"_json),
             "failed to save the performance mode: no app config path available to persist the app config");
   EXPECT_EQ(program.ok("performance_get")["mode"], "auto");
+  EXPECT_TRUE(program.events.empty());
   EXPECT_EQ(program.error("library_create", Json{{"path", (computer.dir / "L").native()}}),
             "no app config path available to persist the app config");
   EXPECT_EQ(state->current_library(), nullptr);
