@@ -80,8 +80,11 @@ Result<HttpResponse, HttpFailure> http_send(const HttpRequest& request) {
 
   const CURLcode code = curl_easy_perform(curl);
   if (sink.overflowed) {
-    return make_unexpected(failure(HttpFailure::Kind::BodyTooLarge,
-                                   "the answer is larger than " + std::to_string(request.max_body_bytes) + " bytes"));
+    // The status line and headers came before the body, so the status is known.
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body.clear();
+    response.body_too_large = true;
+    return response;
   }
   if (code != CURLE_OK) {
     std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);

@@ -19,18 +19,19 @@ struct HttpRequest {
   std::optional<std::string> content_type;  // sent with the body
   std::string body;
   std::chrono::milliseconds timeout{10'000};
-  // The most of the answer's body that is kept; a larger body fails the request as
-  // HttpFailure::BodyTooLarge. Zero: the body is not read at all.
+  // The most of the answer's body that is read; a larger body ends the transfer there and the
+  // answer is marked body_too_large. Zero: the body is not read at all.
   std::size_t max_body_bytes = 0;
 };
 
 struct HttpResponse {
   long status = 0;
-  std::string body;
+  std::string body;             // empty when body_too_large
+  bool body_too_large = false;  // more than max_body_bytes were on their way
 };
 
 struct HttpFailure {
-  enum class Kind { ClientUnavailable, Transport, BodyTooLarge };
+  enum class Kind { ClientUnavailable, Transport };
   Kind kind = Kind::Transport;
   std::string text;  // the client's own text
 };

@@ -100,8 +100,6 @@ asio::awaitable<Result<UpdateInfo, std::string>> update_check_run(UpdateCheckOpt
     switch (failure.kind) {
       case HttpFailure::Kind::ClientUnavailable:
         co_return make_unexpected("failed to build the HTTP client: " + failure.text);
-      case HttpFailure::Kind::BodyTooLarge:
-        co_return make_unexpected(endpoints.latest_url + " sent no release version: " + failure.text);
       case HttpFailure::Kind::Transport:
         co_return make_unexpected("could not reach " + endpoints.latest_url + ": " + failure.text);
     }
@@ -109,6 +107,10 @@ asio::awaitable<Result<UpdateInfo, std::string>> update_check_run(UpdateCheckOpt
   const HttpResponse& response = **sent;
   if (response.status < 200 || response.status > 299) {
     co_return make_unexpected(endpoints.latest_url + " answered " + http_status_text(response.status));
+  }
+  if (response.body_too_large) {
+    co_return make_unexpected(endpoints.latest_url + " sent no release version: the answer is larger than " +
+                              std::to_string(kUpdateAnswerMaxBytes) + " bytes");
   }
   Result<std::string, std::string> latest = latest_version_read(response.body);
   if (!latest) co_return make_unexpected(endpoints.latest_url + " sent no release version: " + latest.error());

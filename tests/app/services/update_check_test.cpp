@@ -103,6 +103,11 @@ TEST_F(UpdateService, AnAnswerOverSixtyFourKibibytesIsAFailedCheck) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), latest() + " sent no release version: the answer is larger than 65536 bytes");
 
+  serve({503, "Busy", padded});  // the status still decides first
+  const Result<UpdateInfo, std::string> busy = check();
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error(), latest() + " answered 503 Service Unavailable");
+
   std::string fits = R"({"version":"2027.1.0","padding":")";
   fits += std::string(kUpdateAnswerMaxBytes - fits.size() - 2, 'x') + "\"}";
   ASSERT_EQ(fits.size(), kUpdateAnswerMaxBytes);
