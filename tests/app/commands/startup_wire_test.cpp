@@ -17,14 +17,12 @@
 #include "tests/app/boot/recording_windows.h"
 #include "tests/app/library_install/library_fixture.h"
 #include "tests/app/services/loopback_http_server.h"
-#include "tests/app/shell/shell_test_support.h"
+#include "tests/app/commands/page_calls.h"
 
 extern char** environ;
 
 namespace quillory {
 namespace {
-
-using testing::WsClient;
 
 class RecordingOpener final : public Opener {
  public:
@@ -48,57 +46,27 @@ class Program {
     managed_states_register(ManagedStates{state, boot, nullptr, nullptr});
     fixture = std::make_unique<testing::ServerFixture>(&command_dispatch);
     shell::shell_events_attach(fixture->server.get());
-    page = std::make_unique<WsClient>(fixture->port(), fixture->main_token(), testing::page_origin(fixture->port()));
+    page = std::make_unique<testing::PageCalls>(fixture->port(), fixture->main_token());
   }
   ~Program() {
     shell::shell_events_attach(nullptr);
-    page->close();
     page.reset();
     fixture.reset();
     managed_states_register(ManagedStates{});
   }
 
-  // The call's answer frame ({"id","ok"} or {"id","error"}); channel messages before it are kept.
-  Json call(const std::string& command, const Json& args = Json::object()) {
-    const int id = ++next_id;
-    page->send(json_write_compact(Json{{"id", id}, {"cmd", command}, {"args", args}}));
-    Json answer;
-    page->read_until([&](const Json& frame) {
-      if (frame.contains("channel")) {
-        messages.push_back(frame);
-        return false;
-      }
-      if (frame.contains("event")) {
-        events.push_back(frame);
-        return false;
-      }
-      if (frame.contains("id") && frame["id"] == id) {
-        answer = frame;
-        return true;
-      }
-      return false;
-    });
-    return answer;
-  }
-  Json ok(const std::string& command, const Json& args = Json::object()) {
-    Json answer = call(command, args);
-    EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer;
-    return answer.value("ok", Json());
-  }
+  Json ok(const std::string& command, const Json& args = Json::object()) { return page->ok(command, args); }
   std::string error(const std::string& command, const Json& args = Json::object()) {
-    Json answer = call(command, args);
-    EXPECT_TRUE(answer.contains("error")) << command << ": " << answer;
-    return answer.contains("error") ? answer["error"].get<std::string>() : std::string();
+    return page->error(command, args);
   }
 
   std::shared_ptr<LibraryState> state;
   std::shared_ptr<testing::RecordingWindows> windows;
   std::shared_ptr<BootState> boot;
   std::unique_ptr<testing::ServerFixture> fixture;
-  std::unique_ptr<WsClient> page;
-  std::vector<Json> messages;
-  std::vector<Json> events;
-  int next_id = 0;
+  std::unique_ptr<testing::PageCalls> page;
+  std::vector<Json>& messages() { return page->messages; }
+  std::vector<Json>& events() { return page->events; }
 };
 
 class StartupWire : public ::testing::Test {
@@ -118,9 +86,9 @@ TEST_F(StartupWire, AFirstStartCreatesALibraryThatTheNextProcessReopens) {
     EXPECT_EQ(program.ok("boot_report", R"({"step":"starting","report":{"kind":"done"}})"_json), Json(nullptr));
     EXPECT_EQ(program.ok("library_status"),
               (Json{{"kind", "no_library_configured"}, {"default_location", library.native()}}));
-    ASSERT_FALSE(program.messages.empty());
-    EXPECT_EQ(program.messages.front()["index"], 0);
-    EXPECT_EQ(program.messages.back()["message"]["outcome"], "ready");
+    ASSERT_FALSE(program.messages().empty());
+    EXPECT_EQ(program.messages().front()["index"], 0);
+    EXPECT_EQ(program.messages().back()["message"]["outcome"], "ready");
     EXPECT_EQ(program.ok("boot_handover"), Json(nullptr));
     ASSERT_TRUE(program.windows->wait_for(3));
 
@@ -170,7 +138,7 @@ TEST(StartupWireChild, ReopenedByTheNextProcess) {
   const Json status = program.ok("library_status");
   ASSERT_EQ(status["kind"], "ready") << status;
   EXPECT_EQ(status["stats"]["library_uuid"], expected);
-  EXPECT_EQ(program.messages.back()["message"]["steps"][4]["state"]["kind"], "running");
+  EXPECT_EQ(program.messages().back()["message"]["steps"][4]["state"]["kind"], "running");
   if (!::testing::Test::HasFailure()) std::ofstream(std::getenv("QUILLORY_TEST_REOPEN_MARK")) << "ok";
 }
 
@@ -257,8 +225,8 @@ TEST_F(StartupWire, ProgramServicesAnswerWithoutALibrary) {
   EXPECT_EQ(light["mode"], "light");
   EXPECT_EQ(light["auto_profile"], info["auto_profile"]);
   EXPECT_EQ(app_config_read(computer.config_file()).performance_mode, PerformanceMode::Light);
-  ASSERT_EQ(program.events.size(), 1u);
-  EXPECT_EQ(program.events[0], (Json{{"event", "performance-changed"}, {"payload", light}}));
+  ASSERT_EQ(program.events().size(), 1u);
+  EXPECT_EQ(program.events()[0], (Json{{"event", "performance-changed"}, {"payload", light}}));
   EXPECT_EQ(program.ok("performance_set", R"({"mode":"auto"})"_json)["mode"], "auto");
 
   EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}}));
@@ -304,7 +272,7 @@ TEST_F(StartupWire, AConfigurationThatCannotBeWrittenKeepsThePreviousChoices) {
   EXPECT_EQ(program.error("performance_set", R"({"mode":"full"})"_json),
             "failed to save the performance mode: no app config path available to persist the app config");
   EXPECT_EQ(program.ok("performance_get")["mode"], "auto");
-  EXPECT_TRUE(program.events.empty());
+  EXPECT_TRUE(program.events().empty());
   EXPECT_EQ(program.error("library_create", Json{{"path", (computer.dir / "L").native()}}),
             "no app config path available to persist the app config");
   EXPECT_EQ(state->current_library(), nullptr);

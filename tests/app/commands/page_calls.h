@@ -1,0 +1,57 @@
+#pragma once
+// The page's side of the wire for command tests: numbered calls over the page's WebSocket, the
+// channel messages and events that arrive before each answer kept in order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/json_io.h"
+#include "tests/app/shell/shell_test_support.h"
+
+namespace quillory::testing {
+
+class PageCalls {
+ public:
+  PageCalls(std::uint16_t port, const std::string& token) : socket_(port, token, page_origin(port)) {}
+  ~PageCalls() { socket_.close(); }
+
+  // The call's answer frame ({"id","ok"} or {"id","error"}).
+  Json call(const std::string& command, const Json& args = Json::object()) {
+    const int id = ++next_id_;
+    socket_.send(json_write_compact(Json{{"id", id}, {"cmd", command}, {"args", args}}));
+    Json answer;
+    socket_.read_until([&](const Json& frame) {
+      if (frame.contains("channel")) {
+        messages.push_back(frame);
+      } else if (frame.contains("event")) {
+        events.push_back(frame);
+      } else if (frame.contains("id") && frame["id"] == id) {
+        answer = frame;
+        return true;
+      }
+      return false;
+    });
+    return answer;
+  }
+  Json ok(const std::string& command, const Json& args = Json::object()) {
+    Json answer = call(command, args);
+    EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer;
+    return answer.value("ok", Json());
+  }
+  std::string error(const std::string& command, const Json& args = Json::object()) {
+    Json answer = call(command, args);
+    EXPECT_TRUE(answer.contains("error")) << command << ": " << answer;
+    return answer.contains("error") ? answer["error"].get<std::string>() : std::string();
+  }
+
+  std::vector<Json> messages;
+  std::vector<Json> events;
+
+ private:
+  WsClient socket_;
+  int next_id_ = 0;
+};
+
+}  // namespace quillory::testing
