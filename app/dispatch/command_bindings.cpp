@@ -5,10 +5,15 @@
 
 #include "app/commands/boot_commands.h"
 #include "app/commands/crash_reporting_commands.h"
+#include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
+#include "app/commands/library_settings_commands.h"
+#include "app/commands/maintenance_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/system_commands.h"
 #include "app/commands/theme_commands.h"
+#include "app/commands/thumbs_commands.h"
+#include "app/commands/video_commands.h"
 #include "app/commands/update_commands.h"
 #include "app/dispatch/command_table.h"
 #include "app/dispatch/unavailable_commands.h"
@@ -23,6 +28,9 @@ namespace {
 constexpr CommandBinding kBindings[] = {
     {"app_theme_get", app_theme_get},
     {"app_theme_remember", app_theme_remember},
+    {"background_activity_report", background_activity_report},
+    {"background_yield_status", background_yield_status},
+    {"job_cancel", job_cancel},
     {"boot_watch", boot_watch},
     {"boot_report", boot_report},
     {"boot_handover", boot_handover},
@@ -39,6 +47,16 @@ constexpr CommandBinding kBindings[] = {
     {"crash_reporting_set", crash_reporting_set},
     {"crash_reporting_dismiss_prompt", crash_reporting_dismiss_prompt},
     {"update_check", nullptr, update_check},
+    {"library_settings_get", library_settings_get},
+    {"library_maintenance_status", library_maintenance_status},
+    {"library_maintenance_run", nullptr, library_maintenance_run},
+    {"library_maintenance_run_if_due", nullptr, library_maintenance_run_if_due},
+    {"library_reaper_run_if_due", nullptr, library_reaper_run_if_due},
+    {"thumb_storage_status", nullptr, thumb_storage_status},
+    {"thumb_storage_set_capacity", nullptr, thumb_storage_set_capacity},
+    {"thumbs_prefetch", nullptr, thumbs_prefetch},
+    {"library_video_playback_path", nullptr, library_video_playback_path},
+    {"library_video_playback_cancel", library_video_playback_cancel},
 };
 
 struct BindingIndex {

@@ -18,7 +18,6 @@ constexpr std::string_view kUnavailable[] = {
     "library_sync_status",
     "library_watch",
     // Settings (app/commands/settings_commands)
-    "library_settings_get",
     "library_settings_set",
     // Browsing and asset actions (app/commands/browse_commands)
     "library_stats",
@@ -39,22 +38,6 @@ constexpr std::string_view kUnavailable[] = {
     "library_asset_reveal",
     "library_asset_copy_image",
     "library_asset_export",
-    // Video and thumbnails (app/commands/media_commands)
-    "library_video_playback_path",
-    "library_video_playback_cancel",
-    "thumbs_prefetch",
-    "thumb_storage_status",
-    "thumb_storage_set_capacity",
-    // Maintenance and trash reaper (app/commands/maintenance_commands)
-    "library_maintenance_status",
-    "library_maintenance_run",
-    "library_maintenance_run_if_due",
-    "library_reaper_run_if_due",
-    // Background activity (app/commands/background_commands)
-    "background_activity_report",
-    "background_yield_status",
-    // Job cancellation (app/commands/job_commands)
-    "job_cancel",
     // Derived data (app/commands/derived_commands)
     "ml_lease_status",
     // Text recognition and tags (app/commands/ocr_commands)

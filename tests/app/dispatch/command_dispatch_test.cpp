@@ -51,9 +51,9 @@ TEST_F(CommandDispatch, SyncArgumentErrorsAnswerBeforeReturning) {
 }
 
 TEST_F(CommandDispatch, CommandsOfSubsystemsNotBuiltSayTheyAreNotAvailable) {
-  ASSERT_TRUE(command_dispatch(fake_call("job_cancel", R"({"kind": "import"})"_json, peer)));
+  ASSERT_TRUE(command_dispatch(fake_call("people_pipeline_info", Json::object(), peer)));
   ASSERT_EQ(peer->answers().size(), 1u);
-  EXPECT_EQ(peer->answers()[0].error, "job_cancel is not available in this build");
+  EXPECT_EQ(peer->answers()[0].error, "people_pipeline_info is not available in this build");
 
   auto async_peer = std::make_shared<FakeCallPeer>();
   ASSERT_TRUE(command_dispatch(fake_call("library_stats", Json::object(), async_peer)));
