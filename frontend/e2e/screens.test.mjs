@@ -172,6 +172,20 @@ describe('first start without a library', () => {
       await reopened.context().close();
     }
   });
+
+  test('the crash-report prompt, once answered with Not now, stays away', async (t) => {
+    if (missing) return t.skip(missing);
+    const main = await openWindow(program.pages.main, MAIN);
+    const prompt = main.getByRole('region', { name: 'Help fix crashes? Reports name the error, never your photos.' });
+    await prompt.waitFor({ timeout: 15000 });
+    await prompt.getByRole('button', { name: 'Not now' }).click();
+    await prompt.waitFor({ state: 'detached' });
+    await main.reload();
+    await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
+    await main.waitForTimeout(500);
+    assert.equal(await prompt.count(), 0);
+    await main.context().close();
+  });
 });
 
 describe('a configured folder that has gone', () => {
