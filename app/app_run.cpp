@@ -11,8 +11,11 @@
 #include <string_view>
 
 #include "app/boot/boot_state.h"
+#include "app/boot/boot_watchdog.h"
+#include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
+#include "app/services/crash_upload.h"
 #include "app/shell/gtk_window_host.h"
 #include "app/shell/main_thread.h"
 #include "app/shell/shell_events.h"
@@ -21,12 +24,15 @@
 #include "app/state/app_config.h"
 #include "app/state/oplog_task.h"
 #include "core/base/panic.h"
+#include "core/compute/background_gate.h"
 #include "core/compute/compute_pools.h"
+#include "core/jobs/background_activity.h"
+#include "core/jobs/background_slot.h"
 #include "core/library/device_context.h"
 #include "core/observability/crash_reports.h"
 #include "core/observability/log.h"
 #include "core/observability/panic_hook.h"
-#include "platform/dirs.h"
+#include "core/video/proxy_builds.h"
 #include "platform/thread_name.h"
 
 namespace quillory {
@@ -57,12 +63,11 @@ RunOptions run_options(int argc, char** argv) {
   return options;
 }
 
-// The per-user logs and crash folders; the temporary folder stands in when the per-user
-// folder cannot be resolved. Nothing is created here.
+// The per-user logs and crash folders (the temporary folder stands in when the per-user
+// folder cannot be resolved). Nothing is created here.
 void panic_hook_install() {
-  const std::filesystem::path base = platform::user_config_base_dir().value_or(std::filesystem::temp_directory_path());
-  const std::filesystem::path app_folder = base / "quillory";
-  panic_hook_setup(app_folder / "logs", app_folder / "crash");
+  const std::filesystem::path crash_dir = crash_folder_path();
+  panic_hook_setup(crash_dir.parent_path() / "logs", crash_dir);
 }
 
 std::shared_ptr<LibraryState> library_state_build() {
@@ -76,6 +81,8 @@ std::shared_ptr<LibraryState> library_state_build() {
   } else {
     log_error(kTarget, "no local store: libraries cannot open", {{"error", context.error().message()}});
   }
+  state->background_store(std::make_shared<BackgroundSlot>(BackgroundGate::slot()),
+                          std::make_shared<BackgroundActivity>(BackgroundGate::activity()));
   return state;
 }
 
@@ -88,8 +95,10 @@ void quit_when_main_closed() { shell::main_loop_quit(); }
 
 }  // namespace
 
-void app_setup(LibraryState& state) {
-  performance_mode_apply(state.app_config_get().performance_mode);
+void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr<BootState>& boot) {
+  performance_mode_apply(state->app_config_get().performance_mode);
+  crash_upload_pass_spawn(state);
+  boot_watchdog_start(boot);
 }
 
 void app_run(int argc, char** argv) {
@@ -99,7 +108,7 @@ void app_run(int argc, char** argv) {
   std::shared_ptr<LibraryState> state = library_state_build();
   // The boot steps act on the window host that is installed below; a quit ends the main loop.
   auto boot = std::make_shared<BootState>(nullptr, [] { shell::main_loop_quit(); });
-  managed_states_register(ManagedStates{state, std::move(boot), nullptr, nullptr});
+  managed_states_register(ManagedStates{state, boot, nullptr, std::make_shared<VideoProxyBuilds>()});
 
   if (!options.headless && !gtk_init_check(&argc, &argv)) {
     std::fputs("quillory: no display could be opened, running headless\n", stderr);
@@ -111,6 +120,7 @@ void app_run(int argc, char** argv) {
       shell::ShellServer::start(shell::ShellServerOptions{&command_dispatch, &main_thread});
   if (!server) panic("error while building Quillory: " + server.error());
   shell::shell_events_attach(server->get());
+  thumb_scheme_register(state);
 
   if (options.headless) {
     shell::window_host_install(std::make_unique<shell::HeadlessWindowHost>(options.print_window_events));
@@ -122,7 +132,7 @@ void app_run(int argc, char** argv) {
     shell::window_host_install(
         std::make_unique<shell::GtkWindowHost>(**server, options.print_window_events, &quit_when_main_closed));
   }
-  app_setup(*state);
+  app_setup(state, boot);
 
   g_unix_signal_add(SIGINT, &quit_on_signal, nullptr);
   g_unix_signal_add(SIGTERM, &quit_on_signal, nullptr);
