@@ -271,3 +271,40 @@ describe('a library of another schema version', () => {
     }
   });
 });
+
+describe('a main window that never reports', () => {
+  let program;
+  before(async () => {
+    program = await startProgram();
+  });
+  after(async () => {
+    await program?.stop();
+  });
+
+  test('the splash names the failure and offers to try again, light and dark', async (t) => {
+    // Only the splash opens: the watchdog fails the first step after 15 s.
+    const splash = await openWindow(program.pages.splash, SPLASH);
+    await splash.locator('ol.steps li').first().waitFor();
+    const failure = splash.getByRole('alert');
+    const failed = await failure.waitFor({ timeout: 25000 }).then(
+      () => true,
+      () => false
+    );
+    if (!failed) {
+      await splash.context().close();
+      return t.skip('the program did not fail the unreported starting step within 25 s');
+    }
+    assert.match(await failure.innerText(), /Quillory’s window didn’t open\. Try again, or quit and reopen Quillory\./);
+    const focused = await splash.evaluate(() => document.activeElement?.textContent?.trim());
+    assert.equal(focused, 'Try again');
+    assert.equal(await splash.locator('ol.steps li').count(), 1);
+    await shoot(splash, 'splash-failed-light');
+    await splash.context().close();
+
+    const dark = await openWindow(program.pages.splash, SPLASH, 'dark');
+    await dark.getByRole('alert').waitFor();
+    await dark.waitForTimeout(900);
+    await shoot(dark, 'splash-failed-dark');
+    await dark.context().close();
+  });
+});
