@@ -83,29 +83,6 @@ describe('first start without a library', () => {
     await program?.stop();
   });
 
-  test('the splash shows the steps, skips the library ones and hands over', async (t) => {
-    if (missing) return t.skip(missing);
-    const splash = await openWindow(program.pages.splash, SPLASH);
-    await splash.locator('ol.steps li').first().waitFor();
-    const main = await openWindow(program.pages.main, MAIN);
-    await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
-
-    await splash.locator('.card.closing').waitFor({ timeout: 10000 });
-    const rows = (await stepRows(splash)).map((row) => row.replace(/\s+/g, ' ').trim());
-    assert.deepEqual(rows, [
-      'Starting Quillory',
-      'Opening your library Not needed',
-      'Updating the library database Not needed',
-      'Repairing photo details Not needed',
-      'Loading albums and settings Not needed'
-    ]);
-    await splash.waitForTimeout(400);
-    assert.deepEqual(splash.errors, []);
-    assert.match(await splash.locator('.version').innerText(), /2026\.12\.0/);
-    await splash.context().close();
-    await main.context().close();
-  });
-
   test('screenshots of the splash after hand-over, light and dark', async (t) => {
     if (missing) return t.skip(missing);
     for (const scheme of SCHEMES) {
@@ -184,6 +161,40 @@ describe('first start without a library', () => {
     await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
     await main.waitForTimeout(500);
     assert.equal(await prompt.count(), 0);
+    await main.context().close();
+  });
+});
+
+// A program of its own: once the boot is ready, the program hands over by itself after two
+// whole seconds, so the splash must be watching from the start to be the one that hands over.
+describe('hand-over from the splash', () => {
+  let program;
+  before(async () => {
+    program = await startProgram();
+  });
+  after(async () => {
+    await program?.stop();
+  });
+
+  test('the splash shows the steps, skips the library ones and hands over', async () => {
+    const splash = await openWindow(program.pages.splash, SPLASH);
+    await splash.locator('ol.steps li').first().waitFor();
+    const main = await openWindow(program.pages.main, MAIN);
+    await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
+
+    await splash.locator('.card.closing').waitFor({ timeout: 10000 });
+    const rows = (await stepRows(splash)).map((row) => row.replace(/\s+/g, ' ').trim());
+    assert.deepEqual(rows, [
+      'Starting Quillory',
+      'Opening your library Not needed',
+      'Updating the library database Not needed',
+      'Repairing photo details Not needed',
+      'Loading albums and settings Not needed'
+    ]);
+    await splash.waitForTimeout(400);
+    assert.deepEqual(splash.errors, []);
+    assert.match(await splash.locator('.version').innerText(), /2026\.12\.0/);
+    await splash.context().close();
     await main.context().close();
   });
 });
