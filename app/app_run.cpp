@@ -16,8 +16,12 @@
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "app/services/crash_upload.h"
+#include "app/shell/clipboard.h"
+#include "app/shell/gtk_clipboard.h"
+#include "app/shell/gtk_native_dialogs.h"
 #include "app/shell/gtk_window_host.h"
 #include "app/shell/main_thread.h"
+#include "app/shell/native_dialogs.h"
 #include "app/shell/shell_events.h"
 #include "app/shell/shell_server.h"
 #include "app/shell/window_host.h"
@@ -124,13 +128,18 @@ void app_run(int argc, char** argv) {
 
   if (options.headless) {
     shell::window_host_install(std::make_unique<shell::HeadlessWindowHost>(options.print_window_events));
+    shell::native_dialogs_install(std::make_unique<shell::HeadlessNativeDialogs>());
+    shell::clipboard_install(std::make_unique<shell::HeadlessClipboard>());
     for (const shell::WindowLabel window : {shell::WindowLabel::Splash, shell::WindowLabel::Main}) {
       shell::shell_print_line("page " + std::string(shell::window_label_text(window)) + " " +
                               (*server)->page_url(window));
     }
   } else {
-    shell::window_host_install(
-        std::make_unique<shell::GtkWindowHost>(**server, options.print_window_events, &quit_when_main_closed));
+    auto windows =
+        std::make_unique<shell::GtkWindowHost>(**server, options.print_window_events, &quit_when_main_closed);
+    shell::native_dialogs_install(std::make_unique<shell::GtkNativeDialogs>(*windows));
+    shell::clipboard_install(std::make_unique<shell::GtkSystemClipboard>());
+    shell::window_host_install(std::move(windows));
   }
   app_setup(state, boot);
 

@@ -188,4 +188,11 @@ void GtkWindowHost::reload(WindowLabel window) {
   on_window(windows_, window, [](HostedWindow& entry) { webkit_web_view_reload(entry.view); });
 }
 
+GtkWindow* GtkWindowHost::gtk_window(WindowLabel window) const {
+  GtkWidget* widget = windows_->of(window).window;
+  return widget == nullptr ? nullptr : GTK_WINDOW(widget);
+}
+
+WebKitWebView* GtkWindowHost::web_view(WindowLabel window) const { return windows_->of(window).view; }
+
 }  // namespace quillory::shell

@@ -7,6 +7,9 @@
 #include "app/shell/shell_server.h"
 #include "app/shell/window_host.h"
 
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace quillory::shell {
 
 struct GtkWindows;
@@ -23,6 +26,10 @@ class GtkWindowHost final : public WindowHost {
   void focus(WindowLabel window) override;
   void close(WindowLabel window) override;
   void reload(WindowLabel window) override;
+
+  // The window and its web view while the window exists, else null. On the GTK main thread.
+  GtkWindow* gtk_window(WindowLabel window) const;
+  WebKitWebView* web_view(WindowLabel window) const;
 
  private:
   std::shared_ptr<GtkWindows> windows_;

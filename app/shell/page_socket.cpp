@@ -138,7 +138,7 @@ void PageSocket::handle_call(const Json& frame) {
     return;
   }
   if (is_shell_operation(command)) {
-    answer_shell_operation(*peer, command);
+    answer_shell_operation(peer, command, args == frame.end() ? Json::object() : *args, *core_->options.main_thread);
     return;
   }
   InvokedCall call{command, args == frame.end() ? Json::object() : *args, false, peer};
