@@ -3,6 +3,7 @@
 // a message with OK and a question with OK and Cancel. Every call is made on the main thread and
 // returns at once; the answer arrives later, once, through `done` on the main thread (or before
 // the call returns), so an open dialog never holds up the commands that the main thread runs.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
