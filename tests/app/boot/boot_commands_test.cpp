@@ -8,7 +8,7 @@
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "app/state/library_state.h"
-#include "tests/app/boot/captured_log.h"
+#include "tests/support/captured_log.h"
 #include "tests/app/boot/recording_windows.h"
 #include "tests/app/dispatch/fake_call_peer.h"
 

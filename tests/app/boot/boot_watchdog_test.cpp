@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/boot/boot_watchdog.h"
-#include "tests/app/boot/captured_log.h"
+#include "tests/support/captured_log.h"
 #include "tests/app/boot/recording_windows.h"
 
 namespace quillory {

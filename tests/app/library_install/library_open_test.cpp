@@ -11,7 +11,7 @@
 #include "core/compute/timer.h"
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
-#include "tests/app/boot/captured_log.h"
+#include "tests/support/captured_log.h"
 #include "tests/app/dispatch/fake_call_peer.h"
 #include "tests/app/library_install/library_fixture.h"
 

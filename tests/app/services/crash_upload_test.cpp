@@ -7,7 +7,7 @@
 #include "app/state/library_state.h"
 #include "core/compute/task.h"
 #include "core/observability/crash_reports.h"
-#include "tests/app/boot/captured_log.h"
+#include "tests/support/captured_log.h"
 #include "tests/app/services/loopback_http_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -120,11 +120,15 @@ TEST_F(PageWireTest, ShellOperationsFollowTheWindowsCapabilities) {
 TEST_F(PageWireTest, EventsReachMainPagesOnly) {
   WsClient splash{fixture.port(), fixture.splash_token(), page_origin(fixture.port())};
   fixture.server->broadcast_event("performance-changed", Json{{"mode", "light"}});
+  // A broadcast is queued on each main page's socket in its own time: wait for it before the
+  // pages' own events, which are not ordered against it.
+  const std::vector<Json> broadcast =
+      page.read_until([](const Json& f) { return f.value("event", "") == "performance-changed"; });
+  EXPECT_EQ(broadcast.back(), Json::parse(R"({"event":"performance-changed","payload":{"mode":"light"}})"));
   // A page's own emit goes to the main pages; the splash page may not emit.
   splash.send(R"({"event":"from-splash","payload":1})");
   page.send(R"({"event":"from-main","payload":2})");
   const std::vector<Json> frames = page.read_until([](const Json& f) { return f.value("event", "") == "from-main"; });
-  EXPECT_EQ(frames.front(), Json::parse(R"({"event":"performance-changed","payload":{"mode":"light"}})"));
   for (const Json& frame : frames) EXPECT_NE(frame["event"], "from-splash");
   splash.send(R"({"id":1,"cmd":"echo","args":{}})");
   EXPECT_EQ(splash.read_until([](const Json& f) { return has_id(f, 1); }).size(), 1u) << "no event reached splash";

@@ -13,11 +13,13 @@
 #include "app/state/app_config_save.h"
 #include "core/compute/timer.h"
 #include "core/observability/log.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
 
+using testing::CapturedLog;
 using testing::TempDir;
 using namespace std::chrono_literals;
 
@@ -26,33 +28,6 @@ std::shared_ptr<Library> fake_library(std::shared_ptr<int> owner = std::make_sha
   return std::shared_ptr<Library>(owner, reinterpret_cast<Library*>(owner.get()));
 }
 
-class CapturedLog final : public LogSubscriber {
- public:
-  static CapturedLog& instance() {
-    static CapturedLog* log = [] {
-      auto owned = std::make_unique<CapturedLog>();
-      CapturedLog* raw = owned.get();
-      log_subscriber_install(std::move(owned));
-      return raw;
-    }();
-    return *log;
-  }
-  bool enabled(LogLevel, std::string_view) const override { return true; }
-  void write(const LogEvent& event) override {
-    std::lock_guard guard(mutex_);
-    std::string line(event.message);
-    for (const LogField& field : event.fields) line += " " + std::string(field.name) + "=" + field.value;
-    lines_.push_back(line);
-  }
-  std::vector<std::string> take() {
-    std::lock_guard guard(mutex_);
-    return std::exchange(lines_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 TEST(LibraryState, CurrentLibraryIsRequiredAndReplacedNeverCleared) {
   LibraryState state(AppConfig{}, std::nullopt);
