@@ -14,6 +14,7 @@
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/observability/crash_reports.h"
+#include "core/video/proxy_builds.h"
 #include "tests/app/boot/recording_windows.h"
 #include "tests/app/library_install/library_fixture.h"
 #include "tests/app/services/loopback_http_server.h"
@@ -43,7 +44,7 @@ class Program {
       : state(std::move(library_state)),
         windows(std::make_shared<testing::RecordingWindows>()),
         boot(std::make_shared<BootState>(windows, [] {})) {
-    managed_states_register(ManagedStates{state, boot, nullptr, nullptr});
+    managed_states_register(ManagedStates{state, boot, nullptr, std::make_shared<VideoProxyBuilds>()});
     fixture = std::make_unique<testing::ServerFixture>(&command_dispatch);
     shell::shell_events_attach(fixture->server.get());
     page = std::make_unique<testing::PageCalls>(fixture->port(), fixture->main_token());
@@ -121,6 +122,24 @@ TEST_F(StartupWire, AFirstStartCreatesALibraryThatTheNextProcessReopens) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reopening process failed";
   EXPECT_TRUE(std::filesystem::exists(reopened)) << "the reopening process did not run";
+}
+
+TEST_F(StartupWire, ThumbnailStorageAndPlaybackCommandsWorkOnTheCreatedLibrary) {
+  Program program(computer.state());
+  EXPECT_EQ(program.error("thumb_storage_status"), "no library is currently open");
+  ASSERT_EQ(program.ok("library_create", R"({"path":null})"_json)["kind"], "ready");
+
+  const Json status = program.ok("thumb_storage_status");
+  EXPECT_EQ(status["volume_kind"], "local") << status;
+  EXPECT_EQ(program.error("thumb_storage_set_capacity", R"({"capacityBytes":3})"_json),
+            "3 bytes is not an offered size of the thumbnail cache");
+  const Json changed = program.ok("thumb_storage_set_capacity", R"({"capacityBytes":5000000000})"_json);
+  EXPECT_EQ(changed["capacity_bytes"], 5000000000ULL) << changed;
+  EXPECT_EQ(program.ok("thumbs_prefetch", R"({"paths":[]})"_json), Json(nullptr));
+
+  const std::string unknown = Uuid::new_v4().to_string();
+  EXPECT_EQ(program.error("library_video_playback_path", Json{{"id", unknown}}), "asset " + unknown + " not found");
+  EXPECT_EQ(program.ok("library_video_playback_cancel", Json{{"id", unknown}}), Json(nullptr));
 }
 
 // Runs only as the child of the test above, in the home folder it prepared.
