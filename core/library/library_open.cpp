@@ -55,26 +55,39 @@ Json library_info_json(const LibraryInfo& info) {
   return json;
 }
 
-Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
-                                                          const DeviceContext& context, const Manifest& manifest,
-                                                          RootAccess access) {
-  auto lock = catalog_lock_take(library_catalog_dir(context.local_data_dir, manifest.library_uuid));
+Result<ConnectedCatalogue, LibraryError> catalogue_stage_connect(const DeviceContext& context, const Uuid& library) {
+  auto lock = catalog_lock_take(library_catalog_dir(context.local_data_dir, library));
   if (!lock) return make_unexpected(lock.error());
-  auto pool = catalog_connect(context, manifest.library_uuid);
+  auto pool = catalog_connect(context, library);
   if (!pool) return make_unexpected(pool.error());
-  if (auto migrated = run_migrations(*pool); !migrated) {
-    pool->close();
-    return make_unexpected(migrated.error());
-  }
-  auto claim = root_claim(std::move(*pool), root, context, manifest, access);
+  return ConnectedCatalogue{std::move(*lock), std::move(*pool)};
+}
+
+Result<LibraryParts, LibraryError> catalogue_stage_claim(ConnectedCatalogue connected, const std::filesystem::path& root,
+                                                         const DeviceContext& context, const Manifest& manifest,
+                                                         RootAccess access) {
+  auto claim = root_claim(std::move(connected.pool), root, context, manifest, access);
   if (!claim) return make_unexpected(claim.error());
+  CatalogLockHold lock = std::move(connected.lock);
   if (claim->manifest.library_uuid != manifest.library_uuid) {
     // A copied folder got a catalogue of its own: hold that one instead.
     auto own = catalog_lock_take(library_catalog_dir(context.local_data_dir, claim->manifest.library_uuid));
     if (!own) return make_unexpected(own.error());
-    lock = std::move(own);
+    lock = std::move(*own);
   }
-  return LibraryParts{root, false, false, std::move(claim->pool), claim->manifest, claim->identity, std::move(*lock)};
+  return LibraryParts{root, false, false, std::move(claim->pool), claim->manifest, claim->identity, std::move(lock)};
+}
+
+Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
+                                                          const DeviceContext& context, const Manifest& manifest,
+                                                          RootAccess access) {
+  auto connected = catalogue_stage_connect(context, manifest.library_uuid);
+  if (!connected) return make_unexpected(connected.error());
+  if (auto migrated = run_migrations(connected->pool); !migrated) {
+    connected->pool.close();
+    return make_unexpected(migrated.error());
+  }
+  return catalogue_stage_claim(std::move(*connected), root, context, manifest, access);
 }
 
 std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting) {

@@ -47,6 +47,21 @@ struct LibraryParts {
   CatalogLockHold catalog_lock;
 };
 
+// A catalogue locked for this process and connected, not yet migrated or claimed.
+struct ConnectedCatalogue {
+  CatalogLockHold lock;
+  db::Pool pool;
+};
+
+// The stages of opening a catalogue, one at a time for the start-up, which reports each as a
+// boot step (migrating, run_migrations, lies between them). Blocking.
+// This process's lock on the catalogue, then its pool.
+Result<ConnectedCatalogue, LibraryError> catalogue_stage_connect(const DeviceContext& context, const Uuid& library);
+// The root claim; a copied folder's new catalogue gets its own lock.
+Result<LibraryParts, LibraryError> catalogue_stage_claim(ConnectedCatalogue connected, const std::filesystem::path& root,
+                                                         const DeviceContext& context, const Manifest& manifest,
+                                                         RootAccess access);
+
 // The catalogue of a library opened for use: locked for this process, migrated and claimed.
 // `access` says whether the root may be touched by the claim. Blocking.
 Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
