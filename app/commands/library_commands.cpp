@@ -7,6 +7,7 @@
 #include "app/library_install/library_startup.h"
 #include "app/services/opener.h"
 #include "core/base/path_text.h"
+#include "core/compute/asio.h"
 
 namespace quillory {
 
@@ -29,10 +30,7 @@ Result<std::filesystem::path, std::string> library_root_existing(const LibrarySt
 
 }  // namespace
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_status(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
@@ -71,6 +69,6 @@ asio::awaitable<CommandOutcome> library_root_open(CommandCall call) {
   co_return Json(nullptr);
 }
 
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/state/library_state.h"
+#include "core/compute/asio.h"
 #include "core/library/library.h"
 #include "core/library/maintenance.h"
 #include "core/library/trash_reaper.h"
@@ -26,10 +27,7 @@ CommandOutcome library_maintenance_status(const CommandCall& call) {
   return maintenance_status_json(maintenance_status_read(**library));
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_maintenance_run(CommandCall call) {
   auto library = library_of(call);
@@ -58,6 +56,6 @@ asio::awaitable<CommandOutcome> library_reaper_run_if_due(CommandCall call) {
   co_return *reaped ? Json(**reaped) : Json(nullptr);
 }
 
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -1,6 +1,7 @@
 #include "app/commands/video_commands.h"
 
 #include "app/state/library_state.h"
+#include "core/compute/asio.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"
@@ -19,10 +20,7 @@ Result<VideoProxyBuilds*, std::string> proxy_builds(const CommandCall& call) {
 
 }  // namespace
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_video_playback_path(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) co_return make_unexpected(state.error());
@@ -51,7 +49,7 @@ asio::awaitable<CommandOutcome> library_video_playback_path(CommandCall call) {
   if (!outcome) co_return make_unexpected(std::move(outcome.error()));
   co_return CommandAnswer(Json(std::move(*outcome)));
 }
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 CommandOutcome library_video_playback_cancel(const CommandCall& call) {
   Result<VideoProxyBuilds*, std::string> builds = proxy_builds(call);

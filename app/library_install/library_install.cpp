@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/path_text.h"
+#include "core/compute/asio.h"
 #include "core/compute/async_mutex.h"
 #include "core/compute/task.h"
 #include "core/library/device_context.h"
@@ -53,10 +54,7 @@ void sync_loop_starter_install(SyncLoopStarter starter) {
   slot.starter = std::move(starter);
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandle library, LibraryState& state,
                                                                     LibraryInstallOptions options) {
   logging_start(*library, state);
@@ -80,7 +78,7 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandl
   }
   co_return status;
 }
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 void asset_scope_allow_library(const LibraryStatus& status, shell::AssetScope& scope) {
   const LibraryStatus::Ready* ready = status.ready();

@@ -5,6 +5,7 @@
 
 #include "app/library_install/library_stages.h"
 #include "app/state/app_config_save.h"
+#include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/device_context.h"
@@ -44,10 +45,7 @@ Result<LibraryHandle, LibraryError> create_new(const std::filesystem::path& fold
   return library_settings_open(std::move(parts), context);
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 
 // Remembers the folder for the next start, then installs. A failed save drops the library.
 asio::awaitable<Outcome> remember_and_install(LibraryHandle library, const std::filesystem::path& folder,
@@ -116,6 +114,6 @@ asio::awaitable<Outcome> library_create_at(std::optional<std::filesystem::path> 
   co_return co_await remember_and_install(std::move(*library), folder, state, install);
 }
 
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

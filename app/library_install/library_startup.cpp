@@ -5,6 +5,7 @@
 
 #include "app/library_install/library_stages.h"
 #include "core/base/path_text.h"
+#include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/dimension_backfill.h"
@@ -25,10 +26,7 @@ Status<LibraryError> migrate(const db::Pool& pool) {
   return migrated;
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 
 // B2: the configured network library is current already; answered from it.
 asio::awaitable<std::optional<Outcome>> answer_from_current(LibraryState& state, const std::filesystem::path& root) {
@@ -157,6 +155,6 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_startup_open(Library
   co_return outcome;
 }
 
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

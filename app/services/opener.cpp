@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/path_text.h"
+#include "core/compute/asio.h"
 #include "core/compute/task.h"
 
 extern char** environ;
@@ -42,17 +43,14 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 template <class F>
 asio::awaitable<Status<std::string>> blocking(F job) {
   auto opened = co_await run_blocking(std::move(job));
   if (!opened) co_return make_unexpected(opened.error().text());
   co_return std::move(*opened);
 }
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 bool is_web_url(std::string_view url) {
   const std::size_t separator = url.find("://");

@@ -17,6 +17,7 @@
 #include "app/shell/byte_range.h"
 #include "app/shell/file_content_type.h"
 #include "app/shell/request_checks.h"
+#include "core/compute/asio.h"
 #include "core/compute/task.h"
 
 namespace quillory::shell {
@@ -80,10 +81,7 @@ Result<std::vector<std::uint8_t>, int> read_chunk(const FileDescriptor& file, st
 
 }  // namespace
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const HttpRequest& request,
                                        const AssetScope& scope, std::string_view encoded_path) {
   const std::optional<std::string> path = percent_decode(encoded_path);
@@ -138,6 +136,6 @@ asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const H
   }
   co_return request.keep_alive();
 }
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory::shell

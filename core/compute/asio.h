@@ -14,6 +14,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
+// allocates and frees the frame with its own pair of operators, so the report is false.
+// Coroutines that meet it stand between these two lines.
+#define QUILLORY_ASIO_FRAMES_BEGIN \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmismatched-new-delete\"")
+#define QUILLORY_ASIO_FRAMES_END _Pragma("GCC diagnostic pop")
+
 namespace quillory {
 
 namespace asio = boost::asio;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/dimension_backfill.h"
@@ -119,10 +120,7 @@ Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, co
   return library;
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context) {
   auto open_catalogue = [root, context] { return open_reachable(root, context); };
   auto opened = co_await run_blocking(std::move(open_catalogue));
@@ -145,7 +143,7 @@ asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesyste
   co_await std::move(media_pass);
   co_return std::move(**library);
 }
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure) {
   return LibraryError::io(root, IoError::with_message(std::errc::io_error, failure.text()));

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/base/path_text.h"
+#include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/library/device_settings.h"
 #include "core/library/share_link.h"
@@ -78,10 +79,7 @@ void open_offline_event(const std::filesystem::path& root) {
   log_info("quillory::library", "the library folder does not answer, opening offline", {{"root", path_text(root)}});
 }
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open_offline(std::filesystem::path root,
                                                                           DeviceContext context, Uuid library) {
   auto open_catalogue = [root, context, library] { return open_unanswering(root, context, library); };
@@ -102,6 +100,6 @@ asio::awaitable<std::optional<Result<LibraryHandle, LibraryError>>> library_open
   co_return co_await std::move(open);
 }
 
-#pragma GCC diagnostic pop
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory
