@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Quillory needs on Debian 12: the missing apt packages of scripts/apt-packages.txt
-# and, once the interface exists, its npm packages from the lockfile. Safe to run again: it does
-# nothing when everything is in place.
+# Installs what Quillory needs on Debian 12: the missing apt packages of scripts/apt-packages.txt.
+# Safe to run again: it does nothing when everything is in place.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(dirname "$here")"
@@ -27,11 +26,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The interface's packages, from the lockfile; skipped when node_modules already matches it.
-if [ -f "$repo/frontend/package-lock.json" ]; then
-  stamp="$repo/frontend/node_modules/.package-lock.json"
-  if [ ! -f "$stamp" ] || [ "$repo/frontend/package-lock.json" -nt "$stamp" ]; then
-    echo "setup: installing the interface's npm packages"
-    (cd "$repo/frontend" && npm ci --ignore-scripts --no-audit --no-fund)
-  fi
-fi
+# The interface's npm packages come from its lockfile during the build (cmake/frontend.cmake),
+# whenever the lockfile is newer than what is installed, so they are not installed here too.
