@@ -1,4 +1,4 @@
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 
 #include <sqlite3.h>
 

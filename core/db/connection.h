@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "core/library/db/db_error.h"
-#include "core/library/db/statement.h"
+#include "core/db/db_error.h"
+#include "core/db/statement.h"
 
 struct sqlite3;
 

@@ -1,4 +1,4 @@
-#include "core/library/db/db_error.h"
+#include "core/db/db_error.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "core/library/db/migrator.h"
+#include "core/db/migrator.h"
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/panic.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 
 namespace quillory::db {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 
 namespace quillory::db {
 

@@ -1,4 +1,4 @@
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/base/result.h"
-#include "core/library/db/connection.h"
-#include "core/library/db/db_error.h"
+#include "core/db/connection.h"
+#include "core/db/db_error.h"
 
 namespace quillory::db {
 

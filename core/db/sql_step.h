@@ -1,5 +1,5 @@
 #pragma once
-// The op log's statements report every database failure as LibraryError::Database.
+// Small statement helpers shared by the modules that write SQL by hand.
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -7,30 +7,11 @@
 #include <variant>
 
 #include "core/base/result.h"
-#include "core/library/db/connection.h"
-#include "core/library/db/statement.h"
-#include "core/library/library_error.h"
+#include "core/db/connection.h"
+#include "core/db/db_error.h"
+#include "core/db/statement.h"
 
-namespace quillory::oplog_sql {
-
-inline LibraryError database(const db::DbError& error) { return LibraryError::database(error.text()); }
-
-inline Result<db::Statement, LibraryError> prepare(db::Connection& connection, std::string_view sql) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return make_unexpected(database(statement.error()));
-  return std::move(*statement);
-}
-
-inline Status<LibraryError> check(const Status<db::DbError>& done) {
-  if (!done) return make_unexpected(database(done.error()));
-  return {};
-}
-
-inline Result<bool, LibraryError> step(db::Statement& statement) {
-  auto row = statement.step();
-  if (!row) return make_unexpected(database(row.error()));
-  return *row;
-}
+namespace quillory::db {
 
 // Unsigned 64-bit values live in signed columns: larger ones are kept at the signed maximum.
 inline std::int64_t clamp_to_signed(std::uint64_t value) {
@@ -43,13 +24,12 @@ inline std::uint64_t read_unsigned(std::int64_t stored) { return stored < 0 ? 0 
 using SqlParam = std::variant<std::monostate, std::int64_t, std::string_view, std::span<const std::uint8_t>>;
 
 // Prepares the statement, binds ?1, ?2, ... in order and runs it to the end.
-inline Status<LibraryError> run(db::Connection& connection, std::string_view sql,
-                                std::initializer_list<SqlParam> params) {
-  auto statement = prepare(connection, sql);
+inline Status<DbError> run(Connection& connection, std::string_view sql, std::initializer_list<SqlParam> params) {
+  auto statement = connection.prepare(sql);
   if (!statement) return make_unexpected(statement.error());
   int index = 1;
   for (const auto& param : params) {
-    Status<db::DbError> bound;
+    Status<DbError> bound;
     if (const auto* n = std::get_if<std::int64_t>(&param)) {
       bound = statement->bind_int64(index, *n);
     } else if (const auto* text = std::get_if<std::string_view>(&param)) {
@@ -59,10 +39,10 @@ inline Status<LibraryError> run(db::Connection& connection, std::string_view sql
     } else {
       bound = statement->bind_null(index);
     }
-    if (auto b = check(bound); !b) return b;
+    if (!bound) return bound;
     ++index;
   }
-  return check(statement->run());
+  return statement->run();
 }
 
-}  // namespace quillory::oplog_sql
+}  // namespace quillory::db

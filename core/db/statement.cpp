@@ -1,4 +1,4 @@
-#include "core/library/db/statement.h"
+#include "core/db/statement.h"
 
 #include <sqlite3.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "core/library/db/db_error.h"
+#include "core/db/db_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 
 #include <utility>
 

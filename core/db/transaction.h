@@ -4,8 +4,8 @@
 // transaction that later upgrades to a writer fails with SQLITE_BUSY at once, without waiting
 // for the busy timeout.
 #include "core/base/result.h"
-#include "core/library/db/connection.h"
-#include "core/library/db/db_error.h"
+#include "core/db/connection.h"
+#include "core/db/db_error.h"
 
 namespace quillory::db {
 

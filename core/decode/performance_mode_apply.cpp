@@ -1,3 +1,5 @@
+#include "core/decode/performance_mode_apply.h"
+
 #include "core/compute/compute_pools.h"
 #include "core/decode/rawlink_loader.h"
 #include "core/observability/log.h"

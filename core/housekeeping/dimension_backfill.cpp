@@ -1,4 +1,4 @@
-#include "core/library/dimension_backfill.h"
+#include "core/housekeeping/dimension_backfill.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/compute/asio.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 
 namespace quillory {
 

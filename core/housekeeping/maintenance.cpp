@@ -1,4 +1,4 @@
-#include "core/library/maintenance.h"
+#include "core/housekeeping/maintenance.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,12 +6,12 @@
 
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
-#include "core/jobs/ml_jobs.h"
-#include "core/library/db/statement.h"
+#include "core/library/ml_jobs.h"
+#include "core/db/statement.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/asset_hash_lookup.h"
 
 namespace quillory {
@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kMaskSuffix = ".subject.png";
 constexpr std::string_view kCropSuffix = ".webp";
 
-std::string database_text(const db::DbError& error) { return oplog_sql::database(error).message(); }
+std::string database_text(const db::DbError& error) { return LibraryError(error).message(); }
 
 // Whether a stored edit stack uses the subject mask: none when it cannot be read as a stack.
 // Reads the stack's shape only (the "ops" object or a one-element array around the list, each

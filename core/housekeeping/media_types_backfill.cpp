@@ -1,4 +1,4 @@
-#include "core/media_types/media_types_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
 
 #include <charconv>
 #include <limits>
@@ -8,7 +8,7 @@
 #include "core/base/io_error.h"
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/media_types/classify.h"

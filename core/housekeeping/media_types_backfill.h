@@ -11,7 +11,7 @@
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/compute/asio.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/library/library_error.h"
 #include "core/media_types/media_type.h"
 

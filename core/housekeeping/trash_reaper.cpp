@@ -1,4 +1,4 @@
-#include "core/library/trash_reaper.h"
+#include "core/housekeeping/trash_reaper.h"
 
 #include <string>
 #include <vector>
@@ -6,8 +6,8 @@
 #include "core/base/uuid.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
-#include "core/library/maintenance.h"
-#include "core/oplog/sql_step.h"
+#include "core/housekeeping/maintenance.h"
+#include "core/library/library_sql.h"
 #include "core/query/asset_purge.h"
 
 namespace quillory {
@@ -16,16 +16,16 @@ namespace {
 // Ids that are not UUID text are left out: nothing could be purged by them.
 Result<std::vector<Uuid>, LibraryError> trashed_before(const Library& library, std::int64_t cutoff_ms) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto statement =
-      oplog_sql::prepare(**connection, "SELECT id FROM assets WHERE deleted_at IS NOT NULL AND deleted_at < ?1");
+      library_sql::prepare(**connection, "SELECT id FROM assets WHERE deleted_at IS NOT NULL AND deleted_at < ?1");
   if (!statement) return make_unexpected(statement.error());
-  if (auto bound = oplog_sql::check(statement->bind_int64(1, cutoff_ms)); !bound) {
+  if (auto bound = library_sql::check(statement->bind_int64(1, cutoff_ms)); !bound) {
     return make_unexpected(bound.error());
   }
   std::vector<Uuid> ids;
   for (;;) {
-    auto row = oplog_sql::step(*statement);
+    auto row = library_sql::step(*statement);
     if (!row) return make_unexpected(row.error());
     if (!*row) return ids;
     if (auto id = Uuid::parse(statement->column_text(0))) ids.push_back(*id);

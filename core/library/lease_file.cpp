@@ -1,4 +1,4 @@
-#include "core/jobs/lease_file.h"
+#include "core/library/lease_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "core/base/path_text.h"
 #include "core/library/library_paths.h"
-#include "core/oplog/share_files.h"
+#include "core/library/share_files.h"
 #include "platform/files.h"
 
 namespace quillory {

@@ -16,7 +16,7 @@
 #include "core/base/io_error.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/jobs/lease_record.h"
+#include "core/library/lease_record.h"
 #include "core/library/clock.h"
 
 namespace quillory {

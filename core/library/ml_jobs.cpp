@@ -1,4 +1,4 @@
-#include "core/jobs/ml_jobs.h"
+#include "core/library/ml_jobs.h"
 
 #include <algorithm>
 

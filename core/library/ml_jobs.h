@@ -19,7 +19,7 @@
 #include "core/compute/async_mutex.h"
 #include "core/compute/task.h"
 #include "core/jobs/cancel_flag.h"
-#include "core/jobs/lease_file.h"
+#include "core/library/lease_file.h"
 #include "core/library/clock.h"
 #include "core/library/device_identity.h"
 #include "core/library/library_error.h"

@@ -1,4 +1,4 @@
-#include "core/jobs/ml_library.h"
+#include "core/library/ml_library.h"
 
 #include <utility>
 

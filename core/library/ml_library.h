@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/compute/asio.h"
-#include "core/jobs/ml_jobs.h"
+#include "core/library/ml_jobs.h"
 #include "core/library/library.h"
 
 namespace quillory {

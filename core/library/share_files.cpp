@@ -1,4 +1,4 @@
-#include "core/oplog/share_files.h"
+#include "core/library/share_files.h"
 
 #include <sys/stat.h>
 

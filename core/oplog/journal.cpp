@@ -2,7 +2,7 @@
 
 #include "core/library/library.h"
 #include "core/oplog/apply.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/oplog/store.h"
 
 namespace quillory {
@@ -59,9 +59,9 @@ Status<LibraryError> journal_record_asset_change(const db::Pool& pool, const Jou
                                                  const AssetFieldChange& change) {
   if (change.asset_ids.empty()) return {};
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(oplog_sql::database(transaction.error()));
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
   for (const Uuid& asset_id : change.asset_ids) {
     auto& tx_connection = transaction->connection();
     if (auto written = apply_asset_field(tx_connection, asset_id, change.field, change.value, change.updated_at_ms);
@@ -76,7 +76,7 @@ Status<LibraryError> journal_record_asset_change(const db::Pool& pool, const Jou
       return journaled;
     }
   }
-  return oplog_sql::check(transaction->commit());
+  return library_sql::check(transaction->commit());
 }
 
 }  // namespace quillory

@@ -1,13 +1,13 @@
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <array>
 #include <fstream>
+#include <sstream>
 
-#include "core/library/db/transaction.h"
-#include "platform/files.h"
+#include "core/db/transaction.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,9 +19,11 @@ using quillory::testing::query_int;
 using quillory::testing::TempDir;
 
 std::string read_all(const std::filesystem::path& file) {
-  auto bytes = platform::read_file(file);
-  EXPECT_TRUE(bytes) << file;
-  return bytes.value_or(std::string());
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_TRUE(in) << file;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 TEST(DbConnection, OpensWithWalAndForeignKeysAndCreatesTheFile) {

@@ -1,4 +1,4 @@
-#include "core/library/db/migrator.h"
+#include "core/db/migrator.h"
 
 #include <gtest/gtest.h>
 

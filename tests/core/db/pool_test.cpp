@@ -1,4 +1,4 @@
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/support/temp_dir.h"
 

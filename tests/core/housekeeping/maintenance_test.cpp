@@ -1,4 +1,4 @@
-#include "core/library/maintenance.h"
+#include "core/housekeeping/maintenance.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-#include "core/jobs/lease_file.h"
+#include "core/library/lease_file.h"
 #include "core/library/device_settings.h"
 #include "tests/core/query/open_library_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/media_types/media_types_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/library/trash_reaper.h"
+#include "core/housekeeping/trash_reaper.h"
 
 #include <gtest/gtest.h>
 
 #include "core/library/device_settings.h"
-#include "core/library/maintenance.h"
+#include "core/housekeeping/maintenance.h"
 #include "tests/core/query/open_library_fixture.h"
 
 namespace quillory {

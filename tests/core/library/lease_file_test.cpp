@@ -1,4 +1,4 @@
-#include "core/jobs/lease_file.h"
+#include "core/library/lease_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "core/base/path_text.h"
 #include "platform/files.h"
-#include "tests/core/jobs/test_clocks.h"
+#include "tests/core/library/test_clocks.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

@@ -1,4 +1,4 @@
-#include "core/jobs/lease_record.h"
+#include "core/library/lease_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/core/jobs/log_recorder.h"
+#include "tests/core/library/log_recorder.h"
 
 #include <cstdlib>
 #include <memory>

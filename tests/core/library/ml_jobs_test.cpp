@@ -1,4 +1,4 @@
-#include "core/jobs/ml_jobs.h"
+#include "core/library/ml_jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "tests/core/jobs/log_recorder.h"
-#include "tests/core/jobs/test_clocks.h"
+#include "tests/core/library/log_recorder.h"
+#include "tests/core/library/test_clocks.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

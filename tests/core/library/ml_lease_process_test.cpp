@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/jobs/ml_jobs.h"
+#include "core/library/ml_jobs.h"
 #include "core/library/device_context.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/jobs/ml_library.h"
+#include "core/library/ml_library.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
 #include "platform/files.h"
+#include "tests/core/library/open_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -21,9 +22,9 @@ class MlLibraryTest : public ::testing::Test {
     ASSERT_TRUE(manifest_write(dot_dir(root()), Manifest{kLibrarySchemaVersion, Uuid::new_v4()}));
     auto context = device_context_new(tmp_ / "local", "This computer");
     ASSERT_TRUE(context) << context.error().message();
-    auto opened = block_on(library_open(root(), std::move(*context)));
-    ASSERT_TRUE(opened && *opened) << (opened && !*opened ? opened->error().message() : "open failed");
-    library_ = std::move(**opened);
+    auto opened = testing::open_library_stages(root(), *context);
+    ASSERT_TRUE(opened) << opened.error().message();
+    library_ = std::move(*opened);
   }
 
   fs::path root() const { return tmp_ / "lib"; }

@@ -1,4 +1,4 @@
-#include "core/thumbs/thumb_path.h"
+#include "core/thumb_cache/thumb_path.h"
 
 #include <gtest/gtest.h>
 

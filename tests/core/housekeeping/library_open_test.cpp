@@ -1,4 +1,4 @@
-#include "core/library/library_open.h"
+#include "core/housekeeping/open_sequence.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,12 +14,12 @@
 #include "core/library/catalog.h"
 #include "core/library/catalog_lock.h"
 #include "core/library/catalog_migrations.h"
-#include "core/library/db/migrator.h"
-#include "core/library/dimension_backfill.h"
-#include "core/library/library_open.h"
+#include "core/db/migrator.h"
+#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/open_sequence.h"
 #include "core/library/library_paths.h"
 #include "core/library/root_claim.h"
-#include "core/media_types/media_types_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/library/catalog.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 
 namespace {
 
