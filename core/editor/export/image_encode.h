@@ -8,7 +8,7 @@
 
 namespace quillory {
 
-// Baseline JPEG (JFIF, 4:2:0, the common libraries' quality scale), 8-bit RGB: alpha is dropped
+// Baseline JPEG (JFIF; 4:4:4 from quality 90, else 4:2:0; the common libraries' quality scale), 8-bit RGB: alpha is dropped
 // and the colours are kept as they are. Quality 1..100; edges at most 65535. No EXIF, no ICC.
 Result<std::string, std::string> jpeg_encode_rgb(const DecodedImage& image, int quality);
 

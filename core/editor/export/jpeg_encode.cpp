@@ -7,6 +7,9 @@ namespace quillory {
 namespace {
 
 constexpr std::uint32_t kJpegMaxEdge = 65535;
+// From here on the colour planes keep full resolution (4:4:4): halving them costs more than the
+// quantisation does at these qualities, most visibly on edited copies of small or sharp pictures.
+constexpr int kFullChromaQuality = 90;
 
 struct Compressor {
   jpeg_compress_struct cinfo;
@@ -39,6 +42,12 @@ bool run_encode(Compressor& c, const DecodedImage& image, int quality) {
   cinfo.in_color_space = JCS_EXT_RGBX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (quality >= kFullChromaQuality) {
+    for (int i = 0; i < cinfo.num_components; ++i) {
+      cinfo.comp_info[i].h_samp_factor = 1;
+      cinfo.comp_info[i].v_samp_factor = 1;
+    }
+  }
   jpeg_start_compress(&cinfo, TRUE);
   const std::size_t stride = std::size_t{image.width} * 4;
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -4,22 +4,12 @@
 #include "core/editor/crop/crop_rotate.h"
 #include "core/editor/edit_stack_apply.h"
 #include "core/editor/masked_adjust/masked_adjust.h"
+#include "tests/core/editor/test_images.h"
 
 namespace quillory {
 namespace {
 
-DecodedImage gradient(std::uint32_t width, std::uint32_t height) {
-  DecodedImage image;
-  image.width = width;
-  image.height = height;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
-                                               static_cast<std::uint8_t>((x + y) * 3), 255});
-    }
-  }
-  return image;
-}
+using testing::gradient;
 
 SubjectMask flat_mask(std::uint8_t value, std::uint32_t width = 4, std::uint32_t height = 3) {
   return {width, height, std::vector<std::uint8_t>(std::size_t{width} * height, value)};
