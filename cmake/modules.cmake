@@ -98,6 +98,10 @@ quillory_module(core/oplog DEPENDS library)
 quillory_module(core/query DEPENDS library oplog)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/video DEPENDS library oplog decode process)
+quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig::MEDIA)
+# The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
+# preview: no multiply-add is fused unless the code asks for it.
+target_compile_options(quillory_editor PRIVATE -ffp-contract=off)
 quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types)
 quillory_module(app DEPENDS housekeeping thumbs video
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
@@ -126,9 +130,3 @@ if(QUILLORY_FUZZ)
     endforeach()
   endforeach()
 endif()
-
-# The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
-# preview: no multiply-add is fused unless the code asks for it.
-file(GLOB_RECURSE QUILLORY_EXACT_FLOAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/editor/*.cpp)
-set_source_files_properties(${QUILLORY_EXACT_FLOAT_SOURCES} TARGET_DIRECTORY quillory_core
-  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
