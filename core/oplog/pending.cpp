@@ -5,13 +5,13 @@
 #include <tuple>
 #include <vector>
 
-#include "core/library/db/transaction.h"
 #include "core/library/library.h"
 #include "core/observability/log.h"
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
 #include "core/oplog/sql_step.h"
 #include "core/oplog/store.h"
+#include "core/oplog/write_transaction.h"
 
 namespace quillory {
 namespace {
@@ -103,16 +103,8 @@ Result<std::uint64_t, LibraryError> apply_pending_in_place(db::Connection& conne
 }
 
 Result<std::uint64_t, LibraryError> apply_pending_ops(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
-  auto transaction = db::Transaction::begin(**connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(oplog_sql::database(transaction.error()));
-  auto carried_out = apply_pending_in_place(transaction->connection());
-  if (!carried_out) return carried_out;
-  if (auto committed = oplog_sql::check(transaction->commit()); !committed) {
-    return make_unexpected(committed.error());
-  }
-  return carried_out;
+  return in_write_transaction(library.pool,
+                              [](db::Transaction& transaction) { return apply_pending_in_place(transaction.connection()); });
 }
 
 Status<LibraryError> apply_pending_for_asset(db::Connection& connection, const Uuid& asset_id,
