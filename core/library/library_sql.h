@@ -1,6 +1,7 @@
 #pragma once
 // The store's statements report every database failure as LibraryError::Database.
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "core/base/result.h"
@@ -30,6 +31,11 @@ inline Result<bool, LibraryError> step(db::Statement& statement) {
   auto row = statement.step();
   if (!row) return make_unexpected(LibraryError(row.error()));
   return *row;
+}
+
+// Binds ?1, ?2, ... in order.
+inline Status<LibraryError> bind(db::Statement& statement, std::span<const SqlParam> params) {
+  return check(db::bind(statement, params));
 }
 
 // Prepares the statement, binds ?1, ?2, ... in order and runs it to the end.
