@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/compute/compute_pools.h"
+#include "core/editor/adjust/adjust.h"
 #include "core/editor/edit_stack_apply.h"
 #include "core/editor/export/edited_export.h"
 #include "core/editor/export/image_encode.h"
@@ -98,6 +99,19 @@ void BM_StackEveryAdjustment24MP(benchmark::State& state) {
   state.counters["fg_threads"] = static_cast<double>(compute_pools_read().foreground()->thread_count());
 }
 BENCHMARK(BM_StackEveryAdjustment24MP)->Arg(0)->Arg(1)->ArgName("sharpen")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The per-pixel pass alone on one thread, per megapixel.
+void BM_PixelKernelOneThread1MP(benchmark::State& state) {
+  Adjust adjust = std::get<Adjust>(every_adjustment(false).ops[0]);
+  if (state.range(0) == 0) adjust.saturation = adjust.vibrance = 0;
+  std::vector<std::uint8_t> row(image().pixels.begin(), image().pixels.begin() + 1000000 * 4);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> work = row;
+    adjust_pixel_kernel(work, adjust);
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+BENCHMARK(BM_PixelKernelOneThread1MP)->Arg(0)->Arg(1)->ArgName("hsv")->Unit(benchmark::kMillisecond);
 
 // Linear light, a gain, back to sRGB, sharpen, crop: the colour and crop work of the stack above.
 bool vips_pipeline(const fs::path& source, const fs::path& out) {
