@@ -103,8 +103,9 @@ quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig:
 # The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
 # preview: no multiply-add is fused unless the code asks for it.
 target_compile_options(quillory_editor PRIVATE -ffp-contract=off)
+quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types)
-quillory_module(app DEPENDS housekeeping thumbs video
+quillory_module(app DEPENDS housekeeping albums thumbs video mlrt
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
