@@ -6,6 +6,7 @@
 #include "app/commands/album_commands.h"
 #include "app/commands/boot_commands.h"
 #include "app/commands/crash_reporting_commands.h"
+#include "app/commands/face_models_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
@@ -58,6 +59,7 @@ constexpr CommandBinding kBindings[] = {
     {"thumbs_prefetch", nullptr, thumbs_prefetch},
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
+    {"people_models_download", nullptr, people_models_download},
     {"albums_create_manual", nullptr, albums_create_manual},
     {"albums_rename", nullptr, albums_rename},
     {"albums_delete", nullptr, albums_delete},

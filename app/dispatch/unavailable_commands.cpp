@@ -80,7 +80,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_processing_status",
     "people_pipeline_info",
     "people_scan_run",
-    "people_models_download",
     "people_rescan",
     "people_rescan_full",
     "people_pending_count",
