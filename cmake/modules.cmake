@@ -14,7 +14,7 @@
 #   is a sign that the test belongs beside that module.
 #
 # The layers, bottom to top: base; platform; observability, compute, process, db; the media
-# readers (hash, quicktime, exif, decode, media_types); jobs; thumb_cache; library; oplog; query;
+# readers (hash, quicktime, exif, decode, media_types) and the editor's engine; jobs; thumb_cache; library; oplog; query;
 # the subsystems (thumbs, video, ...); housekeeping; app.
 
 set(QUILLORY_MODULE_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/module_include)
@@ -91,20 +91,20 @@ quillory_module(core/exif DEPENDS base quicktime)
 quillory_module(core/decode DEPENDS base platform observability compute LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
 quillory_expose_folder(quillory_decode PRIVATE rawlink)  # the RAW bridge's calling convention
 quillory_module(core/media_types DEPENDS base quicktime)
-quillory_module(core/jobs DEPENDS base compute)
-quillory_module(core/thumb_cache DEPENDS base platform observability compute)
-quillory_module(core/library DEPENDS base platform observability compute db jobs thumb_cache LIBS PkgConfig::MEDIA)
-quillory_module(core/oplog DEPENDS library)
-quillory_module(core/query DEPENDS library oplog)
-quillory_module(core/albums DEPENDS library oplog)
-quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
-quillory_module(core/video DEPENDS library oplog decode process)
 quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig::MEDIA)
 # The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
 # preview: no multiply-add is fused unless the code asks for it.
 target_compile_options(quillory_editor PRIVATE -ffp-contract=off)
+quillory_module(core/jobs DEPENDS base compute)
+quillory_module(core/thumb_cache DEPENDS base platform observability compute)
+quillory_module(core/library DEPENDS base platform observability compute db jobs thumb_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/oplog DEPENDS library editor)
+quillory_module(core/query DEPENDS library oplog)
+quillory_module(core/albums DEPENDS library oplog)
+quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/video DEPENDS library oplog decode process)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
-quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types)
+quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types editor)
 quillory_module(app DEPENDS housekeeping albums thumbs video mlrt
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
