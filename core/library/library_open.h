@@ -81,7 +81,7 @@ std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting);
 // catalogue query); Database when the library settings cannot be read.
 Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, const DeviceContext& context);
 
-// A blocking job of an open that ended without a value (it failed or was cancelled): Io at the root.
+// A blocking job on a library that ended without a value (it failed or was cancelled): Io at the root.
 LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure);
 
 // Database when either query fails; negative sums count as 0.
