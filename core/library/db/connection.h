@@ -47,6 +47,11 @@ class Connection {
   // The most parameters one statement may bind on this connection.
   int parameter_limit() const;
 
+  // Closes the handle now, for a connection left in a state no later holder may inherit; every
+  // later call fails or reports nothing.
+  void close();
+  bool is_open() const { return db_ != nullptr; }
+
   // A cheap round trip that proves the connection still works.
   Status<DbError> ping();
 

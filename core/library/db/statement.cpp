@@ -36,7 +36,9 @@ Status<DbError> Statement::bind_double(int index, double value) {
 }
 
 Status<DbError> Statement::bind_text(int index, std::string_view value) {
-  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+  // SQLite binds a null pointer as NULL, and an empty view may carry one.
+  const char* text = value.data() == nullptr ? "" : value.data();
+  return check_bind(sqlite3_bind_text64(stmt_, index, text, value.size(), SQLITE_TRANSIENT,
                                         SQLITE_UTF8));
 }
 
