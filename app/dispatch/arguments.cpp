@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/shell/frame_ids.h"
 #include "app/state/job_kind.h"
 #include "app/state/theme_mode.h"
 #include "core/base/panic.h"
@@ -206,10 +207,10 @@ Converted read_value(const ParamDecl& param, const Json& value, const shell::Inv
       return ArgValue(value);
     case ArgType::Channel: {
       const auto reference = value.is_object() ? value.find("channel") : value.end();
-      if (!value.is_object() || reference == value.end() || !reference->is_number_integer()) {
-        return refuse("a channel reference {\"channel\": <integer>}", value);
-      }
-      return ArgValue(call.peer->channel(reference->get<std::int64_t>()));
+      const std::optional<std::int64_t> id =
+          reference == value.end() ? std::nullopt : shell::frame_id_read(*reference);
+      if (!id) return refuse("a channel reference {\"channel\": <integer>}", value);
+      return ArgValue(call.peer->channel(*id));
     }
   }
   panic("an argument type without a reader");

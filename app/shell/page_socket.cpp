@@ -7,6 +7,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
+#include "app/shell/frame_ids.h"
 #include "app/shell/page_peer.h"
 #include "app/shell/server_core.h"
 #include "app/shell/shell_config.h"
@@ -109,7 +110,13 @@ void PageSocket::handle_text(const std::string& text) {
   if (core_->stopped.load()) return;
   Result<Json, std::string> frame = json_parse_strict(text);
   if (!frame || !frame->is_object()) {
-    log_warn(kTarget, "a page sent a frame that is not a JSON object");
+    const std::string reason = frame ? std::string("the frame is not a JSON object") : frame.error();
+    // A call whose id can still be read gets its answer, or the page would wait for it forever.
+    if (std::optional<Json> id = unreadable_frame_id(text)) {
+      answer_refused(*id, "the call cannot be read: " + reason);
+    } else {
+      log_warn(kTarget, "a page sent a frame that cannot be read", {{"reason", reason}});
+    }
     return;
   }
   if (frame->contains("id")) {
@@ -119,13 +126,18 @@ void PageSocket::handle_text(const std::string& text) {
   }
 }
 
+void PageSocket::answer_refused(const Json& id, const std::string& reason) {
+  send_text(json_write_compact(Json{{"id", id}, {"error", reason}}));
+}
+
 void PageSocket::handle_call(const Json& frame) {
   const Json& id = frame["id"];
-  if (!id.is_number_integer()) {
-    log_warn(kTarget, "a page sent a call without an integer id");
+  const std::optional<std::int64_t> call_id = frame_id_read(id);
+  if (!call_id) {
+    answer_refused(id, std::string(call_id_rule()));
     return;
   }
-  auto peer = std::make_shared<PagePeer>(shared_from_this(), id.get<std::int64_t>());
+  auto peer = std::make_shared<PagePeer>(shared_from_this(), *call_id);
   const auto cmd = frame.find("cmd");
   if (cmd == frame.end() || !cmd->is_string()) {
     peer->answer_error(Json("a call needs a command name"));

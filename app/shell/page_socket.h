@@ -51,6 +51,8 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   static asio::awaitable<void> write_queued(std::shared_ptr<PageSocket> self);
   void handle_text(const std::string& text);
   void handle_call(const Json& frame);
+  // An error answer to a call that is not run, with its id as the page wrote it.
+  void answer_refused(const Json& id, const std::string& reason);
   void handle_page_event(const Json& frame);
 
   WebSocketStream socket_;

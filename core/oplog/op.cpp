@@ -202,6 +202,12 @@ std::uint32_t op_precedence(OpField field, const OpValue& value) {
   return assignment ? static_cast<std::uint32_t>(assignment->source) : 0;
 }
 
+std::optional<std::string> op_value_shape_error(OpField field, const OpValue& value) {
+  auto json = value_to_json(info(field), value);
+  if (!json) return std::move(json.error());
+  return std::nullopt;
+}
+
 Result<std::string, LibraryError> op_to_json(const Op& op) {
   auto value = value_to_json(info(op.field), op.value);
   if (!value) return make_unexpected(LibraryError::op_encode(value.error()));

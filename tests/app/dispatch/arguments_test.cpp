@@ -125,6 +125,10 @@ TEST(Arguments, AcceptsAndRefusesByTypeRangeAndPresence) {
        "expected a channel reference {\"channel\": <integer>}, found an object", "onEvent"},
       {"library_watch", R"({"importerOffsetMinutes": 0})",
        "command `library_watch` is missing the required key `onEvent`", "onEvent"},
+      // A channel id the page's numbers cannot hold exactly would be echoed as another number.
+      {"library_watch", R"({"importerOffsetMinutes": 0, "onEvent": {"channel": 18446744073709551615}})",
+       "expected a channel reference {\"channel\": <integer>}, found an object", "onEvent"},
+      {"library_watch", R"({"importerOffsetMinutes": 0, "onEvent": {"channel": 9007199254740991}})", nullptr},
       // The first bad argument in declared order is the one named.
       {"library_assets_on_this_day",
        R"({"viewerOffsetMinutes": 0, "month": 300, "day": -1, "beforeYear": 1})",

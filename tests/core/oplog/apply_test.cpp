@@ -103,11 +103,11 @@ TEST_F(Apply, AddedAndRemovedPathsAreQueued) {
 }
 
 TEST_F(Apply, KindsWithoutTheirApplierFailInsteadOfPretending) {
-  const Uuid album = Uuid::new_v4();
-  auto done = apply(Op{Hlc{1, 0, kDevice}, AlbumKey{album}, OpField::AlbumName, std::string("x")});
+  const Uuid person = Uuid::new_v4();
+  auto done = apply(Op{Hlc{1, 0, kDevice}, PersonKey{person}, OpField::PersonName, std::string("x")});
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().kind, LibraryErrorKind::Database);
-  EXPECT_FALSE(apply(Op{Hlc{1, 0, kDevice}, FaceKey{album}, OpField::FacePerson, FaceAssignment{}}));
+  EXPECT_FALSE(apply(Op{Hlc{1, 0, kDevice}, FaceKey{person}, OpField::FacePerson, FaceAssignment{}}));
   EXPECT_EQ(stats_.applied, 0u);
 }
 
