@@ -1,5 +1,8 @@
 #pragma once
 // What an Adjust's per-pixel pass derives once per run of rows, outside the pixel loop.
+#include <cstdint>
+#include <span>
+
 #include "core/editor/edit_stack.h"
 
 namespace quillory {
@@ -18,6 +21,11 @@ struct AdjustFactors {
 };
 
 AdjustFactors adjust_factors(const Adjust& adjust);
+
+// Step 10 as written: clamp to 0..1 (NaN as 0), the power 0.45454544, × 255, clamp, round.
+std::uint8_t encode_exact(float v);
+// The same bytes through a table of the byte boundaries, without a power per call.
+std::uint8_t encode_linear(float v);
 
 // The pass over whole pixels of a row.
 void adjust_pixel_kernel_with(std::span<std::uint8_t> row, const AdjustFactors& factors);

@@ -1,4 +1,6 @@
 #include <array>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -10,6 +12,8 @@
 namespace quillory {
 namespace {
 
+constexpr std::size_t kEncodeBuckets = 4096;
+
 // (c / 255)^2.2 depends only on the byte, so the table holds exactly the values the formula gives.
 const std::array<float, 256>& linear_of_byte() {
   static const std::array<float, 256> table = [] {
@@ -20,10 +24,36 @@ const std::array<float, 256>& linear_of_byte() {
   return table;
 }
 
-// Clamped to 0..1 first (NaN counts as 0), back to the byte through the inverse gamma.
-std::uint8_t encode(float v) {
-  v = std::pow(clamp_to(v, 0.0f, 1.0f), 0.45454544f);
-  return byte_of(v * 255.0f);
+// Encoding through a table of the byte boundaries gives exactly the bytes of the formula
+// (encode_exact), which rises with its input, without three powers per pixel.
+struct EncodeTable {
+  std::array<float, 257> first_of_byte{};  // the smallest input that encodes to the byte or more
+  std::array<std::uint8_t, kEncodeBuckets + 1> byte_at_bucket{};
+};
+
+const EncodeTable& encode_table() {
+  static const EncodeTable table = [] {
+    EncodeTable t;
+    for (int b = 1; b < 256; ++b) {
+      // Positive floats order by their bits.
+      std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
+      while (low < high) {
+        const std::uint32_t mid = low + (high - low) / 2;
+        if (encode_exact(std::bit_cast<float>(mid)) >= b) {
+          high = mid;
+        } else {
+          low = mid + 1;
+        }
+      }
+      t.first_of_byte[static_cast<std::size_t>(b)] = std::bit_cast<float>(low);
+    }
+    t.first_of_byte[256] = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i <= kEncodeBuckets; ++i) {
+      t.byte_at_bucket[i] = encode_exact(static_cast<float>(i) / static_cast<float>(kEncodeBuckets));
+    }
+    return t;
+  }();
+  return table;
 }
 
 float highlights(float v, float h) {
@@ -77,6 +107,20 @@ void saturate(float& r, float& g, float& b, const AdjustFactors& f) {
 
 }  // namespace
 
+std::uint8_t encode_exact(float v) {
+  v = std::pow(clamp_to(v, 0.0f, 1.0f), 0.45454544f);
+  return byte_of(v * 255.0f);
+}
+
+std::uint8_t encode_linear(float v) {
+  const EncodeTable& t = encode_table();
+  v = clamp_to(v, 0.0f, 1.0f);
+  // v × buckets is exact (a power of two), so the bucket's start is never above v.
+  std::uint8_t b = t.byte_at_bucket[static_cast<std::size_t>(v * static_cast<float>(kEncodeBuckets))];
+  while (v >= t.first_of_byte[b + 1u]) ++b;
+  return b;
+}
+
 AdjustFactors adjust_factors(const Adjust& adjust) {
   AdjustFactors f;
   f.adjust = adjust;
@@ -115,9 +159,9 @@ void adjust_pixel_kernel_with(std::span<std::uint8_t> row, const AdjustFactors& 
       v[2] = v[2] - f.warmth_offset;
     }
     if (tint) v[1] = v[1] + f.tint_offset;
-    row[i] = encode(v[0]);
-    row[i + 1] = encode(v[1]);
-    row[i + 2] = encode(v[2]);
+    row[i] = encode_linear(v[0]);
+    row[i + 1] = encode_linear(v[1]);
+    row[i + 2] = encode_linear(v[2]);
   }
 }
 

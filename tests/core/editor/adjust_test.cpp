@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "core/base/json_io.h"
 #include "core/editor/adjust/adjust.h"
+#include "core/editor/adjust/adjust_factors.h"
 #include "core/editor/edit_stack_json.h"
 
 namespace quillory {
@@ -93,6 +95,29 @@ TEST(Adjust, LinearisingAndEncodingAloneGiveEveryByteBack) {
   ramp.pixels.resize(256 * 4);
   const DecodedImage out = adjust_apply(ramp, one(&Adjust::sharpness, 1));
   EXPECT_TRUE(std::equal(out.pixels.begin(), out.pixels.end(), before.pixels.begin()));
+}
+
+// The table must give the formula's byte for every float; a mismatch can only sit next to a
+// byte boundary, so those neighbourhoods are checked whole and the rest of 0..1 by sampling.
+TEST(Adjust, EncodingTableGivesTheFormulasBytes) {
+  const std::uint32_t one = std::bit_cast<std::uint32_t>(1.0f);
+  const auto differs = [](std::uint32_t bits) {
+    return encode_linear(std::bit_cast<float>(bits)) != encode_exact(std::bit_cast<float>(bits));
+  };
+  std::uint32_t mismatches = 0;
+  constexpr std::uint32_t kStep = 997;
+  for (std::uint32_t bits = 0; bits <= one; bits += kStep) {
+    mismatches += differs(bits);
+    const std::uint32_t next = std::min(bits + kStep, one);
+    // Positive floats order by their bits: every float between two samples of different bytes.
+    if (encode_exact(std::bit_cast<float>(bits)) != encode_exact(std::bit_cast<float>(next))) {
+      for (std::uint32_t inner = bits + 1; inner < next; ++inner) mismatches += differs(inner);
+    }
+  }
+  for (float v : {-1.0f, -0.0f, 1.5f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    mismatches += encode_linear(v) != encode_exact(v);
+  }
+  EXPECT_EQ(mismatches, 0u);
 }
 
 TEST(Adjust, SharpeningNeedsThreeByThreeAndKeepsAlpha) {
