@@ -17,6 +17,9 @@ struct EditStackJsonError {
 // Compact, every field in declaration order, floats in their shortest form. Cannot fail.
 std::string edit_stack_write_json(const EditStack& stack);
 
+// The canonical text as a parsed value, for carrying a stack inside other JSON.
+Json edit_stack_to_content(const EditStack& stack);
+
 // The stack object ({"ops": [...]}) or a one-element array around the list of operations.
 // Refuses a number that a 32-bit float cannot hold, so every stored stack reads back.
 Result<EditStack, EditStackJsonError> edit_stack_from_json(std::string_view text);

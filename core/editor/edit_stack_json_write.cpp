@@ -63,4 +63,6 @@ std::string edit_stack_write_json(const EditStack& stack) {
   return writer.out;
 }
 
+Json edit_stack_to_content(const EditStack& stack) { return Json::parse(edit_stack_write_json(stack)); }
+
 }  // namespace quillory

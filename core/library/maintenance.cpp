@@ -6,6 +6,7 @@
 
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
+#include "core/editor/edit_stack_json.h"
 #include "core/jobs/ml_jobs.h"
 #include "core/library/db/statement.h"
 #include "core/library/device_settings.h"
@@ -22,39 +23,12 @@ constexpr std::string_view kCropSuffix = ".webp";
 
 std::string database_text(const db::DbError& error) { return oplog_sql::database(error).message(); }
 
-// Whether a stored edit stack uses the subject mask: none when it cannot be read as a stack.
-// Reads the stack's shape only (the "ops" object or a one-element array around the list, each
-// operation an object with its "type" or an array led by its tag); an operation of an unknown
-// shape or tag counts as unreadable, so its mask stays.
+// Whether a stored edit stack uses the subject mask: none when it does not read as a stack, so
+// that the mask of a stack this computer cannot read stays.
 std::optional<bool> stack_uses_subject_mask(std::string_view stack_json) {
-  auto parsed = json_parse_strict(stack_json);
-  if (!parsed) return std::nullopt;
-  const Json* ops = nullptr;
-  if (parsed->is_object()) {
-    const auto it = parsed->find("ops");
-    if (it != parsed->end()) ops = &*it;
-  } else if (parsed->is_array() && parsed->size() == 1) {
-    ops = &(*parsed)[0];
-  }
-  if (ops == nullptr || !ops->is_array()) return std::nullopt;
-  bool uses_mask = false;
-  for (const Json& op : *ops) {
-    const Json* tag = nullptr;
-    if (op.is_object()) {
-      const auto it = op.find("type");
-      if (it != op.end()) tag = &*it;
-    } else if (op.is_array() && !op.empty()) {
-      tag = &op[0];
-    }
-    if (tag == nullptr || !tag->is_string()) return std::nullopt;
-    const std::string& name = tag->get_ref<const std::string&>();
-    if (name == "masked_adjust" || name == "background_removal") {
-      uses_mask = true;
-    } else if (name != "adjust" && name != "crop_rotate") {
-      return std::nullopt;
-    }
-  }
-  return uses_mask;
+  auto stack = edit_stack_from_json(stack_json);
+  if (!stack) return std::nullopt;
+  return edit_stack_uses_subject_mask(*stack);
 }
 
 Result<bool, std::string> integrity_check(db::Connection& connection) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/editor/edit_stack_json.h"
+
 #include "core/observability/log.h"
 #include "core/oplog/album_apply.h"
 #include "core/oplog/sql_step.h"
@@ -25,27 +27,24 @@ bool field_of_another_entity(const Op& op) {
 }
 
 // Masked adjustments and background removal need the second edit format.
-std::int64_t edit_stack_version(const Json& ops) {
-  for (const auto& op : ops) {
-    const auto type = op.find("type");
-    if (type != op.end() && (*type == "masked_adjust" || *type == "background_removal")) return 2;
-  }
-  return 1;
-}
-
 Status<LibraryError> apply_edit_stack(db::Connection& connection, const std::string& asset_id, const OpValue& value,
                                       std::int64_t updated_at) {
-  const auto* stack = std::get_if<Json>(&value);
-  const Json* ops = stack && stack->is_object() && stack->contains("ops") ? &stack->at("ops") : nullptr;
-  if (ops == nullptr || !ops->is_array() || ops->empty()) {
+  EditStack stack;
+  if (const auto* content = std::get_if<Json>(&value)) {
+    auto read = edit_stack_from_content(*content);
+    if (!read) return make_unexpected(LibraryError::database("op log: " + read.error().display()));
+    stack = std::move(*read);
+  }
+  if (stack.ops.empty()) {
     return oplog_sql::run(connection, "DELETE FROM edits WHERE asset_id = ?1", {std::string_view(asset_id)});
   }
-  const std::string text = json_write_compact(*stack);
+  const std::string text = edit_stack_write_json(stack);
+  const std::int64_t version = edit_stack_uses_subject_mask(stack) ? 2 : 1;
   return oplog_sql::run(connection,
                         "INSERT INTO edits (asset_id, version, stack_json, updated_at) VALUES (?1, ?2, ?3, ?4) "
                         "ON CONFLICT (asset_id) DO UPDATE SET version = excluded.version, "
                         "stack_json = excluded.stack_json, updated_at = excluded.updated_at",
-                        {std::string_view(asset_id), edit_stack_version(*ops), std::string_view(text), updated_at});
+                        {std::string_view(asset_id), version, std::string_view(text), updated_at});
 }
 
 SqlParam optional_integer(const OpValue& value) {

@@ -36,7 +36,7 @@ class Pending : public testing::OpenLibraryTest {
     EXPECT_TRUE(carried) << (carried ? "" : carried.error().message());
     return carried ? *carried : 0;
   }
-  const Json kStack = Json::parse(R"({"ops":[{"type":"crop"}]})");
+  const Json kStack = Json::parse(R"({"ops":[{"type":"background_removal","mask":"subject"}]})");
 };
 
 TEST_F(Pending, AnImportedAssetGetsItsWaitingFieldsInTheImportsTransaction) {
