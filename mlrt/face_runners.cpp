@@ -1,6 +1,5 @@
 #include "mlrt/face_runners.h"
 
-#include "core/compute/compute_pools.h"
 #include "mlrt/model_catalogue.h"
 #include "mlrt/output_checks.h"
 #include "mlrt/runtime_loader.h"
@@ -86,10 +85,6 @@ Result<std::shared_ptr<FaceRunners>, std::string> face_runners_load(const Sessio
 ModelCache<FaceRunners>& face_runners_cache() {
   static ModelCache<FaceRunners> cache;
   return cache;
-}
-
-SessionThreading face_runners_key() {
-  return SessionThreading{compute_pools_read().budget().scan_ml_threads, false};
 }
 
 }  // namespace quillory

@@ -61,9 +61,7 @@ Result<std::shared_ptr<FaceEmbedder>, InferenceError> face_embedder_open(const s
 // folder. Blocking: the cache runs it on a blocking thread.
 Result<std::shared_ptr<FaceRunners>, std::string> face_runners_load(const SessionThreading& threading);
 
-// The process's face runners.
+// The process's face runners, keyed by scan_session_threading().
 ModelCache<FaceRunners>& face_runners_cache();
-// The key of the face scans: the budget's scan threads, no spinning.
-SessionThreading face_runners_key();
 
 }  // namespace quillory

@@ -29,6 +29,13 @@ std::unique_lock<std::mutex> lock_target(const std::filesystem::path& target) {
   return std::unique_lock<std::mutex>(*mutex);
 }
 
+// What every file of one download shares.
+struct Job {
+  const DownloadEventSink& sink;
+  const std::atomic<bool>& cancel;
+  const DownloadLimits& limits;
+};
+
 Status<DownloadError> create_folder(const std::filesystem::path& folder, const std::string& file) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -37,17 +44,16 @@ Status<DownloadError> create_folder(const std::filesystem::path& folder, const s
 }
 
 // Fetches one spec into `target` through its ".part" file.
-Status<DownloadError> fetch_verified(const ModelSpec& spec, const std::filesystem::path& target,
-                                     const std::atomic<bool>& cancel, const DownloadEventSink& sink) {
+Status<DownloadError> fetch_verified(const ModelSpec& spec, const std::filesystem::path& target, const Job& job) {
   const std::filesystem::path part = target.parent_path() / (spec.file + ".part");
   remove_partial_download(part);
-  const FetchRequest request{model_download_url(spec.url), spec.file, spec.size, part};
-  if (auto fetched = model_fetch_to_part(request, cancel, sink); !fetched) return fetched;
+  const FetchRequest request{model_download_url(spec.url), spec.file, spec.size, part, job.limits};
+  if (auto fetched = model_fetch_to_part(request, job.cancel, job.sink); !fetched) return fetched;
   return download_verify_install(part, target, spec);
 }
 
-Status<DownloadError> install_spec(const ModelSet& set, const ModelSpec& spec, const std::atomic<bool>& cancel,
-                                   const DownloadEventSink& sink) {
+Status<DownloadError> install_spec(const ModelSet& set, const ModelSpec& spec, const Job& job) {
+  const DownloadEventSink& sink = job.sink;
   const std::filesystem::path target = set.dir / spec.file;
   auto held = lock_target(target);
   if (file_digest_matches(target, spec.sha256)) {
@@ -55,13 +61,13 @@ Status<DownloadError> install_spec(const ModelSet& set, const ModelSpec& spec, c
     return {};
   }
   if (auto made = create_folder(set.dir, spec.file); !made) return made;
-  if (auto fetched = fetch_verified(spec, target, cancel, sink); !fetched) return fetched;
+  if (auto fetched = fetch_verified(spec, target, job); !fetched) return fetched;
   sink(DownloadEvent{DownloadEvent::FileDone{spec.file, false}});
   return {};
 }
 
-Status<DownloadError> install_runtime(const ModelSet& set, const RuntimePackage& package,
-                                      const std::atomic<bool>& cancel, const DownloadEventSink& sink) {
+Status<DownloadError> install_runtime(const ModelSet& set, const RuntimePackage& package, const Job& job) {
+  const DownloadEventSink& sink = job.sink;
   const std::filesystem::path library = set.dir / package.file;
   auto held = lock_target(library);
   if (file_digest_matches(library, package.file_sha256)) {
@@ -71,7 +77,7 @@ Status<DownloadError> install_runtime(const ModelSet& set, const RuntimePackage&
   if (auto made = create_folder(set.dir, package.file); !made) return made;
   const ModelSpec archive{package.archive, package.url, package.archive_sha256, package.size};
   const std::filesystem::path archive_path = set.dir / package.archive;
-  if (auto fetched = fetch_verified(archive, archive_path, cancel, sink); !fetched) return fetched;
+  if (auto fetched = fetch_verified(archive, archive_path, job); !fetched) return fetched;
   auto extracted = runtime_archive_extract(archive_path, package, set.dir);
   remove_partial_download(archive_path);
   if (!extracted) return extracted;
@@ -79,11 +85,11 @@ Status<DownloadError> install_runtime(const ModelSet& set, const RuntimePackage&
   return {};
 }
 
-Status<DownloadError> run(const ModelSet& set, const DownloadEventSink& sink, const std::atomic<bool>& cancel) {
+Status<DownloadError> run(const ModelSet& set, const Job& job) {
   for (const ModelSpec& spec : set.specs) {
-    if (auto installed = install_spec(set, spec, cancel, sink); !installed) return installed;
+    if (auto installed = install_spec(set, spec, job); !installed) return installed;
   }
-  if (set.runtime) return install_runtime(set, *set.runtime, cancel, sink);
+  if (set.runtime) return install_runtime(set, *set.runtime, job);
   return {};
 }
 
@@ -108,12 +114,12 @@ Status<DownloadError> download_verify_install(const std::filesystem::path& part,
 }
 
 Status<DownloadError> download_model_set(const ModelSet& set, const DownloadEventSink& sink,
-                                         const std::atomic<bool>& cancel) {
+                                         const std::atomic<bool>& cancel, const DownloadLimits& limits) {
   std::uint64_t total = std::accumulate(set.specs.begin(), set.specs.end(), std::uint64_t{0},
                                         [](std::uint64_t sum, const ModelSpec& spec) { return sum + spec.size; });
   if (set.runtime) total += set.runtime->size;
   sink(DownloadEvent{DownloadEvent::Started{set.specs.size() + (set.runtime ? 1u : 0u), total}});
-  auto outcome = run(set, sink, cancel);
+  auto outcome = run(set, Job{sink, cancel, limits});
   if (!outcome) {
     if (outcome.error().code != DownloadFailureCode::Cancelled) {
       const DownloadError& e = outcome.error();

@@ -8,6 +8,7 @@
 
 #include "core/base/result.h"
 #include "mlrt/download_event.h"
+#include "mlrt/model_fetch.h"
 #include "mlrt/model_catalogue.h"
 
 namespace quillory {
@@ -16,7 +17,7 @@ namespace quillory {
 // it returns the error. Two downloads of one file in this process take turns, so neither
 // truncates the other's ".part" file; the second then finds the file in place.
 Status<DownloadError> download_model_set(const ModelSet& set, const DownloadEventSink& sink,
-                                         const std::atomic<bool>& cancel);
+                                         const std::atomic<bool>& cancel, const DownloadLimits& limits = {});
 
 // Verifies the temporary file against the digest and renames it to the target; every failure
 // removes the temporary file.

@@ -2,6 +2,7 @@
 // One HTTP GET of a model file into its ".part" file, with progress and cancellation. Blocking:
 // it runs on the downloading thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,11 +12,19 @@
 
 namespace quillory {
 
+// How long a connection may take to open, and how long it may deliver less than a byte a
+// second before it is given up (both reported as network errors).
+struct DownloadLimits {
+  std::chrono::seconds connect{30};
+  std::chrono::seconds stall{60};
+};
+
 struct FetchRequest {
   std::string url;   // as requested, after the override
   std::string file;  // the name progress and failures report
   std::uint64_t catalogued_size = 0;
   std::filesystem::path part;
+  DownloadLimits limits;
 };
 
 // Writes the body into `part` (created, truncating, once the answer is a success) and sends one

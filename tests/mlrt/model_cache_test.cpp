@@ -1,5 +1,8 @@
 #include "mlrt/model_cache.h"
 
+#include "core/compute/compute_pools.h"
+#include "mlrt/session_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,6 +69,22 @@ TEST_F(ModelCacheTest, ANewKeyReplacesTheRunnerWhileAHolderKeepsTheOldOne) {
   EXPECT_EQ(old_runner->made_with.intra_threads, 2u);  // still usable by whoever holds it
   get({6, true}, counting());                          // spinning is part of the key too
   EXPECT_EQ(loads, 3);
+}
+
+TEST_F(ModelCacheTest, KeysFollowTheComputeBudgetSoAModeChangeReloadsTheRunner) {
+  compute_pools_resize(PerformanceMode::Light);
+  const SessionThreading light = scan_session_threading();
+  EXPECT_EQ(light, (SessionThreading{compute_budget().scan_ml_threads, false}));
+  EXPECT_EQ(interactive_session_threading(), (SessionThreading{compute_budget().interactive_ml_threads, true}));
+  auto before = get(light, counting()).value();
+
+  compute_pools_resize(PerformanceMode::Full);
+  const SessionThreading full = scan_session_threading();
+  EXPECT_EQ(full.intra_threads, compute_budget().scan_ml_threads);
+  auto after = get(full, counting()).value();
+  EXPECT_EQ(after->made_with, full);
+  EXPECT_EQ(loads, light == full ? 1 : 2);
+  compute_pools_resize(PerformanceMode::Auto);
 }
 
 TEST_F(ModelCacheTest, AHandedInRunnerIsUsedWithoutTouchingTheCache) {

@@ -103,8 +103,9 @@ TEST_F(ModelDownload, FetchesVerifiesAndInstallsEveryFileThenASecondRunFetchesNo
                                                         "finished"}));
 }
 
-TEST_F(ModelDownload, APresentFileWithAWrongDigestIsFetchedAgainAndReplaced) {
+TEST_F(ModelDownload, APresentFileWithAWrongDigestIsFetchedAgainFromTheStartAndReplaced) {
   testing::write_file(set.dir / "a.onnx", "damaged");
+  testing::write_file(set.dir / "a.onnx.part", "left from an earlier run");  // never resumed
   ASSERT_TRUE(download());
   EXPECT_EQ(testing::read_file(set.dir / "a.onnx"), bodies["a.onnx"]);
   EXPECT_EQ(requests_for("/m/a.onnx"), 1u);
@@ -167,6 +168,32 @@ TEST_F(ModelDownload, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().code, DownloadFailureCode::Network);
   EXPECT_TRUE(outcome.error().message.starts_with("could not reach " + url + ": ")) << outcome.error().message;
+}
+
+TEST_F(ModelDownload, AConnectionThatStopsDeliveringIsGivenUpAsANetworkError) {
+  server.route("/m/a.onnx", Serve::Stall, bodies["a.onnx"]);
+  auto outcome = download_model_set(set, log.sink(), cancel, DownloadLimits{std::chrono::seconds(5), std::chrono::seconds(1)});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, DownloadFailureCode::Network);
+  EXPECT_TRUE(outcome.error().message.starts_with("the download was interrupted: ")) << outcome.error().message;
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(ModelDownload, RedirectsAreFollowedOnlyToHttpOrHttps) {
+  server.route("/m/moved.onnx", Serve::Redirect, "/m/a.onnx");
+  set.specs[0].url = server.base_url() + "/m/moved.onnx";
+  ASSERT_TRUE(download());
+  EXPECT_EQ(testing::read_file(set.dir / "a.onnx"), bodies["a.onnx"]);
+
+  std::filesystem::remove(set.dir / "a.onnx");
+  // The client would follow ftp by default; the refusal comes before any connection is tried.
+  const std::string ftp = "ftp://127.0.0.1:" + std::to_string(testing::ModelServer::refused_port()) + "/a.onnx";
+  server.route("/m/moved.onnx", Serve::Redirect, ftp);
+  auto outcome = download();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, DownloadFailureCode::Network);
+  EXPECT_NE(outcome.error().message.find("not supported"), std::string::npos) << outcome.error().message;
+  EXPECT_FALSE(std::filesystem::exists(set.dir / "a.onnx"));
 }
 
 TEST_F(ModelDownload, CancellingAStalledFetchStopsItWithoutAFailedMessageAndKeepsInstalledFiles) {

@@ -24,6 +24,7 @@ enum class Serve {
   Chunked,       // chunked, no length stated
   Drip,          // the length, then one byte every 100 ms
   Stall,         // the length, then nothing until the connection is closed
+  Redirect,      // 302 to the body, taken as the address
 };
 
 struct ServedRequest {
@@ -167,6 +168,9 @@ class ModelServer {
           if (stopping_ || !send_all(fd, std::string(1, c))) return;
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        return;
+      case Serve::Redirect:
+        send_all(fd, "HTTP/1.1 302 Found\r\nLocation: " + body + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
       case Serve::Stall:
         if (!send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\nConnection: close\r\n\r\n")) return;
