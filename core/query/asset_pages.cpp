@@ -56,21 +56,21 @@ const TimedOrder kTrash = timed_order("deleted_at", "a.deleted_at IS NOT NULL");
 // Runs one part of an order for the rows the page still lacks.
 struct PagePart {
   const std::string* sql;
-  std::vector<oplog_sql::SqlParam> keys;  // the limit follows them
+  std::vector<library_sql::SqlParam> keys;  // the limit follows them
 };
 
 Status<LibraryError> gather_parts(const Library& library, std::span<const PagePart> parts, std::uint32_t limit,
                                   GatheredRows& gathered, std::optional<std::string_view> time_column) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   for (const PagePart& part : parts) {
     const std::int64_t wanted = std::int64_t{limit} - static_cast<std::int64_t>(gathered.rows.size());
     if (wanted <= 0) break;
-    auto statement = oplog_sql::prepare(**connection, *part.sql);
+    auto statement = library_sql::prepare(**connection, *part.sql);
     if (!statement) return make_unexpected(statement.error());
-    std::vector<oplog_sql::SqlParam> params = part.keys;
+    std::vector<library_sql::SqlParam> params = part.keys;
     params.emplace_back(wanted);
-    if (auto bound = oplog_sql::bind(*statement, params); !bound) return bound;
+    if (auto bound = library_sql::bind(*statement, params); !bound) return bound;
     if (auto read = gather_asset_rows(*statement, gathered, time_column); !read) return read;
   }
   return {};

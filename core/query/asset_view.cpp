@@ -88,11 +88,11 @@ Json exif_object(const std::optional<std::string>& stored) {
 
 Result<std::optional<AssetView>, LibraryError> asset_view_load(const Library& library, const Uuid& id) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string id_text = id.to_string();
   auto statement = prepare_bound(**connection, kViewSql, {std::string_view(id_text)});
   if (!statement) return make_unexpected(statement.error());
-  auto row = oplog_sql::step(*statement);
+  auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<AssetView>();
   auto view = view_decode(*statement, library, id);

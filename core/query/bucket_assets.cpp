@@ -29,7 +29,7 @@ Result<std::vector<Uuid>, LibraryError> bucket_asset_ids_load(const Library& lib
                                                               std::string_view key, std::int32_t offset_minutes) {
   const std::string modifier = offset_modifier(offset_minutes);
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   Result<db::Statement, LibraryError> statement = make_unexpected(LibraryError{});
   const LocalSpan valid = valid_unix_seconds(offset_minutes);
   if (key.empty()) {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/library/library.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/catalog_generation.h"
 #include "core/query/time_buckets.h"
 
@@ -84,7 +84,7 @@ Result<std::shared_ptr<const BucketsPage>, LibraryError> buckets_page_load(const
   std::int64_t generation = 0;
   {
     auto connection = library.pool.acquire();
-    if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+    if (!connection) return make_unexpected(LibraryError(connection.error()));
     auto read = catalog_generation(**connection);
     if (!read) return make_unexpected(read.error());
     generation = *read;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/base/result.h"
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 #include "core/library/library_error.h"
 
 namespace quillory {

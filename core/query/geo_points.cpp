@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/library/library.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/column_read.h"
 #include "core/query/query_error.h"
 
@@ -26,13 +26,13 @@ Json coordinate_json(double value) { return std::isfinite(value) ? Json(value) :
 
 Result<std::vector<GeoPoint>, LibraryError> geo_points_load(const Library& library) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   std::vector<GeoPoint> points;
   for (std::string_view sql : kParts) {
-    auto statement = oplog_sql::prepare(**connection, sql);
+    auto statement = library_sql::prepare(**connection, sql);
     if (!statement) return make_unexpected(statement.error());
     for (;;) {
-      auto more = oplog_sql::step(*statement);
+      auto more = library_sql::step(*statement);
       if (!more) return make_unexpected(more.error());
       if (!*more) break;
       auto id_text = read_text(*statement, 0);

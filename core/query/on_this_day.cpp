@@ -54,14 +54,14 @@ std::optional<std::int64_t> local_year(std::int64_t capture_ms, std::int64_t shi
 }
 
 Result<CaptureYears, LibraryError> capture_years(db::Connection& connection, std::int64_t shift) {
-  auto statement = oplog_sql::prepare(
+  auto statement = library_sql::prepare(
       connection,
       "SELECT (SELECT capture_time FROM assets WHERE deleted_at IS NULL AND capture_time IS NOT NULL "
       "ORDER BY capture_time ASC LIMIT 1), "
       "(SELECT capture_time FROM assets WHERE deleted_at IS NULL AND capture_time IS NOT NULL "
       "ORDER BY capture_time DESC LIMIT 1)");
   if (!statement) return make_unexpected(statement.error());
-  auto row = oplog_sql::step(*statement);
+  auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(row.error());
   CaptureYears years;
   if (statement->column_is_null(0)) return years;
@@ -104,7 +104,7 @@ Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std:
   limit = std::clamp<std::uint32_t>(limit, 1, kMemoriesLimit);
   const std::string modifier = offset_modifier(offset_minutes);
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   MemoriesRows memories;
 
   const std::int64_t shift = std::int64_t{offset_minutes} * 60;
@@ -122,7 +122,7 @@ Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std:
   }
   if (!years->first_year) return memories;
 
-  auto statement = oplog_sql::prepare(**connection, kOneDay);
+  auto statement = library_sql::prepare(**connection, kOneDay);
   if (!statement) return make_unexpected(statement.error());
   const LocalSpan valid = valid_unix_seconds(offset_minutes);
   for (std::int64_t year = std::min<std::int64_t>(*years->last_year, std::int64_t{before_year} - 1);
@@ -133,7 +133,7 @@ Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std:
     const std::int64_t last = std::min(local + 86399 - shift, valid.last_second);
     if (first > last) continue;
     statement->reset();
-    auto bound = oplog_sql::bind(*statement, std::vector<oplog_sql::SqlParam>{
+    auto bound = library_sql::bind(*statement, std::vector<library_sql::SqlParam>{
                                                  std::string_view(modifier), first_ms_of_second(first),
                                                  last_ms_of_second(last),
                                                  std::int64_t{limit} - static_cast<std::int64_t>(memories.rows.size())});

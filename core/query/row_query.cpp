@@ -5,10 +5,10 @@
 namespace quillory {
 
 Result<db::Statement, LibraryError> prepare_bound(db::Connection& connection, std::string_view sql,
-                                                  std::initializer_list<oplog_sql::SqlParam> params) {
-  auto statement = oplog_sql::prepare(connection, sql);
+                                                  std::initializer_list<library_sql::SqlParam> params) {
+  auto statement = library_sql::prepare(connection, sql);
   if (!statement) return make_unexpected(statement.error());
-  if (auto bound = oplog_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
+  if (auto bound = library_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
     return make_unexpected(bound.error());
   }
   return std::move(*statement);
@@ -25,7 +25,7 @@ Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& i
     time_index = *index;
   }
   for (;;) {
-    auto more = oplog_sql::step(statement);
+    auto more = library_sql::step(statement);
     if (!more) return make_unexpected(more.error());
     if (!*more) return {};
     auto row = asset_row_decode(statement, *columns);

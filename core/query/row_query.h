@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 #include "core/library/library_error.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/asset_row.h"
 
 namespace quillory {
 
 Result<db::Statement, LibraryError> prepare_bound(db::Connection& connection, std::string_view sql,
-                                                  std::initializer_list<oplog_sql::SqlParam> params);
+                                                  std::initializer_list<library_sql::SqlParam> params);
 
 // The rows that a page gathers, possibly from several statements, with an optional extra time
 // column per row (import or trash time), keyed by the id text exactly as stored.

@@ -6,7 +6,7 @@
 
 #include "core/base/path_text.h"
 #include "core/library/library.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/column_read.h"
 #include "core/query/query_error.h"
 #include "core/query/row_query.h"
@@ -86,15 +86,15 @@ class BucketKeys {
  private:
   Result<std::string, LibraryError> sql_key(std::int64_t seconds) {
     if (!strftime_) {
-      auto prepared = oplog_sql::prepare(connection_, "SELECT strftime(?1, ?2, 'unixepoch', ?3)");
+      auto prepared = library_sql::prepare(connection_, "SELECT strftime(?1, ?2, 'unixepoch', ?3)");
       if (!prepared) return make_unexpected(prepared.error());
       strftime_.emplace(std::move(*prepared));
     }
     strftime_->reset();
-    auto bound = oplog_sql::bind(*strftime_, std::vector<oplog_sql::SqlParam>{
+    auto bound = library_sql::bind(*strftime_, std::vector<library_sql::SqlParam>{
                                                  granularity_pattern(granularity_), seconds, std::string_view(modifier_)});
     if (!bound) return make_unexpected(bound.error());
-    auto row = oplog_sql::step(*strftime_);
+    auto row = library_sql::step(*strftime_);
     if (!row) return make_unexpected(row.error());
     return *row ? strftime_->column_text(0) : std::string();
   }
@@ -146,14 +146,14 @@ Result<std::vector<TimeBucket>, LibraryError> finish(std::vector<Accumulating> a
 Result<std::optional<std::vector<TimeBucket>>, LibraryError> scan_buckets(db::Connection& connection,
                                                                          BucketGranularity granularity,
                                                                          std::int32_t offset_minutes) {
-  auto statement = oplog_sql::prepare(connection, kBucketScan);
+  auto statement = library_sql::prepare(connection, kBucketScan);
   if (!statement) return make_unexpected(statement.error());
   BucketKeys keys(connection, granularity, offset_minutes);
   std::vector<Accumulating> accumulated;
   std::unordered_map<std::string, std::size_t> by_key;
   std::size_t current = 0;  // an index: the list grows while the scan runs
   for (std::uint64_t position = 0;; ++position) {
-    auto more = oplog_sql::step(*statement);
+    auto more = library_sql::step(*statement);
     if (!more) return make_unexpected(more.error());
     if (!*more) break;
     if (!integer_or_null(*statement, 0) || !integer_or_null(*statement, 2) || !integer_or_null(*statement, 3)) {
@@ -193,7 +193,7 @@ Result<std::vector<TimeBucket>, LibraryError> buckets_read_by_sql(db::Connection
 Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& library, BucketGranularity granularity,
                                                                 std::int32_t offset_minutes) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto scanned = scan_buckets(**connection, granularity, offset_minutes);
   if (!scanned) return make_unexpected(scanned.error());
   if (*scanned) return std::move(**scanned);
@@ -203,7 +203,7 @@ Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& l
 Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& statement) {
   std::vector<TimeBucket> buckets;
   for (;;) {
-    auto more = oplog_sql::step(statement);
+    auto more = library_sql::step(statement);
     if (!more) return make_unexpected(more.error());
     if (!*more) return buckets;
     auto key = read_text(statement, 0);
@@ -215,7 +215,7 @@ Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& s
     if (buckets.empty() || buckets.back().key != *key) {
       auto count = read_int(statement, 1);
       if (!count) return make_unexpected(count.error());
-      buckets.push_back(TimeBucket{std::move(*key), oplog_sql::read_unsigned(*count), {}});
+      buckets.push_back(TimeBucket{std::move(*key), library_sql::read_unsigned(*count), {}});
     }
     buckets.back().sample_asset_ids.push_back(*sample);
   }

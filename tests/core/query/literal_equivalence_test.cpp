@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "bench/support/literal_reads.h"
+#include "tests/core/query/literal_reads.h"
 #include "core/query/asset_pages.h"
 #include "core/query/bucket_assets.h"
 #include "core/query/on_this_day.h"
@@ -18,7 +18,7 @@ namespace quillory {
 namespace {
 
 using testing::AssetSpec;
-using Params = std::vector<oplog_sql::SqlParam>;
+using Params = std::vector<library_sql::SqlParam>;
 
 constexpr std::int64_t kNewYear2024 = 1704067200000;  // 2024-01-01 00:00:00 UTC
 
@@ -53,7 +53,7 @@ class LiteralEquivalence : public testing::ReadLibraryTest {
     auto c = connection();
     auto statement = c->prepare(sql);
     EXPECT_TRUE(statement) << sql;
-    EXPECT_TRUE(oplog_sql::bind(*statement, params));
+    EXPECT_TRUE(library_sql::bind(*statement, params));
     GatheredRows rows;
     auto read = gather_asset_rows(*statement, rows, time);
     EXPECT_TRUE(read) << read.error().message();
@@ -74,7 +74,7 @@ class LiteralEquivalence : public testing::ReadLibraryTest {
     auto c = connection();
     auto statement = c->prepare(sql);
     EXPECT_TRUE(statement);
-    EXPECT_TRUE(oplog_sql::bind(*statement, params));
+    EXPECT_TRUE(library_sql::bind(*statement, params));
     auto ids = asset_ids_decode(*statement);
     EXPECT_TRUE(ids) << ids.error().message();
     return ids ? *ids : std::vector<Uuid>{};

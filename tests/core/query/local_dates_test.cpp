@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "tests/core/query/read_fixture.h"
 
 namespace quillory {
@@ -17,7 +17,7 @@ class LocalDates : public testing::ReadLibraryTest {
     auto c = connection();
     auto statement = c->prepare("SELECT strftime(?1, ?2, 'unixepoch', ?3)");
     const std::string modifier = offset_modifier(offset);
-    EXPECT_TRUE(oplog_sql::bind(*statement, std::vector<oplog_sql::SqlParam>{granularity_pattern(g), seconds,
+    EXPECT_TRUE(library_sql::bind(*statement, std::vector<library_sql::SqlParam>{granularity_pattern(g), seconds,
                                                                               std::string_view(modifier)}));
     EXPECT_TRUE(*statement->step());
     return statement->column_optional_text(0);
