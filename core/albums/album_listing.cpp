@@ -1,7 +1,7 @@
 #include "core/albums/album_listing.h"
 
 #include "core/albums/album_row.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/library/library.h"
 #include "core/query/column_read.h"
 #include "core/query/query_error.h"
@@ -9,13 +9,13 @@
 namespace quillory {
 namespace {
 
-using oplog_sql::SqlParam;
+using library_sql::SqlParam;
 
 Result<db::Statement, LibraryError> query(db::Connection& connection, std::string_view sql,
                                           std::initializer_list<SqlParam> params) {
-  auto statement = oplog_sql::prepare(connection, sql);
+  auto statement = library_sql::prepare(connection, sql);
   if (!statement) return make_unexpected(statement.error());
-  if (auto bound = oplog_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
+  if (auto bound = library_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
     return make_unexpected(bound.error());
   }
   return statement;
@@ -23,7 +23,7 @@ Result<db::Statement, LibraryError> query(db::Connection& connection, std::strin
 
 // The single value of a one-row statement.
 Result<std::optional<std::string>, LibraryError> single_text(db::Statement& statement) {
-  auto row = oplog_sql::step(statement);
+  auto row = library_sql::step(statement);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<std::string>{};
   return statement.column_optional_text(0);
@@ -35,7 +35,7 @@ Result<std::int64_t, LibraryError> member_count(db::Connection& connection, std:
                      "WHERE m.album_id = ?1 AND m.present = 1",
                      {album});
   if (!count) return make_unexpected(count.error());
-  auto row = oplog_sql::step(*count);
+  auto row = library_sql::step(*count);
   if (!row) return make_unexpected(row.error());
   return *row ? count->column_int64(0) : 0;
 }
@@ -70,7 +70,7 @@ Status<LibraryError> page_rows(const Library& library, const std::string& album,
                                const std::optional<AlbumPageCursor>& after, std::uint32_t limit,
                                std::vector<AssetRow>& rows, AlbumPageCursor& last) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string order = " ORDER BY m.position ASC, m.asset_hash ASC";
   auto page = after ? query(**connection,
                             std::string(kPageColumns) +
@@ -88,7 +88,7 @@ Status<LibraryError> page_rows(const Library& library, const std::string& album,
   auto hash_hex = column_index(*page, "hash_hex");
   if (!hash_hex) return make_unexpected(hash_hex.error());
   for (;;) {
-    auto row = oplog_sql::step(*page);
+    auto row = library_sql::step(*page);
     if (!row) return make_unexpected(row.error());
     if (!*row) return {};
     auto decoded = asset_row_decode(*page, *columns);
@@ -105,7 +105,7 @@ Status<LibraryError> page_rows(const Library& library, const std::string& album,
 
 Result<std::vector<Album>, LibraryError> albums_list(const Library& library) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto rows = query(**connection,
                     std::string(kAlbumBaseQuery) +
                         " WHERE a.deleted = 0 ORDER BY a.sort_order ASC, a.created_at ASC, a.id ASC",
@@ -113,7 +113,7 @@ Result<std::vector<Album>, LibraryError> albums_list(const Library& library) {
   if (!rows) return make_unexpected(rows.error());
   std::vector<Album> albums;
   for (;;) {
-    auto row = oplog_sql::step(*rows);
+    auto row = library_sql::step(*rows);
     if (!row) return make_unexpected(row.error());
     if (!*row) return albums;
     auto album = album_row_decode(*rows);
@@ -124,7 +124,7 @@ Result<std::vector<Album>, LibraryError> albums_list(const Library& library) {
 
 Result<AlbumMeta, LibraryError> album_meta(const Library& library, const Uuid& album_id) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string album = album_id.to_string();
   auto count = member_count(**connection, album);
   if (!count) return make_unexpected(count.error());

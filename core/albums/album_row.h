@@ -5,7 +5,7 @@
 
 #include "core/albums/album.h"
 #include "core/base/result.h"
-#include "core/library/db/statement.h"
+#include "core/db/statement.h"
 #include "core/library/library_error.h"
 
 namespace quillory {

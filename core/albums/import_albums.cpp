@@ -5,7 +5,7 @@
 #include "core/albums/album_lifecycle.h"
 #include "core/albums/album_membership.h"
 #include "core/albums/album_row.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/library/library.h"
 #include "core/observability/log.h"
 
@@ -17,13 +17,13 @@ constexpr std::string_view kLogTarget = "quillory::import";
 // A live manual album of exactly that name; which one when several share it is not defined.
 Result<std::optional<Album>, LibraryError> album_named(const Library& library, const std::string& name) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
-  auto lookup = oplog_sql::prepare(
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto lookup = library_sql::prepare(
       **connection, std::string(kAlbumBaseQuery) + " WHERE a.name = ?1 AND a.kind = 'manual' AND a.deleted = 0 LIMIT 1");
   if (!lookup) return make_unexpected(lookup.error());
-  const oplog_sql::SqlParam params[] = {std::string_view(name)};
-  if (auto bound = oplog_sql::bind(*lookup, params); !bound) return make_unexpected(bound.error());
-  auto row = oplog_sql::step(*lookup);
+  const library_sql::SqlParam params[] = {std::string_view(name)};
+  if (auto bound = library_sql::bind(*lookup, params); !bound) return make_unexpected(bound.error());
+  auto row = library_sql::step(*lookup);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<Album>{};
   auto album = album_row_decode(*lookup);

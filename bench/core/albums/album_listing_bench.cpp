@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/albums/album_listing.h"
-#include "core/compute/task.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
@@ -33,8 +32,8 @@ class BenchLibrary {
     const fs::path root = dir_ / "library";
     fs::create_directories(dot_dir(root));
     (void)manifest_write(dot_dir(root), Manifest{kLibrarySchemaVersion, Uuid::new_v4()});
-    auto context = device_context_new(dir_ / "local", "bench-computer");
-    library_ = block_on(library_open(root, std::move(*context)))->value();
+    const DeviceContext context = device_context_new(dir_ / "local", "bench-computer").value();
+    library_ = library_settings_open(library_catalogue_open_reachable(root, context).value(), context).value();
     auto connection = library_->pool.acquire().value();
     const std::string large = large_.to_string();
     const std::string script =
