@@ -10,4 +10,4 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
 (cd "$repo/frontend" && QUILLORY_BIN="$build/quillory" node --test e2e/)
-(cd "$repo/frontend" && npx vitest run)
+(cd "$repo/frontend" && npm run --silent check && npx vitest run)
