@@ -65,3 +65,9 @@ if(QUILLORY_FUZZ AND NOT QUILLORY_FUZZ_DIRS_ADDED)
     endforeach()
   endforeach()
 endif()
+
+# The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
+# preview: no multiply-add is fused unless the code asks for it.
+file(GLOB_RECURSE QUILLORY_EXACT_FLOAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/editor/*.cpp)
+set_source_files_properties(${QUILLORY_EXACT_FLOAT_SOURCES} TARGET_DIRECTORY quillory_core
+  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

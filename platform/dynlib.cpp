@@ -38,6 +38,11 @@ Result<void*, std::string> DynamicLibrary::symbol(const char* name) const {
   return address;
 }
 
+void DynamicLibrary::unload() && {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+}
+
 Result<std::filesystem::path, std::string> executable_path() {
   std::vector<char> buffer(4096);
   for (;;) {

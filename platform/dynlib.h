@@ -19,6 +19,9 @@ class DynamicLibrary {
   // The address of an exported symbol; the error is the loader's text.
   Result<void*, std::string> symbol(const char* name) const;
 
+  // Gives the library back, for one found unfit before any of its code ran.
+  void unload() &&;
+
  private:
   explicit DynamicLibrary(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;

@@ -3,8 +3,10 @@
 #include <array>
 #include <span>
 
+#include "app/commands/album_commands.h"
 #include "app/commands/boot_commands.h"
 #include "app/commands/crash_reporting_commands.h"
+#include "app/commands/face_models_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
@@ -57,6 +59,15 @@ constexpr CommandBinding kBindings[] = {
     {"thumbs_prefetch", nullptr, thumbs_prefetch},
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
+    {"people_models_download", nullptr, people_models_download},
+    {"albums_create_manual", nullptr, albums_create_manual},
+    {"albums_rename", nullptr, albums_rename},
+    {"albums_delete", nullptr, albums_delete},
+    {"albums_set_sort_order", nullptr, albums_set_sort_order},
+    {"albums_add_assets", nullptr, albums_add_assets},
+    {"albums_remove_assets", nullptr, albums_remove_assets},
+    {"albums_set_position", nullptr, albums_set_position},
+    {"albums_set_cover", nullptr, albums_set_cover},
 };
 
 struct BindingIndex {

@@ -10,6 +10,7 @@
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
+#include "mlrt/download_event.h"
 
 namespace quillory {
 
@@ -82,33 +83,6 @@ struct ReconcileEvent {
     Json report;  // the run's ReconcileReport as its own writer gives it
   };
   std::variant<Scanning, Started, Progress, Finished> value;
-};
-
-// Why a download stopped; the order is the code's number.
-enum class DownloadFailureCode : std::uint8_t { Network, Checksum, Disk, Cancelled };
-
-// The download of one feature's set of files.
-struct DownloadEvent {
-  struct Started {
-    std::uint64_t files;
-    std::uint64_t total_bytes;
-  };
-  struct Progress {
-    std::string file;
-    std::uint64_t downloaded_bytes;
-    std::uint64_t total_bytes;
-  };
-  struct FileDone {
-    std::string file;
-    bool skipped;  // already in place, not fetched
-  };
-  struct Failed {
-    std::string file;
-    DownloadFailureCode code;
-    std::string message;
-  };
-  struct Finished {};
-  std::variant<Started, Progress, FileDone, Failed, Finished> value;
 };
 
 // "network", "checksum", "disk", "cancelled".

@@ -10,6 +10,8 @@ struct DuplicateKey {
   std::string key;
 };
 
+struct TooDeep {};
+
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the user sees the rest.
 std::string without_exception_prefix(std::string text) {
   if (!text.empty() && text.front() == '[') {
@@ -21,17 +23,23 @@ std::string without_exception_prefix(std::string text) {
 
 }  // namespace
 
-Result<Json, std::string> json_parse_strict(std::string_view text) {
+Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys repeated) {
   std::vector<std::set<std::string>> keys_per_object;
-  auto refuse_duplicates = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+  // `depth` counts the containers around the one that starts.
+  auto check = [&](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
+      case Json::parse_event_t::array_start:
+        if (static_cast<std::size_t>(depth) >= kJsonDepthLimit) throw TooDeep{};
+        break;
       case Json::parse_event_t::object_start:
+        if (static_cast<std::size_t>(depth) >= kJsonDepthLimit) throw TooDeep{};
         keys_per_object.emplace_back();
         break;
       case Json::parse_event_t::object_end:
         keys_per_object.pop_back();
         break;
       case Json::parse_event_t::key: {
+        if (repeated == RepeatedKeys::LastWins) break;
         auto key = parsed.get<std::string>();
         if (!keys_per_object.back().insert(key).second) throw DuplicateKey{std::move(key)};
         break;
@@ -42,9 +50,11 @@ Result<Json, std::string> json_parse_strict(std::string_view text) {
     return true;
   };
   try {
-    return Json::parse(text.begin(), text.end(), refuse_duplicates);
+    return Json::parse(text.begin(), text.end(), check);
   } catch (const DuplicateKey& dup) {
     return make_unexpected("duplicate field `" + dup.key + "`");
+  } catch (const TooDeep&) {
+    return make_unexpected("the value nests deeper than " + std::to_string(kJsonDepthLimit) + " levels");
   } catch (const Json::exception& e) {
     return make_unexpected(without_exception_prefix(e.what()));
   }

@@ -1,8 +1,10 @@
 #pragma once
 // JSON reading and writing with the exact rules the program's files need: objects keep their
-// key order, a repeated key is refused, nothing but white space may follow the value, and the
-// writer's bytes are fixed (two-space pretty form or compact form, no trailing newline).
+// key order, a repeated key is refused, nothing but white space may follow the value, nesting
+// is bounded, and the writer's bytes are fixed (two-space pretty form or compact form, no
+// trailing newline).
 #include <nlohmann/json.hpp>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,14 @@ namespace quillory {
 
 using Json = nlohmann::ordered_json;
 
+// Copying, writing and comparing a value recurse once per level: deeper input is refused when
+// it is read, so that outside input can never exhaust the stack.
+inline constexpr std::size_t kJsonDepthLimit = 512;
+
+enum class RepeatedKeys { Refused, LastWins };
+
 // The reader's error text (a plain sentence with line and column), for "... is malformed: " texts.
-Result<Json, std::string> json_parse_strict(std::string_view text);
+Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys repeated = RepeatedKeys::Refused);
 
 // Two-space indent, "key": value, no newline after the closing brace. Invalid UTF-8 in strings is
 // replaced, so writing never fails.

@@ -1,49 +1,29 @@
 #include "core/decode/jpeg_codec.h"
 
 #include <jerror.h>
-#include <jpeglib.h>
 
-#include <csetjmp>
-#include <cstdio>
-
+#include "core/decode/jpeg_error_trap.h"
 #include "core/decode/pixel_budget.h"
 
 namespace quillory {
 
 namespace {
 
-// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to the
-// decode below, where only plain C state lives, and the failure becomes a value.
-struct ErrorTrap {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  bool premature_end;
-};
-
-ErrorTrap* trap_of(j_common_ptr cinfo) { return reinterpret_cast<ErrorTrap*>(cinfo->err); }
-
-[[noreturn]] void trap_error(j_common_ptr cinfo) {
-  ErrorTrap* trap = trap_of(cinfo);
-  (*cinfo->err->format_message)(cinfo, trap->message);
-  std::longjmp(trap->jump, 1);
-}
-
 // Warnings are silent, except that data ending inside the scan counts as a failure: libjpeg
 // would otherwise pad the picture with grey and call it decoded.
 void trap_message(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-    trap_of(cinfo)->premature_end = true;
+    jpeg_trap_of(cinfo)->premature_end = true;
   }
 }
 
 struct Decompressor {
   jpeg_decompress_struct cinfo;
-  ErrorTrap trap;
+  JpegErrorTrap trap;
 
   explicit Decompressor(std::uint64_t limit) : cinfo{}, trap{} {
     cinfo.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = trap_error;
+    trap.manager.error_exit = jpeg_trap_error;
     trap.manager.emit_message = trap_message;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = static_cast<long>(limit);

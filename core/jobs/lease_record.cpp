@@ -1,5 +1,6 @@
 #include "core/jobs/lease_record.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/base/json_io.h"
@@ -65,9 +66,25 @@ std::optional<LeaseRecord> lease_record_decode(std::string_view bytes) {
                      json.at("heartbeat_ms"), json.at("ttl_ms"));
 }
 
-std::uint64_t lease_live_until(const LeaseRecord& record) {
+namespace {
+
+std::uint64_t live_until(std::uint64_t renewed_ms, std::uint64_t ttl_ms) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  return record.ttl_ms > kMax - record.heartbeat_ms ? kMax : record.heartbeat_ms + record.ttl_ms;
+  const std::uint64_t ttl = std::min(ttl_ms, kLeaseTtlMs);
+  return ttl > kMax - renewed_ms ? kMax : renewed_ms + ttl;
+}
+
+}  // namespace
+
+std::uint64_t lease_live_until(const LeaseRecord& record) { return live_until(record.heartbeat_ms, record.ttl_ms); }
+
+bool lease_is_live_at(std::uint64_t renewed_ms, std::uint64_t ttl_ms, std::uint64_t now) {
+  const bool too_far_ahead = renewed_ms > now && renewed_ms - now > kLeaseMaxClockSkewMs;
+  return !too_far_ahead && live_until(renewed_ms, ttl_ms) >= now;
+}
+
+bool lease_is_live(const LeaseRecord& record, std::uint64_t now) {
+  return lease_is_live_at(record.heartbeat_ms, record.ttl_ms, now);
 }
 
 }  // namespace quillory

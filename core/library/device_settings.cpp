@@ -13,9 +13,9 @@ constexpr std::string_view kFileName = "device_settings.json";
 // counts as no settings at all.
 std::map<std::string, Json> values_from(std::string_view text) {
   std::map<std::string, Json> values;
-  const Json parsed = Json::parse(text, nullptr, false);
-  if (!parsed.is_object()) return values;
-  for (const auto& [key, value] : parsed.items()) values[key] = value;
+  const Result<Json, std::string> parsed = json_parse_strict(text, RepeatedKeys::LastWins);
+  if (!parsed || !parsed->is_object()) return values;
+  for (const auto& [key, value] : parsed->items()) values[key] = value;
   return values;
 }
 

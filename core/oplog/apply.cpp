@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "core/editor/edit_stack_json.h"
+
 #include "core/observability/log.h"
+#include "core/oplog/album_apply.h"
 #include "core/oplog/sql_step.h"
 #include "core/oplog/store.h"
 
@@ -24,27 +27,24 @@ bool field_of_another_entity(const Op& op) {
 }
 
 // Masked adjustments and background removal need the second edit format.
-std::int64_t edit_stack_version(const Json& ops) {
-  for (const auto& op : ops) {
-    const auto type = op.find("type");
-    if (type != op.end() && (*type == "masked_adjust" || *type == "background_removal")) return 2;
-  }
-  return 1;
-}
-
 Status<LibraryError> apply_edit_stack(db::Connection& connection, const std::string& asset_id, const OpValue& value,
                                       std::int64_t updated_at) {
-  const auto* stack = std::get_if<Json>(&value);
-  const Json* ops = stack && stack->is_object() && stack->contains("ops") ? &stack->at("ops") : nullptr;
-  if (ops == nullptr || !ops->is_array() || ops->empty()) {
+  EditStack stack;
+  if (const auto* content = std::get_if<Json>(&value)) {
+    auto read = edit_stack_from_content(*content);
+    if (!read) return make_unexpected(LibraryError::database("op log: " + read.error().display()));
+    stack = std::move(*read);
+  }
+  if (stack.ops.empty()) {
     return oplog_sql::run(connection, "DELETE FROM edits WHERE asset_id = ?1", {std::string_view(asset_id)});
   }
-  const std::string text = json_write_compact(*stack);
+  const std::string text = edit_stack_write_json(stack);
+  const std::int64_t version = edit_stack_uses_subject_mask(stack) ? 2 : 1;
   return oplog_sql::run(connection,
                         "INSERT INTO edits (asset_id, version, stack_json, updated_at) VALUES (?1, ?2, ?3, ?4) "
                         "ON CONFLICT (asset_id) DO UPDATE SET version = excluded.version, "
                         "stack_json = excluded.stack_json, updated_at = excluded.updated_at",
-                        {std::string_view(asset_id), edit_stack_version(*ops), std::string_view(text), updated_at});
+                        {std::string_view(asset_id), version, std::string_view(text), updated_at});
 }
 
 SqlParam optional_integer(const OpValue& value) {
@@ -115,16 +115,41 @@ Result<bool, LibraryError> apply_asset(db::Connection& connection, const AssetKe
   return true;
 }
 
-// The dispatch on the entity kind. The appliers of albums, members, people and faces plug in
-// here when their subsystems are built.
+// An album operation makes the row it needs; a field that is not an album field writes nothing
+// more.
+Result<bool, LibraryError> apply_album(db::Connection& connection, const AlbumKey& key, const Op& op) {
+  const std::string id = key.id.to_string();
+  if (auto ensured = album_row_ensure(connection, id); !ensured) return make_unexpected(ensured.error());
+  if (auto written = album_apply_field(connection, id, op.field, op.value); !written) {
+    return make_unexpected(written.error());
+  }
+  return true;
+}
+
+// Member operations need neither the album's row nor the asset's.
+Result<bool, LibraryError> apply_member(db::Connection& connection, const MemberKey& key, const Op& op) {
+  const std::string album = key.album.to_string();
+  Status<LibraryError> done;
+  if (const auto* present = std::get_if<bool>(&op.value); present && op.field == OpField::MemberPresent) {
+    done = album_member_set_present(connection, album, key.hash, *present, sort_key(op.hlc));
+  } else if (const auto* position = std::get_if<std::string>(&op.value);
+             position && op.field == OpField::MemberPosition) {
+    done = album_member_set_position(connection, album, key.hash, *position);
+  }
+  if (!done) return make_unexpected(done.error());
+  return true;
+}
+
+// The dispatch on the entity kind. The appliers of people and faces plug in here when their
+// subsystem is built.
 Result<bool, LibraryError> apply_by_kind(db::Connection& connection, const Op& op) {
   switch (entity_kind(op.entity)) {
     case EntityKind::Asset:
       return apply_asset(connection, std::get<AssetKey>(op.entity), op);
     case EntityKind::Album:
-      return make_unexpected(not_built("album"));
+      return apply_album(connection, std::get<AlbumKey>(op.entity), op);
     case EntityKind::Member:
-      return make_unexpected(not_built("album member"));
+      return apply_member(connection, std::get<MemberKey>(op.entity), op);
     case EntityKind::Person:
       return make_unexpected(not_built("person"));
     case EntityKind::Face:
@@ -165,13 +190,25 @@ Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& a
 Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op) { return apply_by_kind(connection, op); }
 
 Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, ApplyStats& stats) {
-  if (std::holds_alternative<AlbumKey>(op.entity) && op.field == OpField::AlbumDeleted) {
-    // The member clearing of an album delete runs before the clock comparison; it belongs to
-    // the album applier.
-    return make_unexpected(not_built("album"));
-  }
   const std::string entity = entity_key_to_string(op.entity);
   const std::string_view field = op_field_name(op.field);
+  // Values from other computers are outside input. One of the wrong shape is left out before it
+  // touches anything, its field clock included, so every computer ends in the same state
+  // whatever order it sees the operations in.
+  if (auto problem = op_value_shape_error(op.field, op.value)) {
+    log_warn(kLogTarget, "op log: an operation with a malformed value was skipped",
+             {{"entity", entity}, {"field", std::string(field)}, {"reason", std::move(*problem)}});
+    ++stats.skipped;
+    return {};
+  }
+  // A delete clears the older memberships before, and whatever the outcome of, the clock
+  // comparison: one that loses to a newer album_deleted value still takes them out.
+  if (const auto* album = std::get_if<AlbumKey>(&op.entity);
+      album && op.field == OpField::AlbumDeleted && std::get<bool>(op.value)) {
+    const std::string id = album->id.to_string();
+    if (auto ensured = album_row_ensure(connection, id); !ensured) return ensured;
+    if (auto cleared = album_clear_members_on_delete(connection, id, sort_key(op.hlc)); !cleared) return cleared;
+  }
   auto won = store_field_clock_put(connection, entity, field, op.hlc, op_precedence(op));
   if (!won) return make_unexpected(won.error());
   if (!*won) {

@@ -4,6 +4,7 @@
 #include "core/oplog/apply.h"
 #include "core/oplog/sql_step.h"
 #include "core/oplog/store.h"
+#include "core/oplog/write_transaction.h"
 
 namespace quillory {
 namespace {
@@ -58,25 +59,23 @@ Status<LibraryError> journal_record_asset_ops(db::Transaction& transaction, cons
 Status<LibraryError> journal_record_asset_change(const db::Pool& pool, const JournalClock& clock,
                                                  const AssetFieldChange& change) {
   if (change.asset_ids.empty()) return {};
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(oplog_sql::database(transaction.error()));
-  for (const Uuid& asset_id : change.asset_ids) {
-    auto& tx_connection = transaction->connection();
-    if (auto written = apply_asset_field(tx_connection, asset_id, change.field, change.value, change.updated_at_ms);
-        !written) {
-      return written;
+  return in_write_transaction(pool, [&](db::Transaction& transaction) -> Status<LibraryError> {
+    auto& connection = transaction.connection();
+    for (const Uuid& asset_id : change.asset_ids) {
+      if (auto written = apply_asset_field(connection, asset_id, change.field, change.value, change.updated_at_ms);
+          !written) {
+        return written;
+      }
+      auto hash = store_asset_hash_by_id(connection, asset_id);
+      if (!hash) return make_unexpected(hash.error());
+      if (!*hash) continue;
+      if (auto journaled = journal_record_asset_ops(transaction, clock, AssetKey{**hash}, change.field, change.value);
+          !journaled) {
+        return journaled;
+      }
     }
-    auto hash = store_asset_hash_by_id(tx_connection, asset_id);
-    if (!hash) return make_unexpected(hash.error());
-    if (!*hash) continue;
-    if (auto journaled = journal_record_asset_ops(*transaction, clock, AssetKey{**hash}, change.field, change.value);
-        !journaled) {
-      return journaled;
-    }
-  }
-  return oplog_sql::check(transaction->commit());
+    return {};
+  });
 }
 
 }  // namespace quillory

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "core/editor/edit_stack_json.h"
+
 namespace quillory {
 namespace {
 
@@ -42,23 +44,12 @@ constexpr std::array<FieldInfo, kOpFieldCount> kFields{{
 
 const FieldInfo& info(OpField field) { return kFields[static_cast<std::size_t>(field)]; }
 
-// An edit stack as the op log carries it: {"ops": [operation objects]}. It is read from that
-// object (other keys dropped) or from the list alone; the operations' own fields are the
-// editor's to check when it reads the stack.
-std::optional<Json> edit_stack_content(const Json& json) {
-  const Json* ops = &json;
-  if (json.is_object()) {
-    const auto found = json.find("ops");
-    if (found == json.end()) return std::nullopt;
-    ops = &*found;
-  }
-  if (!ops->is_array()) return std::nullopt;
-  for (const auto& op : *ops) {
-    if (!op.is_object()) return std::nullopt;
-  }
-  Json stack = Json::object();
-  stack["ops"] = *ops;
-  return stack;
+// An edit stack as the op log carries it: read by the editor's own rules, kept as the stack's
+// canonical object, so every computer stores the same text for it.
+Result<Json, std::string> edit_stack_content(const Json& json) {
+  auto stack = edit_stack_from_content(json);
+  if (!stack) return make_unexpected(stack.error().display());
+  return edit_stack_to_content(*stack);
 }
 
 constexpr std::string_view kSourceNames[] = {"automatic", "user"};
@@ -172,9 +163,11 @@ Result<OpValue, std::string> value_from_json(const FieldInfo& field, const Json*
       if (auto hash = ContentHash::from_hex(text)) return *hash;
       return make_unexpected("not a content hash: " + text);
     }
-    case ValueType::EditStack:
-      if (auto stack = edit_stack_content(*json)) return std::move(*stack);
-      return wrong();
+    case ValueType::EditStack: {
+      auto stack = edit_stack_content(*json);
+      if (!stack) return make_unexpected("the value of `edit_stack` is no edit stack: " + stack.error());
+      return std::move(*stack);
+    }
     case ValueType::AnyJson:
       return *json;
     case ValueType::Assignment:
@@ -200,6 +193,12 @@ std::uint32_t op_precedence(OpField field, const OpValue& value) {
   if (field != OpField::FacePerson) return 0;
   const auto* assignment = std::get_if<FaceAssignment>(&value);
   return assignment ? static_cast<std::uint32_t>(assignment->source) : 0;
+}
+
+std::optional<std::string> op_value_shape_error(OpField field, const OpValue& value) {
+  auto json = value_to_json(info(field), value);
+  if (!json) return std::move(json.error());
+  return std::nullopt;
 }
 
 Result<std::string, LibraryError> op_to_json(const Op& op) {

@@ -84,6 +84,10 @@ EntityKind op_field_entity_kind(OpField field);
 std::uint32_t op_precedence(OpField field, const OpValue& value);
 inline std::uint32_t op_precedence(const Op& op) { return op_precedence(op.field, op.value); }
 
+// Why the value does not have its field's shape ("the value of `x` has the wrong shape"), or
+// none when it has.
+std::optional<std::string> op_value_shape_error(OpField field, const OpValue& value);
+
 // Compact, keys hlc, entity, field, value; no line feed anywhere. OpEncode when the value does
 // not have its field's shape.
 Result<std::string, LibraryError> op_to_json(const Op& op);

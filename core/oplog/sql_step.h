@@ -42,26 +42,32 @@ inline std::uint64_t read_unsigned(std::int64_t stored) { return stored < 0 ? 0 
 // One bound parameter: NULL, an integer, a text or a blob.
 using SqlParam = std::variant<std::monostate, std::int64_t, std::string_view, std::span<const std::uint8_t>>;
 
+// Binds ?1, ?2, ... in order.
+inline Status<LibraryError> bind(db::Statement& statement, std::span<const SqlParam> params) {
+  int index = 1;
+  for (const auto& param : params) {
+    Status<db::DbError> bound;
+    if (const auto* n = std::get_if<std::int64_t>(&param)) {
+      bound = statement.bind_int64(index, *n);
+    } else if (const auto* text = std::get_if<std::string_view>(&param)) {
+      bound = statement.bind_text(index, *text);
+    } else if (const auto* blob = std::get_if<std::span<const std::uint8_t>>(&param)) {
+      bound = statement.bind_blob(index, *blob);
+    } else {
+      bound = statement.bind_null(index);
+    }
+    if (auto b = check(bound); !b) return b;
+    ++index;
+  }
+  return {};
+}
+
 // Prepares the statement, binds ?1, ?2, ... in order and runs it to the end.
 inline Status<LibraryError> run(db::Connection& connection, std::string_view sql,
                                 std::initializer_list<SqlParam> params) {
   auto statement = prepare(connection, sql);
   if (!statement) return make_unexpected(statement.error());
-  int index = 1;
-  for (const auto& param : params) {
-    Status<db::DbError> bound;
-    if (const auto* n = std::get_if<std::int64_t>(&param)) {
-      bound = statement->bind_int64(index, *n);
-    } else if (const auto* text = std::get_if<std::string_view>(&param)) {
-      bound = statement->bind_text(index, *text);
-    } else if (const auto* blob = std::get_if<std::span<const std::uint8_t>>(&param)) {
-      bound = statement->bind_blob(index, *blob);
-    } else {
-      bound = statement->bind_null(index);
-    }
-    if (auto b = check(bound); !b) return b;
-    ++index;
-  }
+  if (auto bound = bind(*statement, std::span(params.begin(), params.size())); !bound) return bound;
   return check(statement->run());
 }
 

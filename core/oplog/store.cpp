@@ -54,6 +54,19 @@ Result<bool, LibraryError> store_field_clock_put(db::Connection& connection, std
   return connection.changes() > 0;
 }
 
+Result<std::optional<FieldClock>, LibraryError> store_field_clock_get(db::Connection& connection,
+                                                                     std::string_view entity, std::string_view field) {
+  auto query = prepare(connection, "SELECT precedence, hlc FROM sync_field_clock WHERE entity = ?1 AND field = ?2");
+  if (!query) return make_unexpected(query.error());
+  if (auto b = bind_text(*query, 1, entity); !b) return make_unexpected(b.error());
+  if (auto b = bind_text(*query, 2, field); !b) return make_unexpected(b.error());
+  auto row = step(*query);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return std::optional<FieldClock>{};
+  const std::int64_t precedence = query->column_int64(0);
+  return std::optional(FieldClock{precedence < 0 ? 0 : static_cast<std::uint32_t>(precedence), query->column_text(1)});
+}
+
 Status<LibraryError> store_pending_put(db::Connection& connection, std::string_view entity, std::string_view field,
                                        std::string_view op_line) {
   auto upsert = prepare(connection,

@@ -40,6 +40,15 @@ Result<OutboxStats, LibraryError> store_outbox_stats(db::Connection& connection)
 Result<bool, LibraryError> store_field_clock_put(db::Connection& connection, std::string_view entity,
                                                  std::string_view field, const Hlc& hlc, std::uint32_t precedence);
 
+// The stored (precedence, clock key) of an entity field; none when it has none.
+struct FieldClock {
+  std::uint32_t precedence = 0;
+  std::string hlc;
+  bool operator==(const FieldClock&) const = default;
+};
+Result<std::optional<FieldClock>, LibraryError> store_field_clock_get(db::Connection& connection,
+                                                                     std::string_view entity, std::string_view field);
+
 Status<LibraryError> store_pending_put(db::Connection& connection, std::string_view entity, std::string_view field,
                                        std::string_view op_line);
 // Deletes and returns every parked line of the entity.

@@ -13,6 +13,8 @@ DbError error_of(sqlite3* db, int rc) {
   return DbError::from_sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }
 
+DbError closed_error() { return DbError::from_sqlite(SQLITE_MISUSE, "the connection was closed"); }
+
 }  // namespace
 
 Result<Connection, DbError> Connection::open(const ConnectionSettings& settings) {
@@ -54,7 +56,10 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
+void Connection::close() { sqlite3_close_v2(std::exchange(db_, nullptr)); }
+
 Result<Statement, DbError> Connection::prepare(std::string_view sql) {
+  if (db_ == nullptr) return make_unexpected(closed_error());
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
@@ -72,6 +77,7 @@ Result<Statement, DbError> Connection::prepare(std::string_view sql) {
 }
 
 Status<DbError> Connection::execute(std::string_view sql) {
+  if (db_ == nullptr) return make_unexpected(closed_error());
   // sqlite3_exec needs a terminated string.
   const std::string script(sql);
   const int rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, nullptr);
@@ -79,11 +85,15 @@ Status<DbError> Connection::execute(std::string_view sql) {
   return {};
 }
 
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::last_insert_rowid() const {
+  return db_ == nullptr ? 0 : sqlite3_last_insert_rowid(db_);
+}
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::changes() const { return db_ == nullptr ? 0 : sqlite3_changes64(db_); }
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+int Connection::parameter_limit() const { return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 Status<DbError> Connection::ping() { return execute("SELECT 1"); }
 

@@ -43,7 +43,9 @@ std::string database_file(Connection& connection) {
 
 // Schema rebuilds (create, copy, drop, rename) must not fire the cascading deletes of the tables
 // that reference a dropped table, so foreign keys are off while migrations run and restored after.
-// The setting cannot change inside a transaction, which is why it wraps the whole run.
+// The setting cannot change inside a transaction, which is why it wraps the whole run. A
+// connection whose keys cannot be switched back on is closed: no later holder may write through
+// it without the cascades the schema relies on.
 class ForeignKeysOff {
  public:
   explicit ForeignKeysOff(Connection& connection) : connection_(connection) {
@@ -51,16 +53,35 @@ class ForeignKeysOff {
     if (query && query->step().value_or(false)) was_on_ = query->column_int64(0) != 0;
     if (was_on_) (void)connection_.execute("PRAGMA foreign_keys = OFF");
   }
-  ~ForeignKeysOff() {
-    if (was_on_) (void)connection_.execute("PRAGMA foreign_keys = ON");
-  }
+  ~ForeignKeysOff() { (void)restore(); }
   ForeignKeysOff(const ForeignKeysOff&) = delete;
   ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+  Status<DbError> restore() {
+    if (!was_on_) return {};
+    was_on_ = false;
+    auto restored = connection_.execute("PRAGMA foreign_keys = ON");
+    if (!restored) connection_.close();
+    return restored;
+  }
 
  private:
   Connection& connection_;
   bool was_on_ = false;
 };
+
+// With foreign keys off nothing stops a migration from leaving rows that point nowhere; it is
+// checked before its commit, so a violation rolls the migration back.
+Status<DbError> check_foreign_keys(Connection& connection) {
+  auto check = connection.prepare("PRAGMA foreign_key_check");
+  if (!check) return make_unexpected(std::move(check.error()));
+  auto row = check->step();
+  if (!row) return make_unexpected(std::move(row.error()));
+  if (!*row) return {};
+  return make_unexpected(DbError::from_sqlite(
+      SQLITE_CONSTRAINT_FOREIGNKEY, "a row of table " + check->column_text(0) +
+                                        " refers to a missing row of table " + check->column_text(2)));
+}
 
 struct Applied {
   std::int64_t version;
@@ -110,6 +131,7 @@ Status<DbError> apply_one(Connection& connection, const Migration& migration,
   if (auto b = insert->bind_text(2, migration.description); !b) return b;
   if (auto b = insert->bind_blob(3, std::span<const std::uint8_t>(checksum)); !b) return b;
   if (auto done = insert->run(); !done) return done;
+  if (auto checked = check_foreign_keys(connection); !checked) return checked;
   return transaction->commit();
 }
 
@@ -179,6 +201,10 @@ Status<MigrationError> apply_migrations(Connection& connection,
     if (auto recorded = record_execution_time(connection, migration.version, took); !recorded) {
       return make_unexpected(fail(recorded.error().text()));
     }
+  }
+  if (auto restored = keys_off.restore(); !restored) {
+    return make_unexpected(fail("foreign keys could not be switched back on: " +
+                                restored.error().text()));
   }
   return {};
 }

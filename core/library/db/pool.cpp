@@ -108,12 +108,14 @@ auto PoolState::take() -> Result<std::unique_ptr<Slot>, DbError> {
 }
 
 void PoolState::give_back(std::unique_ptr<Slot> slot) {
-  // A holder that left a transaction open must not pass it on to the next one.
+  // A holder that left a transaction open must not pass it on to the next one; a connection
+  // whose ROLLBACK failed still holds it, and is closed instead of kept.
   if (slot->connection.in_transaction()) (void)slot->connection.execute("ROLLBACK");
+  const bool unusable = !slot->connection.is_open() || slot->connection.in_transaction();
   const auto now = Clock::now();
   slot->last_used = now;
   std::unique_lock lock(mutex_);
-  if (closed_ || now - slot->created >= pool_settings.max_lifetime) {
+  if (unusable || closed_ || now - slot->created >= pool_settings.max_lifetime) {
     --open_count_;
     lock.unlock();
     slot.reset();

@@ -36,7 +36,9 @@ Status<DbError> Statement::bind_double(int index, double value) {
 }
 
 Status<DbError> Statement::bind_text(int index, std::string_view value) {
-  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+  // SQLite binds a null pointer as NULL, and an empty view may carry one.
+  const char* text = value.data() == nullptr ? "" : value.data();
+  return check_bind(sqlite3_bind_text64(stmt_, index, text, value.size(), SQLITE_TRANSIENT,
                                         SQLITE_UTF8));
 }
 
@@ -73,6 +75,26 @@ void Statement::reset() { sqlite3_reset(stmt_); }
 void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string_view Statement::column_name(int index) const {
+  const char* name = sqlite3_column_name(stmt_, index);
+  return name == nullptr ? std::string_view() : std::string_view(name);
+}
+
+ColumnType Statement::column_type(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      return ColumnType::Integer;
+    case SQLITE_FLOAT:
+      return ColumnType::Real;
+    case SQLITE_TEXT:
+      return ColumnType::Text;
+    case SQLITE_BLOB:
+      return ColumnType::Blob;
+    default:
+      return ColumnType::Null;
+  }
+}
 
 bool Statement::column_is_null(int index) const {
   return sqlite3_column_type(stmt_, index) == SQLITE_NULL;

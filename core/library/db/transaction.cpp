@@ -1,5 +1,7 @@
 #include "core/library/db/transaction.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 namespace quillory::db {
@@ -11,12 +13,16 @@ Result<Transaction, DbError> Transaction::begin(Connection& connection, Transact
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : connection_(other.connection_), open_(std::exchange(other.open_, false)) {}
+    : connection_(other.connection_), state_(std::exchange(other.state_, State::Committed)) {}
 
 Transaction::~Transaction() { rollback(); }
 
 Status<DbError> Transaction::commit() {
-  if (!open_) return {};
+  if (state_ == State::Committed) return {};
+  if (state_ == State::RolledBack) {
+    return make_unexpected(
+        DbError::from_sqlite(SQLITE_ERROR, "the transaction was rolled back and cannot commit"));
+  }
   auto committed = connection_->execute("COMMIT");
   if (!committed) {
     // A failed COMMIT (busy readers, a full disk) may leave the transaction open; end it here so
@@ -24,13 +30,13 @@ Status<DbError> Transaction::commit() {
     rollback();
     return committed;
   }
-  open_ = false;
+  state_ = State::Committed;
   return {};
 }
 
 void Transaction::rollback() {
-  if (!open_) return;
-  open_ = false;
+  if (state_ != State::Open) return;
+  state_ = State::RolledBack;
   // SQLite may already have rolled back on its own (after some errors); ROLLBACK then fails
   // harmlessly with "no transaction is active".
   if (connection_->in_transaction()) (void)connection_->execute("ROLLBACK");

@@ -25,6 +25,7 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();
 
+  // Fails once the transaction was rolled back (by rollback() or by a failed COMMIT).
   Status<DbError> commit();
   // Rolls back now (the destructor does the same for an open transaction).
   void rollback();
@@ -33,8 +34,9 @@ class Transaction {
 
  private:
   explicit Transaction(Connection& connection) : connection_(&connection) {}
+  enum class State { Open, Committed, RolledBack };
   Connection* connection_;
-  bool open_ = true;
+  State state_ = State::Open;
 };
 
 }  // namespace quillory::db

@@ -6,19 +6,13 @@
 
 #include <fstream>
 
-#include "app/boot/boot_state.h"
-#include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "app/services/opener.h"
-#include "app/shell/shell_events.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/observability/crash_reports.h"
-#include "core/video/proxy_builds.h"
-#include "tests/app/boot/recording_windows.h"
 #include "tests/app/library_install/library_fixture.h"
 #include "tests/app/services/loopback_http_server.h"
-#include "tests/app/commands/page_calls.h"
+#include "tests/app/commands/wire_program.h"
 
 extern char** environ;
 
@@ -36,40 +30,6 @@ class RecordingOpener final : public Opener {
   std::vector<std::string> targets;
 };
 
-// One program as the pages see it: its states registered, its server listening, the main page
-// connected.
-class Program {
- public:
-  explicit Program(std::shared_ptr<LibraryState> library_state)
-      : state(std::move(library_state)),
-        windows(std::make_shared<testing::RecordingWindows>()),
-        boot(std::make_shared<BootState>(windows, [] {})) {
-    managed_states_register(ManagedStates{state, boot, nullptr, std::make_shared<VideoProxyBuilds>()});
-    fixture = std::make_unique<testing::ServerFixture>(&command_dispatch);
-    shell::shell_events_attach(fixture->server.get());
-    page = std::make_unique<testing::PageCalls>(fixture->port(), fixture->main_token());
-  }
-  ~Program() {
-    shell::shell_events_attach(nullptr);
-    page.reset();
-    fixture.reset();
-    managed_states_register(ManagedStates{});
-  }
-
-  Json ok(const std::string& command, const Json& args = Json::object()) { return page->ok(command, args); }
-  std::string error(const std::string& command, const Json& args = Json::object()) {
-    return page->error(command, args);
-  }
-
-  std::shared_ptr<LibraryState> state;
-  std::shared_ptr<testing::RecordingWindows> windows;
-  std::shared_ptr<BootState> boot;
-  std::unique_ptr<testing::ServerFixture> fixture;
-  std::unique_ptr<testing::PageCalls> page;
-  std::vector<Json>& messages() { return page->messages; }
-  std::vector<Json>& events() { return page->events; }
-};
-
 class StartupWire : public ::testing::Test {
  protected:
   void SetUp() override { opener_install(opener); }
@@ -82,7 +42,7 @@ TEST_F(StartupWire, AFirstStartCreatesALibraryThatTheNextProcessReopens) {
   std::string uuid;
   const std::filesystem::path library = computer.dir / "home" / "Quillory Library";
   {
-    Program program(computer.state());
+    testing::WireProgram program(computer.state());
     EXPECT_EQ(program.ok("boot_watch", R"({"onEvent":{"channel":1}})"_json), Json(nullptr));
     EXPECT_EQ(program.ok("boot_report", R"({"step":"starting","report":{"kind":"done"}})"_json), Json(nullptr));
     EXPECT_EQ(program.ok("library_status"),
@@ -125,7 +85,7 @@ TEST_F(StartupWire, AFirstStartCreatesALibraryThatTheNextProcessReopens) {
 }
 
 TEST_F(StartupWire, ThumbnailStorageAndPlaybackCommandsWorkOnTheCreatedLibrary) {
-  Program program(computer.state());
+  testing::WireProgram program(computer.state());
   EXPECT_EQ(program.error("thumb_storage_status"), "no library is currently open");
   ASSERT_EQ(program.ok("library_create", R"({"path":null})"_json)["kind"], "ready");
 
@@ -152,7 +112,7 @@ TEST(StartupWireChild, ReopenedByTheNextProcess) {
   auto context = device_context_build();
   ASSERT_TRUE(context);
   state->device_context_store(std::make_shared<const DeviceContext>(std::move(*context)));
-  Program program(state);
+  testing::WireProgram program(state);
   program.ok("boot_watch", R"({"onEvent":{"channel":1}})"_json);
   const Json status = program.ok("library_status");
   ASSERT_EQ(status["kind"], "ready") << status;
@@ -171,7 +131,7 @@ TEST_F(StartupWire, PickedFoldersAnswerAsTheInterfaceExpects) {
   std::ofstream(flat / "library.json") << R"({"schema_version": 3, "library_uuid": "8f0d4a3e-6a8b-4c1e-9a55-1c2b3d4e5f60"})";
   std::filesystem::create_directories(computer.dir / "plain");
 
-  Program program(computer.state());
+  testing::WireProgram program(computer.state());
   const std::string plain = (computer.dir / "plain").native() + "\\x\"";
   std::filesystem::create_directories(plain);
   const Json coded = Json::parse(program.error("library_open_at", Json{{"path", plain}}));
@@ -196,7 +156,7 @@ TEST_F(StartupWire, PickedFoldersAnswerAsTheInterfaceExpects) {
 TEST_F(StartupWire, AFolderWhoseLayoutCannotBeMadeLeavesNoCatalogueBehind) {
   const std::filesystem::path folder = computer.dir / "Busy";
   std::filesystem::create_directories(folder / ".quillory" / "something");  // not ours, not empty
-  Program program(computer.state());
+  testing::WireProgram program(computer.state());
   const std::string failed = program.error("library_create", Json{{"path", folder.native()}});
   EXPECT_FALSE(failed.empty());
   const std::filesystem::path catalogues = computer.context->local_data_dir / "libraries";
@@ -206,7 +166,7 @@ TEST_F(StartupWire, AFolderWhoseLayoutCannotBeMadeLeavesNoCatalogueBehind) {
 }
 
 TEST_F(StartupWire, AFailedConfigurationWriteLeavesThePreviousLibraryCurrent) {
-  Program program(computer.state());
+  testing::WireProgram program(computer.state());
   const Json first = program.ok("library_create", Json{{"path", (computer.dir / "A").native()}});
   ASSERT_EQ(first["kind"], "ready");
   // The configuration folder can no longer take the temporary file.
@@ -224,7 +184,7 @@ TEST_F(StartupWire, ProgramServicesAnswerWithoutALibrary) {
     return testing::CannedAnswer{200, "OK", R"({"version":"2027.1.0"})"};
   });
   computer.env.set("QUILLORY_UPDATES_URL", updates.base_url());
-  Program program(computer.state());
+  testing::WireProgram program(computer.state());
   EXPECT_EQ(program.ok("update_check"), (Json{{"kind", "available"},
                                               {"current_version", "2026.12.0"},
                                               {"latest_version", "2027.1.0"},
@@ -265,7 +225,7 @@ TEST_F(StartupWire, CrashReportingSwitchedOnUploadsOncePerPass) {
   std::filesystem::create_directories(pending);
   std::ofstream(pending / "0000000001-1-0.json") << "{}";
 
-  Program program(computer.state());
+  testing::WireProgram program(computer.state());
   EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}}));
   EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}}));
   for (int i = 0; i < 300 && std::filesystem::exists(pending / "0000000001-1-0.json"); ++i) {
@@ -283,7 +243,7 @@ TEST_F(StartupWire, CrashReportingSwitchedOnUploadsOncePerPass) {
 TEST_F(StartupWire, AConfigurationThatCannotBeWrittenKeepsThePreviousChoices) {
   auto state = std::make_shared<LibraryState>(AppConfig{}, std::nullopt);
   state->device_context_store(computer.context);
-  Program program(state);
+  testing::WireProgram program(state);
   EXPECT_EQ(program.error("crash_reporting_set", R"({"enabled":true})"_json),
             "failed to persist the crash-reporting preference: no app config path available to persist the app config");
   EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}}));

@@ -7,6 +7,7 @@
 
 #include "core/compute/task.h"
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/support/captured_log.h"
 
 namespace quillory::testing {
 namespace {
@@ -14,6 +15,12 @@ namespace {
 using shell::InvokedCall;
 
 bool has_id(const Json& frame, int id) { return frame.contains("id") && frame["id"] == id; }
+
+// The id a test frame carries, read from its start.
+Json unreadable_id_of(const std::string& frame) {
+  const std::size_t start = frame.find(':') + 1;
+  return Json::parse(frame.substr(start, frame.find(',') - start));
+}
 
 // Stands in for the command dispatcher: a few commands that exercise what the wire carries.
 bool fake_dispatch(InvokedCall call) {
@@ -76,6 +83,49 @@ TEST_F(PageWireTest, CallsAreAnsweredWithTheirValueOrError) {
   EXPECT_EQ(answers[5], Json::parse(R"({"id":5,"error":"the arguments of echo are not an object"})"));
   EXPECT_EQ(answers[6], Json::parse(R"({"id":6,"error":"a call needs a command name"})"));
   EXPECT_EQ(answers[7], Json::parse(R"({"id":7,"ok":"main"})"));
+}
+
+TEST_F(PageWireTest, CallsTheReaderRefusesAreAnsweredWhenTheirIdCanBeRead) {
+  const std::string deep = std::string(80'000, '[') + std::string(80'000, ']');
+  const std::pair<std::string, std::string> refused[] = {
+      {R"({"id":1,"cmd":"echo","args":{"a":1,"a":2}})", "the call cannot be read: duplicate field `a`"},
+      {R"({"id":2,"cmd":"echo","args":{"s":"\ud800"}})", "the call cannot be read: "},
+      {R"({"id":3,"cmd":"echo","args":{}} trailing)", "the call cannot be read: "},
+      {R"({"id":4,"cmd":"echo","args":{"x":)" + deep + "}}",
+       "the call cannot be read: the value nests deeper than 512 levels"},
+      {R"({"id":5.5,"cmd":"echo","args":{}})", "a call id must be an integer from -9007199254740991 to 9007199254740991"},
+  };
+  for (const auto& [frame, error] : refused) page.send(frame);
+  // Neither a repeated id nor a deep event payload gets an answer or ends the connection.
+  page.send(R"({"id":6,"id":7,"cmd":"echo","args":{}})");
+  page.send(R"({"event":"deep","payload":)" + deep + "}");
+  page.send(R"({"id":8,"cmd":"echo","args":{}})");
+  std::map<double, Json> answers;
+  page.read_until([&](const Json& f) {
+    EXPECT_TRUE(f.contains("id")) << f;
+    answers.emplace(f["id"].get<double>(), f);
+    return answers.size() == std::size(refused) + 1;
+  });
+  for (const auto& [frame, error] : refused) {
+    const Json id = unreadable_id_of(frame);
+    SCOPED_TRACE(frame.substr(0, 40));
+    ASSERT_EQ(answers.count(id.get<double>()), 1u);
+    EXPECT_EQ(answers[id.get<double>()]["error"].get<std::string>().substr(0, error.size()), error);
+  }
+  EXPECT_EQ(answers[8]["ok"], Json::object());
+}
+
+// Ids are echoed exactly; one the page's numbers cannot hold exactly is refused with itself.
+TEST_F(PageWireTest, IdsComeBackAsTheyWereSent) {
+  page.send(R"({"id":18446744073709551615,"cmd":"echo","args":{}})");
+  EXPECT_EQ(page.read().data,
+            R"({"id":18446744073709551615,"error":"a call id must be an integer from -9007199254740991 to 9007199254740991"})");
+  page.send(R"({"id":-9007199254740992,"cmd":"echo","args":{}})");
+  EXPECT_EQ(Json::parse(page.read().data)["id"].dump(), "-9007199254740992");
+  for (const char* id : {"9007199254740991", "-9007199254740991", "0"}) {
+    page.send(std::string(R"({"id":)") + id + R"(,"cmd":"echo","args":{}})");
+    EXPECT_EQ(page.read().data, std::string(R"({"id":)") + id + R"(,"ok":{}})");
+  }
 }
 
 TEST_F(PageWireTest, ChannelMessagesAndTheirEndComeBeforeTheAnswer) {
@@ -165,6 +215,45 @@ TEST(PageSocketSend, NeverBlocksTheSenderAndStopsWhenThePageIsGone) {
     if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(refused) << "a page that went away still accepts messages";
+  channel.reset();
+}
+
+// A page that stops reading must not make the program's memory grow without bound.
+TEST(PageSocketSend, APageThatDoesNotReadIsClosedOnceItsQueueIsFull) {
+  CapturedLog::instance().take();
+  std::shared_ptr<shell::Channel> channel;
+  std::mutex channel_ready;
+  std::condition_variable ready;
+  ServerFixture fixture{[&](InvokedCall call) {
+    if (call.command == "echo") {
+      call.peer->answer_json("true");
+      return true;
+    }
+    std::lock_guard lock(channel_ready);
+    channel = call.peer->channel(1);
+    ready.notify_all();
+    return true;
+  }};
+  WsClient stalled{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+  stalled.send(R"({"id":1,"cmd":"job","args":{"onEvent":{"channel":1}}})");
+  {
+    std::unique_lock lock(channel_ready);
+    ready.wait(lock, [&] { return channel != nullptr; });
+  }
+  const Json mebibyte(std::string(1024 * 1024, 'x'));
+  int accepted = 0;
+  while (accepted < 1024 && channel->send(mebibyte)) ++accepted;
+  EXPECT_GE(accepted, 128);
+  EXPECT_LT(accepted, 1024) << "a page that reads nothing is sent without bound";
+  EXPECT_FALSE(channel->send(Json(1)));
+  EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(),
+                               "closed the socket of a page that does not read what the program sends"),
+            1u);
+  // Its connection ends after what was on its way; other pages go on.
+  EXPECT_THROW(for (;;) stalled.read(), boost::system::system_error);
+  WsClient other{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+  other.send(R"({"id":2,"cmd":"echo","args":{}})");
+  EXPECT_EQ(other.read().data, R"({"id":2,"ok":true})");
   channel.reset();
 }
 

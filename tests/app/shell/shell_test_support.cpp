@@ -6,6 +6,8 @@
 #include "tests/app/shell/shell_test_support.h"
 
 #include <cctype>
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include <boost/asio/connect.hpp>
@@ -108,8 +110,20 @@ void WsClient::send(const std::string& text) {
 }
 
 WsFrame WsClient::read() {
+  // A frame that never comes fails the test instead of stalling it.
+  constexpr auto kReadLimit = std::chrono::seconds(30);
   boost::beast::flat_buffer buffer;
-  socket_.read(buffer);
+  std::optional<boost::system::error_code> read;
+  socket_.async_read(buffer, [&read](boost::system::error_code error, std::size_t) { read = error; });
+  io_.restart();
+  io_.run_for(kReadLimit);
+  if (!read) {
+    socket_.next_layer().cancel();
+    io_.restart();
+    io_.run();
+    throw std::runtime_error("the program sent no frame within 30 seconds");
+  }
+  if (*read) throw boost::system::system_error(*read);
   return WsFrame{socket_.got_text(), boost::beast::buffers_to_string(buffer.data())};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small query helpers for the catalogue tests: failures end the test with SQLite's message.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -45,6 +46,31 @@ inline std::int64_t query_int(db::Connection& connection, std::string_view sql) 
   auto row = statement->step();
   EXPECT_TRUE(row && *row) << sql;
   return (row && *row) ? statement->column_int64(0) : -1;
+}
+
+// Makes SQLite refuse, from now on, every statement on `connection` that asks for `action` with
+// arguments `what` and, when given, `value` (e.g. SQLITE_TRANSACTION "ROLLBACK", SQLITE_PRAGMA
+// "foreign_keys" "ON"), so that a test can make a statement fail that otherwise never does.
+inline void refuse_statements(db::Connection& connection, int action, const char* what,
+                              const char* value = nullptr) {
+  struct Refusal {
+    int action;
+    const char* what;
+    const char* value;
+  };
+  static thread_local Refusal refusal;
+  refusal = {action, what, value};
+  sqlite3_set_authorizer(
+      connection.handle(),
+      [](void*, int asked, const char* first, const char* second, const char*, const char*) {
+        const auto same = [](const char* a, const char* b) {
+          return a != nullptr && sqlite3_stricmp(a, b) == 0;
+        };
+        const bool refused = asked == refusal.action && same(first, refusal.what) &&
+                             (refusal.value == nullptr || same(second, refusal.value));
+        return refused ? SQLITE_DENY : SQLITE_OK;
+      },
+      nullptr);
 }
 
 }  // namespace quillory::testing

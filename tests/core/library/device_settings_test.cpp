@@ -37,11 +37,14 @@ TEST_F(DeviceSettingsFile, NewLibraryHasNoFileUntilTheFirstSet) {
 }
 
 TEST_F(DeviceSettingsFile, MalformedFilesLoadEmptyAndAreLeftAlone) {
-  for (const std::string text : {"[1, 2]", "", "{\"a\": 1} x", "not json", "\"text\"", "{\"a\": 1"}) {
+  // Nesting beyond the reader's bound counts as malformed too (a copy of it would exhaust the stack).
+  const std::string deep = "{\"a\": " + std::string(80'000, '[') + std::string(80'000, ']') + "}";
+  for (const std::string& text : {std::string("[1, 2]"), std::string(), std::string("{\"a\": 1} x"),
+                                 std::string("not json"), std::string("\"text\""), std::string("{\"a\": 1"), deep}) {
     write(text);
     auto settings = device_settings_load(dir_.path());
-    EXPECT_EQ(device_setting_get(*settings, "a"), std::nullopt) << text;
-    EXPECT_EQ(read(), text);  // loading writes nothing
+    EXPECT_EQ(device_setting_get(*settings, "a"), std::nullopt) << text.substr(0, 20);
+    EXPECT_EQ(read(), text) << text.substr(0, 20);  // loading writes nothing
   }
   // The next set replaces the file with an object holding only the new key.
   auto settings = device_settings_load(dir_.path());

@@ -61,15 +61,22 @@ TEST_F(Apply, EditStacksWriteTheirRowWithTheFormatTheyNeed) {
   const auto stack = [&](std::uint64_t wall, const char* ops) {
     return apply(Op{Hlc{wall, 0, kDevice}, AssetKey{kHash}, OpField::EditStack, Json::parse(ops)});
   };
-  ASSERT_TRUE(stack(10, R"({"ops": [{"type": "crop"}, {"type": "adjust"}]})"));
+  ASSERT_TRUE(stack(10, R"({"ops": [["crop_rotate", 1, 2, 3, 4, 5e-1], {"tint": 1, "type": "adjust"}]})"));
   EXPECT_EQ(text_of("SELECT version || ' ' || stack_json || ' ' || updated_at FROM edits"),
-            R"(1 {"ops":[{"type":"crop"},{"type":"adjust"}]} 10)");
-  ASSERT_TRUE(stack(11, R"({"ops": [{"type": "masked_adjust"}]})"));
+            R"(1 {"ops":[{"type":"crop_rotate","rect_x":1,"rect_y":2,"rect_w":3,"rect_h":4,"rotation_deg":0.5},)"
+            R"({"type":"adjust","exposure":0.0,"highlights":0.0,"shadows":0.0,"contrast":0.0,"brightness":0.0,)"
+            R"("saturation":0.0,"vibrance":0.0,"warmth":0.0,"tint":1.0,"sharpness":0.0}]} 10)");
+  ASSERT_TRUE(stack(11, R"({"ops": [["masked_adjust", "subject", false, []]]})"));
   EXPECT_EQ(text_of("SELECT version || ' ' || updated_at FROM edits"), "2 11");
   ASSERT_TRUE(stack(12, R"({"ops": []})"));  // an empty stack is no edit
   EXPECT_EQ(text_of("SELECT COUNT(*) FROM edits"), "0");
-  ASSERT_TRUE(stack(13, R"({"ops": [{"type": "background_removal"}]})"));
-  ASSERT_TRUE(apply(Op{Hlc{14, 0, kDevice}, AssetKey{kHash}, OpField::EditStack, std::monostate{}}));
+  ASSERT_TRUE(stack(13, R"({"ops": [{"type": "background_removal", "mask": "subject"}]})"));
+  // A value that is no stack is skipped, and the row stays as it was.
+  const auto skipped = stats_.skipped;
+  ASSERT_TRUE(stack(14, R"({"ops": [{"type": "crop"}]})"));
+  EXPECT_EQ(stats_.skipped, skipped + 1);
+  EXPECT_EQ(text_of("SELECT version || ' ' || updated_at FROM edits"), "2 13");
+  ASSERT_TRUE(apply(Op{Hlc{15, 0, kDevice}, AssetKey{kHash}, OpField::EditStack, std::monostate{}}));
   EXPECT_EQ(text_of("SELECT COUNT(*) FROM edits"), "0");
 }
 
@@ -103,11 +110,11 @@ TEST_F(Apply, AddedAndRemovedPathsAreQueued) {
 }
 
 TEST_F(Apply, KindsWithoutTheirApplierFailInsteadOfPretending) {
-  const Uuid album = Uuid::new_v4();
-  auto done = apply(Op{Hlc{1, 0, kDevice}, AlbumKey{album}, OpField::AlbumName, std::string("x")});
+  const Uuid person = Uuid::new_v4();
+  auto done = apply(Op{Hlc{1, 0, kDevice}, PersonKey{person}, OpField::PersonName, std::string("x")});
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().kind, LibraryErrorKind::Database);
-  EXPECT_FALSE(apply(Op{Hlc{1, 0, kDevice}, FaceKey{album}, OpField::FacePerson, FaceAssignment{}}));
+  EXPECT_FALSE(apply(Op{Hlc{1, 0, kDevice}, FaceKey{person}, OpField::FacePerson, FaceAssignment{}}));
   EXPECT_EQ(stats_.applied, 0u);
 }
 

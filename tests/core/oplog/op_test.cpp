@@ -31,7 +31,7 @@ TEST(OpLine, EncodesEveryShapeAndReadsItBack) {
       {hlc, AssetKey{kHash}, OpField::Rating, std::uint64_t{4294967295u}},
       {hlc, AssetKey{kHash}, OpField::Rating, std::monostate{}},
       {hlc, AssetKey{kHash}, OpField::DeletedAt, std::int64_t{-3}},
-      {hlc, AssetKey{kHash}, OpField::EditStack, Json::parse(R"({"ops":[{"type":"crop","x":0.5}]})")},
+      {hlc, AssetKey{kHash}, OpField::EditStack, Json::parse(R"({"ops":[{"type":"background_removal","mask":"subject"}]})")},
       {hlc, AlbumKey{kId}, OpField::AlbumName, std::string("Holiday\n\"2026\"")},
       {hlc, AlbumKey{kId}, OpField::AlbumCover, kHash},
       {hlc, MemberKey{kId, kHash}, OpField::MemberPosition, std::string("e00001")},
@@ -74,10 +74,14 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
             OpValue(FaceAssignment{std::nullopt, OpSource::Automatic}));
   EXPECT_EQ(op_from_json(line("album:" + kId.to_string(), "album_cover", "\"" + kHash.to_hex() + "\"")).value().value,
             OpValue(kHash));
-  // An edit stack reads from its object (other keys dropped) or from the list alone.
-  const OpValue stack(Json::parse(R"({"ops":[{"type":"crop"}]})"));
-  EXPECT_EQ(op_from_json(line(kAsset, "edit_stack", R"({"v":2,"ops":[{"type":"crop"}]})")).value().value, stack);
-  EXPECT_EQ(op_from_json(line(kAsset, "edit_stack", R"([{"type":"crop"}])")).value().value, stack);
+  // An edit stack reads by the editor's rules (its object with other keys dropped, or the list in
+  // a one-element array) and is kept in its canonical form.
+  const OpValue stack(Json::parse(R"({"ops":[{"type":"background_removal","mask":"subject"}]})"));
+  EXPECT_EQ(op_from_json(line(kAsset, "edit_stack", R"({"v":2,"ops":[{"mask":"subject","type":"background_removal"}]})"))
+                .value()
+                .value,
+            stack);
+  EXPECT_EQ(op_from_json(line(kAsset, "edit_stack", R"([[["background_removal",{}]]])")).value().value, stack);
 
   struct Bad {
     std::string text;
@@ -98,6 +102,10 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
       {line(kAsset, "favorite", "true") + " x", ""},
       {line(kAsset, "edit_stack", R"({"operations":[]})"), ""},
       {line(kAsset, "edit_stack", R"([1])"), ""},
+      {line(kAsset, "edit_stack", R"({"ops":[{"type":"crop"}]})"), ""},
+      {line(kAsset, "edit_stack", R"({"ops":[["adjust",1e39]]})"),
+       "the value of `edit_stack` is no edit stack: edit stack JSON is malformed: invalid value: `1e+39` lies outside "
+       "the range of a 32-bit float (largest 3.4028235e+38)"},
       {R"({"hlc":)" + kHlc + R"(,"entity":")" + kAsset + R"(","field":"favorite","field":"favorite","value":true})", ""},
       {"[1]", ""},
   };

@@ -95,6 +95,19 @@ TEST(DbStatement, BindsAndReadsEveryKindOfValue) {
   EXPECT_FALSE(*end);
 }
 
+TEST(DbStatement, EmptyTextBindsAsTextNotNull) {
+  TempDir dir;
+  auto connection = Connection::open(testing::db_settings_for(dir / "a.db"));
+  ASSERT_TRUE(connection);
+  for (const std::string_view empty : {std::string_view(), std::string_view("")}) {
+    auto select = connection->prepare("SELECT typeof(?1)");
+    ASSERT_TRUE(select);
+    ASSERT_TRUE(select->bind_text(1, empty));
+    ASSERT_TRUE(select->step().value_or(false));
+    EXPECT_EQ(select->column_text(0), "text");
+  }
+}
+
 TEST(DbStatement, PrepareRefusesBadSqlAndSecondStatements) {
   TempDir dir;
   auto connection = Connection::open(testing::db_settings_for(dir / "a.db"));
@@ -126,6 +139,19 @@ TEST(DbTransaction, RollsBackUnlessCommitted) {
     ASSERT_TRUE(tx->commit());
   }
   EXPECT_EQ(query_int(*connection, "SELECT count(*) FROM t"), 1);
+}
+
+TEST(DbTransaction, CommitAfterARollbackFails) {
+  TempDir dir;
+  auto connection = Connection::open(testing::db_settings_for(dir / "a.db"));
+  ASSERT_TRUE(connection);
+  exec_ok(*connection, "CREATE TABLE t (x INTEGER)");
+  auto tx = Transaction::begin(*connection);
+  ASSERT_TRUE(tx);
+  exec_ok(*connection, "INSERT INTO t VALUES (1)");
+  tx->rollback();
+  EXPECT_FALSE(tx->commit());
+  EXPECT_EQ(query_int(*connection, "SELECT count(*) FROM t"), 0);
 }
 
 TEST(DbTransaction, FailedStatementInsideLeavesNothingBehind) {

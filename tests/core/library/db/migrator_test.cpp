@@ -124,6 +124,30 @@ TEST_F(Migrator, HalfAppliedMigrationIsNotRetriedOnItsOwn) {
   EXPECT_EQ(tables(), (std::vector<std::string>{"a", "schema_migrations"}));
 }
 
+TEST_F(Migrator, MigrationThatLeavesADanglingReferenceFails) {
+  const std::array<Migration, 2> dangling{{
+      {1, "parents", "CREATE TABLE p (id INTEGER PRIMARY KEY);"},
+      {2, "children", "CREATE TABLE c (p INTEGER REFERENCES p(id)); INSERT INTO c VALUES (7);"},
+  }};
+  auto result = apply_migrations(db(), dangling);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(),
+            "while executing migration 2: a row of table c refers to a missing row of table p");
+  EXPECT_EQ(*schema_version(db()), 1);
+  EXPECT_EQ(tables(), (std::vector<std::string>{"p", "schema_migrations"}));
+}
+
+TEST_F(Migrator, ConnectionWhoseForeignKeysStayOffIsClosed) {
+  testing::refuse_statements(db(), SQLITE_PRAGMA, "foreign_keys", "ON");
+  auto result = apply_migrations(db(), kMigrations);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().text().find("foreign keys could not be switched back on"),
+            std::string::npos)
+      << result.error().text();
+  EXPECT_FALSE(db().is_open());
+  EXPECT_FALSE(db().execute("INSERT INTO a VALUES (1)"));
+}
+
 TEST_F(Migrator, ForeignKeysAreBackOnAfterARun) {
   ASSERT_TRUE(apply_migrations(db(), kMigrations));
   EXPECT_EQ(query_int(db(), "PRAGMA foreign_keys"), 1);

@@ -37,6 +37,23 @@ TEST(DbPool, OpensItsFirstConnectionAndReusesReturnedOnes) {
   EXPECT_EQ(pool->size(), 2u);
 }
 
+TEST(DbPool, ConnectionWhoseRollbackFailsIsClosedNotHandedOn) {
+  TempDir dir;
+  auto pool = Pool::open(testing::db_settings_for(dir / "a.db"));
+  ASSERT_TRUE(pool);
+  {
+    auto held = pool->acquire();
+    ASSERT_TRUE(held);
+    exec_ok(**held, "BEGIN IMMEDIATE");
+    testing::refuse_statements(**held, SQLITE_TRANSACTION, "ROLLBACK");
+  }
+  EXPECT_EQ(pool->size(), 0u);
+  auto next = pool->acquire();
+  ASSERT_TRUE(next);
+  EXPECT_FALSE((*next)->in_transaction());
+  exec_ok(**next, "BEGIN IMMEDIATE");  // the write lock was released
+}
+
 TEST(DbPool, OpenFailsWhenTheFileCannotBeOpened) {
   TempDir dir;
   auto pool = Pool::open(testing::db_settings_for(dir / "no-such-folder" / "a.db"));

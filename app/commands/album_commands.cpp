@@ -1,0 +1,150 @@
+#include "app/commands/album_commands.h"
+
+#include <functional>
+
+#include "app/state/library_state.h"
+#include "core/albums/album_ids.h"
+#include "core/albums/album_lifecycle.h"
+#include "core/albums/album_membership.h"
+#include "core/compute/task.h"
+#include "core/library/library.h"
+
+namespace quillory {
+
+namespace {
+
+using LibraryWork = std::function<CommandOutcome(const Library&)>;
+
+// The current library, taken once and kept until the work ends even if another is installed.
+// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<CommandOutcome> on_library(const CommandCall& call, LibraryWork work) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) co_return make_unexpected(state.error());
+  Result<std::shared_ptr<Library>, std::string> library = current_library_required(**state);
+  if (!library) co_return make_unexpected(library.error());
+  auto job = [open = *library, work = std::move(work)] { return work(*open); };
+  TaskResult<CommandOutcome> done = co_await run_blocking(std::move(job));
+  if (!done) co_return make_unexpected(done.error().text());
+  co_return std::move(*done);
+}
+QUILLORY_ASIO_FRAMES_END
+
+CommandOutcome answer(const Status<LibraryError>& done) {
+  if (!done) return make_unexpected(done.error().message());
+  return Json(nullptr);
+}
+
+CommandOutcome answer(const Status<AlbumCommandError>& done) {
+  if (!done) return make_unexpected(done.error().message());
+  return Json(nullptr);
+}
+
+CommandOutcome answer(const Result<std::uint64_t, LibraryError>& count) {
+  if (!count) return make_unexpected(count.error().message());
+  return Json(*count);
+}
+
+// The creation time of an album: this computer's clock, 0 before 1970.
+std::int64_t created_now(const Library& library) { return std::max<std::int64_t>(0, library.clock->now()); }
+
+// An album field journaled on the album named by the `id` argument.
+LibraryWork journal_field(const CommandCall& call, OpField field, OpValue value) {
+  return [text = call.args.text("id"), field, value = std::move(value)](const Library& library) {
+    auto id = uuid_text_parse(text);
+    if (!id) return CommandOutcome(make_unexpected(std::move(id.error())));
+    return answer(album_journal_field(library, *id, field, value));
+  };
+}
+
+using MemberListChange = Result<std::uint64_t, LibraryError> (*)(const Library&, const Uuid&, std::span<const Uuid>);
+
+LibraryWork change_members(const CommandCall& call, MemberListChange change) {
+  return [album = call.args.text("albumId"), assets = call.args.texts("assetIds"), change](const Library& library) {
+    auto album_id = uuid_text_parse(album);
+    if (!album_id) return CommandOutcome(make_unexpected(std::move(album_id.error())));
+    auto asset_ids = uuid_list_parse(assets);
+    if (!asset_ids) return CommandOutcome(make_unexpected(std::move(asset_ids.error())));
+    return answer(change(library, *album_id, *asset_ids));
+  };
+}
+
+using MemberChange = std::function<Status<AlbumCommandError>(const Library&, const Uuid&, const Uuid&)>;
+
+LibraryWork change_member(const CommandCall& call, MemberChange change) {
+  return [album = call.args.text("albumId"), asset = call.args.text("assetId"),
+          change = std::move(change)](const Library& library) {
+    auto album_id = uuid_text_parse(album);
+    if (!album_id) return CommandOutcome(make_unexpected(std::move(album_id.error())));
+    auto asset_id = uuid_text_parse(asset);
+    if (!asset_id) return CommandOutcome(make_unexpected(std::move(asset_id.error())));
+    return answer(change(library, *album_id, *asset_id));
+  };
+}
+
+LibraryWork create_manual(const CommandCall& call) {
+  return [name = call.args.text("name")](const Library& library) -> CommandOutcome {
+    auto album = album_create(library, name, std::nullopt, created_now(library));
+    if (!album) return make_unexpected(album.error().message());
+    return album_to_json(*album);
+  };
+}
+
+LibraryWork set_position(const CommandCall& call) {
+  const std::int64_t index = call.args.signed_integer("position");
+  return change_member(call, [index](const Library& library, const Uuid& album, const Uuid& asset) {
+    return album_set_position(library, album, asset, index);
+  });
+}
+
+// Every command body is one piece of work on the current library.
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<CommandOutcome> run(CommandCall call, LibraryWork work) {
+  CommandOutcome outcome = co_await on_library(call, std::move(work));
+  co_return outcome;
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace
+
+asio::awaitable<CommandOutcome> albums_create_manual(CommandCall call) {
+  LibraryWork work = create_manual(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_rename(CommandCall call) {
+  LibraryWork work = journal_field(call, OpField::AlbumName, call.args.text("name"));
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_delete(CommandCall call) {
+  LibraryWork work = journal_field(call, OpField::AlbumDeleted, true);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_set_sort_order(CommandCall call) {
+  LibraryWork work = journal_field(call, OpField::AlbumSortOrder, call.args.signed_integer("sortOrder"));
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_add_assets(CommandCall call) {
+  LibraryWork work = change_members(call, album_add_assets);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_remove_assets(CommandCall call) {
+  LibraryWork work = change_members(call, album_remove_assets);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_set_position(CommandCall call) {
+  LibraryWork work = set_position(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_set_cover(CommandCall call) {
+  LibraryWork work = change_member(call, album_set_cover);
+  return run(std::move(call), std::move(work));
+}
+
+}  // namespace quillory

@@ -1,0 +1,67 @@
+#include "app/commands/model_download.h"
+
+#include <atomic>
+#include <memory>
+
+#include "app/dispatch/progress_messages.h"
+#include "app/state/library_state.h"
+#include "core/compute/task.h"
+#include "mlrt/model_download.h"
+
+namespace quillory {
+
+namespace {
+
+// Hands the download's messages to the page in order. The page's channel never blocks and
+// keeps order, so the messages are written from the downloading thread as they come; once the
+// page is gone the rest are dropped and the download goes on.
+class DownloadForwarder {
+ public:
+  explicit DownloadForwarder(std::shared_ptr<shell::Channel> channel) : channel_(std::move(channel)) {}
+  void operator()(const DownloadEvent& event) {
+    if (gone_.load() || !channel_) return;
+    if (!progress_send(*channel_, event)) gone_.store(true);
+  }
+
+ private:
+  std::shared_ptr<shell::Channel> channel_;
+  std::atomic<bool> gone_{false};
+};
+
+std::string error_text(const DownloadError& error) {
+  return json_write_compact(download_error_to_json(Status<DownloadError>(make_unexpected(error))));
+}
+
+}  // namespace
+
+Json download_error_to_json(const Status<DownloadError>& outcome) {
+  if (outcome) return Json(nullptr);
+  return Json{{"code", download_failure_code_text(outcome.error().code)},
+              {"file", outcome.error().file},
+              {"message", outcome.error().message}};
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+asio::awaitable<CommandOutcome> model_download_run(CommandCall call, ModelSetBuilder build_set) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) co_return make_unexpected(state.error());
+  auto set = std::make_shared<Result<ModelSet, ModelStoreError>>(build_set());
+  if (!*set) {
+    co_return make_unexpected(error_text(
+        DownloadError{"", "could not resolve the models directory: " + set->error().message(), DownloadFailureCode::Disk}));
+  }
+  auto forwarder = std::make_shared<DownloadForwarder>(call.args.channel("onEvent"));
+  CancelFlag cancel = (*state)->cancel_flag_take(JobKind::ModelDownload);
+  auto job = [set, forwarder, cancel] {
+    return download_model_set(**set, [&](const DownloadEvent& event) { (*forwarder)(event); }, *cancel);
+  };
+  auto ran = co_await run_blocking(std::move(job));
+  if (!ran) co_return make_unexpected(error_text(DownloadError{"", ran.error().text(), DownloadFailureCode::Disk}));
+  if (!*ran) co_return make_unexpected(error_text(ran->error()));
+  co_return Json(nullptr);
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

@@ -1,0 +1,46 @@
+# The inference runtime the tests load and the runtime package the tests' model server hands
+# out: the onnxruntime-node npm package, installed without its install script (which fetches
+# extra providers from the internet) into the build tree, and its published tarball beside it.
+# Also the small generated models the tests run (never committed: scripts/make_test_models.py).
+find_program(QUILLORY_NPM npm REQUIRED)
+# Debian's interpreter, which has python3-onnx and python3-numpy.
+find_program(QUILLORY_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT QUILLORY_PYTHON)
+  find_program(QUILLORY_PYTHON python3 REQUIRED)
+endif()
+
+set(QUILLORY_ORT_VERSION 1.30.0)
+set(QUILLORY_ORT_DIR ${CMAKE_BINARY_DIR}/onnxruntime)
+set(QUILLORY_ORT_LIBRARY ${QUILLORY_ORT_DIR}/node_modules/onnxruntime-node/bin/napi-v6/linux/x64/libonnxruntime.so.1)
+set(QUILLORY_ORT_TARBALL ${QUILLORY_ORT_DIR}/onnxruntime-node-${QUILLORY_ORT_VERSION}.tgz)
+add_custom_command(OUTPUT ${QUILLORY_ORT_LIBRARY} ${QUILLORY_ORT_TARBALL}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLORY_ORT_DIR}
+  COMMAND ${QUILLORY_NPM} install --prefix ${QUILLORY_ORT_DIR} --ignore-scripts --no-save --no-package-lock
+    --no-audit --no-fund --silent onnxruntime-node@${QUILLORY_ORT_VERSION}
+  COMMAND ${QUILLORY_NPM} pack --silent --pack-destination ${QUILLORY_ORT_DIR} onnxruntime-node@${QUILLORY_ORT_VERSION}
+  COMMENT "Installing onnxruntime-node ${QUILLORY_ORT_VERSION} (no install script)" VERBATIM)
+add_custom_target(quillory_onnxruntime DEPENDS ${QUILLORY_ORT_LIBRARY} ${QUILLORY_ORT_TARBALL})
+
+set(QUILLORY_TEST_MODELS_DIR ${CMAKE_BINARY_DIR}/test-models)
+set(QUILLORY_TEST_MODELS embedder detector zero_dim sequence)
+list(TRANSFORM QUILLORY_TEST_MODELS PREPEND ${QUILLORY_TEST_MODELS_DIR}/ OUTPUT_VARIABLE _models)
+list(TRANSFORM _models APPEND .onnx)
+add_custom_command(OUTPUT ${_models}
+  COMMAND ${QUILLORY_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py ${QUILLORY_TEST_MODELS_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py
+  COMMENT "Generating the test models" VERBATIM)
+add_custom_target(quillory_test_models DEPENDS ${_models})
+
+set(QUILLORY_BENCH_MODEL ${QUILLORY_TEST_MODELS_DIR}/bench_embedder.onnx)
+add_custom_command(OUTPUT ${QUILLORY_BENCH_MODEL}
+  COMMAND ${QUILLORY_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py ${QUILLORY_TEST_MODELS_DIR} --bench
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py
+  COMMENT "Generating the benchmark model" VERBATIM)
+add_custom_target(quillory_bench_model DEPENDS ${QUILLORY_BENCH_MODEL})
+
+# Programs that run models or hand out the runtime wait for both.
+function(quillory_needs_onnxruntime target)
+  if(TARGET ${target})
+    add_dependencies(${target} quillory_onnxruntime quillory_test_models)
+  endif()
+endfunction()

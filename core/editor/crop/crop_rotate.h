@@ -1,0 +1,23 @@
+#pragma once
+// Straightening by up to 45 degrees about the centre into an enlarged transparent canvas, then
+// cutting a rectangle of that canvas.
+#include <cstdint>
+
+#include "core/decode/media_decoder.h"
+#include "core/editor/edit_error.h"
+#include "core/editor/edit_stack.h"
+
+namespace quillory {
+
+struct CanvasSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The canvas that holds the whole image turned by the angle (radians as single-precision
+// degrees × π/180); its pixel count is worked out in 64 bits by the caller.
+CanvasSize rotated_canvas_size(std::uint32_t width, std::uint32_t height, float rotation_deg);
+
+Result<DecodedImage, EditError> crop_rotate_apply(DecodedImage image, const CropRotate& crop);
+
+}  // namespace quillory

@@ -1,0 +1,61 @@
+#include "core/editor/export/edited_export.h"
+
+#include <algorithm>
+
+#include "core/base/uuid.h"
+#include "core/decode/decoder_registry.h"
+#include "core/decode/orient.h"
+#include "core/editor/edit_stack_apply.h"
+#include "core/editor/export/image_encode.h"
+#include "platform/files.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kHeicReason = "HEIC export needs the libheif build (D-009 / D-V15)";
+
+Result<DecodedImage, ExportError> render(const EditStack& stack, const std::filesystem::path& source,
+                                         std::uint32_t orientation, const SubjectMask* mask) {
+  auto bytes = platform::read_file(source);
+  if (!bytes) return make_unexpected(ExportError::io_at(source, bytes.error()));
+  auto decoded = decode_image(Bytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
+                              source.native());
+  if (!decoded) return make_unexpected(ExportError::decode_failed(decoded.error()));
+  bytes->clear();
+  bytes->shrink_to_fit();
+  DecodedImage oriented = orient_image(std::move(*decoded), orientation);
+  auto rendered = edit_stack_apply(stack, std::move(oriented), mask);
+  if (!rendered) return make_unexpected(ExportError::render_failed(rendered.error()));
+  return std::move(*rendered);
+}
+
+Result<std::string, ExportError> encode(const DecodedImage& image, ExportFormat format) {
+  auto encoded = format.kind == ExportFormat::Kind::Png
+                     ? png_encode_rgba(image)
+                     : jpeg_encode_rgb(image, jpeg_effective_quality(format.quality));
+  if (!encoded) return make_unexpected(ExportError::encode_failed(encoded.error()));
+  return std::move(*encoded);
+}
+
+}  // namespace
+
+int jpeg_effective_quality(std::uint8_t requested) { return requested == 0 ? 90 : std::min<int>(requested, 100); }
+
+Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source,
+                                         const std::filesystem::path& destination, ExportFormat format,
+                                         std::uint32_t orientation, const SubjectMask* mask) {
+  auto image = render(stack, source, orientation, mask);
+  if (!image) return make_unexpected(image.error());
+  if (format.kind == ExportFormat::Kind::Heic) return make_unexpected(ExportError::unsupported(std::string(kHeicReason)));
+  auto bytes = encode(*image, format);
+  if (!bytes) return make_unexpected(bytes.error());
+  *image = DecodedImage{};
+  std::filesystem::path staging = destination;
+  staging += ".tmp-" + Uuid::new_v4().to_string();
+  if (auto published = platform::publish_new_file(staging, destination, *bytes); !published) {
+    return make_unexpected(ExportError::io_at(destination, published.error()));
+  }
+  return {};
+}
+
+}  // namespace quillory

@@ -1,0 +1,35 @@
+#pragma once
+// Renders an asset's original and edit stack into a finished JPEG or PNG file. Blocking: reads,
+// decodes, renders and encodes full-size images, so callers run it on a blocking worker thread.
+#include <cstdint>
+#include <filesystem>
+
+#include "core/editor/edit_stack.h"
+#include "core/editor/export/export_error.h"
+#include "core/editor/mask/subject_mask.h"
+
+namespace quillory {
+
+struct ExportFormat {
+  enum class Kind { Jpeg, Png, Heic };
+  Kind kind = Kind::Jpeg;
+  std::uint8_t quality = 92;  // Jpeg only: 0 means 90, above 100 means 100
+
+  static ExportFormat jpeg(std::uint8_t quality) { return {Kind::Jpeg, quality}; }
+  static ExportFormat png() { return {Kind::Png, 0}; }
+  static ExportFormat heic() { return {Kind::Heic, 0}; }
+};
+
+// The JPEG quality actually used for a requested one.
+int jpeg_effective_quality(std::uint8_t requested);
+
+// Reads and decodes the source at full size, applies the EXIF orientation (2 to 8), renders the
+// stack and writes the destination. The file is written under a temporary name beside the
+// destination, flushed and closed, and then moved to the destination only when nothing has that
+// name yet: success means every byte reached the file, and a failure leaves nothing under the
+// destination's name.
+Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source,
+                                         const std::filesystem::path& destination, ExportFormat format,
+                                         std::uint32_t orientation, const SubjectMask* mask);
+
+}  // namespace quillory

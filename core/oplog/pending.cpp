@@ -1,0 +1,127 @@
+#include "core/oplog/pending.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/library/library.h"
+#include "core/observability/log.h"
+#include "core/oplog/apply.h"
+#include "core/oplog/op.h"
+#include "core/oplog/sql_step.h"
+#include "core/oplog/store.h"
+#include "core/oplog/write_transaction.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kLogTarget = "quillory::oplog";
+constexpr std::string_view kAssetPrefix = "asset:";
+
+// Every waiting line of the entities, taken out of the table and decoded, oldest clock first.
+// A line that does not decode is dropped with a warning.
+Result<std::vector<Op>, LibraryError> take_in_clock_order(db::Connection& connection,
+                                                          const std::vector<std::string>& entities) {
+  std::vector<Op> ops;
+  for (const std::string& entity : entities) {
+    auto lines = store_pending_take(connection, entity);
+    if (!lines) return make_unexpected(lines.error());
+    for (const std::string& line : *lines) {
+      auto op = op_from_json(line);
+      if (!op) {
+        log_warn(kLogTarget, "op log: a waiting op could not be decoded", {{"error", std::move(op.error())}});
+        continue;
+      }
+      ops.push_back(std::move(*op));
+    }
+  }
+  std::stable_sort(ops.begin(), ops.end(), [](const Op& a, const Op& b) { return a.hlc < b.hlc; });
+  return ops;
+}
+
+// False once a newer change of the same entity field has been recorded since the operation
+// was parked (a local change made after its row appeared): that change stands.
+Result<bool, LibraryError> still_newest(db::Connection& connection, const Op& op) {
+  auto stored = store_field_clock_get(connection, entity_key_to_string(op.entity), op_field_name(op.field));
+  if (!stored) return make_unexpected(stored.error());
+  if (!*stored) return true;
+  const std::uint32_t precedence = op_precedence(op);
+  const std::string clock = sort_key(op.hlc);
+  return std::tie((*stored)->precedence, (*stored)->hlc) <= std::tie(precedence, clock);
+}
+
+Result<bool, LibraryError> asset_row_exists(db::Connection& connection, std::string_view entity) {
+  auto key = entity_key_parse(entity);
+  if (!key || !std::holds_alternative<AssetKey>(*key)) return false;
+  auto id = store_asset_id_by_hash(connection, std::get<AssetKey>(*key).hash);
+  if (!id) return make_unexpected(id.error());
+  return id->has_value();
+}
+
+// The waiting entities whose row is here now: faces by id, assets by content hash (through the
+// unique index on the hash).
+Result<std::vector<std::string>, LibraryError> entities_with_rows(db::Connection& connection) {
+  auto query = oplog_sql::prepare(connection,
+                                  "SELECT DISTINCT entity FROM sync_pending "
+                                  "WHERE (field = 'face_person' AND substr(entity, 6) IN (SELECT id FROM faces)) "
+                                  "OR substr(entity, 1, 6) = 'asset:'");
+  if (!query) return make_unexpected(query.error());
+  std::vector<std::string> entities;
+  for (;;) {
+    auto row = oplog_sql::step(*query);
+    if (!row) return make_unexpected(row.error());
+    if (!*row) break;
+    std::string entity = query->column_text(0);
+    if (entity.starts_with(kAssetPrefix)) {
+      auto exists = asset_row_exists(connection, entity);
+      if (!exists) return make_unexpected(exists.error());
+      if (!*exists) continue;
+    }
+    entities.push_back(std::move(entity));
+  }
+  return entities;
+}
+
+}  // namespace
+
+Result<std::uint64_t, LibraryError> apply_pending_in_place(db::Connection& connection) {
+  auto entities = entities_with_rows(connection);
+  if (!entities) return make_unexpected(entities.error());
+  auto ops = take_in_clock_order(connection, *entities);
+  if (!ops) return make_unexpected(ops.error());
+  std::uint64_t carried_out = 0;
+  for (const Op& op : *ops) {
+    auto newest = still_newest(connection, op);
+    if (!newest) return make_unexpected(newest.error());
+    if (!*newest) continue;
+    auto done = apply_op(connection, op);
+    if (!done) return make_unexpected(done.error());
+    ++carried_out;
+  }
+  return carried_out;
+}
+
+Result<std::uint64_t, LibraryError> apply_pending_ops(const Library& library) {
+  return in_write_transaction(library.pool,
+                              [](db::Transaction& transaction) { return apply_pending_in_place(transaction.connection()); });
+}
+
+Status<LibraryError> apply_pending_for_asset(db::Connection& connection, const Uuid& asset_id,
+                                             const ContentHash& hash) {
+  auto ops = take_in_clock_order(connection, {entity_key_to_string(AssetKey{hash})});
+  if (!ops) return make_unexpected(ops.error());
+  for (const Op& op : *ops) {
+    auto newest = still_newest(connection, op);
+    if (!newest) return make_unexpected(newest.error());
+    if (!*newest) continue;
+    if (auto written =
+            apply_asset_field(connection, asset_id, op.field, op.value, oplog_sql::clamp_to_signed(op.hlc.wall_ms));
+        !written) {
+      return written;
+    }
+  }
+  return {};
+}
+
+}  // namespace quillory

@@ -1,0 +1,50 @@
+#pragma once
+// One loaded runner per kind for the life of the process: shared by every caller, loaded at
+// most once at a time, and loaded again only when the threading it was made with no longer
+// matches the request's.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/base/result.h"
+#include "core/compute/async_mutex.h"
+#include "core/compute/task.h"
+#include "mlrt/session.h"
+
+namespace quillory {
+
+template <class Runner>
+class ModelCache {
+ public:
+  using Loaded = Result<std::shared_ptr<Runner>, std::string>;
+  using Loader = std::function<Loaded(const SessionThreading&)>;
+
+  // The held runner when its key matches; otherwise the old one is dropped first and the loader
+  // runs on the blocking pool while the lock is held. A failed load leaves the slot empty.
+  asio::awaitable<Loaded> get_or_load(SessionThreading key, Loader loader) {
+    AsyncMutexGuard guard = co_await mutex_.lock();
+    if (slot_ && slot_->first == key) co_return slot_->second;
+    slot_.reset();
+    auto ran = co_await run_blocking([loader = std::move(loader), key] { return loader(key); });
+    if (!ran) co_return make_unexpected("the model load stopped: " + ran.error().text());
+    if (!*ran) co_return make_unexpected(std::move(ran->error()));
+    slot_.emplace(key, **ran);
+    co_return std::move(**ran);
+  }
+
+ private:
+  AsyncMutex mutex_;
+  std::optional<std::pair<SessionThreading, std::shared_ptr<Runner>>> slot_;  // guarded by mutex_
+};
+
+// A runner the caller handed in wins; otherwise the cached getter is awaited.
+template <class Runner, class Getter>
+asio::awaitable<Result<std::shared_ptr<Runner>, std::string>> provided_or_cached(std::shared_ptr<Runner> provided,
+                                                                                  Getter cached) {
+  if (provided) co_return provided;
+  co_return co_await cached();
+}
+
+}  // namespace quillory

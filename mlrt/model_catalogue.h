@@ -1,0 +1,65 @@
+#pragma once
+// What each machine-learning feature (and the offline basemap) needs on disk: the files, their
+// server paths, sizes and digests, and the inference runtime package. A set is a plain value
+// built afresh on every use; only its folder is computed at run time.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "mlrt/model_store.h"
+
+namespace quillory {
+
+struct ModelSpec {
+  std::string file;    // name inside the set's folder
+  std::string url;     // base address followed by the server path
+  std::string sha256;  // 64 lower-case hex digits
+  std::uint64_t size = 0;
+};
+
+enum class RuntimeArchiveKind { Zip, TarGz };
+
+struct RuntimePackage {
+  std::string archive;  // the archive's name in the set's folder while it is installed
+  std::string url;
+  std::string archive_sha256;
+  std::string entry;  // the library's path inside the archive
+  std::string file;   // the library's name in the set's folder
+  std::string file_sha256;
+  std::uint64_t size = 0;  // of the archive
+  RuntimeArchiveKind kind = RuntimeArchiveKind::TarGz;
+};
+
+struct ModelSet {
+  std::filesystem::path dir;
+  std::vector<ModelSpec> specs;  // download order; file names unique
+  std::optional<RuntimePackage> runtime;
+};
+
+// The text recognition language packs, in their fixed order (the number is the identifier).
+enum class OcrPack : std::uint8_t { Latin = 0, Cjk = 1, Cyrillic = 2 };
+
+// Replaces the entry with the same file name in place, else appends.
+void model_spec_insert(std::vector<ModelSpec>& specs, ModelSpec spec);
+
+// The library's name in a set's folder, also when the set carries no runtime package.
+std::string runtime_library_file(const ModelSet& set);
+
+const RuntimePackage& builtin_runtime_package();
+Result<ModelSet, ModelStoreError> face_model_set();
+Result<ModelSet, ModelStoreError> ocr_pack_model_set(const std::vector<OcrPack>& packs);
+Result<ModelSet, ModelStoreError> tag_model_set();
+Result<ModelSet, ModelStoreError> subject_model_set();
+// None when the per-user folder cannot be resolved.
+std::optional<ModelSet> map_pack_model_set();
+
+// The address actually requested for a catalogued address: QUILLORY_MODELS_URL (trailing
+// slashes dropped) in place of the built-in base; addresses elsewhere are left alone.
+std::string model_download_url(const std::string& address);
+// The same with the override given (none: no override), for callers that read it once.
+std::string model_download_url(const std::string& address, const std::optional<std::string>& override_base);
+
+}  // namespace quillory

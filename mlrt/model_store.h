@@ -1,0 +1,48 @@
+#pragma once
+// The per-user model store (the "onnx" folder of the per-user "quillory" folder), the presence
+// of a set's files and the SHA-256 digests downloads are verified with.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/base/json_io.h"
+#include "core/base/result.h"
+
+namespace quillory {
+
+struct ModelSet;
+
+struct ModelStoreError {
+  enum class Kind { AppDataDirNotFound, Io };
+  Kind kind = Kind::AppDataDirNotFound;
+  std::error_code io;  // Io only
+  std::string message() const;
+};
+
+// The per-user "quillory" folder, or none when it cannot be resolved; not created.
+std::optional<std::filesystem::path> per_user_folder();
+// Its "onnx" folder; not created.
+Result<std::filesystem::path, ModelStoreError> model_store_dir();
+
+struct ModelFileStatus {
+  std::string filename;
+  std::filesystem::path path;
+  bool present = false;  // something exists there; neither size nor digest is checked
+};
+
+// One entry per spec, in order, then the installed runtime library when the set has a package.
+std::vector<ModelFileStatus> model_set_status(const ModelSet& set);
+// True when the set lists the file and something exists at its path.
+bool model_set_is_installed(const ModelSet& set, const std::string& file);
+// {"filename","path","present"} per entry; fails for a path that is not valid UTF-8.
+Result<Json, std::string> model_status_list_to_json(const std::vector<ModelFileStatus>& list);
+
+// 64 lower-case hex digits, read through a fixed 64 KiB buffer.
+Result<std::string, std::error_code> file_sha256_hex(const std::filesystem::path& path);
+// Same length and equal ignoring ASCII case; any failure to read is false.
+bool file_digest_matches(const std::filesystem::path& path, const std::string& expected);
+bool digest_equal(const std::string& computed, const std::string& expected);
+
+}  // namespace quillory

@@ -1,0 +1,210 @@
+#include "mlrt/session.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "mlrt/output_checks.h"
+
+namespace quillory {
+
+namespace {
+
+using ort::Slot;
+
+InferenceError inference(std::string text) { return InferenceError{InferenceError::Kind::Inference, std::move(text)}; }
+
+std::string value_type_text(ort::ValueType type) {
+  switch (type) {
+    case ort::ValueType::Tensor:
+      return "tensor";
+    case ort::ValueType::Sequence:
+      return "sequence";
+    case ort::ValueType::Map:
+      return "map";
+    case ort::ValueType::Opaque:
+      return "opaque";
+    case ort::ValueType::SparseTensor:
+      return "sparse tensor";
+    case ort::ValueType::Optional:
+      return "optional";
+    case ort::ValueType::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+template <class Release, class T>
+struct Released {
+  Release release;
+  T* value = nullptr;
+  ~Released() {
+    if (value != nullptr) release(value);
+  }
+};
+
+// A name the runtime allocated, copied and given back.
+Result<std::string, std::string> take_name(const ort::Api& api, ort::Allocator* allocator, char* name) {
+  std::string copy = name != nullptr ? name : "";
+  const std::string failed = ort_status_take(api, api.get<Slot::AllocatorFree>()(allocator, name));
+  if (!failed.empty()) return make_unexpected(failed);
+  return copy;
+}
+
+}  // namespace
+
+std::string InferenceError::display() const {
+  return (kind == Kind::Inference ? "inference error: " : "invalid input: ") + text;
+}
+
+std::vector<std::pair<std::string, std::string>> session_threading_entries(const SessionThreading& threading) {
+  const std::string spin = threading.allow_spinning ? "1" : "0";
+  return {{"session.intra_op.allow_spinning", spin}, {"session.inter_op.allow_spinning", spin}};
+}
+
+Status<std::string> session_apply_threading(const OrtRuntime& runtime, ort::SessionOptions* options,
+                                            const SessionThreading& threading) {
+  const ort::Api& api = runtime.api;
+  const int intra = static_cast<int>(std::min<std::size_t>(threading.intra_threads, std::numeric_limits<int>::max()));
+  std::string failed = ort_status_take(api, api.get<Slot::SetIntraOpNumThreads>()(options, intra));
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::SetInterOpNumThreads>()(options, 1));
+  for (const auto& [key, value] : session_threading_entries(threading)) {
+    if (!failed.empty()) break;
+    failed = ort_status_take(api, api.get<Slot::AddSessionConfigEntry>()(options, key.c_str(), value.c_str()));
+  }
+  if (!failed.empty()) return make_unexpected(failed);
+  return {};
+}
+
+OutputValue::~OutputValue() {
+  if (value_ != nullptr) runtime_->api.get<Slot::ReleaseValue>()(value_);
+}
+
+Result<std::size_t, std::string> OutputValue::tensor_len(const std::string& name) const {
+  const ort::Api& api = runtime_->api;
+  ort::ValueType type = ort::ValueType::Unknown;
+  std::string failed = ort_status_take(api, api.get<Slot::GetValueType>()(value_, &type));
+  if (!failed.empty()) return make_unexpected(failed);
+  if (type != ort::ValueType::Tensor) {
+    return make_unexpected("output `" + name + "` is not a tensor (got " + value_type_text(type) + ")");
+  }
+  Released<decltype(api.get<Slot::ReleaseTensorTypeAndShapeInfo>()), ort::TensorTypeAndShapeInfo> info{
+      api.get<Slot::ReleaseTensorTypeAndShapeInfo>()};
+  failed = ort_status_take(api, api.get<Slot::GetTensorTypeAndShape>()(value_, &info.value));
+  std::size_t count = 0;
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetDimensionsCount>()(info.value, &count));
+  std::vector<std::int64_t> dims(count);
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetDimensions>()(info.value, dims.data(), count));
+  if (!failed.empty()) return make_unexpected(failed);
+  return output_element_count(name, dims);
+}
+
+Result<std::span<const float>, std::string> OutputValue::floats(const std::string& name) const {
+  auto count = tensor_len(name);
+  if (!count) return make_unexpected(std::move(count.error()));
+  const ort::Api& api = runtime_->api;
+  void* data = nullptr;
+  const std::string failed = ort_status_take(api, api.get<Slot::GetTensorMutableData>()(value_, &data));
+  if (!failed.empty()) return make_unexpected(failed);
+  return std::span<const float>(static_cast<const float*>(data), *count);
+}
+
+Result<std::size_t, std::string> output_tensor_len(const std::string& name, const OutputValue& value) {
+  return value.tensor_len(name);
+}
+
+Result<std::unique_ptr<InferenceSession>, InferenceError> InferenceSession::open(const std::filesystem::path& model,
+                                                                                 const SessionThreading& threading) {
+  auto runtime = ort_runtime();
+  if (!runtime) return make_unexpected(inference(std::move(runtime.error())));
+  const ort::Api& api = (*runtime)->api;
+  Released<decltype(api.get<Slot::ReleaseSessionOptions>()), ort::SessionOptions> options{
+      api.get<Slot::ReleaseSessionOptions>()};
+  std::string failed = ort_status_take(api, api.get<Slot::CreateSessionOptions>()(&options.value));
+  if (!failed.empty()) return make_unexpected(inference(failed));
+  if (auto applied = session_apply_threading(**runtime, options.value, threading); !applied) {
+    return make_unexpected(inference(applied.error()));
+  }
+  ort::Session* session = nullptr;
+  failed = ort_status_take(api, api.get<Slot::CreateSession>()((*runtime)->env, model.c_str(), options.value, &session));
+  if (!failed.empty()) return make_unexpected(inference(failed));
+  std::unique_ptr<InferenceSession> opened(new InferenceSession(*runtime, session));
+  if (auto read = opened->read_signature(); !read) return make_unexpected(inference(read.error()));
+  return opened;
+}
+
+InferenceSession::~InferenceSession() { runtime_->api.get<Slot::ReleaseSession>()(session_); }
+
+Status<std::string> InferenceSession::read_signature() {
+  const ort::Api& api = runtime_->api;
+  ort::Allocator* allocator = nullptr;
+  std::string failed = ort_status_take(api, api.get<Slot::GetAllocatorWithDefaultOptions>()(&allocator));
+  std::size_t input_count = 0;
+  std::size_t output_count = 0;
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::SessionGetInputCount>()(session_, &input_count));
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::SessionGetOutputCount>()(session_, &output_count));
+  for (std::size_t i = 0; failed.empty() && i < input_count; ++i) {
+    char* name = nullptr;
+    failed = ort_status_take(api, api.get<Slot::SessionGetInputName>()(session_, i, allocator, &name));
+    if (!failed.empty()) break;
+    auto copy = take_name(api, allocator, name);
+    if (!copy) return make_unexpected(std::move(copy.error()));
+    inputs_.push_back(std::move(*copy));
+  }
+  for (std::size_t i = 0; failed.empty() && i < output_count; ++i) {
+    char* name = nullptr;
+    failed = ort_status_take(api, api.get<Slot::SessionGetOutputName>()(session_, i, allocator, &name));
+    if (!failed.empty()) break;
+    auto copy = take_name(api, allocator, name);
+    if (!copy) return make_unexpected(std::move(copy.error()));
+    outputs_.push_back(std::move(*copy));
+    Released<decltype(api.get<Slot::ReleaseTypeInfo>()), ort::TypeInfo> info{api.get<Slot::ReleaseTypeInfo>()};
+    failed = ort_status_take(api, api.get<Slot::SessionGetOutputTypeInfo>()(session_, i, &info.value));
+    ort::ValueType type = ort::ValueType::Unknown;
+    if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetOnnxTypeFromTypeInfo>()(info.value, &type));
+    output_tensors_.push_back(type == ort::ValueType::Tensor);
+  }
+  if (!failed.empty()) return make_unexpected(failed);
+  return {};
+}
+
+Result<std::vector<OutputValue>, InferenceError> InferenceSession::run(std::span<const TensorInput> inputs) {
+  if (inputs.size() != inputs_.size()) {
+    return make_unexpected(InferenceError{InferenceError::Kind::InvalidInput,
+                                          "the model takes " + std::to_string(inputs_.size()) + " inputs, not " +
+                                              std::to_string(inputs.size())});
+  }
+  const ort::Api& api = runtime_->api;
+  Released<decltype(api.get<Slot::ReleaseMemoryInfo>()), ort::MemoryInfo> memory{api.get<Slot::ReleaseMemoryInfo>()};
+  std::string failed = ort_status_take(
+      api, api.get<Slot::CreateCpuMemoryInfo>()(ort::AllocatorType::Arena, ort::MemType::Default, &memory.value));
+  if (!failed.empty()) return make_unexpected(inference(failed));
+
+  std::vector<OutputValue> tensors_in;
+  std::vector<const ort::Value*> values_in;
+  for (const TensorInput& input : inputs) {
+    ort::Value* value = nullptr;
+    failed = ort_status_take(api, api.get<Slot::CreateTensorWithDataAsOrtValue>()(
+                                      memory.value, const_cast<float*>(input.data.data()),
+                                      input.data.size_bytes(), input.shape.data(), input.shape.size(),
+                                      ort::ElementType::Float, &value));
+    if (!failed.empty()) return make_unexpected(InferenceError{InferenceError::Kind::InvalidInput, failed});
+    tensors_in.emplace_back(runtime_, value);
+    values_in.push_back(value);
+  }
+  std::vector<const char*> in_names;
+  for (const std::string& name : inputs_) in_names.push_back(name.c_str());
+  std::vector<const char*> out_names;
+  for (const std::string& name : outputs_) out_names.push_back(name.c_str());
+  std::vector<ort::Value*> values_out(outputs_.size(), nullptr);
+  failed = ort_status_take(api, api.get<Slot::Run>()(session_, nullptr, in_names.data(), values_in.data(),
+                                                      values_in.size(), out_names.data(), out_names.size(),
+                                                      values_out.data()));
+  std::vector<OutputValue> outputs;
+  for (ort::Value* value : values_out) {
+    if (value != nullptr) outputs.emplace_back(runtime_, value);
+  }
+  if (!failed.empty()) return make_unexpected(inference(failed));
+  return outputs;
+}
+
+}  // namespace quillory

@@ -1,0 +1,93 @@
+#pragma once
+// One inference session on the CPU, created from a model file with the threading its runner was
+// given, and the values it returns. A session is not safe for two runs at once: each runner
+// keeps its own behind a mutex.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/result.h"
+#include "mlrt/ort_binding.h"
+
+namespace quillory {
+
+struct SessionThreading {
+  std::size_t intra_threads = 1;
+  bool allow_spinning = false;
+  friend bool operator==(const SessionThreading&, const SessionThreading&) = default;
+};
+
+struct InferenceError {
+  enum class Kind { Inference, InvalidInput };
+  Kind kind = Kind::Inference;
+  std::string text;
+  std::string display() const;
+};
+
+// The configuration entries the threading adds, in order.
+std::vector<std::pair<std::string, std::string>> session_threading_entries(const SessionThreading& threading);
+// Intra-op threads, one inter-op thread, then the entries; stops at the runtime's first refusal.
+Status<std::string> session_apply_threading(const OrtRuntime& runtime, ort::SessionOptions* options,
+                                            const SessionThreading& threading);
+
+// A float tensor handed to a run; the data must outlive the run.
+struct TensorInput {
+  std::span<const std::int64_t> shape;
+  std::span<const float> data;
+};
+
+// A value a run returned; released when dropped.
+class OutputValue {
+ public:
+  OutputValue(const OrtRuntime* runtime, ort::Value* value) : runtime_(runtime), value_(value) {}
+  OutputValue(OutputValue&& other) noexcept : runtime_(other.runtime_), value_(std::exchange(other.value_, nullptr)) {}
+  OutputValue& operator=(OutputValue&&) = delete;
+  ~OutputValue();
+
+  // The tensor's element count after the shape checks.
+  Result<std::size_t, std::string> tensor_len(const std::string& name) const;
+  // The tensor's floats (call after tensor_len succeeded).
+  Result<std::span<const float>, std::string> floats(const std::string& name) const;
+
+ private:
+  const OrtRuntime* runtime_;
+  ort::Value* value_;
+};
+
+// `output_tensor_len` of the runners: a tensor's element count, or why it cannot be read.
+Result<std::size_t, std::string> output_tensor_len(const std::string& name, const OutputValue& value);
+
+class InferenceSession {
+ public:
+  // Default options plus the threading; no execution provider, so the CPU runs everything.
+  static Result<std::unique_ptr<InferenceSession>, InferenceError> open(const std::filesystem::path& model,
+                                                                         const SessionThreading& threading);
+  ~InferenceSession();
+  InferenceSession(const InferenceSession&) = delete;
+  InferenceSession& operator=(const InferenceSession&) = delete;
+
+  const std::vector<std::string>& input_names() const { return inputs_; }
+  const std::vector<std::string>& output_names() const { return outputs_; }
+  // Whether each declared output is a tensor, in order.
+  const std::vector<bool>& outputs_are_tensors() const { return output_tensors_; }
+
+  // One float input per declared input, in order; every declared output comes back, in order.
+  Result<std::vector<OutputValue>, InferenceError> run(std::span<const TensorInput> inputs);
+
+ private:
+  InferenceSession(const OrtRuntime* runtime, ort::Session* session) : runtime_(runtime), session_(session) {}
+  Status<std::string> read_signature();
+
+  const OrtRuntime* runtime_;
+  ort::Session* session_;
+  std::vector<std::string> inputs_;
+  std::vector<std::string> outputs_;
+  std::vector<bool> output_tensors_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,136 @@
+// The album commands as the pages call them, over the page's WebSocket, on a created library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/library/library.h"
+#include "tests/app/commands/wire_program.h"
+#include "tests/app/library_install/library_fixture.h"
+
+namespace quillory {
+namespace {
+
+class AlbumCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(program.ok("library_create", R"({"path":null})"_json)["kind"], "ready");
+    for (int i = 1; i <= 3; ++i) assets.push_back(add_asset(i));
+  }
+  // An asset row as an import would leave it; the hash is the seed repeated.
+  std::string add_asset(int seed) {
+    const std::string id = Uuid::new_v4().to_string();
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", seed);
+    std::string hash;
+    for (int i = 0; i < 32; ++i) hash += hex;
+    sql("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES ('" + id +
+        "', 'photo', 'p" + std::to_string(seed) + ".jpg', x'" + hash + "', 'p.jpg', 1)");
+    return id;
+  }
+  std::vector<std::string> sql(const std::string& statement) {
+    auto connection = program.state->current_library()->pool.acquire().value();
+    auto query = connection->prepare(statement).value();
+    std::vector<std::string> rows;
+    while (query.step().value()) rows.push_back(query.column_count() > 0 ? query.column_text(0) : "");
+    return rows;
+  }
+  std::vector<std::string> members(const std::string& album) {
+    return sql("SELECT a.id FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash WHERE m.album_id = '" +
+               album + "' AND m.present = 1 ORDER BY m.position, m.asset_hash");
+  }
+  std::string create(const std::string& name) {
+    return program.ok("albums_create_manual", Json{{"name", name}})["id"].get<std::string>();
+  }
+
+  testing::TestComputer computer;
+  testing::WireProgram program{computer.state()};
+  std::vector<std::string> assets;
+};
+
+TEST(AlbumCommandsWithoutALibrary, AnswerThatNoneIsOpen) {
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const std::string id = Uuid::new_v4().to_string();
+  EXPECT_EQ(program.error("albums_create_manual", R"({"name":"A"})"_json), "no library is currently open");
+  EXPECT_EQ(program.error("albums_add_assets", Json{{"albumId", id}, {"assetIds", Json::array()}}),
+            "no library is currently open");
+  EXPECT_EQ(program.error("albums_set_cover", Json{{"albumId", id}, {"assetId", id}}), "no library is currently open");
+}
+
+TEST_F(AlbumCommands, CreateRenameReorderAndDelete) {
+  const Json created = program.ok("albums_create_manual", R"({"name":"Trip"})"_json);
+  const std::string id = created["id"].get<std::string>();
+  EXPECT_EQ(created, (Json{{"id", id}, {"name", "Trip"}, {"kind", "manual"}, {"cover_asset_id", nullptr},
+                           {"sort_order", 0}, {"created_at_unix_ms", created["created_at_unix_ms"]},
+                           {"rule_json", nullptr}, {"asset_count", 0}}));
+  EXPECT_GT(created["created_at_unix_ms"].get<std::int64_t>(), 1'700'000'000'000);
+  // Names are stored as sent, an empty one included.
+  EXPECT_EQ(program.ok("albums_create_manual", R"({"name":""})"_json)["sort_order"], 1);
+
+  // Any usual UUID form names the album.
+  std::string braced = "{" + id + "}";
+  for (char& c : braced) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(program.ok("albums_rename", Json{{"id", braced}, {"name", "Trip 2026"}}), Json(nullptr));
+  EXPECT_EQ(program.ok("albums_set_sort_order", Json{{"id", id}, {"sortOrder", -5}}), Json(nullptr));
+  EXPECT_EQ(sql("SELECT name || ' ' || sort_order FROM albums WHERE id = '" + id + "'"),
+            (std::vector<std::string>{"Trip 2026 -5"}));
+  EXPECT_EQ(program.ok("albums_delete", Json{{"id", id}}), Json(nullptr));
+  EXPECT_EQ(sql("SELECT deleted FROM albums WHERE id = '" + id + "'"), (std::vector<std::string>{"1"}));
+
+  // An unknown or deleted album is no error and journals nothing.
+  const auto journaled = sql("SELECT COUNT(*) FROM sync_outbox");
+  EXPECT_EQ(program.ok("albums_rename", Json{{"id", id}, {"name", "x"}}), Json(nullptr));
+  EXPECT_EQ(program.ok("albums_delete", Json{{"id", Uuid::new_v4().to_string()}}), Json(nullptr));
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM sync_outbox"), journaled);
+
+  EXPECT_EQ(program.error("albums_rename", R"({"id":"trip","name":"x"})"_json).rfind("invalid uuid: ", 0), 0u);
+  EXPECT_EQ(program.error("albums_set_sort_order", Json{{"id", id}, {"sortOrder", 1.5}}),
+            "invalid argument `sortOrder` of command `albums_set_sort_order`: expected an integer from "
+            "-9223372036854775808 to 9223372036854775807, found the number 1.5");
+  EXPECT_EQ(program.error("albums_create_manual", Json::object()),
+            "invalid argument `name` of command `albums_create_manual`: command `albums_create_manual` is missing the "
+            "required key `name`");
+}
+
+TEST_F(AlbumCommands, MembersAreAddedMovedCoveredAndRemoved) {
+  const std::string album = create("A");
+  const std::string other = create("B");
+  EXPECT_EQ(program.ok("albums_add_assets", Json{{"albumId", album}, {"assetIds", {assets[0], assets[1], assets[0]}}}),
+            2);
+  EXPECT_EQ(program.ok("albums_add_assets", Json{{"albumId", other}, {"assetIds", {assets[2]}}}), 1);
+  EXPECT_EQ(members(album), (std::vector<std::string>{assets[0], assets[1]}));
+
+  EXPECT_EQ(program.ok("albums_set_position", Json{{"albumId", album}, {"assetId", assets[1]}, {"position", 0}}),
+            Json(nullptr));
+  EXPECT_EQ(members(album), (std::vector<std::string>{assets[1], assets[0]}));
+  EXPECT_EQ(program.ok("albums_set_cover", Json{{"albumId", album}, {"assetId", assets[0]}}), Json(nullptr));
+  EXPECT_EQ(sql("SELECT a.id FROM albums al JOIN assets a ON a.original_hash = al.cover_asset_hash WHERE al.id = '" +
+                album + "'"),
+            (std::vector<std::string>{assets[0]}));
+
+  // A member of another album is not one of this album's.
+  const std::string not_member = "asset " + assets[2] + " is not a member of album " + album;
+  EXPECT_EQ(program.error("albums_set_position", Json{{"albumId", album}, {"assetId", assets[2]}, {"position", 0}}),
+            not_member);
+  EXPECT_EQ(program.error("albums_set_cover", Json{{"albumId", album}, {"assetId", assets[2]}}), not_member);
+
+  // One malformed id fails the whole list before anything changes.
+  const std::string malformed =
+      program.error("albums_add_assets", Json{{"albumId", album}, {"assetIds", {assets[2], "not-a-uuid"}}});
+  EXPECT_EQ(malformed.rfind("invalid uuid: ", 0), 0u) << malformed;
+  EXPECT_NE(malformed.find("not-a-uuid"), std::string::npos) << malformed;
+  EXPECT_EQ(program.error("albums_remove_assets", Json{{"albumId", "x"}, {"assetIds", Json::array()}}).rfind(
+                "invalid uuid: ", 0),
+            0u);
+  EXPECT_EQ(members(album).size(), 2u);
+
+  EXPECT_EQ(program.ok("albums_remove_assets", Json{{"albumId", album}, {"assetIds", {assets[1], assets[2]}}}), 1);
+  EXPECT_EQ(members(album), (std::vector<std::string>{assets[0]}));
+  EXPECT_EQ(program.ok("albums_delete", Json{{"id", album}}), Json(nullptr));
+  EXPECT_EQ(program.ok("albums_add_assets", Json{{"albumId", album}, {"assetIds", {assets[1]}}}), 0);
+  EXPECT_TRUE(members(album).empty());
+}
+
+}  // namespace
+}  // namespace quillory

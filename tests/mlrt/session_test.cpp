@@ -1,0 +1,120 @@
+#include "mlrt/session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "mlrt/output_checks.h"
+#include "mlrt/runtime_loader.h"
+#include "tests/mlrt/runtime_paths.h"
+
+namespace quillory {
+namespace {
+
+class Sessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelSet set{testing::kRuntimeFolder, {}, builtin_runtime_package()};
+    auto ready = ensure_onnx_runtime(set);
+    ASSERT_TRUE(ready) << ready.error();
+  }
+  std::unique_ptr<InferenceSession> open(const char* model, SessionThreading threading = {2, false}) {
+    auto session = InferenceSession::open(testing::kTestModels / model, threading);
+    EXPECT_TRUE(session) << session.error().display();
+    return session ? std::move(*session) : nullptr;
+  }
+  // Runs a model that takes one [1] input.
+  Result<std::vector<OutputValue>, InferenceError> run_scalar(InferenceSession& session) {
+    static constexpr std::array<std::int64_t, 1> kShape{1};
+    static constexpr std::array<float, 1> kValue{2.0f};
+    const TensorInput input{kShape, kValue};
+    return session.run(std::span<const TensorInput>(&input, 1));
+  }
+};
+
+TEST_F(Sessions, AModelRunsWithEitherThreadingAndGivesItsPredictableOutput) {
+  for (const SessionThreading threading : {SessionThreading{1, false}, SessionThreading{3, true}}) {
+    auto session = open("embedder.onnx", threading);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->input_names(), std::vector<std::string>{"input.1"});
+    EXPECT_EQ(session->output_names(), std::vector<std::string>{"embedding"});
+    std::vector<float> face(3 * 112 * 112, 0.5f);
+    const std::array<std::int64_t, 4> shape{1, 3, 112, 112};
+    const TensorInput input{shape, face};
+    auto outputs = session->run(std::span<const TensorInput>(&input, 1));
+    ASSERT_TRUE(outputs) << outputs.error().display();
+    ASSERT_EQ(outputs->size(), 1u);
+    EXPECT_EQ(output_tensor_len("embedding", outputs->front()), 512u);
+    auto floats = outputs->front().floats("embedding");
+    ASSERT_TRUE(floats);
+    EXPECT_NEAR((*floats)[0], 0.003f, 1e-6);
+    EXPECT_NEAR((*floats)[511], 0.003f * 512, 1e-3);
+  }
+}
+
+TEST_F(Sessions, ReturnedValuesAreCheckedBeforeTheyAreRead) {
+  auto zero = open("zero_dim.onnx");
+  ASSERT_TRUE(zero);
+  auto empty = run_scalar(*zero);
+  ASSERT_TRUE(empty) << empty.error().display();
+  EXPECT_EQ(output_tensor_len("empty", empty->front()).error(), "output `empty` reports a non-positive dim in [1, 0, 8]");
+
+  auto sequence = open("sequence.onnx");
+  ASSERT_TRUE(sequence);
+  EXPECT_EQ(sequence->outputs_are_tensors(), std::vector<bool>{false});
+  auto items = run_scalar(*sequence);
+  ASSERT_TRUE(items) << items.error().display();
+  EXPECT_EQ(output_tensor_len("items", items->front()).error(), "output `items` is not a tensor (got sequence)");
+}
+
+TEST_F(Sessions, RuntimeRefusalsComeBackAsTheirKindOfError) {
+  auto missing = InferenceSession::open(testing::kTestModels / "absent.onnx", {1, false});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, InferenceError::Kind::Inference);
+  EXPECT_NE(missing.error().display().find("absent.onnx"), std::string::npos) << missing.error().display();
+
+  auto session = open("embedder.onnx");
+  ASSERT_TRUE(session);
+  auto wrong = session->run({});
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().display(), "invalid input: the model takes 1 inputs, not 0");
+  const std::array<std::int64_t, 1> shape{7};
+  const std::array<float, 7> data{};
+  const TensorInput bad{shape, data};
+  auto refused = session->run(std::span<const TensorInput>(&bad, 1));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().display().starts_with("inference error: ")) << refused.error().display();
+}
+
+TEST(SessionThreadingEntries, SpinningIsOneOrZeroForBothPools) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(session_threading_entries({4, false}),
+            (Entries{{"session.intra_op.allow_spinning", "0"}, {"session.inter_op.allow_spinning", "0"}}));
+  EXPECT_EQ(session_threading_entries({4, true}),
+            (Entries{{"session.intra_op.allow_spinning", "1"}, {"session.inter_op.allow_spinning", "1"}}));
+}
+
+TEST(OutputChecks, ShapesAreCountedWithinTheLimit) {
+  struct Case {
+    std::vector<std::int64_t> dims;
+    std::string expected;  // the count, or the error
+  };
+  const std::vector<Case> cases = {
+      {{1, 3, 1024, 1024}, "3145728"},
+      {{1, 16777216}, "16777216"},
+      {{}, "1"},
+      {{1, 4096, 4097}, "output `o` reports an implausible shape [1, 4096, 4097]"},
+      {{1 << 30, 1 << 30, 1 << 30}, "output `o` reports an implausible shape [1073741824, 1073741824, 1073741824]"},
+      {{1, 0, 8}, "output `o` reports a non-positive dim in [1, 0, 8]"},
+      {{-1, 512}, "output `o` reports a non-positive dim in [-1, 512]"},
+  };
+  for (const Case& c : cases) {
+    auto count = output_element_count("o", c.dims);
+    EXPECT_EQ(count ? std::to_string(*count) : count.error(), c.expected);
+  }
+  EXPECT_TRUE(check_output_names({"a", "b"}));
+  EXPECT_EQ(check_output_names({"a", "", "c"}).error(), "model output 1 has an empty name");
+}
+
+}  // namespace
+}  // namespace quillory
