@@ -13,6 +13,7 @@
 
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
+#include "core/library/catalog_migrations.h"
 #include "platform/files.h"
 #include "tests/core/library/bytes_fixture.h"
 #include "tests/core/library/open_fixture.h"
@@ -21,6 +22,9 @@ extern char** environ;
 
 namespace quillory {
 namespace {
+
+// A migration version that this program does not know.
+const std::string kLaterVersion = std::to_string(catalog_migrations().size() + 1);
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -107,7 +111,8 @@ TEST_F(LibraryOpen, AFreshLibraryOpensOnlineWithItsDefaults) {
   auto connection = library->pool.acquire();
   ASSERT_TRUE(connection);
   EXPECT_EQ(column_texts(**connection, "SELECT path FROM library_root"), std::vector<std::string>{root_.string()});
-  EXPECT_EQ(column_texts(**connection, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"20"});
+  EXPECT_EQ(column_texts(**connection, "SELECT COUNT(*) FROM schema_migrations"),
+            std::vector<std::string>{std::to_string(catalog_migrations().size())});
 
   auto info = library_stats_query(*library);
   ASSERT_TRUE(info);
@@ -219,10 +224,11 @@ TEST(LibraryOpenBadInput, EachGivesItsErrorTextAndChangesNothingOnDisk) {
          ASSERT_TRUE(pool);
          auto connection = pool->acquire();
          exec_ok(**connection, "INSERT INTO schema_migrations (version, description, success, checksum, "
-                               "execution_time) VALUES (21, 'later', true, x'00', 0)");
+                               "execution_time) VALUES (" + kLaterVersion + ", 'later', true, x'00', 0)");
        },
        [](const auto&, const auto&) {
-         return std::string("migration error: migration 21 was previously applied but is missing in the resolved migrations");
+         return "migration error: migration " + kLaterVersion +
+                " was previously applied but is missing in the resolved migrations";
        }},
       {"a malformed device.json",
        [](const auto& root, const auto& local) {
