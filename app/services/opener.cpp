@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/ascii.h"
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
@@ -29,18 +30,6 @@ struct OpenerSlot {
 OpenerSlot& opener_slot() {
   static OpenerSlot slot;
   return slot;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 QUILLORY_ASIO_FRAMES_BEGIN

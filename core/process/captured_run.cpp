@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/owned_fd.h"
+
 extern char** environ;
 
 namespace quillory {
@@ -31,30 +33,7 @@ enum class WatchOutcome { Untouched, DeadlinePassed, Cancelled };
 
 std::string system_text(int err) { return std::generic_category().message(err); }
 
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using platform::OwnedFd;
 
 struct Pipe {
   OwnedFd read_end;

@@ -99,9 +99,10 @@ Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::p
 }
 
 asio::awaitable<ThumbResponse> thumb_protocol_handle(std::string encoded_path, std::optional<ThumbLibrary> library) {
-  const std::string path = thumb_url_path_decode(encoded_path);
+  const std::optional<std::string> path = thumb_url_path_decode(encoded_path);
   if (!library) co_return refused(404);
-  const std::optional<std::string> relative = thumb_path_relative(library->root, path);
+  if (!path) co_return refused(403);
+  const std::optional<std::string> relative = thumb_path_relative(library->root, *path);
   if (!relative) co_return refused(403);
 
   ShareReadResult first = co_await library->store->read(*relative);
