@@ -58,10 +58,10 @@ asio::awaitable<unsigned> rebuild(ThumbLibrary library, ThumbKey key) {
   const Uuid asset = ***found;
 
   std::optional<SemaphorePermit> permit = co_await library.store->fill_permit();
-  auto decode = [assets, asset] {
-    return assets->decode_source(asset).and_then([](const ThumbDecodeSource& source) {
-      return thumb_decode_blocking(source.path, source.orientation);
-    });
+  auto decode = [assets, asset]() -> Result<DecodedImage, std::string> {
+    auto source = assets->decode_source(asset);
+    if (!source) return make_unexpected(std::move(source.error()));
+    return thumb_decode_blocking(source->path, source->orientation);
   };
   TaskResult<Result<DecodedImage, std::string>> decoded = co_await run_blocking(std::move(decode));
   if (!decoded || !*decoded) {
