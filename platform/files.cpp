@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/path_text.h"
+#include "platform/unique_fd.h"
 
 namespace quillory::platform {
 namespace {
@@ -17,34 +18,6 @@ namespace {
 bool is_unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
 IoError already_exists_error() { return IoError::from_errno(EEXIST); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closing reports write-back failures on some file systems (NFS), so its result counts.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 bool entry_exists(const std::filesystem::path& path) {
   struct stat info {};
@@ -56,7 +29,7 @@ bool entry_exists(const std::filesystem::path& path) {
 // share that refuses it) reporting the move as failed would only make callers write the same
 // content again under new names, so this is best effort.
 void flush_dir_entries(const std::filesystem::path& dir) {
-  Fd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
@@ -65,7 +38,7 @@ enum class Flush { ToDevice, No };
 // A file opened with O_EXCL was created here, so a failure removes it again.
 Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes,
                              Flush flush = Flush::ToDevice) {
-  Fd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
+  UniqueFd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
     if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
@@ -115,7 +88,7 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path) {
 }
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   std::string content;
   char buffer[65536];
