@@ -9,6 +9,7 @@
 #include "core/import/mime_type.h"
 #include "core/import/thumb_row.h"
 #include "platform/files.h"
+#include "tests/support/real_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -81,8 +82,8 @@ TEST(ImportJobs, UnknownFormatIsTheNoDecoderError) {
 }
 
 TEST(ImportJobs, ARealPhotoGivesAThumbnailWhoseSecondImportReusesIt) {
-  const fs::path photo = fs::path(QUILLORY_FIXTURES_REAL) / "IMG_4120.JPG";
-  ASSERT_TRUE(fs::exists(photo)) << "the real fixtures are missing";
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path photo = testing::real_fixtures_dir() / "IMG_4120.JPG";
   const auto bytes = platform::read_file(photo);
   ASSERT_TRUE(bytes);
   const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
