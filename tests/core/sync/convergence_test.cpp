@@ -46,7 +46,7 @@ void random_change(const World& world, const Computer& computer, std::mt19937& r
     case 3: computer.change(AlbumKey{album}, OpField::AlbumName, "album " + std::to_string(pick(50))); break;
     case 4: computer.change(AlbumKey{album}, OpField::AlbumDeleted, pick(4) == 0); break;
     case 5: computer.change(MemberKey{album, hash}, OpField::MemberPresent, pick(3) != 0); break;
-    default: computer.change(SettingKey{"k" + std::to_string(pick(3))}, OpField::Setting, Json(pick(100))); break;
+    default: computer.change(SettingKey{"k" + std::to_string(pick(1000))}, OpField::Setting, Json(pick(100))); break;
   }
 }
 
