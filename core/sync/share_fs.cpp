@@ -30,4 +30,11 @@ Status<IoError> LocalShareFs::publish(const std::filesystem::path& dir, std::str
   return share_file_publish(dir, name, bytes);
 }
 
+Status<IoError> LocalShareFs::remove(const std::filesystem::path& path) const {
+  std::error_code ec;
+  if (std::filesystem::remove(path, ec)) return {};
+  if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  return make_unexpected(IoError::from_code(ec));
+}
+
 }  // namespace quillory
