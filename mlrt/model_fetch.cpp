@@ -48,6 +48,10 @@ struct Transfer {
   DownloadError error(DownloadFailureCode code, std::string message) const {
     return DownloadError{request.file, std::move(message), code};
   }
+  DownloadError status_error(long status) const {
+    const std::string answer = status_line.empty() ? std::to_string(status) : status_line;
+    return error(DownloadFailureCode::Network, request.url + " responded " + answer);
+  }
   long status() const {
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -93,8 +97,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   if (cancelled(t)) return 0;
-  const long status = t.status();
-  if (status < 200 || status > 299) return length;  // an error page: dropped, reported after
+  if (const long status = t.status(); status < 200 || status > 299) {
+    // An error page is not read: its status is the answer.
+    t.stop = t.status_error(status);
+    return 0;
+  }
   if (t.fd < 0 && !t.begin()) return 0;
   if (t.received + length > t.limit) {
     t.stop = t.error(DownloadFailureCode::Checksum,
@@ -168,10 +175,7 @@ Status<DownloadError> perform(Transfer& t) {
   const CURLcode code = curl_easy_perform(curl);
   if (t.stop) return make_unexpected(*t.stop);
   const long status = t.status();
-  if (code == CURLE_OK && (status < 200 || status > 299)) {
-    const std::string answer = t.status_line.empty() ? std::to_string(status) : t.status_line;
-    return make_unexpected(t.error(DownloadFailureCode::Network, t.request.url + " responded " + answer));
-  }
+  if (code == CURLE_OK && (status < 200 || status > 299)) return make_unexpected(t.status_error(status));
   if (code != CURLE_OK) {
     const std::string why = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     if (status == 0) return make_unexpected(t.error(DownloadFailureCode::Network, "could not reach " + t.request.url + ": " + why));

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "core/base/path_text.h"
 
 namespace quillory::platform {
 namespace {
@@ -57,13 +60,40 @@ void flush_dir_entries(const std::filesystem::path& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// A file opened with O_EXCL was created here, so a failure removes it again.
+Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes) {
+  Fd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
+  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  const auto failed = [&](int err) -> Status<IoError> {
+    if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
+    return make_unexpected(IoError::from_errno(err));
+  };
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (::fsync(fd.get()) != 0) return failed(errno);
+  if (fd.close() != 0) return failed(errno);
+  return {};
+}
+
 template <class Move>
 Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                 std::string_view bytes, Move move) {
-  auto done = write_file_synced(tmp, bytes).and_then([&] { return move(tmp, target); });
-  if (!done) {
+  auto written = write_new_file_synced(tmp, bytes);
+  if (!written && written.error().is_already_exists()) {
+    // Unlinking removes a planted link itself, not what it points to.
     ::unlink(tmp.c_str());
-    return done;
+    written = write_new_file_synced(tmp, bytes);
+  }
+  if (!written) return written;
+  if (auto moved = move(tmp, target); !moved) {
+    ::unlink(tmp.c_str());
+    return moved;
   }
   const auto folder = target.parent_path();
   flush_dir_entries(folder.empty() ? std::filesystem::path(".") : folder);
@@ -78,6 +108,10 @@ Status<IoError> plain_rename(const std::filesystem::path& from, const std::files
 }  // namespace
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path) {
+  return read_file(path, std::string().max_size());
+}
+
+Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
   Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   std::string content;
@@ -89,25 +123,21 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path) {
       return make_unexpected(IoError::from_errno(errno));
     }
     if (got == 0) break;
+    if (static_cast<std::size_t>(got) > max_bytes - content.size()) {
+      return make_unexpected(IoError::with_message(
+          std::errc::file_too_large, path_text(path) + " is larger than " + std::to_string(max_bytes) + " bytes"));
+    }
     content.append(buffer, static_cast<std::size_t>(got));
   }
   return content;
 }
 
 Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
-  Fd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return make_unexpected(IoError::from_errno(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  if (::fsync(fd.get()) != 0) return make_unexpected(IoError::from_errno(errno));
-  if (fd.close() != 0) return make_unexpected(IoError::from_errno(errno));
-  return {};
+  return write_synced(path, O_TRUNC, bytes);
+}
+
+Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes) {
+  return write_synced(path, O_EXCL | O_NOFOLLOW, bytes);
 }
 
 Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

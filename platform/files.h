@@ -3,6 +3,7 @@
 // never replaces an existing one, and replacing a file atomically. Both write a temporary file
 // first, flush it to the device, move it into place and flush the folder, so that no reader
 // sees a half-written file and a power cut leaves either the old state or the new file.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -19,13 +20,23 @@ inline std::string_view bytes_view(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path);
+// The same, for files that others write (the shared library folder): a file larger than
+// `max_bytes` is refused (kind file too large) instead of being read into memory.
+Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Creates or truncates the file, writes every byte and flushes the file to the device.
 Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates a new file (never one that exists, never through a symbolic link), writes every byte
+// and flushes it to the device: the way to write a temporary file that is then moved into place.
+Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
 // Moves `from` to `to` only when nothing has the name `to`; else fails with kind already
 // exists and leaves both untouched.
 Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Both below create `tmp` afresh: whatever has that name already (a file left by a crash, a link
+// planted in a shared folder) is removed first, never written through.
 
 // Writes `bytes` to `tmp`, then moves it to `target` without replacing anything there. On
 // failure `tmp` is removed and `target` is untouched; an existing target is kind already exists.

@@ -43,7 +43,7 @@ void logging_start(const Library& library, LibraryState& state) {
   const std::shared_ptr<const DeviceContext>& context = state.device_context();
   const std::filesystem::path catalog_file =
       context ? library_catalog_path(context->local_data_dir, library.manifest.library_uuid) : std::filesystem::path();
-  logging_init_once(logs_dir(library.root, library.on_network_volume(), catalog_file));
+  logging_use_folder(logs_dir(library.root, library.on_network_volume(), catalog_file));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct IoError {
 
   bool is_not_found() const { return code == std::errc::no_such_file_or_directory; }
   bool is_already_exists() const { return code == std::errc::file_exists; }
+  bool is_too_large() const { return code == std::errc::file_too_large; }
   const std::string& text() const { return message; }
 };
 

@@ -21,11 +21,16 @@ std::uint64_t clock_now(const Clock& clock) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(0, clock.now()));
 }
 
-// The file's bytes; none when there is no file.
+// A lease is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kLeaseFileMaxBytes = 64 * 1024;
+
+// The file's bytes; none when there is no file. A file too large to be a lease reads as empty,
+// unreadable content, which is judged by its age like any other.
 Result<std::optional<std::string>, IoError> read_if_present(const std::filesystem::path& path) {
-  Result<std::string, IoError> bytes = platform::read_file(path);
+  Result<std::string, IoError> bytes = platform::read_file(path, kLeaseFileMaxBytes);
   if (bytes) return std::optional<std::string>(std::move(*bytes));
   if (bytes.error().is_not_found()) return std::optional<std::string>();
+  if (bytes.error().is_too_large()) return std::optional<std::string>(std::string());
   return make_unexpected(bytes.error());
 }
 
@@ -84,24 +89,25 @@ std::filesystem::path sibling(const std::filesystem::path& path, std::string_vie
 enum class Takeover { Retry, Done };
 
 // Moves a stale lease aside under a name holding this take's token and deletes it when it is
-// still what was judged stale; content that changed meanwhile is put back without replacing a
-// lease that a third computer created since. Done with the holder of content put back.
+// still what was judged stale (`judged`: none for unreadable content); content that changed
+// meanwhile, a renewal included, is put back without replacing a lease that a third computer
+// created since. Done with the holder of content put back.
 Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesystem::path& path,
-                                                               const Uuid& token, const LeaseStale& stale) {
+                                                               const Uuid& token,
+                                                               const std::optional<LeaseRecord>& judged) {
   using Outcome = std::variant<Takeover, LeaseHolder>;
   const std::filesystem::path aside = sibling(path, ".stale-" + token.to_string());
   if (::rename(path.c_str(), aside.c_str()) != 0) {
     if (errno == ENOENT) return Outcome(Takeover::Retry);
     return make_unexpected(IoError::from_errno(errno));
   }
-  Result<std::optional<std::string>, IoError> copy =
-      stale.token ? lease_read_settled(aside) : read_if_present(aside);
+  Result<std::optional<std::string>, IoError> copy = judged ? lease_read_settled(aside) : read_if_present(aside);
   if (!copy) return make_unexpected(copy.error());
   // Nothing to put back: a copy under this take's own name vanished.
   if (!*copy) return Outcome(Takeover::Retry);
   const std::optional<LeaseRecord> copied = lease_record_decode(**copy);
-  const bool unchanged = stale.token ? copied && copied->token == *stale.token : !copied;
-  if (unchanged) {
+  // A renewal keeps the token and moves the heartbeat, so the whole record is compared.
+  if (copied == judged) {
     if (Status<IoError> removed = remove_file(aside); !removed) return make_unexpected(removed.error());
     return Outcome(Takeover::Retry);
   }
@@ -133,7 +139,7 @@ Result<std::optional<std::string>, IoError> lease_read_settled(const std::filesy
 Result<LeaseVerdict, IoError> lease_judge(const std::filesystem::path& path, std::string_view bytes,
                                           const Uuid& device_id, std::uint64_t now) {
   if (std::optional<LeaseRecord> record = lease_record_decode(bytes)) {
-    if (record->device_id != device_id && lease_live_until(*record) >= now)
+    if (record->device_id != device_id && lease_is_live(*record, now))
       return LeaseVerdict(holder_of(record));
     return LeaseVerdict(LeaseStale{record->token});
   }
@@ -172,7 +178,7 @@ Result<LeaseAcquisition, IoError> lease_acquire(const std::filesystem::path& roo
     if (std::holds_alternative<LeaseVanished>(*verdict)) continue;
     if (const auto* holder = std::get_if<LeaseHolder>(&*verdict)) return LeaseAcquisition(*holder);
 
-    auto taken = take_over(path, token, std::get<LeaseStale>(*verdict));
+    auto taken = take_over(path, token, found);
     if (!taken) return make_unexpected(taken.error());
     if (const auto* holder = std::get_if<LeaseHolder>(&*taken)) return LeaseAcquisition(*holder);
   }
@@ -196,11 +202,27 @@ Result<bool, IoError> lease_renew(const LeaseHandle& handle) {
   LeaseRecord record = **own;
   record.heartbeat_ms = clock_now(*handle.clock);
   const std::filesystem::path renewal = sibling(handle.path, ".tmp-" + Uuid::new_v4().to_string());
-  if (Status<IoError> replaced = platform::replace_file(renewal, handle.path, lease_record_encode(record));
-      !replaced) {
-    return make_unexpected(replaced.error());
+  // The slow part, writing and flushing the renewal, comes before the last look at the lease, so
+  // that a takeover can only slip into the read and rename that follow it.
+  if (Status<IoError> written = platform::write_new_file_synced(renewal, lease_record_encode(record)); !written) {
+    return make_unexpected(written.error());
   }
-  return false;
+  Result<std::optional<LeaseRecord>, IoError> still_own = lease_read_own(handle);
+  if (!still_own || !*still_own) {
+    ::unlink(renewal.c_str());
+    if (!still_own) return make_unexpected(still_own.error());
+    return true;
+  }
+  if (::rename(renewal.c_str(), handle.path.c_str()) != 0) {
+    const int failure = errno;
+    ::unlink(renewal.c_str());
+    return make_unexpected(IoError::from_errno(failure));
+  }
+  // A takeover that moved the lease aside just before the rename may still delete it as stale:
+  // the lease is this take's only while the file still holds it afterwards.
+  Result<std::optional<LeaseRecord>, IoError> after = lease_read_own(handle);
+  if (!after) return make_unexpected(after.error());
+  return !*after;
 }
 
 Status<IoError> lease_release(const LeaseHandle& handle) {

@@ -1,5 +1,6 @@
 #include "core/jobs/lease_record.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/base/json_io.h"
@@ -67,7 +68,13 @@ std::optional<LeaseRecord> lease_record_decode(std::string_view bytes) {
 
 std::uint64_t lease_live_until(const LeaseRecord& record) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  return record.ttl_ms > kMax - record.heartbeat_ms ? kMax : record.heartbeat_ms + record.ttl_ms;
+  const std::uint64_t ttl = std::min(record.ttl_ms, kLeaseTtlMs);
+  return ttl > kMax - record.heartbeat_ms ? kMax : record.heartbeat_ms + ttl;
+}
+
+bool lease_is_live(const LeaseRecord& record, std::uint64_t now) {
+  const bool too_far_ahead = record.heartbeat_ms > now && record.heartbeat_ms - now > kLeaseMaxClockSkewMs;
+  return !too_far_ahead && lease_live_until(record) >= now;
 }
 
 }  // namespace quillory

@@ -11,8 +11,12 @@
 
 namespace quillory {
 
-// How long after its last renewal a lease stays live; every take writes it.
+// How long after its last renewal a lease stays live; every take writes it, and a larger value
+// read from a file is bounded to it, so that no file can hold the lease for good.
 inline constexpr std::uint64_t kLeaseTtlMs = 600'000;
+// How far ahead of the reader's clock a heartbeat may lie and still count: a holder whose clock
+// runs further ahead would otherwise keep the lease for as long as its clock is wrong.
+inline constexpr std::uint64_t kLeaseMaxClockSkewMs = 300'000;
 
 struct LeaseRecord {
   Uuid token;  // one take; kept by every renewal
@@ -33,7 +37,11 @@ std::string lease_record_encode(const LeaseRecord& record);
 // non-negative integers and both UUIDs valid.
 std::optional<LeaseRecord> lease_record_decode(std::string_view bytes);
 
-// The last renewal plus the time to live, saturating instead of wrapping around.
+// The last renewal plus the time to live (at most kLeaseTtlMs), saturating instead of wrapping.
 std::uint64_t lease_live_until(const LeaseRecord& record);
+
+// Live at `now` by the reader's clock: renewed within the time to live, and not stamped more
+// than kLeaseMaxClockSkewMs ahead.
+bool lease_is_live(const LeaseRecord& record, std::uint64_t now);
 
 }  // namespace quillory

@@ -1,7 +1,9 @@
 #include "core/library/dimension_backfill.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,12 +12,15 @@
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/decode/image_header_size.h"
+#include "core/library/db/transaction.h"
 #include "core/library/library_error.h"
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 
 namespace quillory {
 namespace {
+
+constexpr std::size_t kSizeBatchRows = 500;
 
 struct SizeRow {
   std::string id;
@@ -55,47 +60,49 @@ Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& poo
   }
 }
 
-Status<LibraryError> store_sizes(const db::Pool& pool, const std::vector<SizeFix>& fixes) {
+// Each batch is one transaction: a catalogue of many thousand pictures is not written one
+// implicit transaction (and one sync of the log) per row, nor held locked for the whole run.
+Status<LibraryError> store_sizes(const db::Pool& pool, std::span<const SizeFix> fixes) {
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
   auto update = (*connection)->prepare("UPDATE assets SET width = ?1, height = ?2 WHERE id = ?3");
   if (!update) return make_unexpected(LibraryError::database(update.error().text()));
-  for (const SizeFix& fix : fixes) {
-    update->reset();
-    auto done = update->bind_int64(1, fix.size.width);
-    if (done) done = update->bind_int64(2, fix.size.height);
-    if (done) done = update->bind_text(3, fix.id);
-    if (done) done = update->run();
-    if (!done) return make_unexpected(LibraryError::database(done.error().text()));
+  for (std::size_t start = 0; start < fixes.size(); start += kSizeBatchRows) {
+    auto transaction = db::Transaction::begin(**connection);
+    if (!transaction) return make_unexpected(LibraryError::database(transaction.error().text()));
+    for (const SizeFix& fix : fixes.subspan(start, std::min(kSizeBatchRows, fixes.size() - start))) {
+      update->reset();
+      auto done = update->bind_int64(1, fix.size.width);
+      if (done) done = update->bind_int64(2, fix.size.height);
+      if (done) done = update->bind_text(3, fix.id);
+      if (done) done = update->run();
+      if (!done) return make_unexpected(LibraryError::database(done.error().text()));
+    }
+    if (auto committed = transaction->commit(); !committed) {
+      return make_unexpected(LibraryError::database(committed.error().text()));
+    }
   }
   return {};
 }
 
-asio::awaitable<Status<LibraryError>> backfill(db::Pool pool, std::filesystem::path root) {
+// Blocking: the query, the file headers and the writes.
+Status<LibraryError> backfill(const db::Pool& pool, const std::filesystem::path& root) {
   auto rows = rows_without_size(pool);
-  if (!rows) co_return make_unexpected(rows.error());
-  if (rows->empty()) co_return Status<LibraryError>{};
-  auto read_sizes = [rows = std::move(*rows), root]() {
-    std::vector<SizeFix> out;
-    for (const SizeRow& row : rows) {
-      if (auto fix = upright_size(root, row)) out.push_back(std::move(*fix));
-    }
-    return out;
-  };
-  auto fixes = co_await run_blocking(std::move(read_sizes));
-  if (!fixes) {
-    co_return make_unexpected(LibraryError::io(
-        "<dimension backfill>", IoError::with_message(std::errc::io_error, fixes.error().text())));
+  if (!rows) return make_unexpected(rows.error());
+  std::vector<SizeFix> fixes;
+  for (const SizeRow& row : *rows) {
+    if (auto fix = upright_size(root, row)) fixes.push_back(std::move(*fix));
   }
-  co_return store_sizes(pool, *fixes);
+  return store_sizes(pool, fixes);
 }
 
 }  // namespace
 
 asio::awaitable<void> dimension_backfill(db::Pool pool, std::filesystem::path root) {
-  auto repair = backfill(std::move(pool), std::move(root));
-  auto done = co_await std::move(repair);
-  if (!done) log_warn("quillory::library", "asset dimension backfill failed", {{"error", done.error().message()}});
+  auto repair = [pool = std::move(pool), root = std::move(root)] { return backfill(pool, root); };
+  TaskResult<Status<LibraryError>> done = co_await run_blocking(std::move(repair));
+  const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
+  if (!error.empty()) log_warn("quillory::library", "asset dimension backfill failed", {{"error", error}});
 }
 
 }  // namespace quillory

@@ -82,7 +82,7 @@ Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, co
 // the media-type pass never fail the open.
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context);
 
-// A blocking job of an open that ended without a value (it failed or was cancelled): Io at the root.
+// A blocking job on a library that ended without a value (it failed or was cancelled): Io at the root.
 LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure);
 
 // Database when either query fails; negative sums count as 0.

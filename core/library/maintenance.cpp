@@ -1,6 +1,7 @@
 #include "core/library/maintenance.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "core/compute/task.h"
 #include "core/editor/edit_stack_json.h"
 #include "core/jobs/ml_jobs.h"
+#include "core/library/clock.h"
 #include "core/library/db/statement.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr std::string_view kMaskSuffix = ".subject.png";
 constexpr std::string_view kCropSuffix = ".webp";
+constexpr std::int64_t kMaskKeptMs = 2'592'000'000;  // 30 days
 
 std::string database_text(const db::DbError& error) { return oplog_sql::database(error).message(); }
 
@@ -78,6 +81,26 @@ std::optional<ContentHash> mask_name_parse(const std::filesystem::path& path) {
   return ContentHash::from_hex(std::string_view(name).substr(0, name.size() - kMaskSuffix.size()));
 }
 
+// True while operations from other computers wait in this computer's pending table: an edit
+// among them may use a mask that this catalogue does not yet know to be in use.
+Result<bool, std::string> ops_waiting(db::Connection& connection) {
+  auto statement = connection.prepare("SELECT 1 FROM sync_pending LIMIT 1");
+  if (!statement) return make_unexpected(database_text(statement.error()));
+  auto row = statement->step();
+  if (!row) return make_unexpected(database_text(row.error()));
+  return *row;
+}
+
+// Another computer writes a mask with the edit that uses it, and the edit can reach this
+// catalogue long after the mask reached the folder; a recent mask is given that time.
+bool mask_old_enough(const std::filesystem::path& path, std::int64_t started_ms) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return false;
+  const auto written_ms = unix_millis(std::chrono::file_clock::to_sys(written));
+  return started_ms - written_ms > kMaskKeptMs;
+}
+
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -85,7 +108,7 @@ void remove_quietly(const std::filesystem::path& path) {
 
 // Steps that only touch this computer's catalogue and the masks: integrity, ANALYZE, VACUUM,
 // unused masks. Blocking.
-Result<bool, std::string> check_compact_and_sweep_masks(const Library& library) {
+Result<bool, std::string> check_compact_and_sweep_masks(const Library& library, std::int64_t started_ms) {
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(database_text(connection.error()));
   auto integrity = integrity_check(**connection);
@@ -93,9 +116,12 @@ Result<bool, std::string> check_compact_and_sweep_masks(const Library& library) 
   for (std::string_view statement : {"ANALYZE", "VACUUM"}) {
     if (auto done = (*connection)->execute(statement); !done) return make_unexpected(database_text(done.error()));
   }
+  auto waiting = ops_waiting(**connection);
+  if (!waiting) return make_unexpected(waiting.error());
+  if (*waiting) return *integrity;
   for (const auto& path : shard_files_list(masks_dir(library.root))) {
     const std::optional<ContentHash> hash = mask_name_parse(path);
-    if (!hash) continue;
+    if (!hash || !mask_old_enough(path, started_ms)) continue;
     auto unused = mask_unused(**connection, *hash);
     if (!unused) return make_unexpected(unused.error());
     if (*unused) remove_quietly(path);
@@ -145,14 +171,28 @@ Status<std::string> sweep_face_crops(const Library& library) {
 
 // Both gates must open: no face-scan work pending, and no other computer running the
 // machine-learning passes (its scan may be about to write crops for faces not yet here).
-asio::awaitable<Result<bool, std::string>> face_crops_may_go(const Library& library) {
-  auto pending = face_scan_pending_count(library);
+asio::awaitable<Result<bool, std::string>> face_crops_may_go(std::shared_ptr<Library> library) {
+  auto count = [library] { return face_scan_pending_count(*library); };
+  TaskResult<Result<std::int64_t, std::string>> counted = co_await run_blocking(std::move(count));
+  if (!counted) co_return make_unexpected(counted.error().text());
+  const Result<std::int64_t, std::string>& pending = *counted;
   if (!pending) co_return make_unexpected(pending.error());
   if (*pending > 0) co_return false;
-  MlLeaseOwner owner{library.root, library.identity, library.clock};
+  MlLeaseOwner owner{library->root, library->identity, library->clock};
   auto holder = co_await ml_lease_holder(std::move(owner));
   if (!holder) co_return make_unexpected(holder.error().message());
   co_return !holder->has_value();
+}
+
+// Blocking: each setting is written to its file.
+Status<std::string> record_run(DeviceSettings& settings, std::int64_t started_ms, bool integrity_ok) {
+  if (auto set = device_setting_set(settings, kMaintenanceLastRunKey, started_ms); !set) {
+    return make_unexpected(set.error().message());
+  }
+  if (auto set = device_setting_set(settings, kMaintenanceIntegrityKey, integrity_ok); !set) {
+    return make_unexpected(set.error().message());
+  }
+  return {};
 }
 
 Result<bool, std::string> blocking_outcome(TaskResult<Result<bool, std::string>> outcome) {
@@ -207,11 +247,11 @@ MaintenanceStatus maintenance_status_read(const Library& library) {
 
 asio::awaitable<Result<bool, std::string>> maintenance_pass(std::shared_ptr<Library> library,
                                                             std::int64_t started_ms) {
-  auto check_job = [library] { return check_compact_and_sweep_masks(*library); };
+  auto check_job = [library, started_ms] { return check_compact_and_sweep_masks(*library, started_ms); };
   TaskResult<Result<bool, std::string>> check_outcome = co_await run_blocking(std::move(check_job));
   auto checked = blocking_outcome(std::move(check_outcome));
   if (!checked) co_return make_unexpected(checked.error());
-  auto crops_may_go = co_await face_crops_may_go(*library);
+  auto crops_may_go = co_await face_crops_may_go(library);
   if (!crops_may_go) co_return make_unexpected(crops_may_go.error());
   if (*crops_may_go) {
     auto sweep_job = [library] { return sweep_face_crops(*library); };
@@ -219,13 +259,12 @@ asio::awaitable<Result<bool, std::string>> maintenance_pass(std::shared_ptr<Libr
     if (!swept) co_return make_unexpected(swept.error().text());
     if (!*swept) co_return make_unexpected(swept->error());
   }
-  DeviceSettings& settings = *library->device_settings;
-  if (auto set = device_setting_set(settings, kMaintenanceLastRunKey, started_ms); !set) {
-    co_return make_unexpected(set.error().message());
-  }
-  if (auto set = device_setting_set(settings, kMaintenanceIntegrityKey, *checked); !set) {
-    co_return make_unexpected(set.error().message());
-  }
+  auto record_job = [settings = library->device_settings, started_ms, integrity_ok = *checked] {
+    return record_run(*settings, started_ms, integrity_ok);
+  };
+  TaskResult<Status<std::string>> recorded = co_await run_blocking(std::move(record_job));
+  if (!recorded) co_return make_unexpected(recorded.error().text());
+  if (!*recorded) co_return make_unexpected(recorded->error());
   co_return *checked;
 }
 

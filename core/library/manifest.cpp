@@ -43,8 +43,10 @@ Result<Manifest, std::string> manifest_from_text(std::string_view text) {
 }
 
 Result<Manifest, LibraryError> manifest_read(const std::filesystem::path& folder) {
+  // The manifest lies in the shared folder, where anyone may have written anything.
+  constexpr std::size_t kManifestMaxBytes = 1 << 20;
   const auto path = folder / kManifestFile;
-  const auto bytes = platform::read_file(path);
+  const auto bytes = platform::read_file(path, kManifestMaxBytes);
   if (!bytes) return make_unexpected(LibraryError::io(path, bytes.error()));
   auto manifest = manifest_from_text(*bytes);
   if (!manifest) return make_unexpected(LibraryError::manifest_malformed(path, manifest.error()));

@@ -12,8 +12,11 @@
 namespace quillory {
 namespace {
 
+// A thumbnail already in the shared folder may be anyone's file; one this large is not ours.
+constexpr std::size_t kThumbFileMaxBytes = 32 << 20;
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> webp_dimensions(const std::filesystem::path& path) {
-  const auto bytes = platform::read_file(path);
+  const auto bytes = platform::read_file(path, kThumbFileMaxBytes);
   if (!bytes) return std::nullopt;
   int width = 0;
   int height = 0;

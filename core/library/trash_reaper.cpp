@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/base/uuid.h"
+#include "core/compute/task.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
+#include "core/library/library_open.h"
 #include "core/library/maintenance.h"
 #include "core/oplog/sql_step.h"
 #include "core/query/asset_purge.h"
@@ -32,6 +34,18 @@ Result<std::vector<Uuid>, LibraryError> trashed_before(const Library& library, s
   }
 }
 
+// Blocking: the query, the purge (catalogue and files) and the setting's file.
+Result<std::uint64_t, LibraryError> reap(const Library& library, std::int64_t now_ms) {
+  // now_ms is never negative, so the cut-off cannot overflow.
+  auto ids = trashed_before(library, now_ms - kTrashRetentionMs);
+  if (!ids) return make_unexpected(ids.error());
+  if (auto purged = assets_purge(library, *ids); !purged) return make_unexpected(purged.error());
+  if (auto set = device_setting_set(*library.device_settings, kReaperLastRunKey, now_ms); !set) {
+    return make_unexpected(set.error());
+  }
+  return ids->size();
+}
+
 }  // namespace
 
 asio::awaitable<Result<std::optional<std::uint64_t>, LibraryError>> trash_reaper_run_if_due(
@@ -40,14 +54,11 @@ asio::awaitable<Result<std::optional<std::uint64_t>, LibraryError>> trash_reaper
   if (!housekeeping_due(last_run, now_ms, kReaperIntervalMs)) co_return std::optional<std::uint64_t>();
   const bool answered = co_await share_link_probe(*library);
   if (!answered) co_return std::optional<std::uint64_t>();
-  // now_ms is never negative, so the cut-off cannot overflow.
-  auto ids = trashed_before(*library, now_ms - kTrashRetentionMs);
-  if (!ids) co_return make_unexpected(ids.error());
-  if (auto purged = assets_purge(*library, *ids); !purged) co_return make_unexpected(purged.error());
-  if (auto set = device_setting_set(*library->device_settings, kReaperLastRunKey, now_ms); !set) {
-    co_return make_unexpected(set.error());
-  }
-  co_return std::optional<std::uint64_t>(ids->size());
+  auto job = [library, now_ms] { return reap(*library, now_ms); };
+  TaskResult<Result<std::uint64_t, LibraryError>> reaped = co_await run_blocking(std::move(job));
+  if (!reaped) co_return make_unexpected(open_job_failure(library->root, reaped.error()));
+  if (!*reaped) co_return make_unexpected(reaped->error());
+  co_return std::optional<std::uint64_t>(**reaped);
 }
 
 }  // namespace quillory

@@ -204,6 +204,10 @@ Result<bool, LibraryError> any_pending(const db::Pool& pool) {
   return *row;
 }
 
+LibraryError blocking_failure(const TaskFailure& failure) {
+  return LibraryError::io("<media type backfill>", IoError::with_message(std::errc::io_error, failure.text()));
+}
+
 }  // namespace
 
 std::optional<std::string> exif_json_text(const Json& object, std::string_view key) {
@@ -220,33 +224,41 @@ MediaProbeResult media_types_probe_asset(const MediaBackfillRow& row, const std:
   return probe_photo(row);
 }
 
+namespace {
+
+// Blocking: one batch read, probed and written; 0 when nothing is left.
+Result<std::uint64_t, LibraryError> backfill_batch(const db::Pool& pool, const std::filesystem::path& root) {
+  auto rows = next_batch(pool);
+  if (!rows) return make_unexpected(rows.error());
+  if (rows->empty()) return 0;
+  std::vector<MediaProbeResult> results;
+  results.reserve(rows->size());
+  for (const MediaBackfillRow& row : *rows) results.push_back(media_types_probe_asset(row, root));
+  if (auto written = write_batch(pool, results); !written) return make_unexpected(written.error());
+  return results.size();
+}
+
+}  // namespace
+
 asio::awaitable<Result<std::uint64_t, LibraryError>> media_types_backfill(db::Pool pool,
                                                                          std::filesystem::path root) {
   std::uint64_t marked = 0;
   for (;;) {
-    auto rows = next_batch(pool);
-    if (!rows) co_return make_unexpected(rows.error());
-    if (rows->empty()) co_return marked;
-    auto probe_batch = [rows = std::move(*rows), root]() {
-      std::vector<MediaProbeResult> out;
-      out.reserve(rows.size());
-      for (const MediaBackfillRow& row : rows) out.push_back(media_types_probe_asset(row, root));
-      return out;
-    };
-    auto results = co_await run_blocking(std::move(probe_batch));
-    if (!results) {
-      co_return make_unexpected(LibraryError::io(
-          "<media type backfill>", IoError::with_message(std::errc::io_error, results.error().text())));
-    }
-    if (auto written = write_batch(pool, *results); !written) co_return make_unexpected(written.error());
-    marked += results->size();
+    auto batch = [pool, root] { return backfill_batch(pool, root); };
+    auto done = co_await run_blocking(std::move(batch));
+    if (!done) co_return make_unexpected(blocking_failure(done.error()));
+    if (!*done) co_return make_unexpected(done->error());
+    if (**done == 0) co_return marked;
+    marked += **done;
   }
 }
 
 asio::awaitable<Status<LibraryError>> media_pass_run(const Library& library) {
-  auto pending = any_pending(library.pool);
-  if (!pending) co_return make_unexpected(pending.error());
-  if (!*pending) co_return Status<LibraryError>{};
+  auto look = [pool = library.pool] { return any_pending(pool); };
+  auto pending = co_await run_blocking(std::move(look));
+  if (!pending) co_return make_unexpected(blocking_failure(pending.error()));
+  if (!*pending) co_return make_unexpected(pending->error());
+  if (!**pending) co_return Status<LibraryError>{};
   auto backfill = media_types_backfill(library.pool, library.root);
   auto marked = co_await std::move(backfill);
   if (!marked) co_return make_unexpected(marked.error());

@@ -29,6 +29,21 @@ LogWriter::~LogWriter() {
   thread_.join();
 }
 
+void LogWriter::switch_file(DailyLogFile file) {
+  std::lock_guard guard(switch_mutex_);
+  next_file_ = std::move(file);
+  switching_.store(true, std::memory_order_release);
+}
+
+void LogWriter::take_switch() {
+  if (!switching_.load(std::memory_order_acquire)) return;
+  std::lock_guard guard(switch_mutex_);
+  file_.flush();
+  file_ = std::move(*next_file_);
+  next_file_.reset();
+  switching_.store(false, std::memory_order_relaxed);
+}
+
 void LogWriter::run() {
   platform::set_current_thread_name("quillory-log");
   std::string line;
@@ -37,6 +52,7 @@ void LogWriter::run() {
       file_.flush();
       if (!queue_->pop_wait(line)) break;
     }
+    take_switch();
     file_.append(line, std::chrono::system_clock::now());
   }
   file_.flush();

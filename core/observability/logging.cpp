@@ -1,27 +1,54 @@
 #include "core/observability/logging.h"
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "core/base/path_text.h"
 #include "core/observability/file_log_subscriber.h"
+#include "core/observability/log.h"
 #include "core/observability/log_filter.h"
 
 namespace quillory {
 namespace {
 
-// The slot of the process's writer guard, filled at most once and never released.
-LogWriterGuard* g_writer_guard = nullptr;
+struct LoggingSlot {
+  std::mutex mutex;
+  LogWriterGuard* guard = nullptr;  // filled by the first set-up that succeeds, never released
+  std::filesystem::path folder;
+  bool failure_reported = false;
+};
+
+LoggingSlot& logging_slot() {
+  static LoggingSlot slot;
+  return slot;
+}
+
+Result<DailyLogFile, IoError> open_log_file(const std::filesystem::path& log_folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(log_folder, ec);
+  if (ec) return make_unexpected(IoError::from_code(ec));
+  return DailyLogFile::open(log_folder, std::chrono::system_clock::now());
+}
+
+void report_failure_once(LoggingSlot& slot, const std::filesystem::path& log_folder, const IoError& error) {
+  if (slot.failure_reported) return;
+  slot.failure_reported = true;
+  if (slot.guard != nullptr) {
+    log_warn("quillory::observability", "file logging could not move to the library's log folder",
+             {{"folder", path_text(log_folder)}, {"error", error.text()}});
+    return;
+  }
+  std::fprintf(stderr, "quillory: file logging could not start in %s: %s\n", path_text(log_folder).c_str(),
+               error.text().c_str());
+}
 
 }  // namespace
 
 Result<LogWriterGuard, IoError> logging_init(const std::filesystem::path& log_folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(log_folder, ec);
-  if (ec) return make_unexpected(IoError::from_code(ec));
-
-  auto file = DailyLogFile::open(log_folder, std::chrono::system_clock::now());
+  auto file = open_log_file(log_folder);
   if (!file) return make_unexpected(std::move(file.error()));
 
   auto queue = std::make_shared<LogLineQueue>();
@@ -32,12 +59,19 @@ Result<LogWriterGuard, IoError> logging_init(const std::filesystem::path& log_fo
   return LogWriterGuard{std::move(*writer)};
 }
 
-void logging_init_once(const std::filesystem::path& log_folder) {
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    auto guard = logging_init(log_folder);
-    if (guard) g_writer_guard = new LogWriterGuard(std::move(*guard));
-  });
+void logging_use_folder(const std::filesystem::path& log_folder) {
+  LoggingSlot& slot = logging_slot();
+  std::lock_guard guard(slot.mutex);
+  if (slot.guard == nullptr) {
+    auto started = logging_init(log_folder);
+    if (!started) return report_failure_once(slot, log_folder, started.error());
+    slot.guard = new LogWriterGuard(std::move(*started));
+  } else if (slot.folder != log_folder) {
+    auto file = open_log_file(log_folder);
+    if (!file) return report_failure_once(slot, log_folder, file.error());
+    slot.guard->writer->switch_file(std::move(*file));
+  }
+  slot.folder = log_folder;
 }
 
 }  // namespace quillory

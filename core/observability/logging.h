@@ -1,7 +1,7 @@
 #pragma once
-// File logging for the process: daily files in the log folder of the first library installed,
-// written by one writer thread behind a bounded queue. Until it is set up no subscriber exists
-// and every log event is discarded.
+// File logging for the process: daily files in the log folder of the current library, written
+// by one writer thread behind a bounded queue. Until it is set up no subscriber exists and every
+// log event is discarded.
 #include <filesystem>
 #include <memory>
 
@@ -20,9 +20,11 @@ struct LogWriterGuard {
 // (the level filter from QUILLORY_LOG, else "info") unless one is installed already.
 Result<LogWriterGuard, IoError> logging_init(const std::filesystem::path& log_folder);
 
-// The once-per-process entry used by the library install: the first call sets logging up and
-// keeps its guard for the rest of the process; a failure is discarded and never retried. Later
-// calls, whatever the folder, return at once (a racing call waits for the first to finish).
-void logging_init_once(const std::filesystem::path& log_folder);
+// The entry used by each library install: the first call that succeeds sets logging up and keeps
+// its guard for the rest of the process; a later call with another folder moves the writer
+// there, so the log follows the current library. A failure leaves logging as it was and is
+// reported once per process (on standard error while no log file exists); the next install
+// tries again. Calls are serialised.
+void logging_use_folder(const std::filesystem::path& log_folder);
 
 }  // namespace quillory

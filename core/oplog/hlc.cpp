@@ -30,6 +30,11 @@ Result<std::uint64_t, std::string> unsigned_member(const Json& json, const char*
 
 }  // namespace
 
+bool hlc_too_far_ahead(const Hlc& hlc, std::int64_t now_ms) {
+  const auto now = now_ms < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(now_ms);
+  return hlc.wall_ms > now && hlc.wall_ms - now > kHlcMaxAheadMs;
+}
+
 std::string sort_key(const Hlc& hlc) {
   char numbers[33];
   std::snprintf(numbers, sizeof numbers, "%020llu-%010lu-", static_cast<unsigned long long>(hlc.wall_ms),

@@ -20,6 +20,11 @@ namespace quillory {
 inline constexpr std::uint64_t kHlcMaxWallMs = 9'223'372'036'854'775'807ULL;
 inline constexpr std::uint32_t kHlcMaxCounter = 4'294'967'295U;
 
+// A received stamp further ahead of this computer's wall clock than this is refused: taken in,
+// it would make every local change of the next years lose to it, or freeze the clock at the
+// largest stamp.
+inline constexpr std::uint64_t kHlcMaxAheadMs = 24ULL * 60 * 60 * 1000;
+
 struct Hlc {
   std::uint64_t wall_ms = 0;
   std::uint32_t counter = 0;
@@ -28,6 +33,9 @@ struct Hlc {
   // Clock order: wall time, then counter, then device id (byte order equals text order).
   auto operator<=>(const Hlc&) const = default;
 };
+
+// True when `hlc` lies more than kHlcMaxAheadMs ahead of now.
+bool hlc_too_far_ahead(const Hlc& hlc, std::int64_t now_ms);
 
 // 20-digit wall time, "-", 10-digit counter, "-", the lower-case hyphenated device id.
 std::string sort_key(const Hlc& hlc);
@@ -53,7 +61,7 @@ Status<LibraryError> store_clock_set(db::Connection& connection, const Hlc& hlc)
 Result<Hlc, LibraryError> hlc_tick(db::Connection& connection, const Uuid& device, std::int64_t now_ms);
 
 // Moves the stored clock past every stamp of a received batch (in batch order); an empty batch
-// writes the state back unchanged.
+// writes the state back unchanged. A stamp too far ahead of now is passed over, never merged.
 Status<LibraryError> hlc_receive(db::Connection& connection, const Uuid& device, std::span<const Hlc> received,
                                  std::int64_t now_ms);
 

@@ -63,6 +63,7 @@ Status<LibraryError> hlc_receive(db::Connection& connection, const Uuid& device,
   const auto now = unsigned_now(now_ms);
   Hlc local = *stored;
   for (const Hlc& remote : received) {
+    if (hlc_too_far_ahead(remote, now_ms)) continue;
     const auto wall = std::max({local.wall_ms, remote.wall_ms, now});
     std::uint32_t counter = 0;
     if (wall == local.wall_ms && wall == remote.wall_ms) {

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "core/base/path_text.h"
+#include "core/compute/task.h"
 #include "core/library/db/transaction.h"
 #include "core/library/library.h"
+#include "core/library/library_open.h"
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/oplog/journal.h"
@@ -136,11 +138,15 @@ Status<LibraryError> fts_row_remove(db::Connection& connection, const std::strin
 
 }  // namespace
 
-asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(const Library& library,
+asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(std::shared_ptr<Library> library,
                                                                   std::vector<Uuid> asset_ids) {
-  const bool answered = co_await share_link_probe(library);
-  if (!answered) co_return make_unexpected(LibraryError::share_unreachable(library.root));
-  co_return assets_purge(library, asset_ids);
+  const bool answered = co_await share_link_probe(*library);
+  if (!answered) co_return make_unexpected(LibraryError::share_unreachable(library->root));
+  // The purge blocks on the catalogue and on file deletions.
+  auto purge = [library, asset_ids = std::move(asset_ids)] { return assets_purge(*library, asset_ids); };
+  TaskResult<Status<LibraryError>> purged = co_await run_blocking(std::move(purge));
+  if (!purged) co_return make_unexpected(open_job_failure(library->root, purged.error()));
+  co_return std::move(*purged);
 }
 
 Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> asset_ids) {

@@ -4,6 +4,7 @@
 // original's stored path, journaled in the same transaction that deletes the rows; files go
 // from the disk only after that transaction has committed, so a failed purge removes nothing.
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct Library;
 
 // The purge of the user's command: ShareUnreachable for the root, with nothing changed, when
 // the library folder does not answer.
-asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(const Library& library,
+asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(std::shared_ptr<Library> library,
                                                                   std::vector<Uuid> asset_ids);
 
 // Ids that name no asset are skipped. Files that cannot be removed after the commit are logged

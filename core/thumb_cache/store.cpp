@@ -18,7 +18,9 @@ ShareReadError read_failed(IoError error) { return {ShareReadError::Kind::ReadFa
 }  // namespace
 
 Result<std::string, IoError> FsShareReader::read(const std::filesystem::path& path) const {
-  return platform::read_file(path);
+  // Thumbnails are tens of kilobytes; a file on the share far beyond that is refused unread.
+  constexpr std::size_t kShareThumbMaxBytes = 32 << 20;
+  return platform::read_file(path, kShareThumbMaxBytes);
 }
 
 std::string ShareReadError::text() const {

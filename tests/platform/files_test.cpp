@@ -55,6 +55,35 @@ TEST(Files, NoReplaceMovesNeverReplace) {
   }
 }
 
+TEST(Files, CappedReadRefusesALargerFile) {
+  TempDir dir;
+  put(dir / "f", std::string(70000, 'x'));
+  EXPECT_EQ(read_file(dir / "f", 70000).value().size(), 70000u);
+  const auto refused = read_file(dir / "f", 69999);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is_too_large());
+}
+
+// A temporary name that is taken, by a link planted towards another file or by a file left
+// behind by a crash, is created afresh: never written through, and never in the way.
+TEST(Files, TemporaryFilesAreCreatedAfreshAndNeverThroughALink) {
+  TempDir dir;
+  put(dir / "victim", "precious");
+  fs::create_symlink(dir / "victim", dir / "new.tmp");
+  EXPECT_FALSE(write_new_file_synced(dir / "new.tmp", "x"));
+  EXPECT_TRUE(fs::is_symlink(dir / "new.tmp"));
+
+  fs::create_symlink(dir / "victim", dir / "target.tmp");
+  ASSERT_TRUE(replace_file(dir / "target.tmp", dir / "target", "x"));
+  put(dir / "left.tmp", "left");
+  ASSERT_TRUE(publish_new_file(dir / "left.tmp", dir / "left", "y"));
+  EXPECT_EQ(get(dir / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir / "target"));
+  EXPECT_EQ(get(dir / "target"), "x");
+  EXPECT_EQ(get(dir / "left"), "y");
+  EXPECT_FALSE(fs::exists(dir / "left.tmp"));
+}
+
 TEST(Files, PublishNewFileLeavesAnExistingTargetAndNoTemporary) {
   TempDir dir;
   put(dir / "target", "first");

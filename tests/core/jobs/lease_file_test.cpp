@@ -123,6 +123,27 @@ TEST_F(LeaseFileTest, ATtlNearTheLargestValueKeepsTheLeaseHeld) {
   EXPECT_EQ(held->index(), 1u);
 }
 
+TEST_F(LeaseFileTest, AHugeTtlOrAFarFutureHeartbeatDoesNotHoldTheLease) {
+  for (const LeaseRecord& theirs : {other_lease(kNow - 600001, std::numeric_limits<std::uint64_t>::max() - 5),
+                                    other_lease(kNow + 10 * 365 * 86'400'000LL)}) {
+    write_lease(theirs);
+    auto result = take(self_);
+    const LeaseHandle& handle = taken(result);
+    EXPECT_EQ(on_disk().token, handle.token);
+    ASSERT_TRUE(lease_release(handle));
+  }
+}
+
+TEST_F(LeaseFileTest, AFileTooLargeToBeALeaseIsJudgedByItsAge) {
+  fs::create_directories(leases_dir(root()));
+  ASSERT_TRUE(platform::write_file_synced(lease_path(), std::string(1 << 20, ' ')));
+  const std::int64_t changed_s = kNow / 1000 - 11 * 60;
+  const timespec times[2] = {{changed_s, 0}, {changed_s, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, lease_path().c_str(), times, 0), 0);
+  auto result = take(self_);
+  taken(result);
+}
+
 TEST_F(LeaseFileTest, ALeaseOfThisComputerIsTakenOverAndReadsAsFree) {
   LeaseRecord left = other_lease(kNow);
   left.device_id = self_;
@@ -243,6 +264,36 @@ TEST_F(LeaseFileTest, AStaleLeaseRenewedDuringTheTakeoverIsPutBack) {
   ASSERT_EQ(result->index(), 1u);
   EXPECT_EQ(std::get<1>(*result), (LeaseHolder{"Other", other_}));
   EXPECT_EQ(on_disk(), renewed);
+  EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
+}
+
+TEST_F(LeaseFileTest, AStaleLeaseThatItsHolderRenewsDuringTheTakeoverIsPutBack) {
+  const LeaseRecord stale = other_lease(kNow - 700000);
+  write_lease(stale);
+  LeaseRecord renewed = stale;
+  renewed.heartbeat_ms = kNow;  // a renewal keeps the token
+  auto clock = std::make_shared<HookClock>(kNow, [&](int reading) {
+    if (reading == 1) write_lease(renewed);
+  });
+  auto result = lease_acquire(root(), "ml", "this computer", self_, clock);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->index(), 1u);
+  EXPECT_EQ(on_disk(), renewed);
+  EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
+}
+
+// Another computer takes the lease over while this one renews it: the renewal answers lost and
+// leaves the new holder's file alone, so that only one computer goes on as holder.
+TEST_F(LeaseFileTest, ATakeoverDuringTheRenewalWinsAndTheRenewalIsLost) {
+  auto result = take(self_);
+  const LeaseHandle mine = taken(result);
+  const LeaseRecord theirs = other_lease(kNow);
+  LeaseHandle renewing = mine;
+  renewing.clock = std::make_shared<HookClock>(kNow + 1000, [&](int) { write_lease(theirs); });
+  auto lost = lease_renew(renewing);
+  ASSERT_TRUE(lost) << lost.error().text();
+  EXPECT_TRUE(*lost);
+  EXPECT_EQ(on_disk(), theirs);
   EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
 }
 

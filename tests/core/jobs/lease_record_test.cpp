@@ -58,8 +58,37 @@ TEST(LeaseRecord, RefusesEverythingThatIsNotACompleteLease) {
 TEST(LeaseRecord, LiveUntilSaturates) {
   LeaseRecord record = sample();
   EXPECT_EQ(lease_live_until(record), 602000u);
-  record.ttl_ms = std::numeric_limits<std::uint64_t>::max() - 10;
+  record.heartbeat_ms = std::numeric_limits<std::uint64_t>::max() - 10;
   EXPECT_EQ(lease_live_until(record), std::numeric_limits<std::uint64_t>::max());
+}
+
+// A file from another computer cannot hold the lease beyond the usual time to live, neither by
+// a huge time to live nor by a heartbeat stamped far in the future.
+TEST(LeaseRecord, LivenessBoundsTheTimeToLiveAndTheClockSkew) {
+  constexpr std::uint64_t kNow = 1'800'000'000'000;
+  constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t heartbeat;
+    std::uint64_t ttl;
+    bool live;
+  };
+  const Case cases[] = {
+      {kNow - 600'000, 600'000, true},
+      {kNow - 600'001, 600'000, false},
+      {kNow - 600'001, kHuge - 10, false},
+      {kNow - 1, kHuge - 10, true},
+      {kNow - 1000, 1000, true},  // a shorter time to live stays as written
+      {kNow - 1001, 1000, false},
+      {kNow + kLeaseMaxClockSkewMs, 600'000, true},
+      {kNow + kLeaseMaxClockSkewMs + 1, 600'000, false},
+      {kHuge, kHuge, false},
+  };
+  for (const Case& c : cases) {
+    LeaseRecord record = sample();
+    record.heartbeat_ms = c.heartbeat;
+    record.ttl_ms = c.ttl;
+    EXPECT_EQ(lease_is_live(record, kNow), c.live) << c.heartbeat << " " << c.ttl;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
@@ -63,6 +64,24 @@ TEST_F(DimensionBackfill, StoresTheUprightSizeAndSkipsWhatItCannotRead) {
   EXPECT_EQ(size_of(missing), "NULLxNULL");
   EXPECT_EQ(size_of(video), "NULLxNULL");
   EXPECT_EQ(size_of(known), "1x2");
+}
+
+TEST_F(DimensionBackfill, ManyRowsAreWrittenAcrossSeveralBatches) {
+  write_bytes(root_ / "level.jpg", jpeg_header(640, 480));
+  std::vector<std::string> ids;
+  {
+    auto connection = pool_->acquire();
+    ASSERT_TRUE((*connection)->execute("BEGIN"));
+    for (int i = 0; i < 1201; ++i) ids.push_back(insert_asset(**connection, photo_at("level.jpg")));
+    ASSERT_TRUE((*connection)->execute("COMMIT"));
+  }
+  ASSERT_TRUE(block_on(dimension_backfill(*pool_, root_)));
+  for (const std::string& id : {ids.front(), ids[499], ids[500], ids[1000], ids.back()}) {
+    EXPECT_EQ(size_of(id), "640x480") << id;
+  }
+  auto connection = pool_->acquire();
+  EXPECT_EQ(column_texts(**connection, "SELECT COUNT(*) FROM assets WHERE width IS NULL"),
+            std::vector<std::string>{"0"});
 }
 
 TEST_F(DimensionBackfill, AFailingCatalogueIsLoggedNotRaised) {

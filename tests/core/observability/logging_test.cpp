@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -54,35 +55,72 @@ TEST(LogWriter, WritesQueuedLinesInOrderIntoTodaysFile) {
   }
 }
 
+// The writer is never stopped, so a child waits for it to reach the file before leaving.
+void wait_for_line(const std::filesystem::path& folder, const std::string& text) {
+  const auto path = folder / log_file_name(std::chrono::system_clock::now());
+  for (int i = 0; i < 1000 && file_text(path).find(text) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 // Runs in a child process: the subscriber is installed once per process.
 [[noreturn]] void log_through_two_installs(const std::filesystem::path& a, const std::filesystem::path& b) {
   ::unsetenv("QUILLORY_LOG");
   log_warn("quillory::test", "before any library");
-  logging_init_once(a);
-  logging_init_once(b);
+  logging_use_folder(a);
   log_debug("quillory::test", "hidden detail");
   log_info("quillory::test", "opened", {{"root", "/photos"}});
-  log_warn("quillory::test", "last line");
-  // The writer is never stopped, so wait for it to reach the file before leaving.
-  const auto path = a / log_file_name(std::chrono::system_clock::now());
-  for (int i = 0; i < 1000 && file_text(path).find("last line") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(10ms);
-  }
+  log_warn("quillory::test", "last line of a");
+  wait_for_line(a, "last line of a");
+  logging_use_folder(b);
+  log_warn("quillory::test", "first line of b");
+  wait_for_line(b, "first line of b");
   std::_Exit(0);
 }
 
-TEST(LoggingInitOnce, TheFirstLibraryFolderKeepsAllLinesAtTheDefaultLevel) {
+TEST(LoggingUseFolder, TheLogFollowsTheCurrentLibraryAtTheDefaultLevel) {
   testing::TempDir temp;
   const auto a = temp / "a" / ".quillory" / "logs";
   const auto b = temp / "b" / ".quillory" / "logs";
   EXPECT_EXIT(log_through_two_installs(a, b), ::testing::ExitedWithCode(0), "");
 
-  const std::string text = file_text(a / log_file_name(std::chrono::system_clock::now()));
-  EXPECT_EQ(text.find("before any library"), std::string::npos);
-  EXPECT_EQ(text.find("hidden detail"), std::string::npos);
-  EXPECT_NE(text.find("  INFO quillory::test: opened root=/photos\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  WARN quillory::test: last line\n"), std::string::npos) << text;
-  EXPECT_FALSE(std::filesystem::exists(b));
+  const auto today = log_file_name(std::chrono::system_clock::now());
+  const std::string first = file_text(a / today);
+  EXPECT_EQ(first.find("before any library"), std::string::npos);
+  EXPECT_EQ(first.find("hidden detail"), std::string::npos);
+  EXPECT_NE(first.find("  INFO quillory::test: opened root=/photos\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("  WARN quillory::test: last line of a\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find("first line of b"), std::string::npos) << first;
+  const std::string second = file_text(b / today);
+  EXPECT_NE(second.find("  WARN quillory::test: first line of b\n"), std::string::npos) << second;
+}
+
+[[noreturn]] void fail_twice_then_start(const std::filesystem::path& bad, const std::filesystem::path& good,
+                                        const std::filesystem::path& errors) {
+  if (std::freopen(errors.c_str(), "w", stderr) == nullptr) std::_Exit(2);
+  logging_use_folder(bad);
+  logging_use_folder(bad);
+  logging_use_folder(good);
+  log_warn("quillory::test", "started after all");
+  wait_for_line(good, "started after all");
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(LoggingUseFolder, AFailedStartIsReportedOnceAndTriedAgainByTheNextInstall) {
+  testing::TempDir temp;
+  std::ofstream(temp / "file") << "x";
+  const auto bad = temp / "file" / "logs";
+  const auto good = temp / "good" / "logs";
+  EXPECT_EXIT(fail_twice_then_start(bad, good, temp / "stderr.txt"), ::testing::ExitedWithCode(0), "");
+
+  const std::string errors = file_text(temp / "stderr.txt");
+  const std::string report = "file logging could not start in " + bad.string();
+  const auto first = errors.find(report);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(report, first + 1), std::string::npos) << errors;
+  EXPECT_NE(file_text(good / log_file_name(std::chrono::system_clock::now())).find("started after all"),
+            std::string::npos);
 }
 
 TEST(LoggingInit, FailsWhenTheFolderCannotBeCreated) {

@@ -158,5 +158,16 @@ TEST_F(HlcStore, ReceiveMovesPastEveryStamp) {
   EXPECT_GT(tick(5000), (Hlc{5000, kCounterMax, kOther}));
 }
 
+TEST_F(HlcStore, ReceiveNeverMergesAStampMoreThanADayAhead) {
+  const std::int64_t now = 1'800'000'000'000;
+  const std::int64_t day = 24 * 60 * 60 * 1000;
+  set_row(now, 0);
+  receive({Hlc{kHlcMaxWallMs, kCounterMax, kOther}, Hlc{now + day + 1, 0, kOther}}, now);
+  EXPECT_EQ(stored(), (Hlc{static_cast<std::uint64_t>(now), 0, kDevice}));
+  EXPECT_EQ(tick(now + 1), (Hlc{static_cast<std::uint64_t>(now + 1), 0, kDevice})) << "the clock still moves";
+  receive({Hlc{static_cast<std::uint64_t>(now + day), 3, kOther}}, now);
+  EXPECT_EQ(stored(), (Hlc{static_cast<std::uint64_t>(now + day), 4, kDevice})) << "a day ahead is still taken";
+}
+
 }  // namespace
 }  // namespace quillory

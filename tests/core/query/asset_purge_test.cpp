@@ -154,7 +154,7 @@ TEST_F(AssetPurge, NothingIsTouchedWhenTheFolderDoesNotAnswer) {
   const std::string id = add_asset(hash_of(1), "a.jpg");
   write_file(root() / "a.jpg");
   std::filesystem::remove(dot_dir(root()) / "library.json");
-  auto purged = block_on(assets_purge_when_reachable(library(), {*Uuid::parse(id)}));
+  auto purged = block_on(assets_purge_when_reachable(library_, {*Uuid::parse(id)}));
   ASSERT_TRUE(purged);
   ASSERT_FALSE(*purged);
   EXPECT_EQ(purged->error().message(), "the library folder " + root().string() + " isn't reachable");

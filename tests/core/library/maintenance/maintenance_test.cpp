@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -27,6 +28,14 @@ class Maintenance : public testing::OpenLibraryTest {
   }
   std::filesystem::path mask(const ContentHash& hash) { return subject_mask_path(root(), hash); }
   std::filesystem::path crop(const ContentHash& hash, const Uuid& face) { return face_crop_path(root(), hash, face); }
+  // A mask written `days_before` days before the pass starts.
+  std::filesystem::path old_mask(const ContentHash& hash, int days_before = 31) {
+    const auto path = mask(hash);
+    write_file(path);
+    const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(kStart - days_before * kDay));
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(when));
+    return path;
+  }
 };
 
 TEST_F(Maintenance, WithoutMaskOrFaceFoldersThePassSucceedsAndRecordsItsRun) {
@@ -52,7 +61,7 @@ TEST_F(Maintenance, MasksGoOnlyWhenAKnownAssetNoLongerUsesThem) {
   add_edit(masked, R"({"ops":[["masked_adjust","subject",true,[]]]})");
   const std::string unknown_op = add_asset(hash_of(6), "f.jpg");
   add_edit(unknown_op, R"({"ops":[{"type":"vignette"}]})");
-  for (std::uint8_t seed = 1; seed <= 7; ++seed) write_file(mask(hash_of(seed)));  // 7: no asset
+  for (std::uint8_t seed = 1; seed <= 7; ++seed) old_mask(hash_of(seed));  // 7: no asset
 
   const auto folder = masks_dir(root());
   const std::string hex = hash_of(1).to_hex();
@@ -73,6 +82,24 @@ TEST_F(Maintenance, MasksGoOnlyWhenAKnownAssetNoLongerUsesThem) {
   EXPECT_TRUE(std::filesystem::exists(mask(hash_of(6)))) << "an operation of unknown type";
   EXPECT_TRUE(std::filesystem::exists(mask(hash_of(7)))) << "no asset with that hash";
   for (const auto& path : untouched) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+// Another computer's edit that uses a mask can arrive after the mask: a mask goes only once it is
+// 30 days old, and not while operations wait in this computer's pending table.
+TEST_F(Maintenance, UnusedMasksStayWhileRecentOrWhileOperationsWait) {
+  add_asset(hash_of(1), "a.jpg");
+  add_asset(hash_of(2), "b.jpg");
+  const auto recent = old_mask(hash_of(1), 29);
+  const auto old = old_mask(hash_of(2));
+  exec("INSERT INTO sync_pending (entity, field, op_json) VALUES ('asset:x', 'edit_stack', '{}')");
+  ASSERT_TRUE(pass(kStart));
+  EXPECT_TRUE(std::filesystem::exists(recent));
+  EXPECT_TRUE(std::filesystem::exists(old)) << "an operation is waiting";
+
+  exec("DELETE FROM sync_pending");
+  ASSERT_TRUE(pass(kStart));
+  EXPECT_TRUE(std::filesystem::exists(recent));
+  EXPECT_FALSE(std::filesystem::exists(old));
 }
 
 TEST_F(Maintenance, CropsGoWhenTheirFaceIsGoneAndTheirAssetIsKnown) {
