@@ -60,8 +60,11 @@ void flush_dir_entries(const std::filesystem::path& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+enum class Flush { ToDevice, No };
+
 // A file opened with O_EXCL was created here, so a failure removes it again.
-Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes) {
+Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes,
+                             Flush flush = Flush::ToDevice) {
   Fd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
@@ -76,7 +79,7 @@ Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  if (::fsync(fd.get()) != 0) return failed(errno);
+  if (flush == Flush::ToDevice && ::fsync(fd.get()) != 0) return failed(errno);
   if (fd.close() != 0) return failed(errno);
   return {};
 }
@@ -138,6 +141,10 @@ Status<IoError> write_file_synced(const std::filesystem::path& path, std::string
 
 Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes) {
   return write_synced(path, O_EXCL | O_NOFOLLOW, bytes);
+}
+
+Status<IoError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  return write_synced(path, O_EXCL | O_NOFOLLOW, bytes, Flush::No);
 }
 
 Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {

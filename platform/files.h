@@ -30,6 +30,8 @@ Status<IoError> write_file_synced(const std::filesystem::path& path, std::string
 // Creates a new file (never one that exists, never through a symbolic link), writes every byte
 // and flushes it to the device: the way to write a temporary file that is then moved into place.
 Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes);
+// The same without the flush, for files that may be lost in a power cut (caches).
+Status<IoError> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Moves `from` to `to` only when nothing has the name `to`; else fails with kind already
 // exists and leaves both untouched.

@@ -6,8 +6,6 @@ namespace quillory {
 
 namespace {
 
-constexpr std::array<std::string_view, kBootStepCount> kStepNames = {
-    "starting", "open_library", "migrate_database", "repair_details", "load_library_data"};
 constexpr std::array<std::string_view, kBootStepCount> kStepMessageNames = {
     "Starting", "OpenLibrary", "MigrateDatabase", "RepairDetails", "LoadLibraryData"};
 constexpr std::array<std::string_view, 4> kFailureNames = {"main_window_unresponsive", "library_open_failed",
@@ -33,7 +31,7 @@ Json step_state_json(const StepState& state) {
 
 }  // namespace
 
-std::string_view boot_step_text(BootStep step) { return kStepNames[static_cast<std::size_t>(step)]; }
+std::string_view boot_step_text(BootStep step) { return kBootStepNames[static_cast<std::size_t>(step)]; }
 
 std::string_view boot_step_message_name(BootStep step) {
   return kStepMessageNames[static_cast<std::size_t>(step)];
@@ -68,7 +66,7 @@ Json boot_snapshot_json(const BootSnapshot& snapshot) {
   Json steps = Json::array();
   for (std::size_t i = 0; i < kBootStepCount; ++i) {
     Json entry = Json::object();
-    entry["step"] = kStepNames[i];
+    entry["step"] = kBootStepNames[i];
     entry["state"] = step_state_json(snapshot.steps[i]);
     steps.push_back(std::move(entry));
   }

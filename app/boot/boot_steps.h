@@ -16,6 +16,10 @@ namespace quillory {
 enum class BootStep : std::uint8_t { Starting, OpenLibrary, MigrateDatabase, RepairDetails, LoadLibraryData };
 inline constexpr std::size_t kBootStepCount = 5;
 
+// The wire names, in member order.
+inline constexpr std::array<std::string_view, kBootStepCount> kBootStepNames = {
+    "starting", "open_library", "migrate_database", "repair_details", "load_library_data"};
+
 enum class BootFailure : std::uint8_t { MainWindowUnresponsive, LibraryOpenFailed, MigrationFailed, LoadFailed };
 
 struct StepState {

@@ -36,8 +36,9 @@ CommandOutcome boot_report(const CommandCall& call) {
   if (!boot) return make_unexpected(boot.error());
   Result<StepReport, std::string> report = report_argument(call);
   if (!report) return make_unexpected(report.error());
-  const auto step = static_cast<BootStep>(call.args.enum_index("step"));
-  if (Status<std::string> applied = (*boot)->report_apply(step, *report); !applied) {
+  const Result<BootStep, std::string> step = call.args.member<BootStep>("step", kBootStepNames);
+  if (!step) return make_unexpected(step.error());
+  if (Status<std::string> applied = (*boot)->report_apply(*step, *report); !applied) {
     return make_unexpected(applied.error());
   }
   return Json(nullptr);

@@ -58,7 +58,9 @@ CommandOutcome background_yield_status(const CommandCall& call) {
 CommandOutcome job_cancel(const CommandCall& call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) return make_unexpected(state.error());
-  return job_cancel(**state, static_cast<JobKind>(call.args.enum_index("kind")));
+  const Result<JobKind, std::string> kind = call.args.member<JobKind>("kind", kJobKindNames);
+  if (!kind) return make_unexpected(kind.error());
+  return job_cancel(**state, *kind);
 }
 
 }  // namespace quillory

@@ -36,12 +36,14 @@ CommandOutcome performance_get(const CommandCall& call) {
 CommandOutcome performance_set(const CommandCall& call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) return make_unexpected(state.error());
-  const auto mode = static_cast<PerformanceMode>(call.args.enum_index("mode"));
-  if (Status<IoError> saved = app_config_save(**state, mode); !saved) {
+  const Result<PerformanceMode, std::string> mode =
+      call.args.member<PerformanceMode>("mode", kPerformanceModeNames);
+  if (!mode) return make_unexpected(mode.error());
+  if (Status<IoError> saved = app_config_save(**state, *mode); !saved) {
     return make_unexpected("failed to save the performance mode: " + saved.error().text());
   }
-  performance_mode_apply(mode);
-  Json info = performance_info_json(mode);
+  performance_mode_apply(*mode);
+  Json info = performance_info_json(*mode);
   if (!shell::shell_event_emit("performance-changed", info)) {
     log_warn(kTarget, "could not announce the performance mode", {{"error", "no window registry to carry the event"}});
   }

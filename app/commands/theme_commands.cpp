@@ -15,10 +15,11 @@ CommandOutcome app_theme_get(const CommandCall& call) {
 CommandOutcome app_theme_remember(const CommandCall& call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) return make_unexpected(state.error());
-  const auto mode = static_cast<ThemeMode>(call.args.enum_index("mode"));
-  Status<IoError> saved = app_config_save(**state, mode);
+  const Result<ThemeMode, std::string> mode = call.args.member<ThemeMode>("mode", kThemeModeNames);
+  if (!mode) return make_unexpected(mode.error());
+  Status<IoError> saved = app_config_save(**state, *mode);
   if (!saved) {
-    return make_unexpected("failed to remember the " + std::string(theme_mode_display_name(mode)) +
+    return make_unexpected("failed to remember the " + std::string(theme_mode_display_name(*mode)) +
                            " theme for the splash: " + saved.error().text());
   }
   return Json(nullptr);

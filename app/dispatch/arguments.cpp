@@ -4,20 +4,19 @@
 #include <limits>
 #include <optional>
 
+#include "app/boot/boot_steps.h"
 #include "app/shell/frame_ids.h"
 #include "app/state/job_kind.h"
 #include "app/state/theme_mode.h"
 #include "core/base/panic.h"
+#include "core/compute/performance_mode.h"
 
 namespace quillory {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kPerformanceModeNames = {"auto", "light", "full"};
 constexpr std::array<std::string_view, 3> kBucketGranularityNames = {"year", "month", "day"};
 constexpr std::array<std::string_view, 3> kOcrPackNames = {"latin", "cjk", "cyrillic"};
-constexpr std::array<std::string_view, 5> kBootStepNames = {"starting", "open_library", "migrate_database",
-                                                            "repair_details", "load_library_data"};
 constexpr std::array<std::string_view, 2> kAdoptModeNames = {"index_in_place", "reorganize"};
 
 struct IntegerRange {
@@ -143,6 +142,15 @@ Result<std::string, std::string> read_text(const Json& value) {
   return value.get<std::string>();
 }
 
+// No file name holds NUL: the system would read the path only up to it.
+Result<std::string, std::string> read_path(const Json& value) {
+  Result<std::string, std::string> path = read_text(value);
+  if (path && path->find('\0') != std::string::npos) {
+    return make_unexpected(std::string("a path may not hold a NUL character"));
+  }
+  return path;
+}
+
 Result<Uuid, std::string> read_uuid(const Json& value) {
   if (value.is_string()) {
     if (std::optional<Uuid> id = Uuid::parse(value.get_ref<const std::string&>())) return *id;
@@ -173,8 +181,15 @@ Converted read_value(const ParamDecl& param, const Json& value, const shell::Inv
     case ArgType::I64:
     case ArgType::U64:
       return read_integer(param.type, value);
+    case ArgType::Path: {
+      Result<std::string, std::string> path = read_path(value);
+      if (!path) return make_unexpected(path.error());
+      return ArgValue(std::move(*path));
+    }
     case ArgType::TextList:
       return read_list<std::string>(value, "an array of strings", read_text);
+    case ArgType::PathList:
+      return read_list<std::string>(value, "an array of strings", read_path);
     case ArgType::UuidList:
       return read_list<Uuid>(value, "an array of UUID strings", read_uuid);
     case ArgType::JsonValue:
@@ -278,18 +293,33 @@ Result<Arguments, std::string> arguments_extract(const CommandSpec& spec, const 
   return Arguments(spec, std::move(values));
 }
 
-const ArgValue& Arguments::at(std::string_view key) const {
+std::size_t Arguments::position(std::string_view key) const {
   for (std::size_t i = 0; i < spec_->params.size(); ++i) {
-    if (spec_->params[i].key == key) return values_[i];
+    if (spec_->params[i].key == key) return i;
   }
-  panic("a command reads an argument it does not declare");
+  throw ArgumentMisread("command `" + std::string(spec_->name) + "` reads the argument `" + std::string(key) +
+                        "`, which it does not declare");
 }
+
+const ArgValue& Arguments::at(std::string_view key) const { return values_[position(key)]; }
 
 template <class T>
 const T& Arguments::as(std::string_view key) const {
   const T* value = std::get_if<T>(&at(key));
-  if (value == nullptr) panic("a command reads an argument as another type or one that was not given");
+  if (value == nullptr) {
+    throw ArgumentMisread("command `" + std::string(spec_->name) + "` reads the argument `" + std::string(key) +
+                          "` as another type, or one that was not given");
+  }
   return *value;
+}
+
+Result<std::size_t, std::string> Arguments::member_position(std::string_view key,
+                                                            std::span<const std::string_view> names) const {
+  const std::span<const std::string_view> declared = arg_type_members(spec_->params[position(key)].type);
+  const EnumValue value = as<EnumValue>(key);
+  const std::string_view name = value.index < declared.size() ? declared[value.index] : std::string_view();
+  if (std::optional<std::uint8_t> index = member_index(names, name)) return *index;
+  return make_unexpected(argument_error(*spec_, key, "`" + std::string(name) + "` is not one of " + member_list(names)));
 }
 
 bool Arguments::given(std::string_view key) const { return !std::holds_alternative<std::monostate>(at(key)); }
@@ -302,7 +332,6 @@ const std::vector<std::string>& Arguments::texts(std::string_view key) const {
   return as<std::vector<std::string>>(key);
 }
 const std::vector<Uuid>& Arguments::uuids(std::string_view key) const { return as<std::vector<Uuid>>(key); }
-std::uint8_t Arguments::enum_index(std::string_view key) const { return as<EnumValue>(key).index; }
 const std::vector<EnumValue>& Arguments::enum_list(std::string_view key) const {
   return as<std::vector<EnumValue>>(key);
 }

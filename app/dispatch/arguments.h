@@ -4,6 +4,8 @@
 // the call's answer and the command does not run.
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,6 +30,13 @@ using ArgValue = std::variant<std::monostate, std::string, Uuid, bool, std::int6
                               std::vector<std::string>, std::vector<Uuid>, std::vector<EnumValue>, EnumValue,
                               Json, std::shared_ptr<shell::Channel>>;
 
+// A handler reading an argument it does not declare, or as another type: a fault of the program,
+// which the dispatcher answers as the call's error.
+class ArgumentMisread : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
 class Arguments {
  public:
   Arguments(const CommandSpec& spec, std::vector<ArgValue> values)
@@ -41,13 +50,22 @@ class Arguments {
   std::uint64_t unsigned_integer(std::string_view key) const;
   const std::vector<std::string>& texts(std::string_view key) const;
   const std::vector<Uuid>& uuids(std::string_view key) const;
-  std::uint8_t enum_index(std::string_view key) const;
+  // The member an enumeration argument names, as E. `names` is E's own table of names in member
+  // order: the name is looked up there, so E never receives a value outside its members.
+  template <class E>
+  Result<E, std::string> member(std::string_view key, std::span<const std::string_view> names) const {
+    Result<std::size_t, std::string> found = member_position(key, names);
+    if (!found) return make_unexpected(std::move(found.error()));
+    return static_cast<E>(*found);
+  }
   const std::vector<EnumValue>& enum_list(std::string_view key) const;
   const Json& json(std::string_view key) const;
   const std::shared_ptr<shell::Channel>& channel(std::string_view key) const;
 
  private:
+  std::size_t position(std::string_view key) const;
   const ArgValue& at(std::string_view key) const;
+  Result<std::size_t, std::string> member_position(std::string_view key, std::span<const std::string_view> names) const;
   template <class T>
   const T& as(std::string_view key) const;
 

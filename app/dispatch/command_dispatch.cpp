@@ -10,10 +10,20 @@
 #include "app/dispatch/managed_states.h"
 #include "app/dispatch/unavailable_commands.h"
 #include "core/compute/task.h"
+#include "core/observability/log.h"
 
 namespace quillory {
 
 namespace {
+
+constexpr std::string_view kTarget = "quillory::dispatch";
+
+// Every call is answered, also when its command failed unexpectedly.
+CommandOutcome failure_outcome(const CommandSpec& spec, std::exception_ptr failure) {
+  const std::string text = std::string(spec.name) + " failed: " + exception_message(failure);
+  log_error(kTarget, "a command failed unexpectedly", {{"command", std::string(spec.name)}, {"error", text}});
+  return make_unexpected(text);
+}
 
 void answer(shell::CallPeer& peer, CommandOutcome outcome) {
   if (!outcome) {
@@ -44,7 +54,13 @@ void run_sync(const CommandSpec& spec, shell::InvokedCall call) {
     call.peer->answer_error(Json(std::move(prepared.error())));
     return;
   }
-  answer(*call.peer, binding->sync(*prepared));
+  CommandOutcome outcome;
+  try {
+    outcome = binding->sync(*prepared);
+  } catch (...) {
+    outcome = failure_outcome(spec, std::current_exception());
+  }
+  answer(*call.peer, std::move(outcome));
 }
 
 asio::awaitable<void> run_async(const CommandSpec* spec, shell::InvokedCall call) {
@@ -58,9 +74,7 @@ asio::awaitable<void> run_async(const CommandSpec* spec, shell::InvokedCall call
   try {
     outcome = co_await binding->async(std::move(*prepared));
   } catch (...) {
-    // Every call is answered, also when its command failed unexpectedly.
-    outcome =
-        make_unexpected(std::string(spec->name) + " failed: " + exception_message(std::current_exception()));
+    outcome = failure_outcome(*spec, std::current_exception());
   }
   answer(*call.peer, std::move(outcome));
 }

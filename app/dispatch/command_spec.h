@@ -18,7 +18,9 @@ enum class ArgType : std::uint8_t {
   U32,
   I64,
   U64,
+  Path,  // a string that holds no NUL
   TextList,
+  PathList,
   UuidList,
   JsonValue,  // taken unchanged
   JobKindName,

@@ -27,9 +27,9 @@ constexpr Injection kInjectLibraryAndMap[] = {{"library", StateKind::Library}, {
 constexpr ParamDecl kArgsBootWatch[] = {{"onEvent", Channel, kRequired, ChannelMessage::BootSnapshot}};
 constexpr ParamDecl kArgsBootReport[] = {{"step", BootStepName, kRequired}, {"report", Record, kRequired}};
 constexpr ParamDecl kArgsAppThemeRemember[] = {{"mode", ThemeModeName, kRequired}};
-constexpr ParamDecl kArgsLibraryCreate[] = {{"path", Text, kOptional}};
-constexpr ParamDecl kArgsLibraryOpenAt[] = {{"path", Text, kRequired}};
-constexpr ParamDecl kArgsLibraryAdopt[] = {{"path", Text, kRequired},
+constexpr ParamDecl kArgsLibraryCreate[] = {{"path", Path, kOptional}};
+constexpr ParamDecl kArgsLibraryOpenAt[] = {{"path", Path, kRequired}};
+constexpr ParamDecl kArgsLibraryAdopt[] = {{"path", Path, kRequired},
                                            {"mode", AdoptModeName, kRequired},
                                            {"importerOffsetMinutes", I32, kRequired},
                                            {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
@@ -64,17 +64,17 @@ constexpr ParamDecl kArgsLibraryAssetSetVideoThumbs[] = {{"assetId", Uuid, kRequ
                                                          {"payload", RecordList, kRequired}};
 constexpr ParamDecl kArgsLibraryAssetReveal[] = {{"id", Uuid, kRequired}};
 constexpr ParamDecl kArgsLibraryAssetCopyImage[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl kArgsLibraryAssetExport[] = {{"ids", UuidList, kRequired}, {"destDir", Text, kRequired}};
+constexpr ParamDecl kArgsLibraryAssetExport[] = {{"ids", UuidList, kRequired}, {"destDir", Path, kRequired}};
 constexpr ParamDecl kArgsLibraryVideoPlaybackPath[] = {{"id", Uuid, kRequired}};
 constexpr ParamDecl kArgsLibraryVideoPlaybackCancel[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl kArgsThumbsPrefetch[] = {{"paths", TextList, kRequired}};
+constexpr ParamDecl kArgsThumbsPrefetch[] = {{"paths", PathList, kRequired}};
 constexpr ParamDecl kArgsThumbStorageSetCapacity[] = {{"capacityBytes", U64, kRequired}};
 constexpr ParamDecl kArgsSystemOpenUrl[] = {{"url", Text, kRequired}};
 constexpr ParamDecl kArgsBackgroundActivityReport[] = {{"busy", Bool, kRequired}};
 constexpr ParamDecl kArgsPerformanceSet[] = {{"mode", PerformanceModeName, kRequired}};
 constexpr ParamDecl kArgsCrashReportingSet[] = {{"enabled", Bool, kRequired}};
 constexpr ParamDecl kArgsJobCancel[] = {{"kind", JobKindName, kRequired}};
-constexpr ParamDecl kArgsImportPaths[] = {{"paths", TextList, kRequired},
+constexpr ParamDecl kArgsImportPaths[] = {{"paths", PathList, kRequired},
                                           {"importerOffsetMinutes", I32, kRequired},
                                           {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
 constexpr ParamDecl kArgsClipboardWriteText[] = {{"text", Text, kRequired}};
@@ -91,7 +91,7 @@ constexpr ParamDecl kArgsSubjectModelsDownload[] = {
 constexpr ParamDecl kArgsSubjectDetect[] = {{"id", Uuid, kRequired}};
 constexpr ParamDecl kArgsSubjectMask[] = {{"id", Uuid, kRequired}};
 constexpr ParamDecl kArgsSubjectCutoutCopy[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl kArgsSubjectCutoutExport[] = {{"id", Uuid, kRequired}, {"destDir", Text, kRequired}};
+constexpr ParamDecl kArgsSubjectCutoutExport[] = {{"id", Uuid, kRequired}, {"destDir", Path, kRequired}};
 constexpr ParamDecl kArgsPeopleList[] = {{"includeHidden", Bool, kRequired}};
 constexpr ParamDecl kArgsPeopleTies[] = {{"includeHidden", Bool, kRequired}};
 constexpr ParamDecl kArgsPeopleGet[] = {{"id", Text, kRequired}};
@@ -129,7 +129,7 @@ constexpr ParamDecl kArgsAlbumsSmartPage[] = {
 constexpr ParamDecl kArgsAlbumsSmartCount[] = {{"rule", Record, kRequired}};
 constexpr ParamDecl kArgsAlbumsSearchQuery[] = {{"query", Text, kRequired}};
 constexpr ParamDecl kArgsAlbumsSearchTags[] = {{"labels", TextList, kRequired}};
-constexpr ParamDecl kArgsMapResource[] = {{"path", Text, kRequired}};
+constexpr ParamDecl kArgsMapResource[] = {{"path", Path, kRequired}};
 constexpr ParamDecl kArgsMapPackDownload[] = {{"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
 constexpr ParamDecl kArgsOcrModelsDownload[] = {
     {"packs", OcrPackList, kRequired}, {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};

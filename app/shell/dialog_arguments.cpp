@@ -61,6 +61,10 @@ Result<FileDialogOptions, std::string> file_dialog_arguments(std::string_view op
   if (!title) return tl::unexpected(title.error());
   auto default_path = optional_text(operation, args, "defaultPath");
   if (!default_path) return tl::unexpected(default_path.error());
+  // The dialog would read the path only up to a NUL.
+  if (*default_path && (*default_path)->find('\0') != std::string::npos) {
+    return tl::unexpected(fault(operation, "defaultPath may not hold a NUL character"));
+  }
   auto chosen_filters = filters(operation, args);
   if (!chosen_filters) return tl::unexpected(chosen_filters.error());
   auto directory = flag(operation, args, "directory");

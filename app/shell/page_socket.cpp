@@ -20,6 +20,13 @@ namespace {
 constexpr std::string_view kTarget = "quillory::shell";
 // Calls are small JSON objects; a page never needs more.
 constexpr std::size_t kFrameLimit = 4 * 1024 * 1024;
+// What may wait for a page that does not read: far beyond what a reading page leaves queued,
+// so that only a page that stopped reading reaches it.
+constexpr std::size_t kQueueLimit = 128 * 1024 * 1024;
+
+std::size_t frame_bytes(const std::string& text, const std::vector<std::uint8_t>& bytes) {
+  return text.size() + bytes.size();
+}
 
 }  // namespace
 
@@ -62,9 +69,17 @@ bool PageSocket::send_text_then_binary(std::string text, std::vector<std::uint8_
 }
 
 bool PageSocket::enqueue(Frame first, Frame* second) {
+  const std::size_t size =
+      frame_bytes(first.text, first.bytes) + (second != nullptr ? frame_bytes(second->text, second->bytes) : 0);
   {
     std::lock_guard lock(mutex_);
     if (gone_) return false;
+    // Checked before the frame is added, so that one large answer still reaches a reading page.
+    if (queued_bytes_ >= kQueueLimit) {
+      close_unread();
+      return false;
+    }
+    queued_bytes_ += size;
     queue_.push_back(std::move(first));
     if (second != nullptr) queue_.push_back(std::move(*second));
     if (writing_) return true;
@@ -72,6 +87,19 @@ bool PageSocket::enqueue(Frame first, Frame* second) {
   }
   asio::co_spawn(executor_, write_queued(shared_from_this()), asio::detached);
   return true;
+}
+
+void PageSocket::close_unread() {
+  log_warn(kTarget, "closed the socket of a page that does not read what the program sends",
+           {{"window", std::string(window_label_text(window_))}, {"queued_bytes", std::to_string(queued_bytes_)}});
+  gone_ = true;
+  queue_.clear();
+  // The session's read then fails and the connection ends as if the page had gone; the socket
+  // is only touched on its own executor.
+  asio::post(executor_, [self = shared_from_this()] {
+    boost::system::error_code ignored;
+    boost::beast::get_lowest_layer(self->socket_).socket().shutdown(asio::socket_base::shutdown_both, ignored);
+  });
 }
 
 asio::awaitable<void> PageSocket::write_queued(std::shared_ptr<PageSocket> self) {
@@ -94,13 +122,14 @@ asio::awaitable<void> PageSocket::write_queued(std::shared_ptr<PageSocket> self)
       } else {
         co_await self->socket_.async_write(asio::buffer(frame.text), asio::redirect_error(asio::use_awaitable, error));
       }
+      std::lock_guard lock(self->mutex_);
       if (error) {
-        std::lock_guard lock(self->mutex_);
         self->gone_ = true;
         self->writing_ = false;
         self->queue_.clear();
         co_return;
       }
+      if (!self->gone_) self->queued_bytes_ -= frame_bytes(frame.text, frame.bytes);
     }
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One page's WebSocket: reads the page's call and event frames, and sends everything the
 // program has for the page through one ordered queue. Anything may be queued from any thread
-// without waiting: the queue is written out by a writer on the socket's own executor.
+// without waiting: the queue is written out by a writer on the socket's own executor. A page
+// that lets the queue grow past its bound is closed.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -48,6 +49,8 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   };
 
   bool enqueue(Frame first, Frame* second);
+  // With mutex_ held: drops what waits and shuts the connection down.
+  void close_unread();
   static asio::awaitable<void> write_queued(std::shared_ptr<PageSocket> self);
   void handle_text(const std::string& text);
   void handle_call(const Json& frame);
@@ -61,9 +64,10 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   asio::any_io_executor executor_;
 
   std::mutex mutex_;
-  std::deque<Frame> queue_;  // guarded by mutex_
-  bool writing_ = false;     // guarded by mutex_: a writer is draining the queue
-  bool gone_ = false;        // guarded by mutex_
+  std::deque<Frame> queue_;       // guarded by mutex_
+  std::size_t queued_bytes_ = 0;  // guarded by mutex_: bytes queued or being written
+  bool writing_ = false;          // guarded by mutex_: a writer is draining the queue
+  bool gone_ = false;             // guarded by mutex_
 };
 
 }  // namespace quillory::shell

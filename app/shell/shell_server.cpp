@@ -5,39 +5,76 @@
 
 #include "app/shell/shell_server.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "app/shell/http_session.h"
 #include "app/shell/server_core.h"
 #include "app/shell/shell_config.h"
 #include "core/compute/runtime.h"
 #include "core/compute/task.h"
+#include "core/observability/log.h"
 
 namespace quillory::shell {
 namespace {
 
 using asio::ip::tcp;
 
+constexpr std::string_view kTarget = "quillory::shell";
+// Out of descriptors (or memory), accept fails at once for as long as the shortage lasts.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(100);
+
+// Each connection goes to the next runtime worker and stays there. Setting it up there can fail
+// for want of descriptors too (a worker's reactor is made at its first use).
+Status<std::string> hand_over(const std::shared_ptr<ServerCore>& core, tcp::socket accepted) {
+  boost::system::error_code error;
+  const int descriptor = accepted.release(error);
+  if (error) return make_unexpected(error.message());
+  std::optional<tcp::socket> socket;
+  try {
+    socket.emplace(Runtime::instance().executor(), tcp::v4(), descriptor);
+  } catch (const std::exception& e) {
+    ::close(descriptor);  // not adopted by a socket that failed to be made
+    return make_unexpected(std::string(e.what()));
+  }
+  socket->set_option(tcp::no_delay(true), error);
+  try {
+    const asio::any_io_executor executor = socket->get_executor();
+    (void)spawn_on(executor, http_session(core, std::move(*socket)));
+  } catch (const std::exception& e) {
+    return make_unexpected(std::string(e.what()));  // the socket, or the session holding it, closed it
+  }
+  return {};
+}
+
 asio::awaitable<void> accept_loop(std::shared_ptr<ServerCore> core, tcp::acceptor acceptor) {
   const ConnectionGuard registered(*core, acceptor.native_handle());
+  bool failing = false;
   while (!core->stopped.load()) {
     boost::system::error_code error;
     tcp::socket accepted = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
-    if (error) {
-      if (core->stopped.load() || error == asio::error::operation_aborted) break;
-      continue;  // a connection that failed before it was accepted
+    if (core->stopped.load() || error == asio::error::operation_aborted) break;
+    if (error == asio::error::connection_aborted) continue;  // a connection that failed before it was accepted
+    Status<std::string> served = error ? make_unexpected(error.message()) : hand_over(core, std::move(accepted));
+    if (served) {
+      if (failing) log_info(kTarget, "the program's server accepts connections again");
+      failing = false;
+      continue;
     }
-    // Each connection goes to the next runtime worker and stays there.
-    const int descriptor = accepted.release(error);
-    if (error) continue;
-    tcp::socket socket{Runtime::instance().executor(), tcp::v4(), descriptor};
-    socket.set_option(tcp::no_delay(true), error);
-    const asio::any_io_executor executor = socket.get_executor();
-    (void)spawn_on(executor, http_session(core, std::move(socket)));
+    if (!failing) {
+      log_warn(kTarget, "the program's server cannot accept connections for now", {{"error", served.error()}});
+      failing = true;
+    }
+    asio::steady_timer pause{acceptor.get_executor(), kAcceptRetryPause};
+    co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
   }
 }
 

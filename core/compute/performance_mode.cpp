@@ -3,15 +3,7 @@
 namespace quillory {
 
 std::string_view performance_mode_text(PerformanceMode mode) {
-  switch (mode) {
-    case PerformanceMode::Auto:
-      return "auto";
-    case PerformanceMode::Light:
-      return "light";
-    case PerformanceMode::Full:
-      return "full";
-  }
-  return "auto";
+  return kPerformanceModeNames[static_cast<std::size_t>(mode)];
 }
 
 Result<PerformanceMode, std::string> performance_mode_parse(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 // The user's performance choice and the profile it leads to, with their text forms.
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,9 @@
 namespace quillory {
 
 enum class PerformanceMode { Auto, Light, Full };
+
+// The stored and wire names, in member order.
+inline constexpr std::array<std::string_view, 3> kPerformanceModeNames = {"auto", "light", "full"};
 
 enum class ComputeProfile { Light, Full };
 

@@ -151,7 +151,8 @@ Result<LeaseVerdict, IoError> lease_judge(const std::filesystem::path& path, std
   const std::int64_t changed_ms =
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
   const auto changed = static_cast<std::uint64_t>(std::max<std::int64_t>(0, changed_ms));
-  if (changed + kLeaseTtlMs >= now) return LeaseVerdict(LeaseHolder{});
+  // A last change stamped far in the future holds the lease no longer than a heartbeat would.
+  if (lease_is_live_at(changed, kLeaseTtlMs, now)) return LeaseVerdict(LeaseHolder{});
   return LeaseVerdict(LeaseStale{});
 }
 

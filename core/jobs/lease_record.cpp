@@ -66,15 +66,25 @@ std::optional<LeaseRecord> lease_record_decode(std::string_view bytes) {
                      json.at("heartbeat_ms"), json.at("ttl_ms"));
 }
 
-std::uint64_t lease_live_until(const LeaseRecord& record) {
+namespace {
+
+std::uint64_t live_until(std::uint64_t renewed_ms, std::uint64_t ttl_ms) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t ttl = std::min(record.ttl_ms, kLeaseTtlMs);
-  return ttl > kMax - record.heartbeat_ms ? kMax : record.heartbeat_ms + ttl;
+  const std::uint64_t ttl = std::min(ttl_ms, kLeaseTtlMs);
+  return ttl > kMax - renewed_ms ? kMax : renewed_ms + ttl;
+}
+
+}  // namespace
+
+std::uint64_t lease_live_until(const LeaseRecord& record) { return live_until(record.heartbeat_ms, record.ttl_ms); }
+
+bool lease_is_live_at(std::uint64_t renewed_ms, std::uint64_t ttl_ms, std::uint64_t now) {
+  const bool too_far_ahead = renewed_ms > now && renewed_ms - now > kLeaseMaxClockSkewMs;
+  return !too_far_ahead && live_until(renewed_ms, ttl_ms) >= now;
 }
 
 bool lease_is_live(const LeaseRecord& record, std::uint64_t now) {
-  const bool too_far_ahead = record.heartbeat_ms > now && record.heartbeat_ms - now > kLeaseMaxClockSkewMs;
-  return !too_far_ahead && lease_live_until(record) >= now;
+  return lease_is_live_at(record.heartbeat_ms, record.ttl_ms, now);
 }
 
 }  // namespace quillory

@@ -43,5 +43,7 @@ std::uint64_t lease_live_until(const LeaseRecord& record);
 // Live at `now` by the reader's clock: renewed within the time to live, and not stamped more
 // than kLeaseMaxClockSkewMs ahead.
 bool lease_is_live(const LeaseRecord& record, std::uint64_t now);
+// The same rule for a lease last renewed (or a lease file last changed) at `renewed_ms`.
+bool lease_is_live_at(std::uint64_t renewed_ms, std::uint64_t ttl_ms, std::uint64_t now);
 
 }  // namespace quillory

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -88,15 +87,6 @@ Status<IoError> mark_used(const std::filesystem::path& path) {
   const int err = errno;
   ::close(fd);
   if (rc != 0) return make_unexpected(IoError::from_errno(err));
-  return {};
-}
-
-Status<IoError> write_plain(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return make_unexpected(IoError::from_errno(errno != 0 ? errno : EIO));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return make_unexpected(IoError::from_errno(errno != 0 ? errno : EIO));
   return {};
 }
 
@@ -230,7 +220,7 @@ void ThumbDiskCache::put(const std::string& key, std::string_view bytes) {
   std::string failure;
   if (ec) {
     failure = ec.message();
-  } else if (Status<IoError> written = write_plain(tmp, bytes); !written) {
+  } else if (Status<IoError> written = platform::write_new_file(tmp, bytes); !written) {
     failure = written.error().text();
   } else {
     std::filesystem::rename(tmp, final_path, ec);

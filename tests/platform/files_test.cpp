@@ -71,6 +71,7 @@ TEST(Files, TemporaryFilesAreCreatedAfreshAndNeverThroughALink) {
   put(dir / "victim", "precious");
   fs::create_symlink(dir / "victim", dir / "new.tmp");
   EXPECT_FALSE(write_new_file_synced(dir / "new.tmp", "x"));
+  EXPECT_FALSE(write_new_file(dir / "new.tmp", "x"));
   EXPECT_TRUE(fs::is_symlink(dir / "new.tmp"));
 
   fs::create_symlink(dir / "victim", dir / "target.tmp");

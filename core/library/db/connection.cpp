@@ -93,6 +93,8 @@ std::int64_t Connection::changes() const { return db_ == nullptr ? 0 : sqlite3_c
 
 bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
+int Connection::parameter_limit() const { return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
+
 Status<DbError> Connection::ping() { return execute("SELECT 1"); }
 
 DbError Connection::error(int rc) const { return error_of(db_, rc); }

@@ -44,6 +44,8 @@ class Connection {
   std::int64_t last_insert_rowid() const;
   std::int64_t changes() const;  // rows changed by the last INSERT, UPDATE or DELETE
   bool in_transaction() const;   // false in autocommit mode
+  // The most parameters one statement may bind on this connection.
+  int parameter_limit() const;
 
   // Closes the handle now, for a connection left in a state no later holder may inherit; every
   // later call fails or reports nothing.

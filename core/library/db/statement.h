@@ -17,6 +17,9 @@ struct sqlite3_stmt;
 
 namespace quillory::db {
 
+// SQLite's storage class of one value.
+enum class ColumnType { Integer, Real, Text, Blob, Null };
+
 class Statement {
  public:
   Statement(Statement&& other) noexcept;
@@ -45,6 +48,9 @@ class Statement {
 
   // Columns of the current row, 0-based.
   int column_count() const;
+  // The result column's name as the statement gives it (its AS name, else SQLite's own).
+  std::string_view column_name(int index) const;
+  ColumnType column_type(int index) const;
   bool column_is_null(int index) const;
   std::int64_t column_int64(int index) const;
   double column_double(int index) const;

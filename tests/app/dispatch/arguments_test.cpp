@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/dispatch/command_table.h"
+#include "app/state/job_kind.h"
+#include "app/state/theme_mode.h"
 #include "tests/app/dispatch/fake_call_peer.h"
 
 namespace quillory {
@@ -88,6 +90,12 @@ TEST(Arguments, AcceptsAndRefusesByTypeRangeAndPresence) {
        "element 1: expected a UUID string, found the number 7", "ids"},
       {"thumbs_prefetch", R"({"paths": "a"})", "expected an array of strings, found the string \"a\"",
        "paths"},
+      // Paths: the system would read one only up to a NUL, so it is refused before any file is touched.
+      {"library_open_at", R"({"path": "/photos\u0000/../etc"})", "a path may not hold a NUL character", "path"},
+      {"library_create", R"({"path": "\u0000"})", "a path may not hold a NUL character", "path"},
+      {"thumbs_prefetch", R"({"paths": ["/a", "/b\u0000c"]})", "element 1: a path may not hold a NUL character",
+       "paths"},
+      {"import_paths", R"({"paths": ["/a"], "importerOffsetMinutes": 0, "onEvent": {"channel": 1}})", nullptr},
       {"library_settings_set", R"({"key": "k", "value": null})", nullptr},
       {"albums_smart_count", R"({"rule": 5})", "expected an object or an array, found the number 5", "rule"},
       {"albums_smart_count", R"({"rule": {"all": []}})", nullptr},
@@ -165,7 +173,15 @@ TEST(Arguments, ConvertsValuesToTheirTypes) {
 
   Result<Arguments, std::string> cancel = extract("job_cancel", R"({"kind": "tag_scan"})"_json);
   ASSERT_TRUE(cancel.has_value());
-  EXPECT_EQ(cancel->enum_index("kind"), 7);
+  EXPECT_EQ(cancel->member<JobKind>("kind", kJobKindNames), JobKind::TagScan);
+  // Read as an enumeration it is not a member of, it is an error, never a value outside its members.
+  Result<ThemeMode, std::string> theme = cancel->member<ThemeMode>("kind", kThemeModeNames);
+  ASSERT_FALSE(theme);
+  EXPECT_EQ(theme.error(), prefix("kind", "job_cancel") + "`tag_scan` is not one of `light`, `dark`, `system`");
+  // A handler reading what it did not get is a fault it answers with, not one that ends the program.
+  EXPECT_THROW((void)page->text("cursor"), ArgumentMisread);
+  EXPECT_THROW((void)page->text("limit"), ArgumentMisread);
+  EXPECT_THROW((void)page->text("nothing"), ArgumentMisread);
 
   Result<Arguments, std::string> view =
       extract("library_asset_view", R"({"id": "0B6F3E4E-8D1C-4A6B-9F00-1C2D3E4F5A6B"})"_json);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/boot/boot_state.h"
 #include "app/dispatch/managed_states.h"
 #include "app/state/library_state.h"
 #include "tests/app/dispatch/fake_call_peer.h"
@@ -78,6 +79,15 @@ TEST_F(CommandDispatch, AMissingStateIsAnsweredWithAnErrorNamingItsKey) {
   ASSERT_EQ(peer->answers().size(), 1u);
   EXPECT_EQ(peer->answers()[0].error,
             "command `app_theme_get` needs the state `state`, which is not registered");
+}
+
+// A command that fails in a way its handler did not foresee still answers, on either thread.
+TEST_F(CommandDispatch, AnExceptionFromAHandlerBecomesItsErrorAnswer) {
+  managed_states_register({nullptr, std::make_shared<BootState>(nullptr, [] { throw std::runtime_error("the loop is gone"); }),
+                           nullptr, nullptr});
+  ASSERT_TRUE(command_dispatch(fake_call("boot_quit", Json::object(), peer)));
+  ASSERT_EQ(peer->answers().size(), 1u);
+  EXPECT_EQ(peer->answers()[0].error, "boot_quit failed: the loop is gone");
 }
 
 }  // namespace

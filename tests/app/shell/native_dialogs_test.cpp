@@ -151,6 +151,8 @@ TEST_F(DialogOperationsTest, RefusedCallsNeverReachTheDialogs) {
       {&main_page, "dialog:open", {{"multiple", "yes"}}, "dialog:open: multiple must be true or false"},
       {&main_page, "dialog:open", {{"directory", 1}}, "dialog:open: directory must be true or false"},
       {&main_page, "dialog:save", {{"defaultPath", 3}}, "dialog:save: defaultPath must be a text"},
+      {&main_page, "dialog:save", {{"defaultPath", std::string("/tmp/a\0b", 8)}},
+       "dialog:save: defaultPath may not hold a NUL character"},
       {&main_page, "dialog:open", {{"filters", {{{"name", "Images"}}}}}, "dialog:open: filters must be a list of {name, extensions}"},
       {&main_page, "dialog:open",
        {{"filters", Json::parse(R"([{"name":"Images","extensions":[""]}])")}},

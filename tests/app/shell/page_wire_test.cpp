@@ -7,6 +7,7 @@
 
 #include "core/compute/task.h"
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/support/captured_log.h"
 
 namespace quillory::testing {
 namespace {
@@ -214,6 +215,45 @@ TEST(PageSocketSend, NeverBlocksTheSenderAndStopsWhenThePageIsGone) {
     if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_TRUE(refused) << "a page that went away still accepts messages";
+  channel.reset();
+}
+
+// A page that stops reading must not make the program's memory grow without bound.
+TEST(PageSocketSend, APageThatDoesNotReadIsClosedOnceItsQueueIsFull) {
+  CapturedLog::instance().take();
+  std::shared_ptr<shell::Channel> channel;
+  std::mutex channel_ready;
+  std::condition_variable ready;
+  ServerFixture fixture{[&](InvokedCall call) {
+    if (call.command == "echo") {
+      call.peer->answer_json("true");
+      return true;
+    }
+    std::lock_guard lock(channel_ready);
+    channel = call.peer->channel(1);
+    ready.notify_all();
+    return true;
+  }};
+  WsClient stalled{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+  stalled.send(R"({"id":1,"cmd":"job","args":{"onEvent":{"channel":1}}})");
+  {
+    std::unique_lock lock(channel_ready);
+    ready.wait(lock, [&] { return channel != nullptr; });
+  }
+  const Json mebibyte(std::string(1024 * 1024, 'x'));
+  int accepted = 0;
+  while (accepted < 1024 && channel->send(mebibyte)) ++accepted;
+  EXPECT_GE(accepted, 128);
+  EXPECT_LT(accepted, 1024) << "a page that reads nothing is sent without bound";
+  EXPECT_FALSE(channel->send(Json(1)));
+  EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(),
+                               "closed the socket of a page that does not read what the program sends"),
+            1u);
+  // Its connection ends after what was on its way; other pages go on.
+  EXPECT_THROW(for (;;) stalled.read(), boost::system::system_error);
+  WsClient other{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+  other.send(R"({"id":2,"cmd":"echo","args":{}})");
+  EXPECT_EQ(other.read().data, R"({"id":2,"ok":true})");
   channel.reset();
 }
 

@@ -134,6 +134,16 @@ TEST_F(LeaseFileTest, AHugeTtlOrAFarFutureHeartbeatDoesNotHoldTheLease) {
   }
 }
 
+TEST_F(LeaseFileTest, AnUnreadableFileChangedFarInTheFutureDoesNotHoldTheLease) {
+  fs::create_directories(leases_dir(root()));
+  ASSERT_TRUE(platform::write_file_synced(lease_path(), "{"));
+  const std::int64_t changed_s = kNow / 1000 + 365 * 86'400;
+  const timespec times[2] = {{changed_s, 0}, {changed_s, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, lease_path().c_str(), times, 0), 0);
+  auto result = take(self_);
+  taken(result);
+}
+
 TEST_F(LeaseFileTest, AFileTooLargeToBeALeaseIsJudgedByItsAge) {
   fs::create_directories(leases_dir(root()));
   ASSERT_TRUE(platform::write_file_synced(lease_path(), std::string(1 << 20, ' ')));

@@ -1,0 +1,112 @@
+#include "core/query/thumb_records.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "core/base/path_text.h"
+#include "core/library/library.h"
+#include "core/library/library_paths.h"
+#include "core/query/column_read.h"
+#include "core/query/json_append.h"
+#include "core/oplog/sql_step.h"
+#include "core/query/query_error.h"
+
+namespace quillory {
+namespace {
+
+// Beyond a page's worth, one statement per chunk keeps the statement text small to prepare.
+constexpr std::size_t kChunk = 1000;
+
+std::string lookup_sql(std::size_t count) {
+  std::string sql =
+      "SELECT asset_id, size, path, width, height\n"
+      "         FROM thumbs\n"
+      "         WHERE asset_id IN (";
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i > 1) sql += ',';
+    sql += '?';
+    sql += std::to_string(i);
+  }
+  sql += ')';
+  return sql;
+}
+
+std::uint32_t dimension(const db::Statement& statement, int index) {
+  const std::int64_t stored = statement.column_int64(index);
+  if (stored < 0 || stored > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return 0;
+  return static_cast<std::uint32_t>(stored);
+}
+
+Status<LibraryError> lookup_chunk(db::Connection& connection, const std::filesystem::path& root,
+                                  std::span<const Uuid> ids, ThumbMap& thumbs) {
+  auto statement = connection.prepare(lookup_sql(ids.size()));
+  if (!statement) return make_unexpected(oplog_sql::database(statement.error()));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    auto bound = statement->bind_text(static_cast<int>(i + 1), ids[i].to_string());
+    if (!bound) return make_unexpected(oplog_sql::database(bound.error()));
+  }
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return make_unexpected(oplog_sql::database(row.error()));
+    if (!*row) return {};
+    auto asset_text = read_text(*statement, 0);
+    if (!asset_text) return make_unexpected(asset_text.error());
+    std::optional<Uuid> asset = Uuid::parse(*asset_text);
+    if (!asset) return make_unexpected(invalid_data("thumbs.asset_id is not a UUID"));
+    auto stored_path = read_text(*statement, 2);
+    if (!stored_path) return make_unexpected(stored_path.error());
+    thumbs[*asset].push_back(ThumbRecord{dimension(*statement, 1),
+                                         path_text(library_path_resolve(root, *stored_path)),
+                                         dimension(*statement, 3), dimension(*statement, 4)});
+  }
+}
+
+}  // namespace
+
+Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std::filesystem::path& root,
+                                                 std::span<const Uuid> asset_ids) {
+  ThumbMap thumbs;
+  if (asset_ids.empty()) return thumbs;
+  std::vector<Uuid> ids;
+  ids.reserve(asset_ids.size());
+  std::set<Uuid> seen;
+  for (const Uuid& id : asset_ids) {
+    if (seen.insert(id).second) ids.push_back(id);
+  }
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  const std::size_t chunk =
+      std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, (*connection)->parameter_limit())));
+  for (std::size_t start = 0; start < ids.size(); start += chunk) {
+    const std::size_t count = std::min(chunk, ids.size() - start);
+    auto looked_up = lookup_chunk(**connection, root, std::span(ids).subspan(start, count), thumbs);
+    if (!looked_up) return make_unexpected(looked_up.error());
+  }
+  return thumbs;
+}
+
+Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::span<const Uuid> asset_ids) {
+  return thumbs_for_assets(library.pool, library.root, asset_ids);
+}
+
+Json thumb_record_json(const ThumbRecord& record) {
+  Json out = Json::object();
+  out["size"] = record.size;
+  out["path"] = record.path;
+  out["width"] = record.width;
+  out["height"] = record.height;
+  return out;
+}
+
+Json thumb_map_json(const ThumbMap& thumbs) {
+  Json out = Json::object();
+  for (const auto& [id, records] : thumbs) {
+    Json list = Json::array();
+    for (const ThumbRecord& record : records) list.push_back(thumb_record_json(record));
+    json_append_unique(out, id.to_string(), std::move(list));
+  }
+  return out;
+}
+
+}  // namespace quillory
