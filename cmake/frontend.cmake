@@ -1,9 +1,5 @@
 # The interface: built with npm in frontend/ (output frontend/build), then every file compressed
 # with brotli into a generated table that the program carries (app/shell/embedded_assets.h).
-# Only when the shell is part of this build.
-if(NOT "${CMAKE_SOURCE_DIR}/app/shell/embedded_assets.cpp" IN_LIST QUILLORY_SOURCES)
-  return()
-endif()
 
 find_program(QUILLORY_NPM npm REQUIRED)
 pkg_check_modules(BROTLI_ENCODER REQUIRED IMPORTED_TARGET libbrotlienc)
@@ -40,4 +36,4 @@ add_custom_command(OUTPUT ${QUILLORY_EMBEDDED_TABLE}
   COMMAND quillory_embed_assets ${QUILLORY_FRONTEND_DIR}/build ${QUILLORY_EMBEDDED_TABLE}
   DEPENDS quillory_embed_assets ${QUILLORY_FRONTEND_BUILT}
   COMMENT "Embedding the interface files" VERBATIM)
-target_sources(quillory_core PRIVATE ${QUILLORY_EMBEDDED_TABLE})
+target_sources(quillory_app PRIVATE ${QUILLORY_EMBEDDED_TABLE})

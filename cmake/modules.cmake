@@ -1,48 +1,117 @@
-# While several pieces are under construction at once, a build can be limited to some folders:
-# -DQUILLORY_PARTS="core/base;platform;core/library" keeps only sources, tests and benchmarks
-# under those folders. Empty (the default) builds everything.
-set(QUILLORY_PARTS "" CACHE STRING "Folders to build (empty: all)")
-function(quillory_keep_parts var)
-  if(QUILLORY_PARTS STREQUAL "")
-    return()
+# The program is one static library per module, and each module sees only the headers of the
+# modules it names, so an include that reaches across the layering fails to compile.
+#
+# A new module is one line in the list at the end of this file, placed after every module it uses:
+#
+#   quillory_module(core/albums DEPENDS library oplog query)
+#
+# - The folder's sources (its fuzz/ folder aside) become the library quillory_<name>, where
+#   <name> is the folder's last part (core/albums -> albums); DEPENDS takes those short names.
+# - LIBS names the outside libraries that only its own sources use (PkgConfig::MEDIA, ...).
+# - Its headers are included as "core/albums/x.h", by itself and by the modules that name it.
+# - The test programs under tests/core/albums and the benchmarks under bench/core/albums link
+#   it (with what it names) and nothing else; a test program that also drives a higher module
+#   is a sign that the test belongs beside that module.
+#
+# The layers, bottom to top: base; platform; observability, compute, process, db; the media
+# readers (hash, quicktime, exif, decode, media_types) and the editor's engine; jobs; thumb_cache; library; oplog; query;
+# the subsystems (thumbs, video, ...); housekeeping; app.
+
+set(QUILLORY_MODULE_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/module_include)
+
+# Gives `target` the folder `folder` of the source tree as an include path of its own: a link
+# in the build tree, so that no other folder of the sources comes with it.
+function(quillory_expose_folder target scope folder)
+  string(MAKE_C_IDENTIFIER "${folder}" key)
+  set(stage ${QUILLORY_MODULE_INCLUDE_ROOT}/${key})
+  get_filename_component(parent ${stage}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${stage}/${folder})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${stage}/${folder} SYMBOLIC)
   endif()
-  set(kept)
-  foreach(file IN LISTS ${var})
-    foreach(part IN LISTS QUILLORY_PARTS)
-      if(file MATCHES "^${CMAKE_SOURCE_DIR}/(tests/|bench/)?${part}/")
-        list(APPEND kept ${file})
-        break()
-      endif()
-    endforeach()
-  endforeach()
-  set(${var} ${kept} PARENT_SCOPE)
+  target_include_directories(${target} ${scope} ${stage})
 endfunction()
 
-# The program's code is one static library, quillory_core, gathered from the module folders,
-# so that modules may call each other freely and tests link the same code as the program.
-set(QUILLORY_MODULE_DIRS platform core mlrt face ocr tag map app)
-set(QUILLORY_SOURCES)
-foreach(dir IN LISTS QUILLORY_MODULE_DIRS)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-  list(APPEND QUILLORY_SOURCES ${found})
-endforeach()
-list(FILTER QUILLORY_SOURCES EXCLUDE REGEX "/fuzz/")
-quillory_keep_parts(QUILLORY_SOURCES)
-list(FILTER QUILLORY_SOURCES EXCLUDE REGEX "${CMAKE_SOURCE_DIR}/app/main\\.cpp$")
+function(quillory_module folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LIBS")
+  get_filename_component(name ${folder} NAME)
+  get_property(names GLOBAL PROPERTY QUILLORY_MODULE_NAMES)
+  if(name IN_LIST names)
+    message(FATAL_ERROR "two modules are named ${name}")
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/fuzz/")
+  list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/app/main\\.cpp$")
+  set(target quillory_${name})
+  add_library(${target} STATIC ${sources})
+  quillory_expose_folder(${target} PUBLIC ${folder})
+  set(deps)
+  foreach(dep IN LISTS arg_DEPENDS)
+    if(NOT dep IN_LIST names)
+      message(FATAL_ERROR "module ${name} names ${dep}, which is not declared above it")
+    endif()
+    list(APPEND deps quillory_${dep})
+  endforeach()
+  target_link_libraries(${target}
+    PUBLIC quillory_warnings tl_expected nlohmann_json::nlohmann_json Boost::headers Threads::Threads ${deps}
+    PRIVATE ${arg_LIBS})
+  target_compile_definitions(${target} PUBLIC QUILLORY_VERSION="${PROJECT_VERSION}" BOOST_ASIO_NO_DEPRECATED)
+  set_property(GLOBAL APPEND PROPERTY QUILLORY_MODULE_FOLDERS ${folder})
+  set_property(GLOBAL APPEND PROPERTY QUILLORY_MODULE_NAMES ${name})
+endfunction()
 
-add_library(quillory_core STATIC ${QUILLORY_SOURCES})
-target_include_directories(quillory_core PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_compile_definitions(quillory_core PUBLIC
-  QUILLORY_VERSION="${PROJECT_VERSION}" BOOST_ASIO_NO_DEPRECATED)
-target_link_libraries(quillory_core
-  PUBLIC quillory_warnings tl_expected nlohmann_json::nlohmann_json Boost::headers Threads::Threads
-  PRIVATE blake3 OpenSSL::Crypto SQLite::SQLite3 CURL::libcurl PkgConfig::MEDIA ${GIF_LIBRARY}
-    PkgConfig::GUI ${CMAKE_DL_LIBS})
+# The module of a file of the tests or benchmarks: the one whose folder is the longest leading
+# part of the file's path below tests/ or bench/; empty for a folder outside the modules.
+function(quillory_module_of relative_path out)
+  get_property(folders GLOBAL PROPERTY QUILLORY_MODULE_FOLDERS)
+  set(best "")
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" best_length)
+    if(relative_path MATCHES "^${folder}/" AND length GREATER best_length)
+      set(best ${folder})
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+  if(NOT best STREQUAL "")
+    get_filename_component(name ${best} NAME)
+    set(${out} quillory_${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
+quillory_module(core/base)
+quillory_module(platform DEPENDS base LIBS ${CMAKE_DL_LIBS})
+quillory_module(core/observability DEPENDS base platform)
+quillory_module(core/compute DEPENDS base platform observability)
+quillory_module(core/process DEPENDS base)
+quillory_module(core/db DEPENDS base LIBS SQLite::SQLite3 OpenSSL::Crypto)
+quillory_module(core/hash DEPENDS base LIBS blake3)
+quillory_module(core/quicktime DEPENDS base hash)
+quillory_module(core/exif DEPENDS base quicktime)
+quillory_module(core/decode DEPENDS base platform observability compute LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
+quillory_expose_folder(quillory_decode PRIVATE rawlink)  # the RAW bridge's calling convention
+quillory_module(core/media_types DEPENDS base quicktime)
+quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig::MEDIA)
+# The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
+# preview: no multiply-add is fused unless the code asks for it.
+target_compile_options(quillory_editor PRIVATE -ffp-contract=off)
+quillory_module(core/jobs DEPENDS base compute)
+quillory_module(core/thumb_cache DEPENDS base platform observability compute)
+quillory_module(core/library DEPENDS base platform observability compute db jobs thumb_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/oplog DEPENDS library editor)
+quillory_module(core/query DEPENDS library oplog)
+quillory_module(core/albums DEPENDS library oplog)
+quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/video DEPENDS library oplog decode process)
+quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
+quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types editor)
+quillory_module(app DEPENDS housekeeping albums thumbs video mlrt
+  LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
+target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
   add_executable(quillory ${CMAKE_SOURCE_DIR}/app/main.cpp)
-  target_link_libraries(quillory PRIVATE quillory_core)
+  target_link_libraries(quillory PRIVATE quillory_app)
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/rawlink/CMakeLists.txt)
   add_subdirectory(rawlink)
@@ -52,22 +121,14 @@ endif()
 # the module folders that holds a CMakeLists.txt. Configure a separate build directory with
 # -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON.
 option(QUILLORY_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
-if(QUILLORY_FUZZ AND NOT QUILLORY_FUZZ_DIRS_ADDED)
-  set(QUILLORY_FUZZ_DIRS_ADDED ON)
-  foreach(dir IN LISTS QUILLORY_MODULE_DIRS)
-    file(GLOB_RECURSE fuzz_lists ${CMAKE_SOURCE_DIR}/${dir}/*/fuzz/CMakeLists.txt)
+if(QUILLORY_FUZZ)
+  get_property(folders GLOBAL PROPERTY QUILLORY_MODULE_FOLDERS)
+  foreach(folder IN LISTS folders)
+    file(GLOB_RECURSE fuzz_lists ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt)
+    list(FILTER fuzz_lists INCLUDE REGEX "/fuzz/CMakeLists\\.txt$")
     foreach(list_file IN LISTS fuzz_lists)
       get_filename_component(fuzz_dir ${list_file} DIRECTORY)
-      get_directory_property(added SUBDIRECTORIES)
-      if(NOT fuzz_dir IN_LIST added)
-        add_subdirectory(${fuzz_dir})
-      endif()
+      add_subdirectory(${fuzz_dir})
     endforeach()
   endforeach()
 endif()
-
-# The editor's pixel arithmetic must give the same bytes on every computer and in the interface's
-# preview: no multiply-add is fused unless the code asks for it.
-file(GLOB_RECURSE QUILLORY_EXACT_FLOAT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/editor/*.cpp)
-set_source_files_properties(${QUILLORY_EXACT_FLOAT_SOURCES} TARGET_DIRECTORY quillory_core
-  PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

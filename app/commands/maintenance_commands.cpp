@@ -6,8 +6,8 @@
 #include "app/state/library_state.h"
 #include "core/compute/asio.h"
 #include "core/library/library.h"
-#include "core/library/maintenance.h"
-#include "core/library/trash_reaper.h"
+#include "core/housekeeping/maintenance.h"
+#include "core/housekeeping/trash_reaper.h"
 
 namespace quillory {
 

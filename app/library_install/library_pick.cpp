@@ -5,6 +5,7 @@
 
 #include "app/library_install/library_stages.h"
 #include "app/state/app_config_save.h"
+#include "core/housekeeping/open_sequence.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"

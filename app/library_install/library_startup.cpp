@@ -8,10 +8,10 @@
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
-#include "core/library/dimension_backfill.h"
+#include "core/housekeeping/dimension_backfill.h"
 #include "core/library/library_paths.h"
 #include "core/library/volume_probe.h"
-#include "core/media_types/media_types_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
 
 namespace quillory {
 

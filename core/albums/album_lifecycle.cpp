@@ -16,12 +16,12 @@ constexpr std::int64_t kLargestOrder = std::numeric_limits<std::int64_t>::max();
 // integer; once it is taken, the highest order still free below it, so a new album always gets
 // a valid order of its own.
 Result<std::int64_t, LibraryError> next_sort_order(db::Connection& connection) {
-  auto orders = oplog_sql::prepare(
+  auto orders = library_sql::prepare(
       connection, "SELECT DISTINCT sort_order FROM albums WHERE sort_order IS NOT NULL ORDER BY sort_order DESC");
   if (!orders) return make_unexpected(orders.error());
   std::int64_t free = kLargestOrder;
   for (bool first = true;; first = false) {
-    auto row = oplog_sql::step(*orders);
+    auto row = library_sql::step(*orders);
     if (!row) return make_unexpected(row.error());
     if (!*row) return first ? 0 : free;
     const std::int64_t taken = orders->column_int64(0);

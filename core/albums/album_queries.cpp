@@ -3,20 +3,20 @@
 #include <span>
 #include <string>
 
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/oplog/store.h"
 
 namespace quillory {
 namespace {
 
 Result<bool, LibraryError> exists(db::Connection& connection, std::string_view sql,
-                                  std::initializer_list<oplog_sql::SqlParam> params) {
-  auto query = oplog_sql::prepare(connection, sql);
+                                  std::initializer_list<library_sql::SqlParam> params) {
+  auto query = library_sql::prepare(connection, sql);
   if (!query) return make_unexpected(query.error());
-  if (auto bound = oplog_sql::bind(*query, std::span(params.begin(), params.size())); !bound) {
+  if (auto bound = library_sql::bind(*query, std::span(params.begin(), params.size())); !bound) {
     return make_unexpected(bound.error());
   }
-  auto row = oplog_sql::step(*query);
+  auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   return *row && query->column_int64(0) != 0;
 }

@@ -62,9 +62,4 @@ void compute_pools_resize(PerformanceMode mode);
 ComputeBudget compute_budget();
 ComputePools::ReadGuard compute_pools_read();
 
-// Resizes, then hands the foreground thread count to the RAW bridge as its decode thread
-// limit; a bridge that cannot take it is only logged. Never fails.
-void performance_mode_apply(ComputePools& pools, PerformanceMode mode);
-void performance_mode_apply(PerformanceMode mode);
-
 }  // namespace quillory

@@ -6,7 +6,7 @@
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/library/device_context.h"
 #include "core/library/library_error.h"
 

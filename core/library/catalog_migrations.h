@@ -3,7 +3,7 @@
 // released: a catalogue records each migration's checksum and refuses one that changed.
 #include <span>
 
-#include "core/library/db/migrator.h"
+#include "core/db/migrator.h"
 
 namespace quillory {
 

@@ -2,7 +2,6 @@
 // The handle of an open library that commands receive. Built once by an open, then shared
 // between the application state and every running task, and dropped when the last holder lets
 // go; the catalogue pool and this process's lock on the catalogue go with it.
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -10,22 +9,18 @@
 #include <mutex>
 
 #include "core/compute/asio.h"
-#include "core/jobs/ml_jobs.h"
+#include "core/library/ml_jobs.h"
 #include "core/library/catalog_lock.h"
 #include "core/library/clock.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/library/device_identity.h"
 #include "core/library/device_settings.h"
 #include "core/library/library_settings.h"
 #include "core/library/manifest.h"
 #include "core/library/share_link.h"
+#include "core/thumb_cache/capacity.h"
 
 namespace quillory {
-
-// The capacities of this computer's thumbnail cache of a library that a user can choose.
-inline constexpr std::array<std::uint64_t, 4> kThumbCacheOfferedSizes{1'000'000'000, 2'000'000'000,
-                                                                      5'000'000'000, 10'000'000'000};
-inline constexpr std::uint64_t kThumbCacheDefaultCapacity = 2'000'000'000;
 
 // What the open decides about this computer's thumbnail cache of the library; the cache itself
 // is built from these by the thumbnail subsystem.

@@ -13,17 +13,14 @@ LibraryError make(LibraryErrorKind kind) {
 
 }  // namespace
 
+LibraryError::LibraryError(const db::DbError& error) : kind(LibraryErrorKind::Database), source(error.text()) {}
+
 LibraryError LibraryError::home_unresolvable() { return make(LibraryErrorKind::HomeUnresolvable); }
 LibraryError LibraryError::local_data_dir_unresolvable() {
   return make(LibraryErrorKind::LocalDataDirUnresolvable);
 }
 LibraryError LibraryError::thumb_cache_dir_unresolvable() {
   return make(LibraryErrorKind::ThumbCacheDirUnresolvable);
-}
-LibraryError LibraryError::thumb_cache_capacity_not_offered(std::uint64_t capacity_bytes) {
-  auto e = make(LibraryErrorKind::ThumbCacheCapacityNotOffered);
-  e.capacity_bytes = capacity_bytes;
-  return e;
 }
 LibraryError LibraryError::device_malformed(std::filesystem::path path, std::string source) {
   auto e = make(LibraryErrorKind::DeviceMalformed);
@@ -90,8 +87,6 @@ std::string LibraryError::message() const {
       return "could not resolve this computer's local data directory";
     case LibraryErrorKind::ThumbCacheDirUnresolvable:
       return "could not resolve this computer's cache directory for thumbnails";
-    case LibraryErrorKind::ThumbCacheCapacityNotOffered:
-      return std::to_string(capacity_bytes) + " bytes is not an offered size of the thumbnail cache";
     case LibraryErrorKind::DeviceMalformed:
       return "device identity at " + path_text(path) + " is malformed: " + source;
     case LibraryErrorKind::Incompatible:

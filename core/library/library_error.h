@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/io_error.h"
+#include "core/db/db_error.h"
 
 namespace quillory {
 
@@ -13,7 +14,6 @@ enum class LibraryErrorKind {
   HomeUnresolvable,
   LocalDataDirUnresolvable,
   ThumbCacheDirUnresolvable,
-  ThumbCacheCapacityNotOffered,
   DeviceMalformed,
   Incompatible,
   PathOutsideRoot,
@@ -33,12 +33,14 @@ struct LibraryError {
   std::string source;          // the lower-level failure's own text
   std::error_code io_code;     // Io only: the kind of the file-system failure
   std::uint32_t schema_version = 0;
-  std::uint64_t capacity_bytes = 0;
+
+  LibraryError() = default;
+  // The one reading of a database failure in the store: Database with the layer's own text.
+  explicit LibraryError(const db::DbError& error);
 
   static LibraryError home_unresolvable();
   static LibraryError local_data_dir_unresolvable();
   static LibraryError thumb_cache_dir_unresolvable();
-  static LibraryError thumb_cache_capacity_not_offered(std::uint64_t capacity_bytes);
   static LibraryError device_malformed(std::filesystem::path path, std::string source);
   static LibraryError incompatible(std::filesystem::path path, std::uint32_t schema_version);
   static LibraryError path_outside_root(std::filesystem::path root, std::filesystem::path path);

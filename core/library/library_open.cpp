@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/compute/asio.h"
-#include "core/compute/task.h"
 #include "core/library/catalog.h"
-#include "core/library/dimension_backfill.h"
 #include "core/library/library_paths.h"
 #include "core/library/volume_probe.h"
-#include "core/media_types/media_types_backfill.h"
+#include "core/thumb_cache/capacity.h"
 #include "core/thumb_cache/store.h"
 
 namespace quillory {
@@ -35,14 +32,6 @@ std::int64_t last_sync_from(const std::optional<Json>& setting) {
     return std::max<std::int64_t>(setting->get<std::int64_t>(), 0);
   }
   return 0;
-}
-
-// Steps 1 to 5 of the open, all file and database work.
-Result<LibraryParts, LibraryError> open_reachable(const std::filesystem::path& root, const DeviceContext& context) {
-  if (auto required = require_library_at(root); !required) return make_unexpected(required.error());
-  auto manifest = manifest_read(dot_dir(root));
-  if (!manifest) return make_unexpected(manifest.error());
-  return library_catalogue_open(root, context, *manifest, RootAccess::Reachable);
 }
 
 }  // namespace
@@ -91,12 +80,18 @@ Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem:
   return catalogue_stage_claim(std::move(*connected), root, context, manifest, access);
 }
 
+Result<LibraryParts, LibraryError> library_catalogue_open_reachable(const std::filesystem::path& root,
+                                                                    const DeviceContext& context) {
+  if (auto required = require_library_at(root); !required) return make_unexpected(required.error());
+  auto manifest = manifest_read(dot_dir(root));
+  if (!manifest) return make_unexpected(manifest.error());
+  return library_catalogue_open(root, context, *manifest, RootAccess::Reachable);
+}
+
 std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting) {
   if (setting && setting->is_number_integer() && (setting->is_number_unsigned() || setting->get<std::int64_t>() >= 0)) {
     const auto value = setting->get<std::uint64_t>();
-    if (std::find(kThumbCacheOfferedSizes.begin(), kThumbCacheOfferedSizes.end(), value) != kThumbCacheOfferedSizes.end()) {
-      return value;
-    }
+    if (thumb_cache_capacity_offered(value)) return value;
   }
   return kThumbCacheDefaultCapacity;
 }
@@ -119,31 +114,6 @@ Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, co
   library->library_settings = std::move(*library_settings);
   return library;
 }
-
-QUILLORY_ASIO_FRAMES_BEGIN
-asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context) {
-  auto open_catalogue = [root, context] { return open_reachable(root, context); };
-  auto opened = co_await run_blocking(std::move(open_catalogue));
-  if (!opened) co_return make_unexpected(open_job_failure(root, opened.error()));
-  if (!*opened) co_return make_unexpected(opened->error());
-  LibraryParts parts = std::move(**opened);
-
-  auto repair = dimension_backfill(parts.pool, parts.root);
-  co_await std::move(repair);
-
-  auto load_settings = [parts = std::move(parts), context]() mutable {
-    parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);
-    return library_settings_open(std::move(parts), context);
-  };
-  auto library = co_await run_blocking(std::move(load_settings));
-  if (!library) co_return make_unexpected(open_job_failure(root, library.error()));
-  if (!*library) co_return make_unexpected(library->error());
-
-  auto media_pass = media_types_backfill_at_open(***library);
-  co_await std::move(media_pass);
-  co_return std::move(**library);
-}
-QUILLORY_ASIO_FRAMES_END
 
 LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure) {
   return LibraryError::io(root, IoError::with_message(std::errc::io_error, failure.text()));

@@ -1,7 +1,7 @@
 #pragma once
-// Opening a library: check the manifest, open and migrate this computer's catalogue, claim the
-// root, repair missing picture sizes, find out whether the folder lies on a network volume,
-// load the library's and this computer's settings and run the media-type pass.
+// The stages of opening a library: check the manifest, open and migrate this computer's
+// catalogue, claim the root, load the library's and this computer's settings. The whole open,
+// with the repairs between the stages, is core/housekeeping/open_sequence.h.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "core/compute/asio.h"
 #include "core/compute/task_failure.h"
 #include "core/library/catalog_lock.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/library/device_context.h"
 #include "core/library/device_identity.h"
 #include "core/library/library.h"
@@ -68,6 +68,11 @@ Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem:
                                                           const DeviceContext& context, const Manifest& manifest,
                                                           RootAccess access);
 
+// The same for a library folder that answers, after checking that `root` holds a library and
+// reading its manifest. Blocking.
+Result<LibraryParts, LibraryError> library_catalogue_open_reachable(const std::filesystem::path& root,
+                                                                    const DeviceContext& context);
+
 // The thumbnail cache capacity from the device setting: an offered size, else the default.
 std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting);
 
@@ -75,12 +80,6 @@ std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting);
 // thumbnail-cache parameters read, the handle assembled. Blocking (small local files and one
 // catalogue query); Database when the library settings cannot be read.
 Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, const DeviceContext& context);
-
-// Opens the library at `root`: Io "no library at this root", Incompatible, ManifestMalformed,
-// Database, Migration or the errors of the root claim. Io naming the catalogue's lock file
-// when another instance of the program has this library open. The picture-size repair and
-// the media-type pass never fail the open.
-asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context);
 
 // A blocking job on a library that ended without a value (it failed or was cancelled): Io at the root.
 LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailure& failure);

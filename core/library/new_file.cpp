@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "core/base/path_text.h"
-#include "core/oplog/share_files.h"
+#include "core/library/share_files.h"
 
 namespace quillory {
 

@@ -6,13 +6,13 @@
 
 #include "core/observability/log.h"
 #include "core/oplog/album_apply.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/oplog/store.h"
 
 namespace quillory {
 namespace {
 
-using oplog_sql::SqlParam;
+using library_sql::SqlParam;
 
 constexpr std::string_view kLogTarget = "quillory::oplog";
 
@@ -36,11 +36,11 @@ Status<LibraryError> apply_edit_stack(db::Connection& connection, const std::str
     stack = std::move(*read);
   }
   if (stack.ops.empty()) {
-    return oplog_sql::run(connection, "DELETE FROM edits WHERE asset_id = ?1", {std::string_view(asset_id)});
+    return library_sql::run(connection, "DELETE FROM edits WHERE asset_id = ?1", {std::string_view(asset_id)});
   }
   const std::string text = edit_stack_write_json(stack);
   const std::int64_t version = edit_stack_uses_subject_mask(stack) ? 2 : 1;
-  return oplog_sql::run(connection,
+  return library_sql::run(connection,
                         "INSERT INTO edits (asset_id, version, stack_json, updated_at) VALUES (?1, ?2, ?3, ?4) "
                         "ON CONFLICT (asset_id) DO UPDATE SET version = excluded.version, "
                         "stack_json = excluded.stack_json, updated_at = excluded.updated_at",
@@ -49,7 +49,7 @@ Status<LibraryError> apply_edit_stack(db::Connection& connection, const std::str
 
 SqlParam optional_integer(const OpValue& value) {
   if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
-  if (const auto* u = std::get_if<std::uint64_t>(&value)) return oplog_sql::clamp_to_signed(*u);
+  if (const auto* u = std::get_if<std::uint64_t>(&value)) return library_sql::clamp_to_signed(*u);
   return std::monostate{};
 }
 
@@ -58,10 +58,10 @@ Result<bool, LibraryError> apply_setting(db::Connection& connection, const Setti
   const auto* value = std::get_if<Json>(&op.value);
   Status<LibraryError> done;
   if (value == nullptr || value->is_null()) {
-    done = oplog_sql::run(connection, "DELETE FROM library_settings WHERE key = ?1", {std::string_view(key.key)});
+    done = library_sql::run(connection, "DELETE FROM library_settings WHERE key = ?1", {std::string_view(key.key)});
   } else {
     const std::string text = json_write_compact(*value);
-    done = oplog_sql::run(connection,
+    done = library_sql::run(connection,
                           "INSERT INTO library_settings (key, value_json) VALUES (?1, ?2) "
                           "ON CONFLICT (key) DO UPDATE SET value_json = excluded.value_json",
                           {std::string_view(key.key), std::string_view(text)});
@@ -72,15 +72,15 @@ Result<bool, LibraryError> apply_setting(db::Connection& connection, const Setti
 
 Result<bool, LibraryError> apply_file_added(db::Connection& connection, const Op& op) {
   const auto& path = std::get<std::string>(op.value);
-  const std::int64_t wall = oplog_sql::clamp_to_signed(op.hlc.wall_ms);
-  if (auto done = oplog_sql::run(connection,
+  const std::int64_t wall = library_sql::clamp_to_signed(op.hlc.wall_ms);
+  if (auto done = library_sql::run(connection,
                                  "INSERT INTO sync_added_paths (path, queued_ms) VALUES (?1, ?2) "
                                  "ON CONFLICT (path) DO NOTHING",
                                  {std::string_view(path), wall});
       !done) {
     return make_unexpected(done.error());
   }
-  auto done = oplog_sql::run(connection, "DELETE FROM sync_removed_paths WHERE path = ?1 AND removed_ms <= ?2",
+  auto done = library_sql::run(connection, "DELETE FROM sync_removed_paths WHERE path = ?1 AND removed_ms <= ?2",
                              {std::string_view(path), wall});
   if (!done) return make_unexpected(done.error());
   return true;
@@ -91,7 +91,7 @@ Result<bool, LibraryError> apply_file_removed(db::Connection& connection, const 
   const std::string entity = entity_key_to_string(key);
   const std::string clock = sort_key(op.hlc);
   // An import of the same content seen later than this delete keeps the file.
-  auto done = oplog_sql::run(
+  auto done = library_sql::run(
       connection,
       "INSERT INTO sync_removed_paths (path, asset_hash, removed_ms) "
       "SELECT ?1, ?2, ?3 WHERE NOT EXISTS (SELECT 1 FROM sync_field_clock "
@@ -99,7 +99,7 @@ Result<bool, LibraryError> apply_file_removed(db::Connection& connection, const 
       "ON CONFLICT (path) DO UPDATE SET asset_hash = excluded.asset_hash, removed_ms = excluded.removed_ms "
       "WHERE excluded.removed_ms > sync_removed_paths.removed_ms",
       {std::string_view(path), std::span<const std::uint8_t>(key.hash.bytes()),
-       oplog_sql::clamp_to_signed(op.hlc.wall_ms), std::string_view(entity), std::string_view(clock)});
+       library_sql::clamp_to_signed(op.hlc.wall_ms), std::string_view(entity), std::string_view(clock)});
   if (!done) return make_unexpected(done.error());
   return true;
 }
@@ -110,7 +110,7 @@ Result<bool, LibraryError> apply_asset(db::Connection& connection, const AssetKe
   auto id = store_asset_id_by_hash(connection, key.hash);
   if (!id) return make_unexpected(id.error());
   if (!*id) return false;
-  auto done = apply_asset_field(connection, **id, op.field, op.value, oplog_sql::clamp_to_signed(op.hlc.wall_ms));
+  auto done = apply_asset_field(connection, **id, op.field, op.value, library_sql::clamp_to_signed(op.hlc.wall_ms));
   if (!done) return make_unexpected(done.error());
   return true;
 }
@@ -172,13 +172,13 @@ Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& a
     case OpField::Favorite: {
       const auto* favorite = std::get_if<bool>(&value);
       const std::int64_t flag = favorite && *favorite ? 1 : 0;
-      return oplog_sql::run(connection, "UPDATE assets SET favorite = ?2 WHERE id = ?1", {std::string_view(id), flag});
+      return library_sql::run(connection, "UPDATE assets SET favorite = ?2 WHERE id = ?1", {std::string_view(id), flag});
     }
     case OpField::Rating:
-      return oplog_sql::run(connection, "UPDATE assets SET rating = ?2 WHERE id = ?1",
+      return library_sql::run(connection, "UPDATE assets SET rating = ?2 WHERE id = ?1",
                             {std::string_view(id), optional_integer(value)});
     case OpField::DeletedAt:
-      return oplog_sql::run(connection, "UPDATE assets SET deleted_at = ?2 WHERE id = ?1",
+      return library_sql::run(connection, "UPDATE assets SET deleted_at = ?2 WHERE id = ?1",
                             {std::string_view(id), optional_integer(value)});
     case OpField::EditStack:
       return apply_edit_stack(connection, id, value, updated_at);

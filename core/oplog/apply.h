@@ -18,7 +18,7 @@
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 #include "core/library/library_error.h"
 #include "core/oplog/op.h"
 

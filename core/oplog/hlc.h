@@ -10,7 +10,7 @@
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 #include "core/library/library_error.h"
 
 namespace quillory {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/oplog/hlc.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 namespace {
@@ -14,24 +14,24 @@ std::uint64_t unsigned_now(std::int64_t now_ms) { return now_ms < 0 ? 0 : static
 }  // namespace
 
 Result<Hlc, LibraryError> store_clock_get(db::Connection& connection, const Uuid& device) {
-  auto query = oplog_sql::prepare(connection, "SELECT wall_ms, counter FROM sync_clock WHERE id = 1");
+  auto query = library_sql::prepare(connection, "SELECT wall_ms, counter FROM sync_clock WHERE id = 1");
   if (!query) return make_unexpected(query.error());
-  auto row = oplog_sql::step(*query);
+  auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return make_unexpected(LibraryError::database("the clock row of the op log is missing"));
   const auto counter = query->column_int64(1);
   if (counter < 0 || counter > std::int64_t{kHlcMaxCounter}) {
     return make_unexpected(LibraryError::database("the counter of the op log clock is out of range"));
   }
-  return Hlc{oplog_sql::read_unsigned(query->column_int64(0)), static_cast<std::uint32_t>(counter), device};
+  return Hlc{library_sql::read_unsigned(query->column_int64(0)), static_cast<std::uint32_t>(counter), device};
 }
 
 Status<LibraryError> store_clock_set(db::Connection& connection, const Hlc& hlc) {
-  auto update = oplog_sql::prepare(connection, "UPDATE sync_clock SET wall_ms = ?1, counter = ?2 WHERE id = 1");
+  auto update = library_sql::prepare(connection, "UPDATE sync_clock SET wall_ms = ?1, counter = ?2 WHERE id = 1");
   if (!update) return make_unexpected(update.error());
-  if (auto b = oplog_sql::check(update->bind_int64(1, oplog_sql::clamp_to_signed(hlc.wall_ms))); !b) return b;
-  if (auto b = oplog_sql::check(update->bind_int64(2, hlc.counter)); !b) return b;
-  return oplog_sql::check(update->run());
+  if (auto b = library_sql::check(update->bind_int64(1, library_sql::clamp_to_signed(hlc.wall_ms))); !b) return b;
+  if (auto b = library_sql::check(update->bind_int64(2, hlc.counter)); !b) return b;
+  return library_sql::check(update->run());
 }
 
 Result<Hlc, LibraryError> hlc_tick(db::Connection& connection, const Uuid& device, std::int64_t now_ms) {

@@ -2,7 +2,7 @@
 
 #include "core/library/library.h"
 #include "core/oplog/apply.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/oplog/store.h"
 #include "core/oplog/write_transaction.h"
 

@@ -8,8 +8,8 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/clock.h"
-#include "core/library/db/pool.h"
-#include "core/library/db/transaction.h"
+#include "core/db/pool.h"
+#include "core/db/transaction.h"
 #include "core/library/library_error.h"
 #include "core/oplog/op.h"
 

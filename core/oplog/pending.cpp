@@ -9,7 +9,7 @@
 #include "core/observability/log.h"
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/oplog/store.h"
 #include "core/oplog/write_transaction.h"
 
@@ -62,14 +62,14 @@ Result<bool, LibraryError> asset_row_exists(db::Connection& connection, std::str
 // The waiting entities whose row is here now: faces by id, assets by content hash (through the
 // unique index on the hash).
 Result<std::vector<std::string>, LibraryError> entities_with_rows(db::Connection& connection) {
-  auto query = oplog_sql::prepare(connection,
+  auto query = library_sql::prepare(connection,
                                   "SELECT DISTINCT entity FROM sync_pending "
                                   "WHERE (field = 'face_person' AND substr(entity, 6) IN (SELECT id FROM faces)) "
                                   "OR substr(entity, 1, 6) = 'asset:'");
   if (!query) return make_unexpected(query.error());
   std::vector<std::string> entities;
   for (;;) {
-    auto row = oplog_sql::step(*query);
+    auto row = library_sql::step(*query);
     if (!row) return make_unexpected(row.error());
     if (!*row) break;
     std::string entity = query->column_text(0);
@@ -116,7 +116,7 @@ Status<LibraryError> apply_pending_for_asset(db::Connection& connection, const U
     if (!newest) return make_unexpected(newest.error());
     if (!*newest) continue;
     if (auto written =
-            apply_asset_field(connection, asset_id, op.field, op.value, oplog_sql::clamp_to_signed(op.hlc.wall_ms));
+            apply_asset_field(connection, asset_id, op.field, op.value, library_sql::clamp_to_signed(op.hlc.wall_ms));
         !written) {
       return written;
     }

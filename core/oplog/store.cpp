@@ -1,13 +1,13 @@
 #include "core/oplog/store.h"
 
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 namespace {
 
-using oplog_sql::check;
-using oplog_sql::prepare;
-using oplog_sql::step;
+using library_sql::check;
+using library_sql::prepare;
+using library_sql::step;
 
 Status<LibraryError> bind_text(db::Statement& statement, int index, std::string_view text) {
   return check(statement.bind_text(index, text));
@@ -23,7 +23,7 @@ Status<LibraryError> store_outbox_push(db::Connection& connection, std::string_v
   auto insert = prepare(connection, "INSERT INTO sync_outbox (op_json, enqueued_ms) VALUES (?1, ?2)");
   if (!insert) return make_unexpected(insert.error());
   if (auto b = bind_text(*insert, 1, op_line); !b) return b;
-  if (auto b = bind_int(*insert, 2, oplog_sql::clamp_to_signed(enqueued_ms)); !b) return b;
+  if (auto b = bind_int(*insert, 2, library_sql::clamp_to_signed(enqueued_ms)); !b) return b;
   return check(insert->run());
 }
 
@@ -34,8 +34,8 @@ Result<OutboxStats, LibraryError> store_outbox_stats(db::Connection& connection)
   if (!row) return make_unexpected(row.error());
   OutboxStats stats;
   if (!*row) return stats;
-  stats.count = oplog_sql::read_unsigned(query->column_int64(0));
-  if (auto newest = query->column_optional_int64(1)) stats.newest_ms = oplog_sql::read_unsigned(*newest);
+  stats.count = library_sql::read_unsigned(query->column_int64(0));
+  if (auto newest = query->column_optional_int64(1)) stats.newest_ms = library_sql::read_unsigned(*newest);
   return stats;
 }
 
@@ -99,7 +99,7 @@ Result<std::optional<std::uint64_t>, LibraryError> store_cursor_get(db::Connecti
   auto row = step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<std::uint64_t>{};
-  return std::optional(oplog_sql::read_unsigned(query->column_int64(0)));
+  return std::optional(library_sql::read_unsigned(query->column_int64(0)));
 }
 
 Status<LibraryError> store_cursor_advance(db::Connection& connection, const Uuid& device, std::uint64_t seq) {
@@ -108,7 +108,7 @@ Status<LibraryError> store_cursor_advance(db::Connection& connection, const Uuid
                         "ON CONFLICT (device) DO UPDATE SET last_seq = MAX(last_seq, excluded.last_seq)");
   if (!upsert) return make_unexpected(upsert.error());
   if (auto b = bind_text(*upsert, 1, device.to_string()); !b) return b;
-  if (auto b = bind_int(*upsert, 2, oplog_sql::clamp_to_signed(seq)); !b) return b;
+  if (auto b = bind_int(*upsert, 2, library_sql::clamp_to_signed(seq)); !b) return b;
   return check(upsert->run());
 }
 
@@ -121,7 +121,7 @@ Result<std::map<Uuid, std::uint64_t>, LibraryError> store_cursors_list(db::Conne
     if (!row) return make_unexpected(row.error());
     if (!*row) return cursors;
     if (auto device = Uuid::parse(query->column_text(0))) {
-      cursors[*device] = oplog_sql::read_unsigned(query->column_int64(1));
+      cursors[*device] = library_sql::read_unsigned(query->column_int64(1));
     }
   }
 }
@@ -158,7 +158,7 @@ Result<std::vector<RemovedPath>, LibraryError> store_removed_paths_list(db::Conn
     auto row = step(*query);
     if (!row) return make_unexpected(row.error());
     if (!*row) return rows;
-    rows.push_back({query->column_text(0), query->column_blob(1), oplog_sql::read_unsigned(query->column_int64(2))});
+    rows.push_back({query->column_text(0), query->column_blob(1), library_sql::read_unsigned(query->column_int64(2))});
   }
 }
 

@@ -5,9 +5,9 @@
 // with SQLITE_BUSY. The body's operations and effects are committed together or not at all.
 #include <utility>
 
-#include "core/library/db/pool.h"
-#include "core/library/db/transaction.h"
-#include "core/oplog/sql_step.h"
+#include "core/db/pool.h"
+#include "core/db/transaction.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 
@@ -16,12 +16,12 @@ namespace quillory {
 template <class Body>
 auto in_write_transaction(const db::Pool& pool, Body&& body) -> decltype(body(std::declval<db::Transaction&>())) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto transaction = db::Transaction::begin(**connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(oplog_sql::database(transaction.error()));
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
   auto result = std::forward<Body>(body)(*transaction);
   if (!result) return result;
-  if (auto committed = oplog_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return result;
 }
 

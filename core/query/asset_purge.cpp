@@ -8,13 +8,13 @@
 
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/oplog/journal.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/asset_hash_lookup.h"
 
 namespace quillory {
@@ -44,10 +44,10 @@ struct PurgePlan {
 };
 
 Result<std::optional<std::string>, LibraryError> original_path_of(db::Connection& connection, const std::string& id) {
-  auto statement = oplog_sql::prepare(connection, "SELECT original_path FROM assets WHERE id = ?1");
+  auto statement = library_sql::prepare(connection, "SELECT original_path FROM assets WHERE id = ?1");
   if (!statement) return make_unexpected(statement.error());
-  if (auto bound = oplog_sql::check(statement->bind_text(1, id)); !bound) return make_unexpected(bound.error());
-  auto row = oplog_sql::step(*statement);
+  if (auto bound = library_sql::check(statement->bind_text(1, id)); !bound) return make_unexpected(bound.error());
+  auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<std::string>();
   return std::optional<std::string>(statement->column_text(0));
@@ -55,11 +55,11 @@ Result<std::optional<std::string>, LibraryError> original_path_of(db::Connection
 
 Status<LibraryError> collect_thumbs(db::Connection& connection, const std::filesystem::path& root,
                                     const std::string& id, PurgePlan& plan) {
-  auto statement = oplog_sql::prepare(connection, "SELECT path FROM thumbs WHERE asset_id = ?1");
+  auto statement = library_sql::prepare(connection, "SELECT path FROM thumbs WHERE asset_id = ?1");
   if (!statement) return make_unexpected(statement.error());
-  if (auto bound = oplog_sql::check(statement->bind_text(1, id)); !bound) return bound;
+  if (auto bound = library_sql::check(statement->bind_text(1, id)); !bound) return bound;
   for (;;) {
-    auto row = oplog_sql::step(*statement);
+    auto row = library_sql::step(*statement);
     if (!row) return make_unexpected(row.error());
     if (!*row) return {};
     if (auto path = thumb_path_resolve(root, statement->column_text(0))) plan.removals.push_back(std::move(*path));
@@ -71,7 +71,7 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
   std::optional<std::string> stored;
   {
     auto connection = library.pool.acquire();
-    if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+    if (!connection) return make_unexpected(LibraryError(connection.error()));
     auto original = original_path_of(**connection, id);
     if (!original) return make_unexpected(original.error());
     stored = std::move(*original);
@@ -94,13 +94,13 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
 Status<LibraryError> delete_and_journal(const Library& library, std::span<const Uuid> asset_ids,
                                         const PurgePlan& plan) {
   auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(oplog_sql::database(transaction.error()));
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
   auto& tx = transaction->connection();
   // Ignored inside a transaction; the cascades rely on every catalogue connection having
   // foreign keys on from its open.
-  if (auto pragma = oplog_sql::check(tx.execute("PRAGMA foreign_keys = ON")); !pragma) return pragma;
+  if (auto pragma = library_sql::check(tx.execute("PRAGMA foreign_keys = ON")); !pragma) return pragma;
   for (const Uuid& asset_id : asset_ids) {
     if (auto deleted = asset_rows_delete(tx, asset_id); !deleted) return deleted;
   }
@@ -110,30 +110,30 @@ Status<LibraryError> delete_and_journal(const Library& library, std::span<const 
         journal_record_asset_ops(*transaction, clock, AssetKey{removed.hash}, OpField::FileRemoved, removed.stored_path);
     if (!journaled) return journaled;
   }
-  return oplog_sql::check(transaction->commit());
+  return library_sql::check(transaction->commit());
 }
 
 // The full-text entry is contentless: its tokens go only by replaying the exact indexed texts,
 // which the map keeps verbatim.
 Status<LibraryError> fts_row_remove(db::Connection& connection, const std::string& id) {
-  auto load = oplog_sql::prepare(connection,
+  auto load = library_sql::prepare(connection,
                                  "SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text "
                                  "FROM assets_fts_map WHERE asset_id = ?1");
   if (!load) return make_unexpected(load.error());
-  if (auto bound = oplog_sql::check(load->bind_text(1, id)); !bound) return bound;
-  auto row = oplog_sql::step(*load);
+  if (auto bound = library_sql::check(load->bind_text(1, id)); !bound) return bound;
+  auto row = library_sql::step(*load);
   if (!row) return make_unexpected(row.error());
   if (!*row) return {};
   std::string texts[6];
   for (int i = 0; i < 6; ++i) texts[i] = load->column_text(i + 1);
-  auto subtracted = oplog_sql::run(
+  auto subtracted = library_sql::run(
       connection,
       "INSERT INTO assets_fts (assets_fts, rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
       "VALUES ('delete', ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       {load->column_int64(0), std::string_view(texts[0]), std::string_view(texts[1]), std::string_view(texts[2]),
        std::string_view(texts[3]), std::string_view(texts[4]), std::string_view(texts[5])});
   if (!subtracted) return subtracted;
-  return oplog_sql::run(connection, "DELETE FROM assets_fts_map WHERE asset_id = ?1", {std::string_view(id)});
+  return library_sql::run(connection, "DELETE FROM assets_fts_map WHERE asset_id = ?1", {std::string_view(id)});
 }
 
 }  // namespace
@@ -163,10 +163,10 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
 Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id) {
   const std::string id = asset_id.to_string();
   if (auto fts = fts_row_remove(connection, id); !fts) return fts;
-  if (auto exif = oplog_sql::run(connection, "DELETE FROM exif WHERE asset_id = ?1", {std::string_view(id)}); !exif) {
+  if (auto exif = library_sql::run(connection, "DELETE FROM exif WHERE asset_id = ?1", {std::string_view(id)}); !exif) {
     return exif;
   }
-  return oplog_sql::run(connection, "DELETE FROM assets WHERE id = ?1", {std::string_view(id)});
+  return library_sql::run(connection, "DELETE FROM assets WHERE id = ?1", {std::string_view(id)});
 }
 
 std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,

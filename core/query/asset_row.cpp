@@ -1,7 +1,7 @@
 #include "core/query/asset_row.h"
 
 #include "core/query/column_read.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/query_error.h"
 
 namespace quillory {
@@ -78,7 +78,7 @@ Result<std::vector<Uuid>, LibraryError> asset_ids_decode(db::Statement& statemen
   std::vector<Uuid> ids;
   for (;;) {
     auto row = statement.step();
-    if (!row) return make_unexpected(oplog_sql::database(row.error()));
+    if (!row) return make_unexpected(LibraryError(row.error()));
     if (!*row) return ids;
     auto text = read_text(statement, *index);
     if (!text) return make_unexpected(text.error());

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/base/result.h"
-#include "core/library/db/statement.h"
+#include "core/db/statement.h"
 #include "core/library/library_error.h"
 
 namespace quillory {

@@ -9,7 +9,7 @@
 #include "core/library/library_paths.h"
 #include "core/query/column_read.h"
 #include "core/query/json_append.h"
-#include "core/oplog/sql_step.h"
+#include "core/library/library_sql.h"
 #include "core/query/query_error.h"
 
 namespace quillory {
@@ -41,14 +41,14 @@ std::uint32_t dimension(const db::Statement& statement, int index) {
 Status<LibraryError> lookup_chunk(db::Connection& connection, const std::filesystem::path& root,
                                   std::span<const Uuid> ids, ThumbMap& thumbs) {
   auto statement = connection.prepare(lookup_sql(ids.size()));
-  if (!statement) return make_unexpected(oplog_sql::database(statement.error()));
+  if (!statement) return make_unexpected(LibraryError(statement.error()));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     auto bound = statement->bind_text(static_cast<int>(i + 1), ids[i].to_string());
-    if (!bound) return make_unexpected(oplog_sql::database(bound.error()));
+    if (!bound) return make_unexpected(LibraryError(bound.error()));
   }
   for (;;) {
     auto row = statement->step();
-    if (!row) return make_unexpected(oplog_sql::database(row.error()));
+    if (!row) return make_unexpected(LibraryError(row.error()));
     if (!*row) return {};
     auto asset_text = read_text(*statement, 0);
     if (!asset_text) return make_unexpected(asset_text.error());
@@ -75,7 +75,7 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std
     if (seen.insert(id).second) ids.push_back(id);
   }
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(oplog_sql::database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::size_t chunk =
       std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, (*connection)->parameter_limit())));
   for (std::size_t start = 0; start < ids.size(); start += chunk) {

@@ -11,7 +11,7 @@
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/library/library_error.h"
 
 namespace quillory {

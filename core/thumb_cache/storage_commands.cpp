@@ -1,11 +1,8 @@
 #include "core/thumb_cache/storage_commands.h"
 
-#include <algorithm>
-
 #include "core/compute/task.h"
-#include "core/library/library_error.h"
 #include "core/observability/log.h"
-#include "core/thumbs/thumb_path.h"
+#include "core/thumb_cache/thumb_path.h"
 
 namespace quillory {
 
@@ -29,9 +26,8 @@ asio::awaitable<void> prefetch_one(std::shared_ptr<ThumbStore> store, std::strin
 
 asio::awaitable<Result<ThumbStorageStatus, std::string>> thumb_storage_capacity_change(
     std::shared_ptr<ThumbStore> store, std::uint64_t capacity_bytes, CapacitySettingWrite save) {
-  if (std::find(kThumbCacheCapacityOptions.begin(), kThumbCacheCapacityOptions.end(), capacity_bytes) ==
-      kThumbCacheCapacityOptions.end()) {
-    co_return make_unexpected(LibraryError::thumb_cache_capacity_not_offered(capacity_bytes).message());
+  if (!thumb_cache_capacity_offered(capacity_bytes)) {
+    co_return make_unexpected(thumb_cache_capacity_not_offered_text(capacity_bytes));
   }
   auto write = [save, capacity_bytes] { return save(capacity_bytes); };
   TaskResult<Status<std::string>> saved = co_await run_blocking(std::move(write));

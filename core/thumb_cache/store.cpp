@@ -34,7 +34,7 @@ Json thumb_storage_status_json(const ThumbStorageStatus& status) {
   json["used_bytes"] = status.used_bytes;
   json["capacity_bytes"] = status.capacity_bytes;
   json["capacity_options_bytes"] = Json::array();
-  for (std::uint64_t option : kThumbCacheCapacityOptions) json["capacity_options_bytes"].push_back(option);
+  for (std::uint64_t option : kThumbCacheOfferedSizes) json["capacity_options_bytes"].push_back(option);
   return json;
 }
 

@@ -2,7 +2,6 @@
 // The thumbnail store of one open library: for a library on a network volume it answers from
 // this computer's cache and fills the cache from the share (at most 4 share reads of misses at
 // once); for a local library every read goes straight to the library's .quillory folder.
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -15,12 +14,11 @@
 #include "core/base/result.h"
 #include "core/compute/async_mutex.h"
 #include "core/compute/async_semaphore.h"
+#include "core/thumb_cache/capacity.h"
 #include "core/thumb_cache/disk.h"
 
 namespace quillory {
 
-inline constexpr std::array<std::uint64_t, 4> kThumbCacheCapacityOptions{1'000'000'000, 2'000'000'000,
-                                                                         5'000'000'000, 10'000'000'000};
 inline constexpr std::size_t kThumbStoreFillPermits = 4;
 
 class ShareReader {

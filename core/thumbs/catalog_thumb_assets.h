@@ -2,7 +2,7 @@
 // The catalogue facts of a thumbnail rebuild, read from the library's catalogue pool.
 #include <filesystem>
 
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/thumbs/thumb_protocol.h"
 
 namespace quillory {

@@ -8,7 +8,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/thumbs/thumb_make.h"
-#include "core/thumbs/thumb_path.h"
+#include "core/thumb_cache/thumb_path.h"
 #include "platform/files.h"
 
 namespace quillory {

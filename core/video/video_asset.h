@@ -7,7 +7,7 @@
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 
 namespace quillory {
 

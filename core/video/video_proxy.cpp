@@ -9,7 +9,7 @@
 #include "core/base/path_text.h"
 #include "core/base/uuid.h"
 #include "core/library/library_paths.h"
-#include "core/oplog/share_files.h"
+#include "core/library/share_files.h"
 #include "core/video/ffmpeg_run.h"
 #include "core/video/report_text.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/albums/position_key.h"
 #include "core/library/catalog.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "core/oplog/apply.h"
 
 namespace quillory {

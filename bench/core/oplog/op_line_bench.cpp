@@ -8,7 +8,7 @@
 
 #include "core/library/catalog.h"
 #include "core/library/clock.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/op.h"
 

@@ -7,6 +7,7 @@
 #include "app/library_install/library_install.h"
 #include "app/library_install/library_pick.h"
 #include "app/library_install/library_startup.h"
+#include "core/housekeeping/open_sequence.h"
 #include "core/compute/task.h"
 #include "core/compute/timer.h"
 #include "core/library/library_paths.h"

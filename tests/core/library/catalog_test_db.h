@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 
 namespace quillory::testing {
 

@@ -107,10 +107,10 @@ class OfflineOpen : public ::testing::Test {
  protected:
   OfflineOpen() {
     // Opened once from the share, which records the root in this computer's device settings.
-    auto opened = block_on(library_open(root_, make_context(tmp_ / "local", true)));
-    EXPECT_TRUE(opened && *opened);
-    library_ = opened.value().value()->manifest.library_uuid;
-    identity_ = opened.value().value()->identity;
+    auto opened = testing::open_library_stages(root_, make_context(tmp_ / "local", true));
+    EXPECT_TRUE(opened);
+    library_ = opened.value()->manifest.library_uuid;
+    identity_ = opened.value()->identity;
   }
 
   // The share stops answering: every inspection blocks until the test ends.

@@ -12,8 +12,9 @@
 
 #include "core/base/uuid.h"
 #include "core/library/clock.h"
-#include "core/library/db/connection.h"
+#include "core/db/connection.h"
 #include "core/library/device_context.h"
+#include "core/library/library_open.h"
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
 #include "core/library/volume_probe.h"
@@ -51,6 +52,16 @@ inline DeviceContext make_context(const std::filesystem::path& local_data_dir, b
   EXPECT_TRUE(context) << (context ? "" : context.error().message());
   context->volume_probe = std::make_shared<FixedVolumeProbe>(network);
   return std::move(*context);
+}
+
+// A library opened through the store's own stages, without the repairs that follow an open in
+// the program (core/housekeeping/open_sequence.h).
+inline Result<LibraryHandle, LibraryError> open_library_stages(const std::filesystem::path& root,
+                                                               const DeviceContext& context) {
+  auto parts = library_catalogue_open_reachable(root, context);
+  if (!parts) return make_unexpected(parts.error());
+  parts->on_network_volume = volume_is_network(*context.volume_probe, root);
+  return library_settings_open(std::move(*parts), context);
 }
 
 // A library folder with a current manifest.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/library/catalog.h"
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "core/oplog/apply.h"
 #include "tests/support/temp_dir.h"
 

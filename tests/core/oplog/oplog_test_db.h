@@ -9,7 +9,7 @@
 
 #include "core/library/catalog.h"
 #include "core/library/clock.h"
-#include "core/library/db/pool.h"
+#include "core/db/pool.h"
 #include "core/oplog/hlc.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/library/db/transaction.h"
+#include "core/db/transaction.h"
 #include "core/oplog/apply.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/store.h"

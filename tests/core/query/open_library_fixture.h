@@ -38,9 +38,9 @@ class OpenLibraryTest : public ::testing::Test {
     context_ = make_context(dir_ / "local");
     context_.clock = clock_;
     make_library_root(root());
-    auto opened = block_on(library_open(root(), context_));
-    ASSERT_TRUE(opened && *opened) << (opened ? opened->error().message() : opened.error().text());
-    library_ = **opened;
+    auto opened = open_library_stages(root(), context_);
+    ASSERT_TRUE(opened) << opened.error().message();
+    library_ = *opened;
   }
   void TearDown() override { library_.reset(); }
 

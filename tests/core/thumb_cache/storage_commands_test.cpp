@@ -42,14 +42,14 @@ TEST_F(StorageCommands, OnlyOfferedCapacitiesAreTakenAndSaved) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "3000000000 bytes is not an offered size of the thumbnail cache");
   EXPECT_TRUE(saved_.empty());
-  for (std::uint64_t offered : kThumbCacheCapacityOptions) {
+  for (std::uint64_t offered : kThumbCacheOfferedSizes) {
     auto status = block_on(thumb_storage_capacity_change(local, offered, saver())).value();
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->capacity_bytes, offered);
     EXPECT_FALSE(status->on_network);
     EXPECT_EQ(status->used_bytes, 0u);
   }
-  EXPECT_EQ(saved_, std::vector<std::uint64_t>(kThumbCacheCapacityOptions.begin(), kThumbCacheCapacityOptions.end()));
+  EXPECT_EQ(saved_, std::vector<std::uint64_t>(kThumbCacheOfferedSizes.begin(), kThumbCacheOfferedSizes.end()));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "cache"));
 }
 

@@ -9,6 +9,7 @@
 #include "app/commands/library_settings_commands.h"
 #include "app/dispatch/command_table.h"
 #include "app/state/library_state.h"
+#include "core/oplog/setting_change.h"
 #include "core/library/library_settings.h"
 #include "tests/core/query/open_library_fixture.h"
 

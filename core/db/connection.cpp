@@ -1,0 +1,102 @@
+#include "core/db/connection.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+
+namespace quillory::db {
+namespace {
+
+DbError error_of(sqlite3* db, int rc) {
+  if (db == nullptr) return DbError::from_code(rc);
+  return DbError::from_sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+DbError closed_error() { return DbError::from_sqlite(SQLITE_MISUSE, "the connection was closed"); }
+
+}  // namespace
+
+Result<Connection, DbError> Connection::open(const ConnectionSettings& settings) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (settings.create_if_missing) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(settings.file.c_str(), &raw, flags, nullptr);
+  Connection connection(raw);  // closes the handle on every path below, also when open failed
+  if (rc != SQLITE_OK) return make_unexpected(error_of(raw, rc));
+  sqlite3_extended_result_codes(raw, 1);
+  // The busy timeout comes first so that every later statement, the journal switch included,
+  // waits for a concurrent writer instead of failing.
+  sqlite3_busy_timeout(raw, static_cast<int>(settings.busy_timeout.count()));
+
+  // The first statement reads the file header: a file that is not a database fails here,
+  // before anything is written to it.
+  const char* journal = settings.journal_mode == JournalMode::Wal ? "PRAGMA journal_mode = WAL"
+                                                                   : "PRAGMA journal_mode = DELETE";
+  {
+    auto mode = connection.prepare(journal);
+    if (!mode) return make_unexpected(std::move(mode.error()));
+    if (auto row = mode->step(); !row) return make_unexpected(std::move(row.error()));
+  }
+
+  const char* keys = settings.foreign_keys ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF";
+  if (auto done = connection.execute(keys); !done) return make_unexpected(std::move(done.error()));
+  return connection;
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+void Connection::close() { sqlite3_close_v2(std::exchange(db_, nullptr)); }
+
+Result<Statement, DbError> Connection::prepare(std::string_view sql) {
+  if (db_ == nullptr) return make_unexpected(closed_error());
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) return make_unexpected(error_of(db_, rc));
+  Statement statement(db_, stmt);
+  if (stmt == nullptr) {
+    return make_unexpected(DbError::from_sqlite(SQLITE_MISUSE, "the SQL text holds no statement"));
+  }
+  const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+  if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+    return make_unexpected(
+        DbError::from_sqlite(SQLITE_MISUSE, "the SQL text holds more than one statement"));
+  }
+  return statement;
+}
+
+Status<DbError> Connection::execute(std::string_view sql) {
+  if (db_ == nullptr) return make_unexpected(closed_error());
+  // sqlite3_exec needs a terminated string.
+  const std::string script(sql);
+  const int rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return make_unexpected(error_of(db_, rc));
+  return {};
+}
+
+std::int64_t Connection::last_insert_rowid() const {
+  return db_ == nullptr ? 0 : sqlite3_last_insert_rowid(db_);
+}
+
+std::int64_t Connection::changes() const { return db_ == nullptr ? 0 : sqlite3_changes64(db_); }
+
+bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+int Connection::parameter_limit() const { return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
+
+Status<DbError> Connection::ping() { return execute("SELECT 1"); }
+
+DbError Connection::error(int rc) const { return error_of(db_, rc); }
+
+}  // namespace quillory::db

@@ -1,0 +1,68 @@
+#pragma once
+// One SQLite connection with the settings every catalogue connection carries. Used by one
+// thread at a time (the pool hands it to one holder).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "core/db/db_error.h"
+#include "core/db/statement.h"
+
+struct sqlite3;
+
+namespace quillory::db {
+
+enum class JournalMode { Delete, Wal };
+
+struct ConnectionSettings {
+  std::filesystem::path file;
+  bool create_if_missing = true;
+  JournalMode journal_mode = JournalMode::Wal;
+  bool foreign_keys = true;
+  std::chrono::milliseconds busy_timeout{5000};
+};
+
+class Connection {
+ public:
+  // Opens the file and applies the settings. A file that is not an SQLite database fails here
+  // (SQLite's "file is not a database") and is left untouched.
+  static Result<Connection, DbError> open(const ConnectionSettings& settings);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Prepares one statement (trailing text after the first statement is refused).
+  Result<Statement, DbError> prepare(std::string_view sql);
+  // Runs a script of one or more statements without parameters.
+  Status<DbError> execute(std::string_view sql);
+
+  std::int64_t last_insert_rowid() const;
+  std::int64_t changes() const;  // rows changed by the last INSERT, UPDATE or DELETE
+  bool in_transaction() const;   // false in autocommit mode
+  // The most parameters one statement may bind on this connection.
+  int parameter_limit() const;
+
+  // Closes the handle now, for a connection left in a state no later holder may inherit; every
+  // later call fails or reports nothing.
+  void close();
+  bool is_open() const { return db_ != nullptr; }
+
+  // A cheap round trip that proves the connection still works.
+  Status<DbError> ping();
+
+  // The error SQLite holds for this connection after a failed call with result code rc.
+  DbError error(int rc) const;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace quillory::db

@@ -1,0 +1,108 @@
+#include "core/housekeeping/dimension_backfill.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/io_error.h"
+#include "core/base/path_text.h"
+#include "core/compute/task.h"
+#include "core/decode/image_header_size.h"
+#include "core/db/transaction.h"
+#include "core/library/library_error.h"
+#include "core/library/library_paths.h"
+#include "core/observability/log.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::size_t kSizeBatchRows = 500;
+
+struct SizeRow {
+  std::string id;
+  std::string original_path;
+  std::optional<std::int64_t> orientation;
+};
+
+struct SizeFix {
+  std::string id;
+  PictureSize size;
+};
+
+// The size of the upright picture: a quarter turn (orientations 5 to 8) swaps the edges.
+std::optional<SizeFix> upright_size(const std::filesystem::path& root, const SizeRow& row) {
+  // Rows may come from another computer's snapshot: a path leaving the root is not read.
+  auto file = library_path_resolve_checked(root, row.original_path);
+  if (!file) return std::nullopt;
+  auto size = image_header_size(*file);
+  if (!size) return std::nullopt;
+  const std::int64_t orientation = row.orientation.value_or(1);
+  if (orientation >= 5 && orientation <= 8) std::swap(size->width, size->height);
+  return SizeFix{row.id, *size};
+}
+
+Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& pool) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  auto query = (*connection)->prepare(
+      "SELECT id, original_path, orientation FROM assets WHERE width IS NULL OR height IS NULL");
+  if (!query) return make_unexpected(LibraryError::database(query.error().text()));
+  std::vector<SizeRow> rows;
+  for (;;) {
+    auto row = query->step();
+    if (!row) return make_unexpected(LibraryError::database(row.error().text()));
+    if (!*row) return rows;
+    rows.push_back(SizeRow{query->column_text(0), query->column_text(1), query->column_optional_int64(2)});
+  }
+}
+
+// Each batch is one transaction: a catalogue of many thousand pictures is not written one
+// implicit transaction (and one sync of the log) per row, nor held locked for the whole run.
+Status<LibraryError> store_sizes(const db::Pool& pool, std::span<const SizeFix> fixes) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  auto update = (*connection)->prepare("UPDATE assets SET width = ?1, height = ?2 WHERE id = ?3");
+  if (!update) return make_unexpected(LibraryError::database(update.error().text()));
+  for (std::size_t start = 0; start < fixes.size(); start += kSizeBatchRows) {
+    auto transaction = db::Transaction::begin(**connection);
+    if (!transaction) return make_unexpected(LibraryError::database(transaction.error().text()));
+    for (const SizeFix& fix : fixes.subspan(start, std::min(kSizeBatchRows, fixes.size() - start))) {
+      update->reset();
+      auto done = update->bind_int64(1, fix.size.width);
+      if (done) done = update->bind_int64(2, fix.size.height);
+      if (done) done = update->bind_text(3, fix.id);
+      if (done) done = update->run();
+      if (!done) return make_unexpected(LibraryError::database(done.error().text()));
+    }
+    if (auto committed = transaction->commit(); !committed) {
+      return make_unexpected(LibraryError::database(committed.error().text()));
+    }
+  }
+  return {};
+}
+
+// Blocking: the query, the file headers and the writes.
+Status<LibraryError> backfill(const db::Pool& pool, const std::filesystem::path& root) {
+  auto rows = rows_without_size(pool);
+  if (!rows) return make_unexpected(rows.error());
+  std::vector<SizeFix> fixes;
+  for (const SizeRow& row : *rows) {
+    if (auto fix = upright_size(root, row)) fixes.push_back(std::move(*fix));
+  }
+  return store_sizes(pool, fixes);
+}
+
+}  // namespace
+
+asio::awaitable<void> dimension_backfill(db::Pool pool, std::filesystem::path root) {
+  auto repair = [pool = std::move(pool), root = std::move(root)] { return backfill(pool, root); };
+  TaskResult<Status<LibraryError>> done = co_await run_blocking(std::move(repair));
+  const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
+  if (!error.empty()) log_warn("quillory::library", "asset dimension backfill failed", {{"error", error}});
+}
+
+}  // namespace quillory

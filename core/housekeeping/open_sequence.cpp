@@ -1,0 +1,36 @@
+#include "core/housekeeping/open_sequence.h"
+
+#include <utility>
+
+#include "core/compute/task.h"
+#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
+#include "core/library/volume_probe.h"
+
+namespace quillory {
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context) {
+  auto open_catalogue = [root, context] { return library_catalogue_open_reachable(root, context); };
+  auto opened = co_await run_blocking(std::move(open_catalogue));
+  if (!opened) co_return make_unexpected(open_job_failure(root, opened.error()));
+  if (!*opened) co_return make_unexpected(opened->error());
+  LibraryParts parts = std::move(**opened);
+
+  auto repair = dimension_backfill(parts.pool, parts.root);
+  co_await std::move(repair);
+
+  auto load_settings = [parts = std::move(parts), context]() mutable {
+    parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);
+    return library_settings_open(std::move(parts), context);
+  };
+  auto library = co_await run_blocking(std::move(load_settings));
+  if (!library) co_return make_unexpected(open_job_failure(root, library.error()));
+  if (!*library) co_return make_unexpected(library->error());
+
+  auto media_pass = media_types_backfill_at_open(***library);
+  co_await std::move(media_pass);
+  co_return std::move(**library);
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

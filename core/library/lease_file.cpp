@@ -1,0 +1,251 @@
+#include "core/library/lease_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "core/base/path_text.h"
+#include "core/library/library_paths.h"
+#include "core/library/share_files.h"
+#include "platform/files.h"
+
+namespace quillory {
+namespace {
+
+std::uint64_t clock_now(const Clock& clock) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(0, clock.now()));
+}
+
+// A lease is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kLeaseFileMaxBytes = 64 * 1024;
+
+// The file's bytes; none when there is no file. A file too large to be a lease reads as empty,
+// unreadable content, which is judged by its age like any other.
+Result<std::optional<std::string>, IoError> read_if_present(const std::filesystem::path& path) {
+  Result<std::string, IoError> bytes = platform::read_file(path, kLeaseFileMaxBytes);
+  if (bytes) return std::optional<std::string>(std::move(*bytes));
+  if (bytes.error().is_not_found()) return std::optional<std::string>();
+  if (bytes.error().is_too_large()) return std::optional<std::string>(std::string());
+  return make_unexpected(bytes.error());
+}
+
+// 0 when every byte is written and on the device, else the errno of the failure.
+int write_all_synced(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+enum class Creation { Created, Existed };
+
+// Creates `path` only when nothing has that name, then writes and flushes the bytes. A file
+// created here but not completed is removed again: left behind, its unreadable content would
+// hold the lease for everyone until it ages out.
+Result<Creation, IoError> create_exclusive(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST) return Creation::Existed;
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  int failure = write_all_synced(fd, bytes);
+  // Closing reports write-back failures on some file systems (NFS), so its result counts.
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(path.c_str());
+    return make_unexpected(IoError::from_errno(failure));
+  }
+  return Creation::Created;
+}
+
+Status<IoError> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return make_unexpected(IoError::from_errno(errno));
+  return {};
+}
+
+LeaseHolder holder_of(const std::optional<LeaseRecord>& record) {
+  if (!record) return LeaseHolder{};
+  return LeaseHolder{record->device_name, record->device_id};
+}
+
+std::filesystem::path sibling(const std::filesystem::path& path, std::string_view suffix) {
+  std::string name = path.filename().empty() ? std::string("lease") : path.filename().string();
+  return path.parent_path() / (name + std::string(suffix));
+}
+
+enum class Takeover { Retry, Done };
+
+// Moves a stale lease aside under a name holding this take's token and deletes it when it is
+// still what was judged stale (`judged`: none for unreadable content); content that changed
+// meanwhile, a renewal included, is put back without replacing a lease that a third computer
+// created since. Done with the holder of content put back.
+Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesystem::path& path,
+                                                               const Uuid& token,
+                                                               const std::optional<LeaseRecord>& judged) {
+  using Outcome = std::variant<Takeover, LeaseHolder>;
+  const std::filesystem::path aside = sibling(path, ".stale-" + token.to_string());
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    if (errno == ENOENT) return Outcome(Takeover::Retry);
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  Result<std::optional<std::string>, IoError> copy = judged ? lease_read_settled(aside) : read_if_present(aside);
+  if (!copy) return make_unexpected(copy.error());
+  // Nothing to put back: a copy under this take's own name vanished.
+  if (!*copy) return Outcome(Takeover::Retry);
+  const std::optional<LeaseRecord> copied = lease_record_decode(**copy);
+  // A renewal keeps the token and moves the heartbeat, so the whole record is compared.
+  if (copied == judged) {
+    if (Status<IoError> removed = remove_file(aside); !removed) return make_unexpected(removed.error());
+    return Outcome(Takeover::Retry);
+  }
+  Result<Creation, IoError> put_back = create_exclusive(path, **copy);
+  if (!put_back) return make_unexpected(put_back.error());
+  if (Status<IoError> removed = remove_file(aside); !removed) return make_unexpected(removed.error());
+  if (*put_back == Creation::Existed) return Outcome(Takeover::Retry);
+  return Outcome(holder_of(copied));
+}
+
+}  // namespace
+
+std::filesystem::path leases_dir(const std::filesystem::path& root) { return dot_dir(root) / "leases"; }
+
+std::filesystem::path lease_file_path(const std::filesystem::path& root, std::string_view name) {
+  return leases_dir(root) / (std::string(name) + ".json");
+}
+
+Result<std::optional<std::string>, IoError> lease_read_settled(const std::filesystem::path& path) {
+  Result<std::optional<std::string>, IoError> bytes = read_if_present(path);
+  for (int reread = 0; bytes && *bytes && !lease_record_decode(**bytes) && reread < kLeaseSettleRereads;
+       ++reread) {
+    std::this_thread::sleep_for(kLeaseSettlePause);
+    bytes = read_if_present(path);
+  }
+  return bytes;
+}
+
+Result<LeaseVerdict, IoError> lease_judge(const std::filesystem::path& path, std::string_view bytes,
+                                          const Uuid& device_id, std::uint64_t now) {
+  if (std::optional<LeaseRecord> record = lease_record_decode(bytes)) {
+    if (record->device_id != device_id && lease_is_live(*record, now))
+      return LeaseVerdict(holder_of(record));
+    return LeaseVerdict(LeaseStale{record->token});
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return LeaseVerdict(LeaseVanished{});
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  const std::int64_t changed_ms =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+  const auto changed = static_cast<std::uint64_t>(std::max<std::int64_t>(0, changed_ms));
+  // A last change stamped far in the future holds the lease no longer than a heartbeat would.
+  if (lease_is_live_at(changed, kLeaseTtlMs, now)) return LeaseVerdict(LeaseHolder{});
+  return LeaseVerdict(LeaseStale{});
+}
+
+Result<LeaseAcquisition, IoError> lease_acquire(const std::filesystem::path& root, std::string_view name,
+                                                std::string_view device_name, const Uuid& device_id,
+                                                std::shared_ptr<const Clock> clock) {
+  if (Status<IoError> made = share_dir_create(leases_dir(root)); !made) return make_unexpected(made.error());
+  const std::filesystem::path path = lease_file_path(root, name);
+  const Uuid token = Uuid::new_v4();
+  for (int attempt = 0; attempt < kLeaseAcquireAttempts; ++attempt) {
+    const std::uint64_t now = clock_now(*clock);
+    const LeaseRecord record{token, device_id, std::string(device_name), now, now, kLeaseTtlMs};
+    if (Result<Creation, IoError> created = create_exclusive(path, lease_record_encode(record)); !created) {
+      return make_unexpected(created.error());
+    }
+    Result<std::optional<std::string>, IoError> settled = lease_read_settled(path);
+    if (!settled) return make_unexpected(settled.error());
+    if (!*settled) continue;
+    const std::optional<LeaseRecord> found = lease_record_decode(**settled);
+    if (found && found->token == token) return LeaseAcquisition(LeaseHandle{path, std::move(clock), token});
+
+    Result<LeaseVerdict, IoError> verdict = lease_judge(path, **settled, device_id, clock_now(*clock));
+    if (!verdict) return make_unexpected(verdict.error());
+    if (std::holds_alternative<LeaseVanished>(*verdict)) continue;
+    if (const auto* holder = std::get_if<LeaseHolder>(&*verdict)) return LeaseAcquisition(*holder);
+
+    auto taken = take_over(path, token, found);
+    if (!taken) return make_unexpected(taken.error());
+    if (const auto* holder = std::get_if<LeaseHolder>(&*taken)) return LeaseAcquisition(*holder);
+  }
+  return make_unexpected(IoError::with_message(
+      std::errc::io_error, "the lease " + path_text(path) + " kept changing while acquiring it"));
+}
+
+Result<std::optional<LeaseRecord>, IoError> lease_read_own(const LeaseHandle& handle) {
+  Result<std::optional<std::string>, IoError> bytes = read_if_present(handle.path);
+  if (!bytes) return make_unexpected(bytes.error());
+  if (!*bytes) return std::optional<LeaseRecord>();
+  std::optional<LeaseRecord> record = lease_record_decode(**bytes);
+  if (!record || record->token != handle.token) return std::optional<LeaseRecord>();
+  return record;
+}
+
+Result<bool, IoError> lease_renew(const LeaseHandle& handle) {
+  Result<std::optional<LeaseRecord>, IoError> own = lease_read_own(handle);
+  if (!own) return make_unexpected(own.error());
+  if (!*own) return true;
+  LeaseRecord record = **own;
+  record.heartbeat_ms = clock_now(*handle.clock);
+  const std::filesystem::path renewal = sibling(handle.path, ".tmp-" + Uuid::new_v4().to_string());
+  // The slow part, writing and flushing the renewal, comes before the last look at the lease, so
+  // that a takeover can only slip into the read and rename that follow it.
+  if (Status<IoError> written = platform::write_new_file_synced(renewal, lease_record_encode(record)); !written) {
+    return make_unexpected(written.error());
+  }
+  Result<std::optional<LeaseRecord>, IoError> still_own = lease_read_own(handle);
+  if (!still_own || !*still_own) {
+    ::unlink(renewal.c_str());
+    if (!still_own) return make_unexpected(still_own.error());
+    return true;
+  }
+  if (::rename(renewal.c_str(), handle.path.c_str()) != 0) {
+    const int failure = errno;
+    ::unlink(renewal.c_str());
+    return make_unexpected(IoError::from_errno(failure));
+  }
+  // A takeover that moved the lease aside just before the rename may still delete it as stale:
+  // the lease is this take's only while the file still holds it afterwards.
+  Result<std::optional<LeaseRecord>, IoError> after = lease_read_own(handle);
+  if (!after) return make_unexpected(after.error());
+  return !*after;
+}
+
+Status<IoError> lease_release(const LeaseHandle& handle) {
+  Result<std::optional<LeaseRecord>, IoError> own = lease_read_own(handle);
+  if (!own) return make_unexpected(own.error());
+  if (!*own) return {};
+  Status<IoError> removed = remove_file(handle.path);
+  if (!removed && removed.error().is_not_found()) return {};
+  return removed;
+}
+
+Result<std::optional<LeaseHolder>, IoError> lease_holder_read(const std::filesystem::path& root,
+                                                              std::string_view name, const Uuid& device_id,
+                                                              const Clock& clock) {
+  const std::filesystem::path path = lease_file_path(root, name);
+  Result<std::optional<std::string>, IoError> settled = lease_read_settled(path);
+  if (!settled) return make_unexpected(settled.error());
+  if (!*settled) return std::optional<LeaseHolder>();
+  Result<LeaseVerdict, IoError> verdict = lease_judge(path, **settled, device_id, clock_now(clock));
+  if (!verdict) return make_unexpected(verdict.error());
+  if (const auto* holder = std::get_if<LeaseHolder>(&*verdict)) return std::optional<LeaseHolder>(*holder);
+  return std::optional<LeaseHolder>();
+}
+
+}  // namespace quillory
