@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/base/path_text.h"
@@ -108,15 +110,7 @@ Status<IoError> plain_rename(const std::filesystem::path& from, const std::files
   return {};
 }
 
-}  // namespace
-
-Result<std::string, IoError> read_file(const std::filesystem::path& path) {
-  return read_file(path, std::string().max_size());
-}
-
-Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+Result<std::string, IoError> read_all(Fd& fd, const std::filesystem::path& path, std::size_t max_bytes) {
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -134,6 +128,50 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
   }
   return content;
 }
+
+}  // namespace
+
+Result<std::string, IoError> read_file(const std::filesystem::path& path) {
+  return read_file(path, std::string().max_size());
+}
+
+Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  return read_all(fd, path, max_bytes);
+}
+
+Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
+                                             std::size_t max_bytes) {
+  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) {
+      return make_unexpected(IoError::with_message(std::errc::permission_denied,
+                                                   path_text(path) + " is a symbolic link, which is not followed"));
+    }
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (!S_ISREG(info.st_mode)) {
+    return make_unexpected(IoError::with_message(std::errc::invalid_argument, path_text(path) + " is not a regular file"));
+  }
+  // Judged on what was opened, so that a folder swapped for a link after the open cannot lead out.
+  const std::optional<std::filesystem::path> opened = real_path("/proc/self/fd/" + std::to_string(fd.get()));
+  const std::optional<std::filesystem::path> real_folder = real_path(folder);
+  if (!opened || !real_folder || !path_is_within(*opened, *real_folder)) {
+    return make_unexpected(IoError::with_message(std::errc::permission_denied,
+                                                 path_text(path) + " leads out of " + path_text(folder)));
+  }
+  return read_all(fd, path, max_bytes);
+}
+
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::filesystem::path(resolved.get());
+}
+
 
 Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
   return write_synced(path, O_TRUNC, bytes);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,16 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path);
 // The same, for files that others write (the shared library folder): a file larger than
 // `max_bytes` is refused (kind file too large) instead of being read into memory.
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// The same for a file that others can plant links or FIFOs beside (a shared folder): the file
+// must be a regular file whose real path lies below `folder`'s real path. A link as the file
+// itself is not followed and one on the way that leads out of the folder is refused, both as
+// kind permission denied; a FIFO or device is not waited for (kind invalid argument).
+Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
+                                             std::size_t max_bytes);
+
+// realpath(3): every link followed, nothing left relative; none when the path does not exist.
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path);
 
 // Creates or truncates the file, writes every byte and flushes the file to the device.
 Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes);

@@ -5,9 +5,11 @@
 #include "app/state/library_state.h"
 #include "core/albums/album_ids.h"
 #include "core/albums/album_lifecycle.h"
+#include "core/albums/album_listing.h"
 #include "core/albums/album_membership.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"
+#include "core/query/page_cursor.h"
 
 namespace quillory {
 
@@ -97,6 +99,47 @@ LibraryWork set_position(const CommandCall& call) {
   });
 }
 
+LibraryWork list(const CommandCall&) {
+  return [](const Library& library) -> CommandOutcome {
+    auto albums = albums_list(library);
+    if (!albums) return make_unexpected(albums.error().message());
+    Json answer = Json::array();
+    for (const Album& album : *albums) answer.push_back(album_to_json(album));
+    return answer;
+  };
+}
+
+LibraryWork meta(const CommandCall& call) {
+  return [text = call.args.text("id")](const Library& library) -> CommandOutcome {
+    auto id = uuid_text_parse(text);
+    if (!id) return make_unexpected(std::move(id.error()));
+    auto meta = album_meta(library, *id);
+    if (!meta) return make_unexpected(meta.error().message());
+    return album_meta_json(*meta);
+  };
+}
+
+LibraryWork assets_page(const CommandCall& call) {
+  std::optional<std::string> cursor;
+  if (call.args.given("cursor")) cursor = call.args.text("cursor");
+  std::optional<std::uint64_t> limit;
+  if (call.args.given("limit")) limit = call.args.unsigned_integer("limit");
+  return [album = call.args.text("albumId"), cursor = std::move(cursor),
+          limit = effective_page_limit(limit)](const Library& library) -> CommandOutcome {
+    auto id = uuid_text_parse(album);
+    if (!id) return make_unexpected(std::move(id.error()));
+    std::optional<AlbumPageCursor> after;
+    if (cursor) {
+      auto parsed = album_page_cursor_parse(*cursor);
+      if (!parsed) return make_unexpected(std::move(parsed.error()));
+      after = std::move(*parsed);
+    }
+    auto page = album_assets_page(library, *id, after, limit);
+    if (!page) return make_unexpected(page.error().message());
+    return album_page_json(*page);
+  };
+}
+
 // Every command body is one piece of work on the current library.
 QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> run(CommandCall call, LibraryWork work) {
@@ -106,6 +149,21 @@ asio::awaitable<CommandOutcome> run(CommandCall call, LibraryWork work) {
 QUILLORY_ASIO_FRAMES_END
 
 }  // namespace
+
+asio::awaitable<CommandOutcome> albums_list(CommandCall call) {
+  LibraryWork work = list(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_meta(CommandCall call) {
+  LibraryWork work = meta(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_assets_page(CommandCall call) {
+  LibraryWork work = assets_page(call);
+  return run(std::move(call), std::move(work));
+}
 
 asio::awaitable<CommandOutcome> albums_create_manual(CommandCall call) {
   LibraryWork work = create_manual(call);

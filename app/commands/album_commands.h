@@ -6,6 +6,9 @@
 
 namespace quillory {
 
+asio::awaitable<CommandOutcome> albums_list(CommandCall call);
+asio::awaitable<CommandOutcome> albums_meta(CommandCall call);
+asio::awaitable<CommandOutcome> albums_assets_page(CommandCall call);
 asio::awaitable<CommandOutcome> albums_create_manual(CommandCall call);
 asio::awaitable<CommandOutcome> albums_rename(CommandCall call);
 asio::awaitable<CommandOutcome> albums_delete(CommandCall call);

@@ -84,10 +84,7 @@ constexpr std::string_view kUnavailable[] = {
     "people_rescan_full",
     "people_pending_count",
     // Albums (app/commands/album_commands)
-    "albums_list",
-    "albums_meta",
     "albums_create_smart",
-    "albums_assets_page",
     "albums_smart_page",
     "albums_smart_count",
     // Search (app/commands/search_commands)

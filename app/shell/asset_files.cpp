@@ -47,7 +47,9 @@ struct OpenedAsset {
 };
 
 // Resolves and opens the file, then checks the scope again on what was opened: a folder
-// swapped for a link between the check and the open must not lead out.
+// swapped for a link between the check and the open must not lead out, and a FIFO swapped in
+// for the file must not hold the thread in open(2) (hence O_NONBLOCK, and the type is judged
+// on what was opened).
 Result<OpenedAsset, http::status> asset_open(const AssetScope& scope, const std::string& path) {
   Result<std::filesystem::path, AssetRefusal> real = scope.resolve(path);
   if (!real) {
@@ -58,12 +60,14 @@ Result<OpenedAsset, http::status> asset_open(const AssetScope& scope, const std:
     }
     return make_unexpected(http::status::not_found);
   }
-  auto file = std::make_shared<FileDescriptor>(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  auto file =
+      std::make_shared<FileDescriptor>(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file->get() < 0) return make_unexpected(http::status::not_found);
+  struct stat info {};
+  if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return make_unexpected(http::status::not_found);
   const std::string opened = "/proc/self/fd/" + std::to_string(file->get());
   Result<std::filesystem::path, AssetRefusal> again = scope.resolve(opened);
-  struct stat info {};
-  if (!again || *again != *real || ::fstat(file->get(), &info) != 0) return make_unexpected(http::status::forbidden);
+  if (!again || *again != *real) return make_unexpected(http::status::forbidden);
   return OpenedAsset{std::move(file), std::move(*real), static_cast<std::uint64_t>(info.st_size)};
 }
 

@@ -3,29 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <optional>
+
+#include "core/base/path_text.h"
+#include "platform/files.h"
 
 namespace quillory::shell {
 namespace {
-
-// realpath(3): every link followed, nothing left relative; none when the path does not exist.
-std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::filesystem::path(resolved.get());
-}
-
-// Piece by piece, so that "/photos" does not admit "/photos-private".
-bool is_within(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  auto f = file.begin();
-  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
-    if (d->empty()) continue;  // the trailing empty piece of "/a/b/"
-    if (f == file.end() || *f != *d) return false;
-  }
-  return true;
-}
 
 bool malformed(std::string_view path) {
   if (path.empty() || path.front() != '/') return true;
@@ -44,7 +28,7 @@ void AssetScope::allow_directory(const std::filesystem::path& folder) {
 
 Result<std::filesystem::path, AssetRefusal> AssetScope::resolve(std::string_view path) const {
   if (malformed(path)) return make_unexpected(AssetRefusal::Malformed);
-  const std::optional<std::filesystem::path> file = real_path(std::string(path));
+  const std::optional<std::filesystem::path> file = platform::real_path(std::string(path));
   if (!file) return make_unexpected(AssetRefusal::NotFound);
   std::vector<std::filesystem::path> folders;
   {
@@ -53,8 +37,8 @@ Result<std::filesystem::path, AssetRefusal> AssetScope::resolve(std::string_view
   }
   // Folders are resolved at each request: one may have been created, or be a link itself.
   const bool inside = std::any_of(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
-    const std::optional<std::filesystem::path> real_folder = real_path(folder);
-    return real_folder && is_within(*file, *real_folder);
+    const std::optional<std::filesystem::path> real_folder = platform::real_path(folder);
+    return real_folder && path_is_within(*file, *real_folder);
   });
   if (!inside) return make_unexpected(AssetRefusal::OutsideScope);
   struct stat info {};

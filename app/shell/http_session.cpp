@@ -16,16 +16,25 @@
 #include "app/shell/page_socket.h"
 #include "app/shell/request_checks.h"
 #include "app/shell/server_core.h"
+#include "core/observability/log.h"
 
 namespace quillory::shell {
 namespace {
 
 namespace websocket = boost::beast::websocket;
 
+constexpr std::string_view kTarget = "quillory::shell";
+
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr std::size_t kRequestBodyLimit = 64 * 1024;
 constexpr std::string_view kSocketPath = "/ipc";
 constexpr std::string_view kAssetPrefix = "/asset/";
+
+// A page that closes its connection ends the session this way; nothing to report.
+bool is_ordinary_end(const boost::system::error_code& error) {
+  return error == http::error::end_of_stream || error == asio::error::eof ||
+         error == asio::error::operation_aborted || error == asio::error::connection_reset;
+}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -160,8 +169,11 @@ asio::awaitable<void> http_session(std::shared_ptr<ServerCore> core, asio::ip::t
       }
       if (!co_await serve_request(*core, stream, request)) break;
     }
-  } catch (const std::exception&) {
-    // A client that went away or sent what is not HTTP; the connection simply ends.
+  } catch (const boost::system::system_error& e) {
+    // A client that went away, fell silent or sent what is not HTTP; the connection ends.
+    if (!is_ordinary_end(e.code())) log_debug(kTarget, "a connection ended on a transport error", {{"error", e.what()}});
+  } catch (const std::exception& e) {
+    log_warn(kTarget, "a connection ended on an unexpected failure", {{"error", e.what()}});
   }
   registered.reset();
   if (page) page->close_socket();

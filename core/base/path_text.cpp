@@ -53,4 +53,13 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+bool path_is_within(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (d->empty()) continue;  // the trailing empty piece of "/a/b/"
+    if (f == file.end() || *f != *d) return false;
+  }
+  return true;
+}
+
 }  // namespace quillory

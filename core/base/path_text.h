@@ -11,4 +11,8 @@ std::string utf8_lossy(std::string_view bytes);
 bool utf8_valid(std::string_view bytes);
 inline std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
+// Whether `file` is `folder` or below it, piece by piece (so "/photos" does not hold
+// "/photos-private"); both are taken as they are, links and all.
+bool path_is_within(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 }  // namespace quillory

@@ -48,14 +48,24 @@ std::string database_file(Connection& connection) {
 // it without the cascades the schema relies on.
 class ForeignKeysOff {
  public:
-  explicit ForeignKeysOff(Connection& connection) : connection_(connection) {
-    auto query = connection_.prepare("PRAGMA foreign_keys");
-    if (query && query->step().value_or(false)) was_on_ = query->column_int64(0) != 0;
-    if (was_on_) (void)connection_.execute("PRAGMA foreign_keys = OFF");
-  }
+  explicit ForeignKeysOff(Connection& connection) : connection_(connection) {}
   ~ForeignKeysOff() { (void)restore(); }
   ForeignKeysOff(const ForeignKeysOff&) = delete;
   ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+  // A run that cannot switch the keys off does not start: its rebuilds would fire the cascades.
+  Status<DbError> switch_off() {
+    {
+      auto query = connection_.prepare("PRAGMA foreign_keys");
+      if (!query) return make_unexpected(std::move(query.error()));
+      auto row = query->step();
+      if (!row) return make_unexpected(std::move(row.error()));
+      if (!*row || query->column_int64(0) == 0) return {};
+    }
+    if (auto off = connection_.execute("PRAGMA foreign_keys = OFF"); !off) return off;
+    was_on_ = true;
+    return {};
+  }
 
   Status<DbError> restore() {
     if (!was_on_) return {};
@@ -188,6 +198,9 @@ Status<MigrationError> apply_migrations(Connection& connection,
   }
 
   ForeignKeysOff keys_off(connection);
+  if (auto off = keys_off.switch_off(); !off) {
+    return make_unexpected(fail("foreign keys could not be switched off: " + off.error().text()));
+  }
   for (const Migration& migration : migrations) {
     const bool done = std::any_of(applied->begin(), applied->end(),
                                   [&](const Applied& row) { return row.version == migration.version; });

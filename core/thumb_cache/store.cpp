@@ -20,7 +20,7 @@ ShareReadError read_failed(IoError error) { return {ShareReadError::Kind::ReadFa
 Result<std::string, IoError> FsShareReader::read(const std::filesystem::path& path) const {
   // Thumbnails are tens of kilobytes; a file on the share far beyond that is refused unread.
   constexpr std::size_t kShareThumbMaxBytes = 32 << 20;
-  return platform::read_file(path, kShareThumbMaxBytes);
+  return platform::read_file_below(folder_, path, kShareThumbMaxBytes);
 }
 
 std::string ShareReadError::text() const {
@@ -127,7 +127,7 @@ std::shared_ptr<ThumbStore> thumb_store_new(const std::filesystem::path& library
                                             const std::filesystem::path& cache_dir, std::uint64_t capacity_bytes,
                                             bool on_network) {
   return std::make_shared<ThumbStore>(library_root, cache_dir, capacity_bytes, on_network,
-                                      std::make_shared<FsShareReader>());
+                                      std::make_shared<FsShareReader>(library_root / ".quillory"));
 }
 
 }  // namespace quillory

@@ -29,11 +29,16 @@ class ShareReader {
   virtual Result<std::string, IoError> read(const std::filesystem::path& path) const = 0;
 };
 
-// Reads the file from the file system in one call.
+// Reads the file from the file system in one call, only when it lies below `folder` on its real
+// path: a link planted in the shared folder must not serve a file from elsewhere.
 class FsShareReader final : public ShareReader {
  public:
+  explicit FsShareReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::string debug_text() const override { return "FsShareReader"; }
   Result<std::string, IoError> read(const std::filesystem::path& path) const override;
+
+ private:
+  std::filesystem::path folder_;
 };
 
 struct ShareReadError {

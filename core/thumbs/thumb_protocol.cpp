@@ -29,6 +29,10 @@ ThumbResponse served(std::string bytes) { return thumb_response(200, "Content-Ty
 std::optional<ThumbResponse> fetch_answer(ShareReadResult read) {
   if (read) return served(std::move(*read));
   if (read.error().not_on_share()) return std::nullopt;
+  if (read.error().error.code == std::errc::permission_denied) {
+    log_warn(kLogTarget, "refused a thumbnail that leads out of the library", {{"error", read.error().text()}});
+    return refused(403);
+  }
   log_warn(kLogTarget, "could not read a thumbnail from the share", {{"error", read.error().text()}});
   return refused(500);
 }

@@ -76,6 +76,9 @@ TEST_F(Catalogue, StatusReportsPresenceOnlyAndTheRuntimeLibraryLast) {
   EXPECT_TRUE(model_set_is_installed(faces, "glintr100.onnx"));
   EXPECT_FALSE(model_set_is_installed(faces, "unlisted.onnx"));
   EXPECT_EQ(model_set_status(*map_pack_model_set()).size(), 1u);
+
+  faces.dir = dir / "bad\xff";
+  EXPECT_EQ(model_status_list_to_json(model_set_status(faces)).error(), "path contains invalid UTF-8 characters");
 }
 
 TEST_F(Catalogue, DigestsCompareIgnoringCaseButNotLength) {

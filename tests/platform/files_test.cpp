@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "tests/support/temp_dir.h"
@@ -62,6 +64,35 @@ TEST(Files, CappedReadRefusesALargerFile) {
   const auto refused = read_file(dir / "f", 69999);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().is_too_large());
+}
+
+// What others can plant in a shared folder: links that lead out of it, and FIFOs that would hold
+// the reader in open(2) for a writer that never comes.
+TEST(Files, ReadBelowAFolderKeepsToItsRealPath) {
+  TempDir dir;
+  fs::create_directories(dir / "share/inner");
+  fs::create_directories(dir / "outside");
+  put(dir / "share/inner/thumb.webp", "THUMB");
+  put(dir / "outside/secret", "SECRET");
+  fs::create_symlink(dir / "outside/secret", dir / "share/inner/leak.webp");
+  fs::create_symlink(dir / "share/inner/thumb.webp", dir / "share/inner/alias.webp");
+  fs::create_symlink(dir / "outside", dir / "share/out");
+  fs::create_symlink(dir / "share", dir / "share-link");
+  ASSERT_EQ(::mkfifo((dir / "share/inner/fifo.webp").c_str(), 0600), 0);
+  const fs::path share = dir / "share";
+  EXPECT_EQ(read_file_below(share, share / "inner/thumb.webp", 100).value(), "THUMB");
+  EXPECT_EQ(read_file_below(dir / "share-link", dir / "share-link/inner/thumb.webp", 100).value(), "THUMB")
+      << "a folder reached through a link is still the folder";
+  for (const fs::path& refused : {share / "inner/leak.webp", share / "inner/alias.webp", share / "out/secret"}) {
+    const auto read = read_file_below(share, refused, 100);
+    ASSERT_FALSE(read) << refused;
+    EXPECT_EQ(read.error().code, std::errc::permission_denied) << refused;
+  }
+  const auto fifo = read_file_below(share, share / "inner/fifo.webp", 100);
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().code, std::errc::invalid_argument);
+  EXPECT_TRUE(read_file_below(share, share / "inner/missing.webp", 100).error().is_not_found());
+  EXPECT_TRUE(read_file_below(share, share / "inner/thumb.webp", 4).error().is_too_large());
 }
 
 // A temporary name that is taken, by a link planted towards another file or by a file left

@@ -132,5 +132,47 @@ TEST_F(AlbumCommands, MembersAreAddedMovedCoveredAndRemoved) {
   EXPECT_TRUE(members(album).empty());
 }
 
+TEST_F(AlbumCommands, ListDetailsAndPages) {
+  const std::string album = create("A");
+  const std::string deleted = create("gone");
+  program.ok("albums_delete", Json{{"id", deleted}});
+  program.ok("albums_add_assets", Json{{"albumId", album}, {"assetIds", {assets[0], assets[1], assets[2]}}});
+  program.ok("albums_set_cover", Json{{"albumId", album}, {"assetId", assets[2]}});
+
+  const Json list = program.ok("albums_list");
+  ASSERT_EQ(list.size(), 1u) << list;
+  EXPECT_EQ(list[0]["id"], album);
+  EXPECT_EQ(list[0]["asset_count"], 3);
+  EXPECT_EQ(list[0]["cover_asset_id"], assets[2]);
+  EXPECT_EQ(program.ok("albums_meta", Json{{"id", album}}),
+            (Json{{"id", album}, {"asset_count", 3}, {"cover_asset_id", assets[2]}}));
+
+  const Json first = program.ok("albums_assets_page", Json{{"albumId", album}, {"limit", 2}});
+  ASSERT_EQ(first["rows"].size(), 2u) << first;
+  EXPECT_EQ(first["rows"][0]["id"], assets[0]);
+  EXPECT_EQ(first["rows"][0]["kind"], "photo");
+  EXPECT_EQ(first["thumbs"], Json::object());
+  ASSERT_TRUE(first["next_cursor"].is_string()) << first;
+  const Json rest =
+      program.ok("albums_assets_page", Json{{"albumId", album}, {"cursor", first["next_cursor"]}, {"limit", nullptr}});
+  ASSERT_EQ(rest["rows"].size(), 1u) << rest;
+  EXPECT_EQ(rest["rows"][0]["id"], assets[2]);
+  EXPECT_EQ(rest["next_cursor"], nullptr);
+  EXPECT_EQ(program.ok("albums_assets_page", Json{{"albumId", album}, {"limit", 0}})["rows"].size(), 1u);
+  EXPECT_EQ(program.ok("albums_assets_page", Json{{"albumId", album}, {"limit", 5000}})["rows"].size(), 3u);
+
+  // Any id gets an answer; a cursor must be the JSON string the page handed out.
+  const std::string unknown = Uuid::new_v4().to_string();
+  EXPECT_EQ(program.ok("albums_meta", Json{{"id", unknown}}),
+            (Json{{"id", unknown}, {"asset_count", 0}, {"cover_asset_id", nullptr}}));
+  EXPECT_EQ(program.ok("albums_assets_page", Json{{"albumId", unknown}}),
+            (Json{{"rows", Json::array()}, {"next_cursor", nullptr}, {"thumbs", Json::object()}}));
+  EXPECT_EQ(program.error("albums_assets_page", Json{{"albumId", album}, {"cursor", "\"a0\""}}),
+            "io error at : malformed album page cursor");
+  const std::string unquoted = program.error("albums_assets_page", Json{{"albumId", album}, {"cursor", "a0|ff"}});
+  EXPECT_NE(unquoted.find("line 1, column 1"), std::string::npos) << unquoted;
+  EXPECT_EQ(program.error("albums_meta", R"({"id":"A"})"_json).rfind("invalid uuid: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace quillory

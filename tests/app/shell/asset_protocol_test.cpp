@@ -2,7 +2,16 @@
 // byte range where asked.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "app/shell/byte_range.h"
 #include "tests/app/shell/shell_test_support.h"
@@ -121,6 +130,37 @@ TEST_F(AssetProtocolTest, OneByteRangeIsAnsweredPartially) {
     EXPECT_EQ(answer.header("content-range"), c.content_range) << c.range;
   }
   EXPECT_EQ(get(clip).header("content-type"), "video/mp4");
+}
+
+// A file swapped for a FIFO after the scope looked at it must not hold a thread in open(2), where
+// a FIFO waits for a writer that never comes.
+TEST_F(AssetProtocolTest, AFileSwappedForAFifoNeverStallsTheServer) {
+  const fs::path target = dir / "library/swapped.jpg";
+  const fs::path fifo = dir / "library/fifo";
+  write_file(target, "JPEGDATA");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> swapping{true};
+  std::thread swapper([&] {
+    while (swapping.load()) ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+  });
+  int stalled = 0;
+  for (int i = 0; i < 300 && stalled == 0; ++i) {
+    std::future<HttpAnswer> answer = std::async(std::launch::async, [&] { return get(target); });
+    if (answer.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) ++stalled;
+    // A request held in open(2) is let go by a writer, so that the test can end.
+    while (answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::timeout) {
+      for (const fs::path& path : {target, fifo}) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const unsigned status = answer.get().status;
+    EXPECT_TRUE(status == 200 || status == 404 || status == 403) << status;
+  }
+  swapping.store(false);
+  swapper.join();
+  EXPECT_EQ(stalled, 0) << "a request waited in open(2) on a FIFO";
 }
 
 TEST(ByteRange, LargeFilesKeepTheirOffsets) {

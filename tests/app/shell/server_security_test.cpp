@@ -1,8 +1,17 @@
 // Only the program's own pages reach the server: Host, the launch secrets, Origin, no CORS.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "app/shell/embedded_assets.h"
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/support/captured_log.h"
 
 namespace quillory::testing {
 namespace {
@@ -124,6 +133,42 @@ TEST_F(ServerSecurityTest, OwnSchemesAnswer404UntilTheirHandlerIsRegistered) {
   EXPECT_EQ(thumb.header("x-path"), "abc%2Fdef");
   EXPECT_EQ(thumb.body, "WEBP");
   EXPECT_EQ(http_get(local.port(), "/quillory-map/tiles/1?token=" + local.main_token()).status, 404u);
+}
+
+// What ends a connection is in the log: a failure of the program's own, and (for diagnosis) what
+// is not HTTP; a page that simply closes its connection is not.
+TEST_F(ServerSecurityTest, AConnectionEndedByAFailureIsLogged) {
+  CapturedLog::instance().take();
+  shell::SchemeHandlers schemes;
+  schemes.register_handler(std::string(shell::kThumbScheme), [](shell::SchemeRequest) -> asio::awaitable<shell::SchemeResponse> {
+    throw std::runtime_error("the thumbnail store went away");
+    co_return shell::SchemeResponse{};
+  });
+  ServerFixture local{&no_dispatch, nullptr, &schemes};
+  EXPECT_ANY_THROW(http_get(local.port(), "/quillory-thumb/a.webp?token=" + local.main_token()));
+  EXPECT_EQ(http_get(local.port(), "/?token=" + local.main_token()).status, 200u);
+  {
+    const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(local.port());
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(raw, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+    const std::string not_http = "\x16\x03\x01 not http\r\n\r\n";
+    ASSERT_EQ(::write(raw, not_http.data(), not_http.size()), static_cast<ssize_t>(not_http.size()));
+    char ignored[256];
+    while (::read(raw, ignored, sizeof ignored) > 0) {
+    }
+    ::close(raw);
+  }
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200 && CapturedLog::count(lines, "a connection ended on a transport error") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (std::string& line : CapturedLog::instance().take()) lines.push_back(std::move(line));
+  }
+  EXPECT_EQ(CapturedLog::count(lines, "a connection ended on an unexpected failure error=the thumbnail store went away"), 1u);
+  EXPECT_EQ(CapturedLog::count(lines, "a connection ended on a transport error"), 1u);
+  EXPECT_EQ(CapturedLog::count(lines, "a connection ended"), 2u) << "a closed connection is no failure";
 }
 
 }  // namespace

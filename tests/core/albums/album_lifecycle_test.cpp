@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "tests/core/albums/album_library_fixture.h"
 
@@ -76,6 +79,25 @@ TEST_F(AlbumLifecycle, OrdersNearTheLargestIntegerStayValidAndDistinct) {
   EXPECT_EQ(create("x").sort_order, kLargest - 1);
   EXPECT_EQ(create("y").sort_order, kLargest - 3);
   EXPECT_EQ(count("SELECT COUNT(DISTINCT sort_order) FROM albums"), 4);
+}
+
+// Creations read the next order and then journal: run at once on several connections they wait
+// for each other instead of failing, and no two albums get the same order.
+TEST_F(AlbumLifecycle, ConcurrentCreationsAllSucceedWithDistinctOrders) {
+  constexpr int kThreads = 6;
+  constexpr int kEach = 8;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        if (!album_create(library(), "A", std::nullopt, 1)) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT sort_order) FROM albums"), kThreads * kEach);
 }
 
 TEST_F(AlbumLifecycle, AFailureLeavesNoAlbumAndNoOperation) {

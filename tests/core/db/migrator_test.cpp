@@ -148,6 +148,16 @@ TEST_F(Migrator, ConnectionWhoseForeignKeysStayOffIsClosed) {
   EXPECT_FALSE(db().execute("INSERT INTO a VALUES (1)"));
 }
 
+TEST_F(Migrator, NothingRunsWhenForeignKeysCannotBeSwitchedOff) {
+  testing::refuse_statements(db(), SQLITE_PRAGMA, "foreign_keys", "OFF");
+  auto result = apply_migrations(db(), kMigrations);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().text().find("foreign keys could not be switched off"), std::string::npos)
+      << result.error().text();
+  EXPECT_EQ(*schema_version(db()), 0);
+  EXPECT_EQ(query_int(db(), "PRAGMA foreign_keys"), 1);
+}
+
 TEST_F(Migrator, ForeignKeysAreBackOnAfterARun) {
   ASSERT_TRUE(apply_migrations(db(), kMigrations));
   EXPECT_EQ(query_int(db(), "PRAGMA foreign_keys"), 1);

@@ -22,7 +22,7 @@ class CountingReader final : public ShareReader {
   std::string debug_text() const override { return "CountingReader"; }
   Result<std::string, IoError> read(const std::filesystem::path& path) const override {
     ++reads;
-    return FsShareReader().read(path);
+    return FsShareReader(path.parent_path()).read(path);
   }
   mutable std::atomic<int> reads{0};
 };

@@ -117,6 +117,21 @@ TEST_F(ThumbProtocol, RefusesPathsOutsideThumbnailsAndFacesAndDecodesEscapes) {
   EXPECT_EQ(block_on(thumb_protocol_handle(encoded, library())).value().status, 200u);
 }
 
+// A link planted in the shared folder must not serve a file from elsewhere.
+TEST_F(ThumbProtocol, LinksLeadingOutOfTheLibraryAreRefused) {
+  std::filesystem::create_directories(dir_ / "outside");
+  std::ofstream(dir_ / "outside" / "secret.webp") << "SECRET";
+  const std::filesystem::path thumb = thumb_path(3);
+  std::filesystem::create_directories(thumb.parent_path());
+  std::filesystem::create_symlink(dir_ / "outside" / "secret.webp", thumb);
+  std::filesystem::create_symlink(dir_ / "outside", root() / ".quillory" / "faces");
+  for (const std::filesystem::path& path : {thumb, root() / ".quillory" / "faces" / "secret.webp"}) {
+    const ThumbResponse response = get(path, library());
+    expect_refused(response, 403);
+    EXPECT_EQ(response.body.find("SECRET"), std::string::npos) << path;
+  }
+}
+
 TEST_F(ThumbProtocol, WithNoLibraryEveryRequestIsNotFound) { expect_refused(get(thumb_path(1), std::nullopt), 404); }
 
 TEST_F(ThumbProtocol, RebuildsAMissing512ThumbnailFromItsSource) {
