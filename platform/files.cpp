@@ -38,7 +38,7 @@ void flush_dir_entries(const std::filesystem::path& dir) {
 enum class Flush { ToDevice, No };
 
 // Every byte, an interrupted write retried: 0, or the errno of the failure.
-int write_all(Fd& fd, std::string_view bytes) {
+int write_all(UniqueFd& fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
     if (put < 0) {
@@ -87,9 +87,9 @@ Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::fil
 
 // Copies `source` into the new file `path` a block at a time and flushes it to the device.
 Status<IoError> copy_new_file_synced(const std::filesystem::path& source, const std::filesystem::path& path) {
-  Fd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return make_unexpected(IoError::from_errno(errno));
-  Fd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
     ::unlink(path.c_str());
