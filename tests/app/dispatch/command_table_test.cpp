@@ -243,7 +243,7 @@ TEST(CommandTable, EveryCommandIsEitherBoundOrListedUnavailable) {
   // Areas are wired one by one: whatever is bound is off the unavailable list, and nothing else.
   EXPECT_EQ(bound.size() + unavailable_commands().size(), command_table().size());
   EXPECT_TRUE(bound.count("app_theme_get") && bound.count("app_theme_remember"));
-  EXPECT_EQ(unavailable_text("library_stats"), "library_stats is not available in this build");
+  EXPECT_EQ(unavailable_text("library_asset_export"), "library_asset_export is not available in this build");
 }
 
 TEST(CommandTable, TheInterfacesCommandMapHasAnEntryForEveryCommandAndNoOther) {
