@@ -12,8 +12,8 @@
 namespace quillory {
 
 enum class BucketGranularity { Year, Month, Day };
-// The names the interface gives them, in member order.
-inline constexpr std::array<std::string_view, 3> kBucketGranularityNames{"year", "month", "day"};
+// The names the interface gives the granularities, in the enumeration's order.
+inline constexpr std::array<std::string_view, 3> kBucketGranularityNames = {"year", "month", "day"};
 
 // "%Y", "%Y-%m" or "%Y-%m-%d".
 std::string_view granularity_pattern(BucketGranularity granularity);
