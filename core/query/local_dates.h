@@ -3,6 +3,7 @@
 // strftime(pattern, capture_time / 1000, 'unixepoch', '<offset> minutes') gives them, computed
 // here for the years 0001 to 9999 so that a scan need not call into SQL per row. Times outside
 // those years are left to SQL (`LocalDate` answers none for them).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 namespace quillory {
 
 enum class BucketGranularity { Year, Month, Day };
+// The names the interface gives the granularities, in the enumeration's order.
+inline constexpr std::array<std::string_view, 3> kBucketGranularityNames = {"year", "month", "day"};
 
 // "%Y", "%Y-%m" or "%Y-%m-%d".
 std::string_view granularity_pattern(BucketGranularity granularity);

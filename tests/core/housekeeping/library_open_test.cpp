@@ -280,7 +280,7 @@ std::string second_instance_open(const std::filesystem::path& root, const std::f
   std::vector<char*> envp;
   for (auto& text : env_text) envp.push_back(text.data());
   envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=SecondInstance.OpensTheLibraryNamedByItsEnvironment";
+  std::string filter = "--gtest_filter=SecondInstanceChild.OpensTheLibraryNamedByItsEnvironment";
   std::string program = "/proc/self/exe";
   char* argv[] = {program.data(), filter.data(), nullptr};
 
@@ -306,7 +306,7 @@ std::string second_instance_open(const std::filesystem::path& root, const std::f
   return output.substr(marker + 17, output.find('\n', marker) - marker - 17);
 }
 
-TEST(SecondInstance, OpensTheLibraryNamedByItsEnvironment) {
+TEST(SecondInstanceChild, OpensTheLibraryNamedByItsEnvironment) {
   const char* root = std::getenv("QUILLORY_TEST_SECOND_ROOT");
   const char* local = std::getenv("QUILLORY_TEST_SECOND_LOCAL");
   if (root == nullptr || local == nullptr) GTEST_SKIP() << "runs only as the second instance of another test";
