@@ -101,7 +101,7 @@ quillory_module(core/library DEPENDS base platform observability compute db jobs
 quillory_module(core/oplog DEPENDS library editor)
 quillory_module(core/query DEPENDS library oplog)
 quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
-quillory_module(core/sync DEPENDS library oplog)
+quillory_module(core/sync DEPENDS library oplog editor)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/video DEPENDS library oplog decode process)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
