@@ -12,7 +12,7 @@
 namespace quillory {
 
 enum class BucketGranularity { Year, Month, Day };
-// The page's names of the granularities, in the enumeration's order.
+// The names the interface gives the granularities, in the enumeration's order.
 inline constexpr std::array<std::string_view, 3> kBucketGranularityNames = {"year", "month", "day"};
 
 // "%Y", "%Y-%m" or "%Y-%m-%d".
