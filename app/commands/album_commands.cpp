@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/commands/library_work.h"
 #include "app/state/library_state.h"
 #include "core/albums/album_ids.h"
 #include "core/albums/album_lifecycle.h"
@@ -14,23 +15,6 @@
 namespace quillory {
 
 namespace {
-
-using LibraryWork = std::function<CommandOutcome(const Library&)>;
-
-// The current library, taken once and kept until the work ends even if another is installed.
-// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
-QUILLORY_ASIO_FRAMES_BEGIN
-asio::awaitable<CommandOutcome> on_library(const CommandCall& call, LibraryWork work) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) co_return make_unexpected(state.error());
-  Result<std::shared_ptr<Library>, std::string> library = current_library_required(**state);
-  if (!library) co_return make_unexpected(library.error());
-  auto job = [open = *library, work = std::move(work)] { return work(*open); };
-  TaskResult<CommandOutcome> done = co_await run_blocking(std::move(job));
-  if (!done) co_return make_unexpected(done.error().text());
-  co_return std::move(*done);
-}
-QUILLORY_ASIO_FRAMES_END
 
 CommandOutcome answer(const Status<LibraryError>& done) {
   if (!done) return make_unexpected(done.error().message());
@@ -141,12 +125,9 @@ LibraryWork assets_page(const CommandCall& call) {
 }
 
 // Every command body is one piece of work on the current library.
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> run(CommandCall call, LibraryWork work) {
-  CommandOutcome outcome = co_await on_library(call, std::move(work));
-  co_return outcome;
+  return library_work_run(std::move(call), std::move(work));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace
 

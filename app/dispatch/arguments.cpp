@@ -10,12 +10,12 @@
 #include "app/state/theme_mode.h"
 #include "core/base/panic.h"
 #include "core/compute/performance_mode.h"
+#include "core/query/local_dates.h"
 
 namespace quillory {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kBucketGranularityNames = {"year", "month", "day"};
 constexpr std::array<std::string_view, 3> kOcrPackNames = {"latin", "cjk", "cyrillic"};
 constexpr std::array<std::string_view, 2> kAdoptModeNames = {"index_in_place", "reorganize"};
 

@@ -5,6 +5,7 @@
 
 #include "app/commands/album_commands.h"
 #include "app/commands/boot_commands.h"
+#include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
 #include "app/commands/face_models_commands.h"
 #include "app/commands/jobs_commands.h"
@@ -50,6 +51,17 @@ constexpr CommandBinding kBindings[] = {
     {"crash_reporting_dismiss_prompt", crash_reporting_dismiss_prompt},
     {"update_check", nullptr, update_check},
     {"library_settings_get", library_settings_get},
+    {"library_settings_set", nullptr, library_settings_set},
+    {"library_stats", nullptr, library_stats},
+    {"library_assets_page", nullptr, library_assets_page},
+    {"library_assets_page_recents", nullptr, library_assets_page_recents},
+    {"library_assets_page_deleted", nullptr, library_assets_page_deleted},
+    {"library_assets_buckets", nullptr, library_assets_buckets},
+    {"library_assets_in_bucket", nullptr, library_assets_in_bucket},
+    {"library_assets_on_this_day", nullptr, library_assets_on_this_day},
+    {"library_asset_view", nullptr, library_asset_view},
+    {"library_asset_thumbs", nullptr, library_asset_thumbs},
+    {"albums_geo_points", nullptr, albums_geo_points},
     {"library_maintenance_status", library_maintenance_status},
     {"library_maintenance_run", nullptr, library_maintenance_run},
     {"library_maintenance_run_if_due", nullptr, library_maintenance_run_if_due},

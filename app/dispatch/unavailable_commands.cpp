@@ -17,22 +17,11 @@ constexpr std::string_view kUnavailable[] = {
     "library_sync_scan",
     "library_sync_status",
     "library_watch",
-    // Settings (app/commands/settings_commands)
-    "library_settings_set",
     // Browsing and asset actions (app/commands/browse_commands)
-    "library_stats",
-    "library_assets_page",
-    "library_assets_buckets",
-    "library_assets_in_bucket",
-    "library_asset_thumbs",
-    "library_asset_view",
     "library_asset_set_favorite",
     "library_asset_soft_delete",
     "library_asset_restore",
     "library_asset_purge",
-    "library_assets_page_deleted",
-    "library_assets_page_recents",
-    "library_assets_on_this_day",
     "library_asset_set_video_thumbs",
     "library_assets_missing_video_thumbs",
     "library_asset_reveal",
@@ -90,7 +79,6 @@ constexpr std::string_view kUnavailable[] = {
     // Search (app/commands/search_commands)
     "albums_search_query",
     "albums_search_tags",
-    "albums_geo_points",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",

@@ -7,24 +7,14 @@
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
-#include "core/library/catalog.h"
-#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/open_sequence.h"
 #include "core/library/library_paths.h"
-#include "core/library/volume_probe.h"
-#include "core/housekeeping/media_types_backfill.h"
 
 namespace quillory {
 
 namespace {
 
 using Outcome = Result<LibraryStatus, std::string>;
-
-// Migrations on the new pool; the pool is closed when they fail.
-Status<LibraryError> migrate(const db::Pool& pool) {
-  Status<LibraryError> migrated = run_migrations(pool);
-  if (!migrated) pool.close();
-  return migrated;
-}
 
 QUILLORY_ASIO_FRAMES_BEGIN
 
@@ -39,66 +29,31 @@ asio::awaitable<std::optional<Outcome>> answer_from_current(LibraryState& state,
 }
 
 // The catalogue connected (open_library done), then migrated (migrate_database done).
-asio::awaitable<Result<ConnectedCatalogue, std::string>> connect_and_migrate(BootState& boot, DeviceContext context,
-                                                                             Uuid library) {
-  auto connected_job = [context, library] { return catalogue_stage_connect(context, library); };
-  auto connected = stage_settled(co_await run_blocking(std::move(connected_job)));
-  if (!connected) co_return make_unexpected(connected.error());
-  boot.step_complete(BootStep::OpenLibrary);
-  auto migrated_job = [pool = connected->pool] { return migrate(pool); };
-  auto migrated = stage_settled(co_await run_blocking(std::move(migrated_job)));
-  if (!migrated) co_return make_unexpected(migrated.error());
-  boot.step_complete(BootStep::MigrateDatabase);
-  co_return std::move(*connected);
+OpenProgress boot_progress(BootState& boot) {
+  return [&boot](OpenStep step) {
+    boot.step_complete(step == OpenStep::CatalogueConnected ? BootStep::OpenLibrary : BootStep::MigrateDatabase);
+  };
 }
 
 // B3.4: from this computer's catalogue, without reading the folder.
 asio::awaitable<Outcome> open_offline(LibraryState& state, BootState& boot, std::filesystem::path root,
                                       DeviceContext context, Uuid library, const StartupOpenOptions& options) {
   open_offline_event(root);
-  auto connected = co_await connect_and_migrate(boot, context, library);
-  if (!connected) co_return make_unexpected(connected.error());
-  auto opened_job = [connected = std::move(*connected), root, context, library]() mutable {
-    auto parts = catalogue_stage_claim(std::move(connected), root, context, Manifest{kLibrarySchemaVersion, library},
-                                       RootAccess::Unanswering);
-    if (!parts) return Result<LibraryHandle, LibraryError>(make_unexpected(parts.error()));
-    parts->opened_offline = true;
-    parts->on_network_volume = true;
-    return library_settings_open(std::move(*parts), context);
-  };
-  auto opened = stage_settled(co_await run_blocking(std::move(opened_job)));
-  if (!opened) co_return make_unexpected(opened.error());
+  auto open = library_open_offline(std::move(root), std::move(context), library, boot_progress(boot));
+  auto opened = co_await std::move(open);
+  if (!opened) co_return make_unexpected(opened.error().message());
   boot.step_complete(BootStep::RepairDetails);
   co_return co_await library_install(std::move(*opened), state, options.install);
 }
 
-// B7: the sequence of an online open, with the boot steps between its stages.
+// B7: the online open, with the boot steps between its stages.
 asio::awaitable<Outcome> open_online(LibraryState& state, BootState& boot, std::filesystem::path root,
                                      DeviceContext context, const StartupOpenOptions& options) {
-  auto manifest_job = [root]() -> Result<Manifest, LibraryError> {
-    if (auto required = require_library_at(root); !required) return make_unexpected(required.error());
-    return manifest_read(dot_dir(root));
-  };
-  auto manifest = stage_settled(co_await run_blocking(std::move(manifest_job)));
-  if (!manifest) co_return make_unexpected(manifest.error());
-  const Manifest record = *manifest;
-  auto connected = co_await connect_and_migrate(boot, context, record.library_uuid);
-  if (!connected) co_return make_unexpected(connected.error());
-  auto parts_job = [connected = std::move(*connected), root, context, record]() mutable {
-    return catalogue_stage_claim(std::move(connected), root, context, record, RootAccess::Reachable);
-  };
-  auto parts = stage_settled(co_await run_blocking(std::move(parts_job)));
-  if (!parts) co_return make_unexpected(parts.error());
-  co_await dimension_backfill(parts->pool, parts->root);
-  auto library_job = [parts = std::move(*parts), context]() mutable {
-    parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);
-    return library_settings_open(std::move(parts), context);
-  };
-  auto library = stage_settled(co_await run_blocking(std::move(library_job)));
-  if (!library) co_return make_unexpected(library.error());
-  co_await media_types_backfill_at_open(**library);
+  auto open = library_open(std::move(root), std::move(context), boot_progress(boot));
+  auto opened = co_await std::move(open);
+  if (!opened) co_return make_unexpected(opened.error().message());
   boot.step_complete(BootStep::RepairDetails);
-  co_return co_await library_install(std::move(*library), state, options.install);
+  co_return co_await library_install(std::move(*opened), state, options.install);
 }
 
 bool is_existing_folder(const std::filesystem::path& root) {

@@ -135,34 +135,33 @@ Result<std::uint64_t, LibraryError> album_remove_assets(const Library& library, 
 Status<AlbumCommandError> album_set_position(const Library& library, const Uuid& album_id, const Uuid& asset_id,
                                              std::int64_t index) {
   const JournalClock clock = journal_clock(library);
-  return member_change(library, album_id, asset_id,
-                       [&](db::Transaction& transaction, const ContentHash& hash) -> Status<LibraryError> {
-                         auto order = live_order(transaction.connection(), album_id.to_string());
-                         if (!order) return make_unexpected(order.error());
-                         const std::string moved = asset_id.to_string();
-                         const auto found = std::find_if(order->begin(), order->end(),
-                                                         [&](const Placed& placed) { return placed.asset_id == moved; });
-                         std::optional<std::size_t> was;
-                         if (found != order->end()) {
-                           was = static_cast<std::size_t>(found - order->begin());
-                           order->erase(found);
-                         }
-                         const auto to = static_cast<std::size_t>(
-                             std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(order->size())));
-                         if (was == to) return {};
-                         const auto lower = to == 0 ? std::nullopt : key_of(*order, to - 1);
-                         const std::string key = key_between_with_suffix(lower, key_of(*order, to), clock.device);
-                         return journal_record_op(transaction, clock, MemberKey{album_id, hash},
-                                                  OpField::MemberPosition, key);
-                       });
+  const auto move = [&](db::Transaction& transaction, const ContentHash& hash) -> Status<LibraryError> {
+    auto order = live_order(transaction.connection(), album_id.to_string());
+    if (!order) return make_unexpected(order.error());
+    const std::string moved = asset_id.to_string();
+    const auto found =
+        std::find_if(order->begin(), order->end(), [&](const Placed& placed) { return placed.asset_id == moved; });
+    std::optional<std::size_t> was;
+    if (found != order->end()) {
+      was = static_cast<std::size_t>(found - order->begin());
+      order->erase(found);
+    }
+    const auto to =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(order->size())));
+    if (was == to) return {};  // already there
+    const auto lower = to == 0 ? std::nullopt : key_of(*order, to - 1);
+    const std::string key = key_between_with_suffix(lower, key_of(*order, to), clock.device);
+    return journal_record_op(transaction, clock, MemberKey{album_id, hash}, OpField::MemberPosition, key);
+  };
+  return member_change(library, album_id, asset_id, move);
 }
 
 Status<AlbumCommandError> album_set_cover(const Library& library, const Uuid& album_id, const Uuid& asset_id) {
   const JournalClock clock = journal_clock(library);
-  return member_change(library, album_id, asset_id,
-                       [&](db::Transaction& transaction, const ContentHash& hash) -> Status<LibraryError> {
-                         return journal_record_op(transaction, clock, AlbumKey{album_id}, OpField::AlbumCover, hash);
-                       });
+  const auto pin = [&](db::Transaction& transaction, const ContentHash& hash) {
+    return journal_record_op(transaction, clock, AlbumKey{album_id}, OpField::AlbumCover, hash);
+  };
+  return member_change(library, album_id, asset_id, pin);
 }
 
 }  // namespace quillory

@@ -47,14 +47,14 @@ std::optional<SizeFix> upright_size(const std::filesystem::path& root, const Siz
 
 Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& pool) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto query = (*connection)->prepare(
       "SELECT id, original_path, orientation FROM assets WHERE width IS NULL OR height IS NULL");
-  if (!query) return make_unexpected(LibraryError::database(query.error().text()));
+  if (!query) return make_unexpected(LibraryError(query.error()));
   std::vector<SizeRow> rows;
   for (;;) {
     auto row = query->step();
-    if (!row) return make_unexpected(LibraryError::database(row.error().text()));
+    if (!row) return make_unexpected(LibraryError(row.error()));
     if (!*row) return rows;
     rows.push_back(SizeRow{query->column_text(0), query->column_text(1), query->column_optional_int64(2)});
   }
@@ -64,22 +64,22 @@ Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& poo
 // implicit transaction (and one sync of the log) per row, nor held locked for the whole run.
 Status<LibraryError> store_sizes(const db::Pool& pool, std::span<const SizeFix> fixes) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto update = (*connection)->prepare("UPDATE assets SET width = ?1, height = ?2 WHERE id = ?3");
-  if (!update) return make_unexpected(LibraryError::database(update.error().text()));
+  if (!update) return make_unexpected(LibraryError(update.error()));
   for (std::size_t start = 0; start < fixes.size(); start += kSizeBatchRows) {
     auto transaction = db::Transaction::begin(**connection);
-    if (!transaction) return make_unexpected(LibraryError::database(transaction.error().text()));
+    if (!transaction) return make_unexpected(LibraryError(transaction.error()));
     for (const SizeFix& fix : fixes.subspan(start, std::min(kSizeBatchRows, fixes.size() - start))) {
       update->reset();
       auto done = update->bind_int64(1, fix.size.width);
       if (done) done = update->bind_int64(2, fix.size.height);
       if (done) done = update->bind_text(3, fix.id);
       if (done) done = update->run();
-      if (!done) return make_unexpected(LibraryError::database(done.error().text()));
+      if (!done) return make_unexpected(LibraryError(done.error()));
     }
     if (auto committed = transaction->commit(); !committed) {
-      return make_unexpected(LibraryError::database(committed.error().text()));
+      return make_unexpected(LibraryError(committed.error()));
     }
   }
   return {};

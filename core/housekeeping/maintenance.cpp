@@ -24,8 +24,6 @@ constexpr std::string_view kMaskSuffix = ".subject.png";
 constexpr std::string_view kCropSuffix = ".webp";
 constexpr std::int64_t kMaskKeptMs = 2'592'000'000;  // 30 days
 
-std::string database_text(const db::DbError& error) { return LibraryError(error).message(); }
-
 // Whether a stored edit stack uses the subject mask: none when it does not read as a stack, so
 // that the mask of a stack this computer cannot read stays.
 std::optional<bool> stack_uses_subject_mask(std::string_view stack_json) {

@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kReservedPrefix = "[reserved custom rendered ";
 
-LibraryError database(const db::DbError& error) { return LibraryError::database(error.text()); }
-
 std::string_view trim(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
@@ -121,12 +119,12 @@ Result<std::vector<MediaBackfillRow>, LibraryError> pending_rows(db::Connection&
       "SELECT a.id, a.kind, a.filename, a.mime_type, a.width, a.height, a.original_path, e.json "
       "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id "
       "WHERE a.media_type_scan_status = 'pending' LIMIT ?1");
-  if (!query) return make_unexpected(database(query.error()));
-  if (auto bound = query->bind_int64(1, kMediaBackfillBatch); !bound) return make_unexpected(database(bound.error()));
+  if (!query) return make_unexpected(LibraryError(query.error()));
+  if (auto bound = query->bind_int64(1, kMediaBackfillBatch); !bound) return make_unexpected(LibraryError(bound.error()));
   std::vector<MediaBackfillRow> rows;
   for (;;) {
     auto row = query->step();
-    if (!row) return make_unexpected(database(row.error()));
+    if (!row) return make_unexpected(LibraryError(row.error()));
     if (!*row) return rows;
     rows.push_back(MediaBackfillRow{query->column_text(0), query->column_text(1), query->column_text(2),
                                     query->column_optional_text(3), query->column_optional_int64(4),
@@ -178,29 +176,29 @@ Status<db::DbError> write_result(db::Connection& connection, const MediaProbeRes
 // One batch in one transaction: a batch is all or nothing, and repeating it is harmless.
 Status<LibraryError> write_batch(const db::Pool& pool, const std::vector<MediaProbeResult>& results) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(database(transaction.error()));
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
   for (const MediaProbeResult& result : results) {
-    if (auto written = write_result(**connection, result); !written) return make_unexpected(database(written.error()));
+    if (auto written = write_result(**connection, result); !written) return make_unexpected(LibraryError(written.error()));
   }
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(database(committed.error()));
+  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
   return {};
 }
 
 Result<std::vector<MediaBackfillRow>, LibraryError> next_batch(const db::Pool& pool) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   return pending_rows(**connection);
 }
 
 Result<bool, LibraryError> any_pending(const db::Pool& pool) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(database(connection.error()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto query = (*connection)->prepare("SELECT 1 FROM assets WHERE media_type_scan_status = 'pending' LIMIT 1");
-  if (!query) return make_unexpected(database(query.error()));
+  if (!query) return make_unexpected(LibraryError(query.error()));
   auto row = query->step();
-  if (!row) return make_unexpected(database(row.error()));
+  if (!row) return make_unexpected(LibraryError(row.error()));
   return *row;
 }
 

@@ -9,12 +9,16 @@
 
 namespace quillory {
 QUILLORY_ASIO_FRAMES_BEGIN
-asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context) {
-  auto open_catalogue = [root, context] { return library_catalogue_open_reachable(root, context); };
-  auto opened = co_await run_blocking(std::move(open_catalogue));
-  if (!opened) co_return make_unexpected(open_job_failure(root, opened.error()));
-  if (!*opened) co_return make_unexpected(opened->error());
-  LibraryParts parts = std::move(**opened);
+asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context,
+                                                                  OpenProgress progress) {
+  auto read_manifest = [root] { return catalogue_stage_manifest(root); };
+  auto manifest = co_await run_blocking(std::move(read_manifest));
+  if (!manifest) co_return make_unexpected(open_job_failure(root, manifest.error()));
+  if (!*manifest) co_return make_unexpected(manifest->error());
+  auto catalogue = library_catalogue_open(root, context, **manifest, RootAccess::Reachable, std::move(progress));
+  auto opened = co_await std::move(catalogue);
+  if (!opened) co_return make_unexpected(opened.error());
+  LibraryParts parts = std::move(*opened);
 
   auto repair = dimension_backfill(parts.pool, parts.root);
   co_await std::move(repair);

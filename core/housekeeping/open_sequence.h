@@ -15,7 +15,8 @@ namespace quillory {
 // Opens the library at `root`: Io "no library at this root", Incompatible, ManifestMalformed,
 // Database, Migration or the errors of the root claim. Io naming the catalogue's lock file
 // when another instance of the program has this library open. The picture-size repair and
-// the media-type pass never fail the open.
-asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context);
+// the media-type pass never fail the open. `progress` hears of the catalogue's stages.
+asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context,
+                                                                  OpenProgress progress = {});
 
 }  // namespace quillory

@@ -38,7 +38,7 @@ Result<db::Pool, LibraryError> catalog_connect(const std::filesystem::path& cata
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) return make_unexpected(LibraryError::io(folder, IoError::from_code(ec)));
   auto pool = db::Pool::open(catalog_connection_settings(catalog_file), catalog_pool_settings());
-  if (!pool) return make_unexpected(LibraryError::database(pool.error().text()));
+  if (!pool) return make_unexpected(LibraryError(pool.error()));
   return std::move(*pool);
 }
 

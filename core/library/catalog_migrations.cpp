@@ -341,7 +341,42 @@ constexpr std::string_view kFacesAssetIndex = R"(
 CREATE INDEX IF NOT EXISTS idx_faces_asset ON faces(asset_id);
 )";
 
-constexpr std::array<db::Migration, 20> kMigrations{{
+// The grid orders walk partial indexes in their own order (live assets by capture and by import
+// time, the trash by trash time); the bucket scan reads favourite and rating from the capture
+// index without touching the table. The plain index on deleted_at led the planner to scan all
+// live rows for the trash. The generation counts every change that the cached read answers
+// depend on; it starts at a random value so that a catalogue replaced by another computer's
+// never meets an answer cached for the old one.
+constexpr std::string_view kReadIndexes = R"(
+CREATE INDEX idx_assets_live_capture ON assets(capture_time DESC, id, favorite, rating)
+    WHERE deleted_at IS NULL;
+CREATE INDEX idx_assets_live_imported ON assets(imported_at DESC, id) WHERE deleted_at IS NULL;
+DROP INDEX idx_assets_deleted;
+CREATE INDEX idx_assets_trash ON assets(deleted_at DESC, id) WHERE deleted_at IS NOT NULL;
+DROP INDEX IF EXISTS idx_faces_asset;
+CREATE INDEX idx_faces_asset_person ON faces(asset_id, person_id);
+
+CREATE TABLE catalog_generation (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    value INTEGER NOT NULL
+);
+INSERT INTO catalog_generation (id, value) VALUES (1, random() / 4);
+CREATE TRIGGER catalog_generation_asset_insert AFTER INSERT ON assets
+BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER catalog_generation_asset_delete AFTER DELETE ON assets
+BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER catalog_generation_asset_update
+AFTER UPDATE OF id, capture_time, deleted_at, favorite, rating, size_bytes ON assets
+BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER catalog_generation_thumb_insert AFTER INSERT ON thumbs
+BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER catalog_generation_thumb_delete AFTER DELETE ON thumbs
+BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER catalog_generation_thumb_update AFTER UPDATE ON thumbs
+BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
+)";
+
+constexpr std::array<db::Migration, 21> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -362,6 +397,7 @@ constexpr std::array<db::Migration, 20> kMigrations{{
     {18, "added paths", kAddedPaths},
     {19, "removed paths", kRemovedPaths},
     {20, "faces asset index", kFacesAssetIndex},
+    {21, "read indexes", kReadIndexes},
 }};
 
 }  // namespace

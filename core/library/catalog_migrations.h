@@ -1,5 +1,5 @@
 #pragma once
-// The catalogue schema as its 20 embedded migrations, in version order. Their SQL is fixed once
+// The catalogue schema as its 21 embedded migrations, in version order. Their SQL is fixed once
 // released: a catalogue records each migration's checksum and refuses one that changed.
 #include <span>
 

@@ -15,6 +15,8 @@ LibraryError make(LibraryErrorKind kind) {
 
 LibraryError::LibraryError(const db::DbError& error) : kind(LibraryErrorKind::Database), source(error.text()) {}
 
+std::string database_text(const db::DbError& error) { return LibraryError(error).message(); }
+
 LibraryError LibraryError::home_unresolvable() { return make(LibraryErrorKind::HomeUnresolvable); }
 LibraryError LibraryError::local_data_dir_unresolvable() {
   return make(LibraryErrorKind::LocalDataDirUnresolvable);

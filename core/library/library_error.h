@@ -58,4 +58,7 @@ struct LibraryError {
   std::string message() const;
 };
 
+// The message of a database failure as the store reports it, for callers that answer in text.
+std::string database_text(const db::DbError& error);
+
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/library_paths.h"
 #include "core/library/volume_probe.h"
@@ -14,11 +15,11 @@ namespace {
 
 Result<std::int64_t, LibraryError> single_integer(const db::Pool& pool, std::string_view sql) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto query = (*connection)->prepare(sql);
-  if (!query) return make_unexpected(LibraryError::database(query.error().text()));
+  if (!query) return make_unexpected(LibraryError(query.error()));
   auto row = query->step();
-  if (!row) return make_unexpected(LibraryError::database(row.error().text()));
+  if (!row) return make_unexpected(LibraryError(row.error()));
   return *row ? query->column_int64(0) : 0;
 }
 
@@ -68,24 +69,46 @@ Result<LibraryParts, LibraryError> catalogue_stage_claim(ConnectedCatalogue conn
   return LibraryParts{root, false, false, std::move(claim->pool), claim->manifest, claim->identity, std::move(lock)};
 }
 
-Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
-                                                          const DeviceContext& context, const Manifest& manifest,
-                                                          RootAccess access) {
-  auto connected = catalogue_stage_connect(context, manifest.library_uuid);
-  if (!connected) return make_unexpected(connected.error());
-  if (auto migrated = run_migrations(connected->pool); !migrated) {
-    connected->pool.close();
-    return make_unexpected(migrated.error());
-  }
-  return catalogue_stage_claim(std::move(*connected), root, context, manifest, access);
+Status<LibraryError> catalogue_stage_migrate(const ConnectedCatalogue& connected) {
+  Status<LibraryError> migrated = run_migrations(connected.pool);
+  if (!migrated) connected.pool.close();
+  return migrated;
 }
 
-Result<LibraryParts, LibraryError> library_catalogue_open_reachable(const std::filesystem::path& root,
-                                                                    const DeviceContext& context) {
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<LibraryParts, LibraryError>> library_catalogue_open(std::filesystem::path root,
+                                                                           DeviceContext context, Manifest manifest,
+                                                                           RootAccess access, OpenProgress progress) {
+  const auto tell = [&progress](OpenStep step) {
+    if (progress) progress(step);
+  };
+  auto connect = [context, library = manifest.library_uuid] { return catalogue_stage_connect(context, library); };
+  auto connected = co_await run_blocking(std::move(connect));
+  if (!connected) co_return make_unexpected(open_job_failure(root, connected.error()));
+  if (!*connected) co_return make_unexpected(connected->error());
+  tell(OpenStep::CatalogueConnected);
+
+  auto migrate = [catalogue = std::move(**connected)]() mutable -> Result<ConnectedCatalogue, LibraryError> {
+    if (auto migrated = catalogue_stage_migrate(catalogue); !migrated) return make_unexpected(migrated.error());
+    return std::move(catalogue);
+  };
+  auto migrated = co_await run_blocking(std::move(migrate));
+  if (!migrated) co_return make_unexpected(open_job_failure(root, migrated.error()));
+  if (!*migrated) co_return make_unexpected(migrated->error());
+  tell(OpenStep::CatalogueMigrated);
+
+  auto claim = [catalogue = std::move(**migrated), root, context, manifest, access]() mutable {
+    return catalogue_stage_claim(std::move(catalogue), root, context, manifest, access);
+  };
+  auto claimed = co_await run_blocking(std::move(claim));
+  if (!claimed) co_return make_unexpected(open_job_failure(root, claimed.error()));
+  co_return std::move(*claimed);
+}
+QUILLORY_ASIO_FRAMES_END
+
+Result<Manifest, LibraryError> catalogue_stage_manifest(const std::filesystem::path& root) {
   if (auto required = require_library_at(root); !required) return make_unexpected(required.error());
-  auto manifest = manifest_read(dot_dir(root));
-  if (!manifest) return make_unexpected(manifest.error());
-  return library_catalogue_open(root, context, *manifest, RootAccess::Reachable);
+  return manifest_read(dot_dir(root));
 }
 
 std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting) {

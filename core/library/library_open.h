@@ -4,6 +4,7 @@
 // with the repairs between the stages, is core/housekeeping/open_sequence.h.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,25 +54,28 @@ struct ConnectedCatalogue {
   db::Pool pool;
 };
 
-// The stages of opening a catalogue, one at a time for the start-up, which reports each as a
-// boot step (migrating, run_migrations, lies between them). Blocking.
+// The stages of opening a catalogue, each blocking.
+// The manifest of the library folder at `root`, after checking that it holds a library.
+Result<Manifest, LibraryError> catalogue_stage_manifest(const std::filesystem::path& root);
 // This process's lock on the catalogue, then its pool.
 Result<ConnectedCatalogue, LibraryError> catalogue_stage_connect(const DeviceContext& context, const Uuid& library);
+// The catalogue's migrations; the pool is closed when they fail.
+Status<LibraryError> catalogue_stage_migrate(const ConnectedCatalogue& connected);
 // The root claim; a copied folder's new catalogue gets its own lock.
 Result<LibraryParts, LibraryError> catalogue_stage_claim(ConnectedCatalogue connected, const std::filesystem::path& root,
                                                          const DeviceContext& context, const Manifest& manifest,
                                                          RootAccess access);
 
-// The catalogue of a library opened for use: locked for this process, migrated and claimed.
-// `access` says whether the root may be touched by the claim. Blocking.
-Result<LibraryParts, LibraryError> library_catalogue_open(const std::filesystem::path& root,
-                                                          const DeviceContext& context, const Manifest& manifest,
-                                                          RootAccess access);
+// The points of an open that the start-up shows as its boot steps.
+enum class OpenStep { CatalogueConnected, CatalogueMigrated };
+using OpenProgress = std::function<void(OpenStep)>;
 
-// The same for a library folder that answers, after checking that `root` holds a library and
-// reading its manifest. Blocking.
-Result<LibraryParts, LibraryError> library_catalogue_open_reachable(const std::filesystem::path& root,
-                                                                    const DeviceContext& context);
+// The catalogue of a library opened for use: locked for this process, migrated and claimed,
+// each stage a blocking job of its own, `progress` told after the connection and after the
+// migrations. `access` says whether the root may be touched by the claim.
+asio::awaitable<Result<LibraryParts, LibraryError>> library_catalogue_open(std::filesystem::path root,
+                                                                           DeviceContext context, Manifest manifest,
+                                                                           RootAccess access, OpenProgress progress);
 
 // The thumbnail cache capacity from the device setting: an offered size, else the default.
 std::uint64_t thumb_cache_capacity(const std::optional<Json>& setting);

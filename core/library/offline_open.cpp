@@ -22,15 +22,6 @@ bool replaces(const OfflineCandidate& choice, const OfflineCandidate& later) {
   return !(*choice.modified > *later.modified);
 }
 
-Result<LibraryHandle, LibraryError> open_unanswering(const std::filesystem::path& root, const DeviceContext& context,
-                                                     const Uuid& library) {
-  auto parts = library_catalogue_open(root, context, Manifest{kLibrarySchemaVersion, library}, RootAccess::Unanswering);
-  if (!parts) return make_unexpected(parts.error());
-  parts->opened_offline = true;
-  parts->on_network_volume = true;
-  return library_settings_open(std::move(*parts), context);
-}
-
 }  // namespace
 
 bool network_root_matches(const std::string& root_text, const std::filesystem::path& candidate_folder) {
@@ -81,9 +72,18 @@ void open_offline_event(const std::filesystem::path& root) {
 
 QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open_offline(std::filesystem::path root,
-                                                                          DeviceContext context, Uuid library) {
-  auto open_catalogue = [root, context, library] { return open_unanswering(root, context, library); };
-  auto opened = co_await run_blocking(std::move(open_catalogue));
+                                                                          DeviceContext context, Uuid library,
+                                                                          OpenProgress progress) {
+  auto catalogue = library_catalogue_open(root, context, Manifest{kLibrarySchemaVersion, library},
+                                          RootAccess::Unanswering, std::move(progress));
+  auto parts = co_await std::move(catalogue);
+  if (!parts) co_return make_unexpected(parts.error());
+  parts->opened_offline = true;
+  parts->on_network_volume = true;
+  auto load_settings = [parts = std::move(*parts), context]() mutable {
+    return library_settings_open(std::move(parts), context);
+  };
+  auto opened = co_await run_blocking(std::move(load_settings));
   if (!opened) co_return make_unexpected(open_job_failure(root, opened.error()));
   co_return std::move(*opened);
 }

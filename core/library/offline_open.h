@@ -52,7 +52,8 @@ void open_offline_event(const std::filesystem::path& root);
 // no manifest read, no volume probe, no dimension or media-type backfill; the link starts
 // unanswered. Io, Database or Migration as for an online open.
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open_offline(std::filesystem::path root,
-                                                                          DeviceContext context, Uuid library);
+                                                                          DeviceContext context, Uuid library,
+                                                                          OpenProgress progress = {});
 
 // The start-up's offline attempt: when this computer knows the folder as a network library and
 // the folder does not answer within the timeout, the offline open's outcome; none when the

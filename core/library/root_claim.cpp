@@ -21,11 +21,11 @@ struct StoredRoot {
 
 Result<std::optional<StoredRoot>, LibraryError> stored_root_read(const db::Pool& pool) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto query = (*connection)->prepare("SELECT path, device_id FROM library_root WHERE id = 1");
-  if (!query) return make_unexpected(LibraryError::database(query.error().text()));
+  if (!query) return make_unexpected(LibraryError(query.error()));
   auto row = query->step();
-  if (!row) return make_unexpected(LibraryError::database(row.error().text()));
+  if (!row) return make_unexpected(LibraryError(row.error()));
   if (!*row) return std::optional<StoredRoot>();
   return std::optional<StoredRoot>(StoredRoot{query->column_text(0), query->column_optional_text(1)});
 }
@@ -41,15 +41,15 @@ DeviceIdentity identity_for(const DeviceContext& context, const std::optional<st
 Status<LibraryError> store_row(const db::Pool& pool, const std::filesystem::path& root,
                                const std::optional<std::string>& device_id) {
   auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError::database(connection.error().text()));
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto statement = (*connection)->prepare(
       "INSERT INTO library_root (id, path, device_id) VALUES (1, ?1, ?2) "
       "ON CONFLICT(id) DO UPDATE SET path = excluded.path, device_id = excluded.device_id");
-  if (!statement) return make_unexpected(LibraryError::database(statement.error().text()));
+  if (!statement) return make_unexpected(LibraryError(statement.error()));
   auto bound = statement->bind_text(1, path_text(root));
   if (bound) bound = device_id ? statement->bind_text(2, *device_id) : statement->bind_null(2);
   if (bound) bound = statement->run();
-  if (!bound) return make_unexpected(LibraryError::database(bound.error().text()));
+  if (!bound) return make_unexpected(LibraryError(bound.error()));
   return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the catalogue reads report their failures: a value that fails a check or does not decode
 // (a cursor, an id column, a month) is an Io error with an empty path, so the interface reads
-// "io error at : " and the message. A statement that fails is library_sql::database's error.
+// "io error at : " and the message. A statement that fails is a LibraryError made from the database's.
 #include <string>
 #include <system_error>
 

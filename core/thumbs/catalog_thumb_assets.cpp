@@ -5,12 +5,6 @@
 
 namespace quillory {
 
-namespace {
-
-std::string database_text(const db::DbError& error) { return LibraryError::database(error.text()).message(); }
-
-}  // namespace
-
 Result<std::optional<Uuid>, std::string> CatalogThumbAssets::asset_for_hash(const ContentHash& hash) const {
   Result<db::PooledConnection, db::DbError> connection = pool_.acquire();
   if (!connection) return make_unexpected(database_text(connection.error()));

@@ -5,12 +5,6 @@
 
 namespace quillory {
 
-namespace {
-
-std::string database_text(const db::DbError& error) { return LibraryError::database(error.text()).message(); }
-
-}  // namespace
-
 Result<std::optional<VideoAssetRow>, std::string> video_asset_row(const db::Pool& pool,
                                                                    const std::filesystem::path& root,
                                                                    const Uuid& asset) {

@@ -40,10 +40,10 @@ async function shoot(page, name) {
 }
 
 /**
- * Why the program cannot show a status screen yet (its boot sequence does not answer), or null.
- * Tests that need the boot sequence skip with this reason instead of timing out.
+ * Waits until the main page has its library status. A failed status read fails the tests that
+ * need it, with the page's own message, instead of letting each of them time out.
  */
-async function bootMissing(program) {
+async function expectLibraryStatus(program) {
   const main = await openWindow(program.pages.main, MAIN);
   const answered = main.locator('main:not(.opening)');
   const failed = () => main.errors.find((text) => text.startsWith('[library] failed to read the library status'));
@@ -51,9 +51,9 @@ async function bootMissing(program) {
     if ((await answered.count()) > 0) break;
     await main.waitForTimeout(100);
   }
-  const reason = failed() ?? null;
+  const reason = failed();
   await main.context().close();
-  return reason && `the program does not run its boot sequence yet (${reason})`;
+  assert.equal(reason, undefined, 'the main page could not read the library status');
 }
 
 /** The visible text of the splash's step rows, one line per row. */
@@ -63,10 +63,9 @@ function stepRows(splash) {
 
 describe('first start without a library', () => {
   let program;
-  let missing;
   before(async () => {
     program = await startProgram();
-    missing = await bootMissing(program);
+    await expectLibraryStatus(program);
   });
 
   test('both pages render: the splash its wordmark and version, the main page a screen', async () => {
@@ -83,8 +82,7 @@ describe('first start without a library', () => {
     await program?.stop();
   });
 
-  test('screenshots of the splash after hand-over, light and dark', async (t) => {
-    if (missing) return t.skip(missing);
+  test('screenshots of the splash after hand-over, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const splash = await openWindow(program.pages.splash, SPLASH, scheme);
       await splash.locator('ol.steps li').nth(4).waitFor();
@@ -97,8 +95,7 @@ describe('first start without a library', () => {
     }
   });
 
-  test('the welcome screen suggests the default location, light and dark', async (t) => {
-    if (missing) return t.skip(missing);
+  test('the welcome screen suggests the default location, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const main = await openWindow(program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
@@ -108,8 +105,7 @@ describe('first start without a library', () => {
     }
   });
 
-  test('a chosen language is kept under its key; damaged stored values fall back', async (t) => {
-    if (missing) return t.skip(missing);
+  test('a chosen language is kept under its key; damaged stored values fall back', async () => {
     const main = await openWindow(program.pages.main, MAIN);
     await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
     await main.getByRole('combobox', { name: 'Language' }).click();
@@ -133,8 +129,7 @@ describe('first start without a library', () => {
     await main.context().close();
   });
 
-  test('Create library creates it in the suggested folder and opens the main screen', async (t) => {
-    if (missing) return t.skip(missing);
+  test('Create library creates it in the suggested folder and opens the main screen', async () => {
     const main = await openWindow(program.pages.main, MAIN);
     await main.getByRole('button', { name: 'Create library' }).click();
     await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
@@ -150,8 +145,7 @@ describe('first start without a library', () => {
     }
   });
 
-  test('the crash-report prompt, once answered with Not now, stays away', async (t) => {
-    if (missing) return t.skip(missing);
+  test('the crash-report prompt, once answered with Not now, stays away', async () => {
     const main = await openWindow(program.pages.main, MAIN);
     const prompt = main.getByRole('region', { name: 'Help fix crashes? Reports name the error, never your photos.' });
     await prompt.waitFor({ timeout: 15000 });
@@ -201,17 +195,15 @@ describe('hand-over from the splash', () => {
 
 describe('a configured folder that has gone', () => {
   let program;
-  let missing;
   before(async () => {
     program = await startProgram({ prepare: (home) => ({ library_root: join(home, 'Photos Library') }) });
-    missing = await bootMissing(program);
+    await expectLibraryStatus(program);
   });
   after(async () => {
     await program?.stop();
   });
 
-  test('shows the locate screen with the folder last used, light and dark', async (t) => {
-    if (missing) return t.skip(missing);
+  test('shows the locate screen with the folder last used, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const main = await openWindow(program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'Library not found' }).waitFor();
@@ -224,7 +216,6 @@ describe('a configured folder that has gone', () => {
 
 describe('a folder without a library', () => {
   let program;
-  let missing;
   before(async () => {
     program = await startProgram({
       prepare: (home) => {
@@ -232,14 +223,13 @@ describe('a folder without a library', () => {
         return { library_root: join(home, 'Pictures') };
       }
     });
-    missing = await bootMissing(program);
+    await expectLibraryStatus(program);
   });
   after(async () => {
     await program?.stop();
   });
 
-  test('welcomes without a location, light and dark', async (t) => {
-    if (missing) return t.skip(missing);
+  test('welcomes without a location, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const main = await openWindow(program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
@@ -252,7 +242,6 @@ describe('a folder without a library', () => {
 
 describe('a library of another schema version', () => {
   let program;
-  let missing;
   before(async () => {
     program = await startProgram({
       prepare: (home) => {
@@ -265,14 +254,13 @@ describe('a library of another schema version', () => {
         return { library_root: root };
       }
     });
-    missing = await bootMissing(program);
+    await expectLibraryStatus(program);
   });
   after(async () => {
     await program?.stop();
   });
 
-  test('says so and names the version, light and dark', async (t) => {
-    if (missing) return t.skip(missing);
+  test('says so and names the version, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const main = await openWindow(program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'This library isn’t compatible' }).waitFor();
@@ -292,19 +280,12 @@ describe('a main window that never reports', () => {
     await program?.stop();
   });
 
-  test('the splash names the failure and offers to try again, light and dark', async (t) => {
+  test('the splash names the failure and offers to try again, light and dark', async () => {
     // Only the splash opens: the watchdog fails the first step after 15 s.
     const splash = await openWindow(program.pages.splash, SPLASH);
     await splash.locator('ol.steps li').first().waitFor();
     const failure = splash.getByRole('alert');
-    const failed = await failure.waitFor({ timeout: 25000 }).then(
-      () => true,
-      () => false
-    );
-    if (!failed) {
-      await splash.context().close();
-      return t.skip('the program did not fail the unreported starting step within 25 s');
-    }
+    await failure.waitFor({ timeout: 25000 });
     assert.match(await failure.innerText(), /Quillory’s window didn’t open\. Try again, or quit and reopen Quillory\./);
     const focused = await splash.evaluate(() => document.activeElement?.textContent?.trim());
     assert.equal(focused, 'Try again');

@@ -10,6 +10,7 @@
 
 #include "tests/rawlink/bridge_handle.h"
 #include "tests/support/dng_writer.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory::testing {
 namespace {
@@ -176,8 +177,8 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 }
 
 TEST(RawlinkExports, RealRawSamplesNeverCrashAndAgreeOnTheirSize) {
-  const std::filesystem::path dir = QUILLORY_FIXTURES_REAL;
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no real fixtures at " << dir;
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const std::filesystem::path dir = testing::real_fixtures_dir();
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename().string().rfind("raw-", 0) != 0) continue;

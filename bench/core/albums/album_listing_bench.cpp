@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -33,7 +34,11 @@ class BenchLibrary {
     fs::create_directories(dot_dir(root));
     (void)manifest_write(dot_dir(root), Manifest{kLibrarySchemaVersion, Uuid::new_v4()});
     const DeviceContext context = device_context_new(dir_ / "local", "bench-computer").value();
-    library_ = library_settings_open(library_catalogue_open_reachable(root, context).value(), context).value();
+    const Manifest manifest = catalogue_stage_manifest(root).value();
+    ConnectedCatalogue catalogue = catalogue_stage_connect(context, manifest.library_uuid).value();
+    if (!catalogue_stage_migrate(catalogue)) std::abort();
+    auto parts = catalogue_stage_claim(std::move(catalogue), root, context, manifest, RootAccess::Reachable).value();
+    library_ = library_settings_open(std::move(parts), context).value();
     auto connection = library_->pool.acquire().value();
     const std::string large = large_.to_string();
     const std::string script =

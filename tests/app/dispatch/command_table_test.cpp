@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "app/dispatch/command_bindings.h"
@@ -240,7 +243,25 @@ TEST(CommandTable, EveryCommandIsEitherBoundOrListedUnavailable) {
   // Areas are wired one by one: whatever is bound is off the unavailable list, and nothing else.
   EXPECT_EQ(bound.size() + unavailable_commands().size(), command_table().size());
   EXPECT_TRUE(bound.count("app_theme_get") && bound.count("app_theme_remember"));
-  EXPECT_EQ(unavailable_text("library_stats"), "library_stats is not available in this build");
+  EXPECT_EQ(unavailable_text("library_asset_export"), "library_asset_export is not available in this build");
+}
+
+TEST(CommandTable, TheInterfacesCommandMapHasAnEntryForEveryCommandAndNoOther) {
+  // The page's calls are type-checked against this map, so a command missing from it cannot be
+  // called and an entry the program lacks would pass the check and fail at run time.
+  std::ifstream file(std::string(QUILLORY_SOURCE_DIR) + "/frontend/src/lib/ipc/command-map.ts");
+  ASSERT_TRUE(file) << "no frontend/src/lib/ipc/command-map.ts";
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string source = text.str();
+  std::set<std::string> entries;
+  const std::regex entry(R"(\n  ([a-z_]+): Call<)");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), entry); it != std::sregex_iterator(); ++it) {
+    entries.insert((*it)[1].str());
+  }
+  std::set<std::string> names;
+  for (const CommandSpec& spec : command_table()) names.insert(std::string(spec.name));
+  EXPECT_EQ(entries, names);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/app/shell/shell_test_support.h"
 #include "tests/support/captured_log.h"
@@ -56,7 +58,15 @@ TEST(AcceptBackoff, RunningOutOfDescriptorsNeitherSpinsNorLosesTheNextPage) {
   ASSERT_EQ(::read(client, answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
   EXPECT_EQ(std::string(answer, sizeof answer), "HTTP/1.1 403");
   ::close(client);
-  const std::vector<std::string> lines = CapturedLog::instance().take();
+  // The accept loop says it recovered after handing the connection over, so the page's answer
+  // can come first on a busy machine.
+  std::vector<std::string> lines;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (CapturedLog::count(lines, "the program's server accepts connections again") == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (std::string& line : CapturedLog::instance().take()) lines.push_back(std::move(line));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(CapturedLog::count(lines, "the program's server cannot accept connections for now"), 1u);
   EXPECT_EQ(CapturedLog::count(lines, "the program's server accepts connections again"), 1u);
 }

@@ -10,10 +10,10 @@
 namespace quillory {
 namespace {
 
-// The interface build that the table was made from: frontend/build beside this test's tree.
+// The interface build that the table was made from. Not found through __FILE__, which the
+// compiler cache makes relative to the build folder.
 std::filesystem::path built_file(std::string_view path) {
-  const auto repo = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-  return repo / "frontend" / "build" / std::filesystem::path(path).relative_path();
+  return std::filesystem::path(QUILLORY_SOURCE_DIR) / "frontend" / "build" / std::filesystem::path(path).relative_path();
 }
 
 std::string read_all(const std::filesystem::path& file) {
@@ -36,7 +36,7 @@ TEST(EmbeddedAssets, IndexHtmlDecompressesToTheBuiltBytes) {
   EXPECT_NE(text.find("<title>Quillory</title>"), std::string::npos);
 
   const auto built = built_file("/index.html");
-  if (!std::filesystem::exists(built)) GTEST_SKIP() << "no interface build at " << built;
+  ASSERT_TRUE(std::filesystem::exists(built)) << "no interface build at " << built;
   EXPECT_EQ(text, read_all(built));
 }
 

@@ -1,7 +1,8 @@
 // The GTK dialogs and clipboard on a virtual display: dialogs open over the calling window
 // without blocking, answer once (also when their window closes under them), and the pages'
-// window.confirm reaches the same dialogs. Without a display the tests run themselves again
-// under xvfb-run; they are skipped where that is not installed.
+// window.confirm reaches the same dialogs. The display tests (suites ending in Child, which the
+// test list leaves out) run as a child of GtkDialogsOnDisplay: on the open display, or under
+// xvfb-run when there is none.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -23,10 +24,13 @@ namespace {
 
 using shell::WindowLabel;
 
-constexpr const char* kUnderXvfb = "QUILLORY_TEST_UNDER_XVFB";
+constexpr const char* kDisplayChild = "QUILLORY_TEST_DISPLAY_CHILD";
 
+// Whether GTK has a display. Run by hand without one the display tests skip; as the child of
+// GtkDialogsOnDisplay, whose display must be there, a missing one is a failure.
 bool display_ready() {
   static const bool ready = gtk_init_check(nullptr, nullptr) != FALSE;
+  if (!ready && std::getenv(kDisplayChild) != nullptr) ADD_FAILURE() << "the child found no display";
   return ready;
 }
 
@@ -52,10 +56,10 @@ GtkWindow* open_message_dialog() {
   return found;
 }
 
-class GtkDialogsTest : public ::testing::Test {
+class GtkDialogsChild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display_ready()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!display_ready()) GTEST_SKIP() << "no display: these run as the child of GtkDialogsOnDisplay";
     windows = std::make_unique<shell::GtkWindowHost>(*fixture.server, false, nullptr);
     dialogs = std::make_unique<shell::GtkNativeDialogs>(*windows);
   }
@@ -74,16 +78,19 @@ class GtkDialogsTest : public ::testing::Test {
   std::unique_ptr<shell::GtkNativeDialogs> dialogs;
 };
 
-TEST(GtkDialogsOnDisplay, RunUnderAVirtualDisplay) {
-  if (std::getenv("DISPLAY") != nullptr || std::getenv(kUnderXvfb) != nullptr) GTEST_SKIP() << "a display is open";
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
+TEST(GtkDialogsOnDisplay, RunOnTheOpenDisplayOrAVirtualOne) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = std::string(kUnderXvfb) + "=1 xvfb-run -a '" + self +
-                              "' --gtest_filter='GtkDialogsTest.*:GtkClipboardTest.*' --gtest_brief=1";
+  std::string command = std::string(kDisplayChild) + "=1 ";
+  if (std::getenv("DISPLAY") == nullptr) {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+        << "xvfb-run is not installed (package xvfb, installed by set-up)";
+    command += "xvfb-run -a ";
+  }
+  command += "'" + self + "' --gtest_filter='GtkDialogsChild.*:GtkClipboardChild.*' --gtest_brief=1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-TEST_F(GtkDialogsTest, MessageAndQuestionOpenOverTheirWindowAndAnswerOnce) {
+TEST_F(GtkDialogsChild, MessageAndQuestionOpenOverTheirWindowAndAnswerOnce) {
   int answers = 0;
   dialogs->message(WindowLabel::Main, {"Export finished", std::nullopt, shell::MessageKind::Warning}, [&] { ++answers; });
   // Shown without waiting for the user.
@@ -108,7 +115,7 @@ TEST_F(GtkDialogsTest, MessageAndQuestionOpenOverTheirWindowAndAnswerOnce) {
   EXPECT_EQ(confirmed, false);
 }
 
-TEST_F(GtkDialogsTest, ADialogWhoseWindowClosesStillAnswers) {
+TEST_F(GtkDialogsChild, ADialogWhoseWindowClosesStillAnswers) {
   std::optional<bool> confirmed;
   dialogs->confirm(WindowLabel::Splash, {"Go on?", std::nullopt, shell::MessageKind::Info},
                    [&](bool ok) { confirmed = ok; });
@@ -119,7 +126,7 @@ TEST_F(GtkDialogsTest, ADialogWhoseWindowClosesStillAnswers) {
   EXPECT_EQ(open_message_dialog(), nullptr);
 }
 
-TEST_F(GtkDialogsTest, PageConfirmUsesTheNativeQuestion) {
+TEST_F(GtkDialogsChild, PageConfirmUsesTheNativeQuestion) {
   shell::native_dialogs_install(std::make_unique<shell::GtkNativeDialogs>(*windows));
   WebKitWebView* view = windows->web_view(WindowLabel::Main);
   struct Outcome {
@@ -146,8 +153,8 @@ TEST_F(GtkDialogsTest, PageConfirmUsesTheNativeQuestion) {
   EXPECT_TRUE(outcome.value);
 }
 
-TEST(GtkClipboardTest, TextAndImageReachTheSystemClipboard) {
-  if (!display_ready()) GTEST_SKIP() << "no display (run under xvfb-run)";
+TEST(GtkClipboardChild, TextAndImageReachTheSystemClipboard) {
+  if (!display_ready()) GTEST_SKIP() << "no display: this runs as the child of GtkDialogsOnDisplay";
   shell::GtkSystemClipboard board;
   ASSERT_TRUE(board.write_text("Zürich 2024"));
   ::GtkClipboard* system = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);

@@ -96,7 +96,7 @@ TEST(WindowSmoke, SplashAppearsAndMainIsCreatedHidden) {
   // QUILLORY_BIN names another build of the program.
   const char* named = std::getenv("QUILLORY_BIN");
   const fs::path program = named != nullptr ? fs::path(named) : fs::path(QUILLORY_BUILD_DIR) / "quillory";
-  if (!xvfb_run) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
+  ASSERT_TRUE(xvfb_run) << "xvfb-run is not installed (package xvfb, installed by set-up)";
   if (!fs::exists(program)) GTEST_SKIP() << "the program is not built: " << program;
 
   TempDir home;

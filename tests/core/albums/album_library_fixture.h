@@ -26,7 +26,7 @@ class AlbumLibraryTest : public OpenLibraryTest {
     for (const Op& op : outbox()) fields.emplace_back(op_field_name(op.field));
     return fields;
   }
-  // "position" of each present member with a catalogue asset, in album order, as asset ids.
+  // The present members that have a catalogue asset, in album order, as asset ids.
   std::vector<std::string> members(const Uuid& album) {
     return texts("SELECT a.id FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash WHERE m.album_id = '" +
                  album.to_string() + "' AND m.present = 1 ORDER BY m.position, m.asset_hash");

@@ -11,6 +11,7 @@
 
 #include "core/decode/decoder_registry.h"
 #include "tests/support/dng_writer.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -244,8 +245,8 @@ TEST(RawDecoder, X3fWithoutAUsableJpegFails) {
 }
 
 TEST(RawDecoder, RealRawSamplesDecodeOrFailWithAText) {
-  const fs::path dir = QUILLORY_FIXTURES_REAL;
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no real fixtures at " << dir;
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path dir = testing::real_fixtures_dir();
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();

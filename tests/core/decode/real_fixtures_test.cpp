@@ -9,6 +9,7 @@
 
 #include "core/decode/decoder_registry.h"
 #include "core/decode/extension.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -73,10 +74,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> expected_size(const Manif
 }
 
 TEST(RealFixtures, DecodedSizesAndRefusalsMatchTheManifest) {
-  const fs::path dir = QUILLORY_FIXTURES_REAL;
-  if (!fs::exists(dir / "MANIFEST.md")) {
-    GTEST_SKIP() << "real media fixtures not present at " << dir;
-  }
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path dir = testing::real_fixtures_dir();
   int checked = 0;
   for (const ManifestEntry& e : read_manifest(dir / "MANIFEST.md")) {
     if (!is_image_we_decode(e.file)) {

@@ -12,8 +12,9 @@
 #include "core/editor/export/edited_export.h"
 #include "core/editor/export/image_encode.h"
 #include "platform/files.h"
-#include "tests/support/temp_dir.h"
 #include "tests/core/editor/test_images.h"
+#include "tests/support/real_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
@@ -163,8 +164,8 @@ TEST(EditedExport, AnExistingDestinationIsNeverReplaced) {
 }
 
 TEST(EditedExport, EveryRealPhotoRendersToItsSizeAndDecodesBack) {
-  const fs::path real = QUILLORY_FIXTURES_REAL;
-  ASSERT_TRUE(fs::is_directory(real)) << real;
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path real = testing::real_fixtures_dir();
   testing::TempDir dir;
   int rendered = 0;
   for (const fs::path& file : files_in(real)) {

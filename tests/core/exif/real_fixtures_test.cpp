@@ -15,6 +15,7 @@
 
 #include "core/exif/exif_data.h"
 #include "core/quicktime/quicktime_info.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -142,8 +143,8 @@ void check_video(const ManifestRow& row, const std::optional<QuickTimeInfo>& inf
 }
 
 TEST(RealFixtures, OrientationCaptureTimeAndPositionFileByFile) {
-  const fs::path root = QUILLORY_FIXTURES_REAL;
-  if (!fs::is_regular_file(root / "MANIFEST.md")) GTEST_SKIP() << "real fixtures absent at " << root;
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path root = testing::real_fixtures_dir();
   const std::set<std::string> photo_containers = {".jpg", ".png", ".heic", ".hif", ".avif", ".webp",
                                                   ".tif", ".tiff", ".dng", ".nef", ".arw"};
   const std::set<std::string> unread_containers = {".jxl", ".cr3", ".raf", ".rw2"};

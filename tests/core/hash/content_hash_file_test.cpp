@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/real_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -72,9 +73,9 @@ TEST(ContentHashDeserialize, TextsOnlyAndNamesTheOffendingText) {
 }
 
 TEST(ContentHashFile, MatchesB3sumOnEveryRealFixture) {
-  const std::filesystem::path root = QUILLORY_FIXTURES_REAL;
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "real fixtures absent at " << root;
-  if (!b3sum_of(root / "MANIFEST.md")) GTEST_SKIP() << "b3sum is not installed";
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const std::filesystem::path root = testing::real_fixtures_dir();
+  ASSERT_TRUE(b3sum_of(root / "MANIFEST.md")) << "b3sum is not installed (package b3sum, installed by set-up)";
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;

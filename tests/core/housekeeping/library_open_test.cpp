@@ -13,6 +13,7 @@
 
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
+#include "core/library/catalog_migrations.h"
 #include "platform/files.h"
 #include "tests/core/library/bytes_fixture.h"
 #include "tests/core/library/open_fixture.h"
@@ -21,6 +22,9 @@ extern char** environ;
 
 namespace quillory {
 namespace {
+
+// A migration version that this program does not know.
+const std::string kLaterVersion = std::to_string(catalog_migrations().size() + 1);
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -107,7 +111,8 @@ TEST_F(LibraryOpen, AFreshLibraryOpensOnlineWithItsDefaults) {
   auto connection = library->pool.acquire();
   ASSERT_TRUE(connection);
   EXPECT_EQ(column_texts(**connection, "SELECT path FROM library_root"), std::vector<std::string>{root_.string()});
-  EXPECT_EQ(column_texts(**connection, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"20"});
+  EXPECT_EQ(column_texts(**connection, "SELECT COUNT(*) FROM schema_migrations"),
+            std::vector<std::string>{std::to_string(catalog_migrations().size())});
 
   auto info = library_stats_query(*library);
   ASSERT_TRUE(info);
@@ -219,10 +224,11 @@ TEST(LibraryOpenBadInput, EachGivesItsErrorTextAndChangesNothingOnDisk) {
          ASSERT_TRUE(pool);
          auto connection = pool->acquire();
          exec_ok(**connection, "INSERT INTO schema_migrations (version, description, success, checksum, "
-                               "execution_time) VALUES (21, 'later', true, x'00', 0)");
+                               "execution_time) VALUES (" + kLaterVersion + ", 'later', true, x'00', 0)");
        },
        [](const auto&, const auto&) {
-         return std::string("migration error: migration 21 was previously applied but is missing in the resolved migrations");
+         return "migration error: migration " + kLaterVersion +
+                " was previously applied but is missing in the resolved migrations";
        }},
       {"a malformed device.json",
        [](const auto& root, const auto& local) {
@@ -274,7 +280,7 @@ std::string second_instance_open(const std::filesystem::path& root, const std::f
   std::vector<char*> envp;
   for (auto& text : env_text) envp.push_back(text.data());
   envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=SecondInstance.OpensTheLibraryNamedByItsEnvironment";
+  std::string filter = "--gtest_filter=SecondInstanceChild.OpensTheLibraryNamedByItsEnvironment";
   std::string program = "/proc/self/exe";
   char* argv[] = {program.data(), filter.data(), nullptr};
 
@@ -300,7 +306,7 @@ std::string second_instance_open(const std::filesystem::path& root, const std::f
   return output.substr(marker + 17, output.find('\n', marker) - marker - 17);
 }
 
-TEST(SecondInstance, OpensTheLibraryNamedByItsEnvironment) {
+TEST(SecondInstanceChild, OpensTheLibraryNamedByItsEnvironment) {
   const char* root = std::getenv("QUILLORY_TEST_SECOND_ROOT");
   const char* local = std::getenv("QUILLORY_TEST_SECOND_LOCAL");
   if (root == nullptr || local == nullptr) GTEST_SKIP() << "runs only as the second instance of another test";

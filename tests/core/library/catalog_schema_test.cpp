@@ -42,7 +42,8 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
             (Texts{"album_members",      "albums",           "asset_media_types", "asset_ocr",
                    "asset_tags",         "asset_texts",      "assets",            "assets_fts",
                    "assets_fts_config",  "assets_fts_data",  "assets_fts_docsize", "assets_fts_idx",
-                   "assets_fts_map",     "derived_exports",  "derived_state",     "edits",
+                   "assets_fts_map",     "catalog_generation", "derived_exports", "derived_state",
+                   "edits",
                    "exif",               "face_embeddings",  "faces",             "library_root",
                    "library_settings",   "people",           "schema_migrations", "sqlite_sequence",
                    "sync_added_paths",   "sync_clock",       "sync_cursor",       "sync_field_clock",
@@ -50,11 +51,12 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'index' "
                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
             (Texts{"idx_album_members_position", "idx_albums_sort_order",
-                   "idx_asset_media_types_type", "idx_assets_capture", "idx_assets_deleted",
-                   "idx_assets_face_scan", "idx_assets_imported", "idx_assets_media_type_scan",
-                   "idx_assets_ocr_status", "idx_assets_original_path", "idx_assets_tag_status",
-                   "idx_face_embeddings_face", "idx_faces_asset", "idx_faces_assigned_person",
-                   "idx_faces_person", "idx_thumbs_asset", "uq_assets_hash"}));
+                   "idx_asset_media_types_type", "idx_assets_capture", "idx_assets_face_scan",
+                   "idx_assets_imported", "idx_assets_live_capture", "idx_assets_live_imported",
+                   "idx_assets_media_type_scan", "idx_assets_ocr_status", "idx_assets_original_path",
+                   "idx_assets_tag_status", "idx_assets_trash", "idx_face_embeddings_face",
+                   "idx_faces_asset_person", "idx_faces_assigned_person", "idx_faces_person",
+                   "idx_thumbs_asset", "uq_assets_hash"}));
   EXPECT_EQ(columns("assets"),
             (Texts{"id", "kind", "original_path", "original_hash", "filename", "width", "height",
                    "duration_ms", "capture_time", "imported_at", "deleted_at", "favorite", "rating",

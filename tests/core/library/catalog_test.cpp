@@ -33,7 +33,7 @@ class Catalog : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesAllTwentyMigrations) {
+TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesAllTwentyOneMigrations) {
   auto pool = catalog_initialize(file());
   ASSERT_TRUE(pool) << pool.error().message();
   EXPECT_TRUE(std::filesystem::is_regular_file(file()));
@@ -42,8 +42,8 @@ TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesAllTwentyMigrations) 
   EXPECT_EQ(column_texts(**connection, "SELECT version FROM schema_migrations WHERE success = 1 "
                                        "ORDER BY version"),
             (std::vector<std::string>{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                                      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}));
-  EXPECT_EQ(*db::schema_version(**connection), 20);
+                                      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21"}));
+  EXPECT_EQ(*db::schema_version(**connection), 21);
   EXPECT_EQ(column_texts(**connection, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 
@@ -75,8 +75,9 @@ TEST_F(Catalog, ChangedChecksumOfAnAppliedMigrationFailsTheOpenAndAppliesNothing
 }
 
 TEST_F(Catalog, CatalogueOfANewerProgramIsRefusedAndLeftAsItWas) {
-  prepare(20, "INSERT INTO schema_migrations (version, description, success, checksum, "
-              "execution_time) VALUES (21, 'future', true, zeroblob(48), 5)");
+  const std::string later = std::to_string(catalog_migrations().size() + 1);
+  prepare(catalog_migrations().size(), "INSERT INTO schema_migrations (version, description, success, checksum, "
+                                       "execution_time) VALUES (" + later + ", 'future', true, zeroblob(48), 5)");
   const std::string before = bytes();
   {
     auto pool = catalog_connect(file());
@@ -84,7 +85,7 @@ TEST_F(Catalog, CatalogueOfANewerProgramIsRefusedAndLeftAsItWas) {
     auto migrated = run_migrations(*pool);
     ASSERT_FALSE(migrated);
     EXPECT_EQ(migrated.error().message(),
-              "migration error: migration 21 was previously applied but is missing in the "
+              "migration error: migration " + later + " was previously applied but is missing in the "
               "resolved migrations");
   }
   EXPECT_EQ(bytes(), before);

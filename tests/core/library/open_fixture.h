@@ -58,7 +58,12 @@ inline DeviceContext make_context(const std::filesystem::path& local_data_dir, b
 // the program (core/housekeeping/open_sequence.h).
 inline Result<LibraryHandle, LibraryError> open_library_stages(const std::filesystem::path& root,
                                                                const DeviceContext& context) {
-  auto parts = library_catalogue_open_reachable(root, context);
+  auto manifest = catalogue_stage_manifest(root);
+  if (!manifest) return make_unexpected(manifest.error());
+  auto connected = catalogue_stage_connect(context, manifest->library_uuid);
+  if (!connected) return make_unexpected(connected.error());
+  if (auto migrated = catalogue_stage_migrate(*connected); !migrated) return make_unexpected(migrated.error());
+  auto parts = catalogue_stage_claim(std::move(*connected), root, context, *manifest, RootAccess::Reachable);
   if (!parts) return make_unexpected(parts.error());
   parts->on_network_volume = volume_is_network(*context.volume_probe, root);
   return library_settings_open(std::move(*parts), context);

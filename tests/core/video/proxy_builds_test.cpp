@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/compute/task.h"
 #include "tests/core/video/video_fixtures.h"
@@ -66,13 +67,21 @@ TEST_F(ProxyBuildsTest, ConcurrentRequestsShareOneBuild) {
 
 TEST_F(ProxyBuildsTest, ACancelReachesEveryWaitingRequestAndTheNextStartsOver) {
   std::ofstream(dir_ / "hang") << "";
-  auto first = spawn(builds_.run(asset_, request()));
-  auto second = spawn(builds_.run(asset_, request()));
+  // Both requests run on a context of the test's own until they wait, so that both have joined
+  // the build before it is cancelled, however slowly the machine schedules them.
+  asio::io_context requests;
+  auto keep = asio::make_work_guard(requests);
+  auto first = spawn_on(requests.get_executor(), builds_.run(asset_, request()));
+  auto second = spawn_on(requests.get_executor(), builds_.run(asset_, request()));
+  requests.poll();
+  std::thread driver([&requests] { requests.run(); });
   while (lines_in(dir_ / "calls") < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(builds_.cancel(asset_));
   const std::string cancelled = "the playback proxy for " + (dir_ / "a.mov").string() + " was cancelled";
   auto a = first.wait();
   auto b = second.wait();
+  keep.reset();
+  driver.join();
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, ProxyOutcome(make_unexpected(cancelled)));
   EXPECT_EQ(*b, ProxyOutcome(make_unexpected(cancelled)));

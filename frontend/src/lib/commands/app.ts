@@ -1,17 +1,9 @@
 import { invoke } from '$lib/ipc';
+import type { CrashReportingStatus, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
 
-export type ThemeMode = 'light' | 'dark' | 'system';
+export type { CrashReportingStatus, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
 
-export interface CrashReportingStatus {
-  opt_in: boolean;
-  prompted: boolean;
-}
-
-export type UpdateInfo =
-  | { kind: 'up_to_date'; current_version: string }
-  | { kind: 'available'; current_version: string; latest_version: string; download_url: string };
-
-export function splashTheme(): Promise<string> {
+export function splashTheme(): Promise<ThemeMode> {
   return invoke('app_theme_get');
 }
 
@@ -42,7 +34,7 @@ export function openWebAddress(url: string): Promise<null> {
 
 /** The shell's native dialog for one folder: the chosen path, or null when cancelled. */
 export async function pickFolder(): Promise<string | null> {
-  const chosen = await invoke<string | string[] | null>('dialog:open', { directory: true, multiple: false });
+  const chosen = await invoke('dialog:open', { directory: true, multiple: false });
   if (Array.isArray(chosen)) return chosen[0] ?? null;
   return chosen ?? null;
 }

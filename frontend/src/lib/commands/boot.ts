@@ -1,20 +1,7 @@
 import { invoke, ProgressChannel } from '$lib/ipc';
+import type { BootSnapshot, BootStepState } from '$lib/ipc/command-records';
 
-export type BootStepName = 'starting' | 'open_library' | 'migrate_database' | 'repair_details' | 'load_library_data';
-
-export type BootFailure = 'main_window_unresponsive' | 'library_open_failed' | 'migration_failed' | 'load_failed';
-
-export type BootStepState =
-  | { kind: 'pending' }
-  | { kind: 'running' }
-  | { kind: 'done' }
-  | { kind: 'skipped' }
-  | { kind: 'failed'; failure: BootFailure };
-
-export interface BootSnapshot {
-  steps: { step: BootStepName; state: BootStepState }[];
-  outcome: 'in_progress' | 'ready' | 'failed' | 'handed_over';
-}
+export type { BootFailure, BootSnapshot, BootStepName, BootStepState } from '$lib/ipc/command-records';
 
 export function watchBoot(onSnapshot: (snapshot: BootSnapshot) => void): Promise<null> {
   const onEvent = new ProgressChannel<BootSnapshot>();

@@ -1,20 +1,7 @@
 import { currentOffsetMinutes, invoke, ProgressChannel } from '$lib/ipc';
+import type { AdoptMode, ImportEvent, JsonValue, LibraryStatus } from '$lib/ipc/command-records';
 
-export interface LibraryStats {
-  library_uuid: string;
-  schema_version: number;
-  asset_count: number;
-  total_size_bytes: number;
-}
-
-export type LibraryStatus =
-  | { kind: 'no_library_configured'; default_location: string }
-  | { kind: 'not_initialized' }
-  | { kind: 'library_missing'; configured_root: string }
-  | { kind: 'incompatible'; schema_version: number }
-  | { kind: 'ready'; stats: LibraryStats; root: string };
-
-export type AdoptMode = 'index_in_place' | 'reorganize';
+export type { AdoptMode, LibraryStats, LibraryStatus } from '$lib/ipc/command-records';
 
 export function libraryStatus(): Promise<LibraryStatus> {
   return invoke('library_status');
@@ -29,16 +16,16 @@ export function openLibraryAt(path: string): Promise<LibraryStatus> {
   return invoke('library_open_at', { path });
 }
 
-export function adoptFolder(path: string, mode: AdoptMode, onEvent: (event: unknown) => void): Promise<LibraryStatus> {
-  const channel = new ProgressChannel();
+export function adoptFolder(path: string, mode: AdoptMode, onEvent: (event: ImportEvent) => void): Promise<LibraryStatus> {
+  const channel = new ProgressChannel<ImportEvent>();
   channel.onmessage = onEvent;
   return invoke('library_adopt', { path, mode, importerOffsetMinutes: currentOffsetMinutes(), onEvent: channel });
 }
 
-export function librarySettingGet(key: string): Promise<unknown> {
+export function librarySettingGet(key: string): Promise<JsonValue> {
   return invoke('library_settings_get', { key });
 }
 
-export function librarySettingSet(key: string, value: unknown): Promise<null> {
+export function librarySettingSet(key: string, value: JsonValue): Promise<null> {
   return invoke('library_settings_set', { key, value });
 }

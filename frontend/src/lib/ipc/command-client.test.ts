@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { CommandClient, CONNECTION_LOST, ipcUrl, type SocketLike } from './command-client';
 import { ProgressChannel } from './progress-channel';
+import type { BootSnapshot, ImportEvent } from './command-records';
 
 /** A stand-in for the program's end of the socket. */
 class FakeSocket implements SocketLike {
@@ -50,11 +51,11 @@ function connected() {
 describe('invoke', () => {
   it('sends calls queued while connecting once the socket opens, with null kept and undefined left out', () => {
     const { client, socket } = connected();
-    void client.invoke('library_page', { limit: null, cursor: undefined, albumId: 'a' });
+    void client.invoke('albums_assets_page', { limit: null, cursor: undefined, albumId: 'a' });
     expect(socket().sent).toEqual([]);
     socket().open();
     expect(socket().binaryType).toBe('arraybuffer');
-    expect(socket().calls()).toEqual([{ id: 1, cmd: 'library_page', args: { limit: null, albumId: 'a' } }]);
+    expect(socket().calls()).toEqual([{ id: 1, cmd: 'albums_assets_page', args: { limit: null, albumId: 'a' } }]);
   });
 
   it('matches answers to their calls by id, in whatever order they arrive', async () => {
@@ -84,7 +85,7 @@ describe('invoke', () => {
 
   it('answers raw bytes with the binary frame that follows the announcement', async () => {
     const { client, socket } = connected();
-    const pixels = client.invoke<Uint8Array>('subject_mask', { id: 'x' });
+    const pixels = client.invoke('subject_mask', { id: 'x' });
     const json = client.invoke('library_status');
     socket().open();
     const [a, b] = socket().calls();
@@ -102,7 +103,7 @@ describe('invoke', () => {
     ['a text frame', (s: FakeSocket) => s.receive({ event: 'x' }), 'the program announced 3 bytes but sent text']
   ])('rejects a raw-byte answer followed by %s', async (_, follow, message) => {
     const { client, socket } = connected();
-    const pixels = client.invoke('editor_source_rgba');
+    const pixels = client.invoke('editor_source_rgba', { id: 'x', maxEdge: 64 });
     socket().open();
     socket().receive({ id: 1, bytes: 3 });
     follow(socket());
@@ -113,10 +114,11 @@ describe('invoke', () => {
 describe('progress channels', () => {
   function streaming() {
     const env = connected();
-    const channel = new ProgressChannel<string>();
+    // The messages' shape is the command's business; these carry one text each.
+    const channel = new ProgressChannel<ImportEvent>();
     const seen: string[] = [];
-    channel.onmessage = (message) => seen.push(message);
-    const done = env.client.invoke('import_paths', { paths: ['/a'], onEvent: channel });
+    channel.onmessage = (message) => seen.push(String(message.step));
+    const done = env.client.invoke('import_paths', { paths: ['/a'], importerOffsetMinutes: 60, onEvent: channel });
     env.socket().open();
     return { ...env, channel, seen, done };
   }
@@ -126,8 +128,8 @@ describe('progress channels', () => {
     expect(socket().calls()[0].args.onEvent).toEqual({ channel: channel.id });
     const order: string[] = [];
     void done.then(() => order.push(`answer after ${seen.length}`));
-    socket().receive({ channel: channel.id, index: 0, message: 'scanning' });
-    socket().receive({ channel: channel.id, index: 1, message: 'started' });
+    socket().receive({ channel: channel.id, index: 0, message: { step: 'scanning' } });
+    socket().receive({ channel: channel.id, index: 1, message: { step: 'started' } });
     socket().receive({ channel: channel.id, end: 2 });
     socket().receive({ id: 1, ok: null });
     await done;
@@ -136,28 +138,28 @@ describe('progress channels', () => {
 
   it('deliver out-of-order messages in index order and are released after the last', async () => {
     const { socket, channel, seen } = streaming();
-    socket().receive({ channel: channel.id, index: 1, message: 'b' });
+    socket().receive({ channel: channel.id, index: 1, message: { step: 'b' } });
     expect(seen).toEqual([]);
-    socket().receive({ channel: channel.id, index: 0, message: 'a' });
+    socket().receive({ channel: channel.id, index: 0, message: { step: 'a' } });
     expect(seen).toEqual(['a', 'b']);
     socket().receive({ channel: channel.id, end: 2 });
-    socket().receive({ channel: channel.id, index: 2, message: 'late' });
+    socket().receive({ channel: channel.id, index: 2, message: { step: 'late' } });
     expect(seen).toEqual(['a', 'b']);
   });
 
   it('wait for a message that trails the end marker', () => {
     const { socket, channel, seen } = streaming();
-    socket().receive({ channel: channel.id, index: 0, message: 'a' });
+    socket().receive({ channel: channel.id, index: 0, message: { step: 'a' } });
     socket().receive({ channel: channel.id, end: 2 });
-    socket().receive({ channel: channel.id, index: 1, message: 'b' });
-    socket().receive({ channel: channel.id, index: 2, message: 'after the end' });
+    socket().receive({ channel: channel.id, index: 1, message: { step: 'b' } });
+    socket().receive({ channel: channel.id, index: 2, message: { step: 'after the end' } });
     expect(seen).toEqual(['a', 'b']);
   });
 
   it('released by an end marker of 0 never call onmessage', () => {
     const { socket, channel, seen } = streaming();
     socket().receive({ channel: channel.id, end: 0 });
-    socket().receive({ channel: channel.id, index: 0, message: 'a' });
+    socket().receive({ channel: channel.id, index: 0, message: { step: 'a' } });
     expect(seen).toEqual([]);
   });
 
@@ -165,7 +167,7 @@ describe('progress channels', () => {
     const { socket, channel, seen, done } = streaming();
     socket().receive({ id: 1, ok: null });
     await done;
-    socket().receive({ channel: channel.id, index: 0, message: 'snapshot' });
+    socket().receive({ channel: channel.id, index: 0, message: { step: 'snapshot' } });
     expect(seen).toEqual(['snapshot']);
   });
 
@@ -173,11 +175,11 @@ describe('progress channels', () => {
     const { socket, channel, seen } = streaming();
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     channel.onmessage = (message) => {
-      seen.push(message);
-      if (message === 'a') throw new Error('boom');
+      seen.push(String(message.step));
+      if (message.step === 'a') throw new Error('boom');
     };
-    socket().receive({ channel: channel.id, index: 0, message: 'a' });
-    socket().receive({ channel: channel.id, index: 1, message: 'b' });
+    socket().receive({ channel: channel.id, index: 0, message: { step: 'a' } });
+    socket().receive({ channel: channel.id, index: 1, message: { step: 'b' } });
     expect(seen).toEqual(['a', 'b']);
     expect(error).toHaveBeenCalled();
     error.mockRestore();
@@ -216,8 +218,8 @@ describe('events', () => {
 describe('connection end', () => {
   it('rejects every open call once, drops its channels, and the next call reconnects', async () => {
     const { client, sockets, socket } = connected();
-    const channel = new ProgressChannel<string>();
-    const seen: string[] = [];
+    const channel = new ProgressChannel<BootSnapshot>();
+    const seen: BootSnapshot[] = [];
     channel.onmessage = (m) => seen.push(m);
     const waiting = client.invoke('boot_watch', { onEvent: channel });
     const queued = client.invoke('library_status');

@@ -1,3 +1,4 @@
+import type { ArgsParameter, CommandName, CommandResult } from './command-map';
 import { ProgressChannel } from './progress-channel';
 
 /** What the client needs of a WebSocket (the browser's, or a test's stand-in). */
@@ -52,7 +53,8 @@ export class CommandClient {
   }
 
   /** Calls a command with one object of camelCase arguments; undefined values are left out. */
-  invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  invoke<K extends CommandName>(cmd: K, ...given: ArgsParameter<K>): Promise<CommandResult<K>> {
+    const args = given[0] ?? {};
     const id = this.#nextId++;
     let text: string;
     try {
@@ -60,7 +62,7 @@ export class CommandClient {
     } catch (error) {
       return Promise.reject(`the arguments of ${cmd} cannot be sent: ${String(error)}`);
     }
-    return new Promise<T>((resolve, reject) => {
+    return new Promise<CommandResult<K>>((resolve, reject) => {
       this.#calls.set(id, { resolve: resolve as (value: unknown) => void, reject });
       for (const channel of channelsIn(args)) this.#register(channel);
       this.#send(text);

@@ -1,8 +1,10 @@
 import { CommandClient, ipcUrl, type EventHandler, type SocketLike } from './command-client';
+import type { ArgsParameter, CommandName, CommandResult } from './command-map';
 
 export { CommandClient, CONNECTION_LOST, ipcUrl } from './command-client';
 export type { EventHandler, ShellEvent, SocketFactory, SocketLike } from './command-client';
 export { ProgressChannel } from './progress-channel';
+export type { CommandArgs, CommandMap, CommandName, CommandResult } from './command-map';
 export { fileUrl, type FileProtocol } from './file-url';
 export { codedError, errorText, type CodedError } from './errors';
 
@@ -19,8 +21,8 @@ const client = new CommandClient(() => {
   return new WebSocket(ipcUrl(address)) as unknown as SocketLike;
 });
 
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return client.invoke<T>(cmd, args);
+export function invoke<K extends CommandName>(cmd: K, ...args: ArgsParameter<K>): Promise<CommandResult<K>> {
+  return client.invoke(cmd, ...args);
 }
 
 export function listen<T = unknown>(event: string, handler: EventHandler<T>): () => void {
@@ -41,7 +43,7 @@ export function emitTo(target: string, event: string, payload: unknown = null): 
 
 /** The program's version, through the shell's own application information. */
 export function appVersion(): Promise<string> {
-  return client.invoke<string>('app:version');
+  return client.invoke('app:version');
 }
 
 /** The current offset of the computer's clock in minutes east of UTC, read at each call. */

@@ -1,0 +1,18 @@
+#pragma once
+// The shape of most catalogue commands: one piece of work on the current library, taken once
+// and kept until the work ends even if another library is installed meanwhile, run on the
+// blocking pool so that statements never hold a runtime thread.
+#include <functional>
+
+#include "app/dispatch/command_call.h"
+
+namespace quillory {
+
+struct Library;
+
+using LibraryWork = std::function<CommandOutcome(const Library&)>;
+
+// "no library is currently open" without a library; the runtime's text when the job fails.
+asio::awaitable<CommandOutcome> library_work_run(CommandCall call, LibraryWork work);
+
+}  // namespace quillory

@@ -1,0 +1,110 @@
+// The buckets answer is kept per catalogue, root, granularity and offset, with the catalogue
+// generation it was read at; any change of the assets or thumbnails moves the generation, and
+// the next call reads afresh. The generation is read before the answer, so an answer never
+// stands for a later generation than the one it is kept with.
+#include <algorithm>
+#include <mutex>
+
+#include "core/library/library.h"
+#include "core/library/library_sql.h"
+#include "core/query/catalog_generation.h"
+#include "core/query/time_buckets.h"
+
+namespace quillory {
+namespace {
+
+// A few views (three granularities, the odd second offset) per open library.
+constexpr std::size_t kCachedAnswers = 8;
+
+struct CachedAnswer {
+  std::filesystem::path catalogue;
+  std::filesystem::path root;
+  BucketGranularity granularity;
+  std::int32_t offset_minutes;
+  std::int64_t generation;
+  std::uint64_t last_use;
+  std::shared_ptr<const BucketsPage> page;
+
+  bool answers(const std::filesystem::path& c, const std::filesystem::path& r, BucketGranularity g,
+               std::int32_t o) const {
+    return granularity == g && offset_minutes == o && catalogue == c && root == r;
+  }
+};
+
+class BucketsCache {
+ public:
+  std::shared_ptr<const BucketsPage> find(const CachedAnswer& wanted) {
+    std::lock_guard guard(mutex_);
+    for (CachedAnswer& entry : entries_) {
+      if (entry.answers(wanted.catalogue, wanted.root, wanted.granularity, wanted.offset_minutes) &&
+          entry.generation == wanted.generation) {
+        entry.last_use = ++uses_;
+        return entry.page;
+      }
+    }
+    return nullptr;
+  }
+
+  void keep(CachedAnswer answer) {
+    std::lock_guard guard(mutex_);
+    answer.last_use = ++uses_;
+    auto same = std::find_if(entries_.begin(), entries_.end(), [&](const CachedAnswer& entry) {
+      return entry.answers(answer.catalogue, answer.root, answer.granularity, answer.offset_minutes);
+    });
+    if (same != entries_.end()) {
+      *same = std::move(answer);
+      return;
+    }
+    if (entries_.size() == kCachedAnswers) {
+      auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const CachedAnswer& a, const CachedAnswer& b) {
+        return a.last_use < b.last_use;
+      });
+      *oldest = std::move(answer);
+      return;
+    }
+    entries_.push_back(std::move(answer));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CachedAnswer> entries_;
+  std::uint64_t uses_ = 0;
+};
+
+BucketsCache& cache() {
+  static BucketsCache instance;
+  return instance;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const BucketsPage>, LibraryError> buckets_page_load(const Library& library,
+                                                                          BucketGranularity granularity,
+                                                                          std::int32_t offset_minutes) {
+  std::int64_t generation = 0;
+  {
+    auto connection = library.pool.acquire();
+    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto read = catalog_generation(**connection);
+    if (!read) return make_unexpected(read.error());
+    generation = *read;
+  }
+  CachedAnswer wanted{library.pool.connection_settings().file, library.root, granularity, offset_minutes,
+                      generation, 0, nullptr};
+  if (auto kept = cache().find(wanted)) return kept;
+
+  auto buckets = time_buckets_load(library, granularity, offset_minutes);
+  if (!buckets) return make_unexpected(buckets.error());
+  std::vector<Uuid> samples;
+  for (const TimeBucket& bucket : *buckets) {
+    samples.insert(samples.end(), bucket.sample_asset_ids.begin(), bucket.sample_asset_ids.end());
+  }
+  auto thumbs = thumbs_for_assets(library, samples);
+  if (!thumbs) return make_unexpected(thumbs.error());
+  auto page = std::make_shared<const BucketsPage>(BucketsPage{std::move(*buckets), std::move(*thumbs)});
+  wanted.page = page;
+  cache().keep(std::move(wanted));
+  return page;
+}
+
+}  // namespace quillory

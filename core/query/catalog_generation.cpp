@@ -1,0 +1,17 @@
+#include "core/query/catalog_generation.h"
+
+#include "core/library/library_sql.h"
+#include "core/query/column_read.h"
+
+namespace quillory {
+
+Result<std::int64_t, LibraryError> catalog_generation(db::Connection& connection) {
+  auto statement = library_sql::prepare(connection, "SELECT value FROM catalog_generation WHERE id = 1");
+  if (!statement) return make_unexpected(statement.error());
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return make_unexpected(LibraryError::database("the catalogue has no change generation"));
+  return read_int(*statement, 0);
+}
+
+}  // namespace quillory

@@ -1,0 +1,62 @@
+#pragma once
+// The dated grid's year, month and day buckets in the viewer's time zone: each bucket's count
+// and up to 12 sample assets (favourites first, then rated before unrated, higher rating, later
+// capture, lower id), newest bucket first and the undated bucket (empty key) last. A capture
+// time whose date cannot be formed (out of the calendar's range) counts as undated, so one bad
+// row never fails the view.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/json_io.h"
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/db/statement.h"
+#include "core/library/library_error.h"
+#include "core/query/local_dates.h"
+#include "core/query/thumb_records.h"
+
+namespace quillory {
+
+struct Library;
+
+inline constexpr std::int64_t kBucketSamples = 12;
+
+struct TimeBucket {
+  std::string key;
+  std::uint64_t count = 0;
+  std::vector<Uuid> sample_asset_ids;
+  bool operator==(const TimeBucket&) const = default;
+};
+
+struct BucketsPage {
+  std::vector<TimeBucket> buckets;
+  ThumbMap thumbs;  // of every sample
+};
+
+// The bucket statement in SQL's own terms (one window pass) around an expression of the key of
+// a dated row: ?1 pattern, ?2 offset modifier, ?3 sample count.
+std::string bucket_statement(std::string_view dated_key);
+// That statement with undated rows for keys it cannot form: the form the scan falls back to when
+// a row holds values of unusual storage.
+const std::string& buckets_by_sql();
+
+// One ordered pass over the live capture index, keys formed here and samples ranked as rows go.
+Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& library, BucketGranularity granularity,
+                                                                std::int32_t offset_minutes);
+
+// Decodes the rows (bucket_key, bucket_count, sample_id) of a bucket statement.
+Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& statement);
+
+// The buckets with their samples' thumbnails, kept per granularity and offset until the
+// catalogue changes.
+Result<std::shared_ptr<const BucketsPage>, LibraryError> buckets_page_load(const Library& library,
+                                                                          BucketGranularity granularity,
+                                                                          std::int32_t offset_minutes);
+
+Json time_bucket_json(const TimeBucket& bucket);
+Json buckets_page_json(const BucketsPage& page);
+
+}  // namespace quillory

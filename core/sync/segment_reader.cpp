@@ -1,0 +1,151 @@
+#include "core/sync/segment_reader.h"
+
+#include <string>
+
+#include "core/base/path_text.h"
+#include "core/db/transaction.h"
+#include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
+#include "core/observability/log.h"
+#include "core/oplog/apply.h"
+#include "core/oplog/hlc.h"
+#include "core/oplog/pending.h"
+#include "core/oplog/store.h"
+#include "core/oplog/write_transaction.h"
+#include "core/sync/segment_decode.h"
+#include "core/sync/segment_files.h"
+#include "core/sync/segment_name.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kTarget = "quillory::sync";
+
+enum class SegmentOutcome { Applied, NotYet };
+
+void pass_by(const DeviceDir& dir, std::uint64_t sequence, std::string_view message, std::string error) {
+  log_warn(kTarget, message,
+           {{"device", dir.device.to_string()}, {"sequence", std::to_string(sequence)}, {"error", std::move(error)}});
+}
+
+Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, std::uint64_t sequence,
+                                    const DecodedSegment& segment, ApplyStats& stats) {
+  auto connection = site.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto transaction = db::Transaction::begin(**connection, db::TransactionKind::Immediate);
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto& c = transaction->connection();
+  std::vector<Hlc> stamps;
+  stamps.reserve(segment.ops.size());
+  for (const auto& op : segment.ops) stamps.push_back(op.hlc);
+  if (auto merged = hlc_receive(c, site.device, stamps, site.clock.now()); !merged) return merged;
+  for (const auto& op : segment.ops) {
+    if (auto applied = apply_op_batch(c, op, stats); !applied) return applied;
+  }
+  if (auto advanced = store_cursor_advance(c, dir.device, sequence); !advanced) return advanced;
+  return library_sql::check(transaction->commit());
+}
+
+Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const DeviceDir& dir,
+                                                   std::uint64_t sequence, PullReport& report) {
+  const auto path = dir.path / segment_file_name(sequence);
+  auto bytes = site.share->read(path, kSegmentMaxBytes);
+  if (!bytes) {
+    pass_by(dir, sequence, "op log: a segment could not be read, its device waits for the next pull",
+            bytes.error().text());
+    return SegmentOutcome::NotYet;
+  }
+  const auto segment = segment_lines_decode(*bytes, site.clock.now(), dir.device);
+  if (segment.torn) {
+    pass_by(dir, sequence, "op log: a segment is still being written, its device waits for the next pull",
+            "its last line is incomplete");
+    return SegmentOutcome::NotYet;
+  }
+  if (segment.undecodable_lines > 0) {
+    log_warn(kTarget, "op log: skipped lines this version cannot read",
+             {{"device", dir.device.to_string()},
+              {"sequence", std::to_string(sequence)},
+              {"undecodable_lines", std::to_string(segment.undecodable_lines)}});
+  }
+  ApplyStats stats;
+  if (auto committed = commit_segment(site, dir, sequence, segment, stats); !committed) {
+    return make_unexpected(committed.error());
+  }
+  if (stats.settings_changed && site.reload_settings) {
+    if (auto reloaded = site.reload_settings(); !reloaded) return make_unexpected(reloaded.error());
+  }
+  ++report.segments;
+  report.applied += stats.applied;
+  report.waiting += stats.waiting;
+  report.skipped += stats.skipped;
+  report.artifact_ops += stats.artifact_ops;
+  report.undecodable_lines += segment.undecodable_lines;
+  return SegmentOutcome::Applied;
+}
+
+Result<std::uint64_t, LibraryError> cursor_of(const SyncSite& site, const Uuid& device) {
+  auto connection = site.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto cursor = store_cursor_get(**connection, device);
+  if (!cursor) return make_unexpected(cursor.error());
+  return cursor->value_or(0);
+}
+
+Status<LibraryError> pull_device(const SyncSite& site, const DeviceDir& dir, PullReport& report) {
+  auto cursor = cursor_of(site, dir.device);
+  if (!cursor) return make_unexpected(cursor.error());
+  const auto run = reader_contiguous_run(dir.sequences, *cursor);
+  if (run.more_beyond) {
+    log_warn(kTarget, "op log: waiting for a segment that is not visible yet",
+             {{"device", dir.device.to_string()}, {"cursor", std::to_string(*cursor)}});
+    ++report.gaps;
+  }
+  for (const auto sequence : run.sequences) {
+    auto outcome = apply_segment(site, dir, sequence, report);
+    if (!outcome) return make_unexpected(outcome.error());
+    if (*outcome == SegmentOutcome::NotYet) {
+      ++report.devices_passed_by;
+      break;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SegmentRun reader_contiguous_run(const std::vector<std::uint64_t>& sequences, std::uint64_t cursor) {
+  SegmentRun run;
+  std::uint64_t next = cursor + 1;
+  for (const auto sequence : sequences) {
+    if (sequence <= cursor) continue;
+    if (sequence == next && next != 0) {
+      run.sequences.push_back(sequence);
+      ++next;
+    } else {
+      run.more_beyond = true;
+      break;
+    }
+  }
+  return run;
+}
+
+Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
+  PullReport report;
+  {
+    std::lock_guard reader(sync_reader_lock(site.catalogue_path));
+    const auto folder = sync_dir(site.root);
+    auto dirs = sync_dir_scan(*site.share, folder);
+    if (!dirs) return make_unexpected(LibraryError::io(folder, dirs.error()));
+    for (const auto& dir : *dirs) {
+      if (auto pulled = pull_device(site, dir, report); !pulled) return make_unexpected(pulled.error());
+    }
+    auto replayed = in_write_transaction(
+        site.pool, [](db::Transaction& transaction) { return apply_pending_in_place(transaction.connection()); });
+    if (!replayed) return make_unexpected(replayed.error());
+    report.applied += *replayed;
+  }
+  if (site.remote_changes) site.remote_changes->fetch_add(report.applied);
+  return report;
+}
+
+}  // namespace quillory

@@ -1,0 +1,96 @@
+// Three computers change favourites, ratings, trash, albums, members and settings at random,
+// flushing and pulling in random order through a share that lags, tears and fails; once every
+// computer has flushed and pulled, all catalogues hold the same user state, and a computer that
+// joins late reaches it too.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/core/sync/computers.h"
+
+namespace quillory::testing {
+namespace {
+
+constexpr int kOperations = 10'000;
+
+struct World {
+  std::vector<ContentHash> hashes;
+  std::vector<Uuid> albums{Uuid::new_v4(), Uuid::new_v4(), Uuid::new_v4()};
+  World() {
+    for (std::uint8_t seed = 1; seed <= 6; ++seed) {
+      ContentHash::Bytes bytes{};
+      bytes.fill(seed);
+      hashes.emplace_back(bytes);
+    }
+  }
+  void insert_assets(const Computer& computer) const {
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+      const std::string id = "00000000-0000-4000-8000-00000000000" + std::to_string(i);
+      computer.exec("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES ('" +
+                    id + "', 'photo', 'a" + std::to_string(i) + ".jpg', x'" + hashes[i].to_hex() + "', 'a.jpg', 0)");
+    }
+  }
+};
+
+void random_change(const World& world, const Computer& computer, std::mt19937& random) {
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  const auto& hash = world.hashes[pick(world.hashes.size())];
+  const auto& album = world.albums[pick(world.albums.size())];
+  switch (pick(7)) {
+    case 0: computer.change(AssetKey{hash}, OpField::Favorite, pick(2) == 1); break;
+    case 1: computer.change(AssetKey{hash}, OpField::Rating, static_cast<std::uint64_t>(pick(6))); break;
+    case 2:
+      computer.change(AssetKey{hash}, OpField::DeletedAt,
+                      pick(2) ? OpValue{static_cast<std::int64_t>(pick(1000))} : OpValue{});
+      break;
+    case 3: computer.change(AlbumKey{album}, OpField::AlbumName, "album " + std::to_string(pick(50))); break;
+    case 4: computer.change(AlbumKey{album}, OpField::AlbumDeleted, pick(4) == 0); break;
+    case 5: computer.change(MemberKey{album, hash}, OpField::MemberPresent, pick(3) != 0); break;
+    default: computer.change(SettingKey{"k" + std::to_string(pick(1000))}, OpField::Setting, Json(pick(100))); break;
+  }
+}
+
+TEST(Convergence, ComputersOnAFaultyShareEndWithTheSameUserState) {
+  SharedLibrary library;
+  World world;
+  std::mt19937 random(20261226);
+  for (int i = 0; i < 3; ++i) {
+    auto& computer = library.add_computer(1'700'000'000'000 + i * 40'000);
+    world.insert_assets(computer);
+    computer.share->faults = {.held_publish = 0.2, .stale_listing = 0.3, .torn_read = 0.1, .failed_read = 0.05,
+                              .failed_publish = 0.05, .failed_listing = 0.05};
+  }
+  for (int step = 0; step < kOperations; ++step) {
+    auto& computer = *library.computers[random() % 3];
+    computer.clock.set(computer.clock.now() + static_cast<std::int64_t>(random() % 50));
+    random_change(world, computer, random);
+    const auto roll = random() % 100;
+    if (roll < 3) (void)computer.flush();
+    if (roll >= 3 && roll < 6) {
+      ASSERT_TRUE(computer.pull());
+    }
+    if (roll == 99) library.held->land(random, 0.5);
+  }
+
+  library.held->land_all();
+  for (auto& computer : library.computers) computer->share->faults = {};
+  for (auto& computer : library.computers) ASSERT_TRUE(computer->flush());
+  for (int round = 0; round < 2; ++round) {
+    for (auto& computer : library.computers) {
+      auto pulled = computer->pull();
+      ASSERT_TRUE(pulled) << pulled.error().message();
+      EXPECT_EQ(pulled->gaps, 0u);
+    }
+  }
+  auto& late = library.add_computer(1'700'000'000'000);
+  world.insert_assets(late);
+  ASSERT_TRUE(late.pull());
+
+  const auto expected = canonical_dump(library.computers[0]->pool);
+  EXPECT_NE(expected.find("album "), std::string::npos);
+  for (auto& computer : library.computers) EXPECT_EQ(canonical_dump(computer->pool), expected);
+  EXPECT_GT(library.computers[1]->remote_changes.load(), 0u);
+}
+
+}  // namespace
+}  // namespace quillory::testing

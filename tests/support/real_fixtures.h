@@ -1,0 +1,31 @@
+#pragma once
+// The real media files beside the clone (../shared/fixtures/real, see its MANIFEST.md). On a
+// developer's machine without them the tests that read them are skipped, saying so in the log;
+// a CI run (CI=true) always has them, so there their absence fails the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quillory::testing {
+
+// The folder of the real fixtures, as the build names it.
+std::filesystem::path real_fixtures_dir();
+
+// Why the real fixtures cannot be read (the folder or its manifest is missing), or nothing.
+std::optional<std::string> real_fixtures_missing();
+
+// Whether this run is a CI run, which must have every fixture.
+bool ci_run();
+
+}  // namespace quillory::testing
+
+// Skips the test (fails it in CI) when the real fixtures are absent.
+#define QUILLORY_NEEDS_REAL_FIXTURES()                                                               \
+  do {                                                                                               \
+    if (const std::optional<std::string> quillory_missing_ = ::quillory::testing::real_fixtures_missing()) { \
+      if (::quillory::testing::ci_run()) GTEST_FAIL() << *quillory_missing_ << " (a CI run must have them)"; \
+      GTEST_SKIP() << *quillory_missing_;                                                             \
+    }                                                                                                \
+  } while (false)
