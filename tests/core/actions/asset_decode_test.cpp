@@ -8,6 +8,7 @@
 #include "core/decode/decoder_registry.h"
 #include "core/decode/resample.h"
 #include "tests/core/actions/action_fixture.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -85,8 +86,8 @@ TEST_F(AssetDecode, AStoredPathLeadingOutsideTheOriginalsIsNeverRead) {
 
 // The reduced decode must look like the full one brought to the same size.
 TEST(AssetDecodeFixtures, ReducedJpegsMatchAFullDecodeScaledDown) {
-  const std::filesystem::path real = QUILLORY_FIXTURES_REAL;
-  ASSERT_TRUE(std::filesystem::is_directory(real));
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const std::filesystem::path real = testing::real_fixtures_dir();
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(real)) {
     const std::string name = entry.path().filename().string();
