@@ -64,6 +64,19 @@ void flush_dir_entries(const std::filesystem::path& dir) {
 
 enum class Flush { ToDevice, No };
 
+// Every byte, an interrupted write retried: 0, or the errno of the failure.
+int write_all(Fd& fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
 // A file opened with O_EXCL was created here, so a failure removes it again.
 Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes,
                              Flush flush = Flush::ToDevice) {
@@ -73,27 +86,21 @@ Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::
     if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
     return make_unexpected(IoError::from_errno(err));
   };
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  if (const int err = write_all(fd, bytes); err != 0) return failed(err);
   if (flush == Flush::ToDevice && ::fsync(fd.get()) != 0) return failed(errno);
   if (fd.close() != 0) return failed(errno);
   return {};
 }
 
-template <class Move>
-Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target,
-                                std::string_view bytes, Move move) {
-  auto written = write_new_file_synced(tmp, bytes);
+// `write` creates the new file `tmp` with its content flushed to the device.
+template <class Write, class Move>
+Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target, Write write,
+                                Move move) {
+  auto written = write(tmp);
   if (!written && written.error().is_already_exists()) {
     // Unlinking removes a planted link itself, not what it points to.
     ::unlink(tmp.c_str());
-    written = write_new_file_synced(tmp, bytes);
+    written = write(tmp);
   }
   if (!written) return written;
   if (auto moved = move(tmp, target); !moved) {
@@ -102,6 +109,33 @@ Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::fil
   }
   const auto folder = target.parent_path();
   flush_dir_entries(folder.empty() ? std::filesystem::path(".") : folder);
+  return {};
+}
+
+// Copies `source` into the new file `path` a block at a time and flushes it to the device.
+Status<IoError> copy_new_file_synced(const std::filesystem::path& source, const std::filesystem::path& path) {
+  Fd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  Fd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (out.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  const auto failed = [&](int err) -> Status<IoError> {
+    ::unlink(path.c_str());
+    return make_unexpected(IoError::from_errno(err));
+  };
+  std::string block(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(in.get(), block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (got == 0) break;
+    if (const int err = write_all(out, std::string_view(block.data(), static_cast<std::size_t>(got))); err != 0) {
+      return failed(err);
+    }
+  }
+  if (::fsync(out.get()) != 0) return failed(errno);
+  if (out.close() != 0) return failed(errno);
   return {};
 }
 
@@ -214,12 +248,23 @@ Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from
 
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                  std::string_view bytes) {
-  return write_then_move(tmp, target, bytes, rename_no_replace);
+  return write_then_move(
+      tmp, target, [&](const std::filesystem::path& path) { return write_new_file_synced(path, bytes); },
+      rename_no_replace);
+}
+
+Status<IoError> publish_new_file_copy(const std::filesystem::path& source, const std::filesystem::path& tmp,
+                                      const std::filesystem::path& target) {
+  return write_then_move(
+      tmp, target, [&](const std::filesystem::path& path) { return copy_new_file_synced(source, path); },
+      rename_no_replace);
 }
 
 Status<IoError> replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                              std::string_view bytes) {
-  return write_then_move(tmp, target, bytes, plain_rename);
+  return write_then_move(
+      tmp, target, [&](const std::filesystem::path& path) { return write_new_file_synced(path, bytes); },
+      plain_rename);
 }
 
 }  // namespace quillory::platform

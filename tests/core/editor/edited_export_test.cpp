@@ -48,11 +48,14 @@ double colour_difference(const DecodedImage& a, const DecodedImage& b) {
 // JPEG at quality 92: the colours decode back within this mean difference per byte.
 constexpr double kJpegTolerance = 4.0;
 
+// A centre cut of at most 640 × 640, which keeps the encoding of large photos short.
 EditStack brighten_and_cut_centre(std::uint32_t width, std::uint32_t height) {
   Adjust adjust;
   adjust.exposure = 0.4f;
   adjust.saturation = 0.2f;
-  return {{adjust, CropRotate{width / 4, height / 4, std::max(width / 2, 1u), std::max(height / 2, 1u), 0}}};
+  const std::uint32_t w = std::clamp(width / 2, 1u, 640u);
+  const std::uint32_t h = std::clamp(height / 2, 1u, 640u);
+  return {{CropRotate{(width - w) / 2, (height - h) / 2, w, h, 0}, adjust}};
 }
 
 TEST(EditedExport, OrientationTurnsThePictureBeforeTheStackRuns) {
@@ -163,6 +166,8 @@ TEST(EditedExport, AnExistingDestinationIsNeverReplaced) {
   EXPECT_EQ(files_in(dir.path()).size(), 2u);
 }
 
+// Every photo of the real files that the decoders take (the decoders' own tests say which those
+// are), through the whole render, in both formats.
 TEST(EditedExport, EveryRealPhotoRendersToItsSizeAndDecodesBack) {
   QUILLORY_NEEDS_REAL_FIXTURES();
   const fs::path real = testing::real_fixtures_dir();
@@ -170,21 +175,20 @@ TEST(EditedExport, EveryRealPhotoRendersToItsSizeAndDecodesBack) {
   int rendered = 0;
   for (const fs::path& file : files_in(real)) {
     const std::string name = file.filename().string();
-    const std::string ext = file.extension().string();
-    if (name.starts_with("broken-") || name.starts_with("fuzz-") ||
-        (ext != ".jpg" && ext != ".JPG" && ext != ".png")) {
-      continue;
-    }
+    if (name.starts_with("broken-") || name.starts_with("fuzz-")) continue;
+    auto bytes = platform::read_file(file);
+    ASSERT_TRUE(bytes) << name;
+    auto decoded = decode_image(Bytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), file.native());
+    if (!decoded) continue;
     SCOPED_TRACE(name);
-    const DecodedImage original = decode_file(file);
     // Orientation 8 turns the picture a quarter, so the rectangle is cut from the turned frame.
-    const DecodedImage turned = orient_image(original, 8);
+    const DecodedImage turned = orient_image(std::move(*decoded), 8);
     const EditStack stack = brighten_and_cut_centre(turned.width, turned.height);
     const DecodedImage expected = *edit_stack_apply(stack, turned, nullptr);
     ASSERT_TRUE(edited_export_render(stack, file, dir / (name + ".png"), ExportFormat::png(), 8, nullptr));
     const DecodedImage png = decode_file(dir / (name + ".png"));
-    EXPECT_EQ(png.width, std::max(original.height / 2, 1u));
-    EXPECT_EQ(png.height, std::max(original.width / 2, 1u));
+    EXPECT_EQ(png.width, std::clamp(turned.width / 2, 1u, 640u));
+    EXPECT_EQ(png.height, std::clamp(turned.height / 2, 1u, 640u));
     EXPECT_EQ(png.pixels, expected.pixels);
     ASSERT_TRUE(edited_export_render(stack, file, dir / (name + ".jpg"), ExportFormat::jpeg(92), 8, nullptr));
     const DecodedImage jpeg = decode_file(dir / (name + ".jpg"));
@@ -193,7 +197,7 @@ TEST(EditedExport, EveryRealPhotoRendersToItsSizeAndDecodesBack) {
     EXPECT_LE(colour_difference(jpeg, expected), kJpegTolerance);
     ++rendered;
   }
-  EXPECT_GE(rendered, 10);
+  EXPECT_GE(rendered, 20);
 }
 
 TEST(EditedCopyPath, NamesTheFirstFreeCopyBesideTheOriginal) {
