@@ -89,6 +89,27 @@ TEST_F(SnapshotWriter, OnePerDayAndNoneWhenNothingChangedSinceTheNewestOnTheShar
   EXPECT_EQ(listed().size(), 3u);
 }
 
+TEST_F(SnapshotWriter, FacesTravelAsAssignmentsAndOnlyPeopleWithOperationsStay) {
+  const std::string face = "11111111-2222-4333-8444-555555555555";
+  const std::string person = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+  a_.exec("INSERT INTO faces (id, asset_id, person_id) VALUES ('" + face +
+          "', '00000000-0000-4000-8000-000000000001', '" + person + "')");
+  a_.exec("INSERT INTO people (id, name) VALUES ('" + person + "', 'named'), ('" + Uuid::new_v4().to_string() +
+          "', 'found by this computer alone')");
+  a_.exec("INSERT INTO sync_field_clock (entity, field, hlc, precedence) VALUES ('face:" + face +
+          "', 'face_person', '" + sort_key({1, 0, a_.device}) + "', 0), ('person:" + person + "', 'person_name', '" +
+          sort_key({1, 0, a_.device}) + "', 0)");
+  a_.change(AssetKey{hash_of(1)}, OpField::Favorite, true);
+  ASSERT_TRUE(a_.flush());
+  ASSERT_TRUE(snapshot_write(a_.site()));
+  const auto hlc = listed().at(0);
+  EXPECT_EQ(rows_of(hlc, "SELECT id FROM people"), std::vector<std::string>{person});
+  const auto line = rows_of(hlc, "SELECT op_json FROM sync_pending WHERE field = 'face_person'");
+  ASSERT_EQ(line.size(), 1u);
+  const auto op = op_from_json(line[0]).value();
+  EXPECT_EQ(op.value, OpValue{(FaceAssignment{Uuid::parse(person), OpSource::Automatic})});
+}
+
 TEST_F(SnapshotWriter, ALeftoverBuildingCopyIsReplaced) {
   a_.change(AssetKey{hash_of(1)}, OpField::Favorite, true);
   ASSERT_TRUE(a_.flush());
