@@ -12,19 +12,13 @@
 #include "core/library/library.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/library_install/library_fixture.h"
+#include "tests/app/services/recording_opener.h"
 #include "tests/support/scoped_env.h"
 
 namespace quillory {
 namespace {
 
-class RecordingOpener final : public Opener {
- public:
-  Status<std::string> open(const std::string& target) override {
-    targets.push_back(target);
-    return {};
-  }
-  std::vector<std::string> targets;
-};
+using testing::RecordingOpener;
 
 class AssetActionCommands : public ::testing::Test {
  protected:
