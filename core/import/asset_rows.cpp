@@ -4,6 +4,7 @@
 #include "core/import/exif_text.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/pending.h"
+#include "core/query/fts_writer.h"
 
 namespace quillory {
 namespace {
@@ -106,18 +107,7 @@ Status<LibraryError> insert_details(db::Connection& connection, const ImportedAs
     }
   }
   const std::string exif_text = exif_values_text(fields);
-  if (auto done = library_sql::run(connection,
-                                   "INSERT INTO assets_fts_map (asset_id, fts_rowid, filename, exif_text) VALUES "
-                                   "(?1, (SELECT COALESCE(MAX(fts_rowid), 0) + 1 FROM assets_fts_map), ?2, ?3)",
-                                   {std::string_view(id), std::string_view(facts.filename), std::string_view(exif_text)});
-      !done) {
-    return done;
-  }
-  return library_sql::run(connection,
-                          "INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
-                          "SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text "
-                          "FROM assets_fts_map WHERE asset_id = ?1",
-                          {std::string_view(id)});
+  return fts_row_upsert(connection, facts.id, FtsTexts{facts.filename, std::nullopt, exif_text, "", "", ""});
 }
 
 }  // namespace
