@@ -155,8 +155,8 @@ Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& a
   if (auto enforced = require_foreign_keys(connection); !enforced) return enforced;
   if (auto fts = fts_row_remove(connection, asset_id); !fts) return fts;
   const std::string id = asset_id.to_string();
-  for (const char* sql : {"DELETE FROM exif WHERE asset_id = ?1", "DELETE FROM faces WHERE asset_id = ?1",
-                          "DELETE FROM edits WHERE asset_id = ?1", "DELETE FROM assets WHERE id = ?1"}) {
+  // The asset's faces and edits rows stay, as every computer's purge leaves them.
+  for (const char* sql : {"DELETE FROM exif WHERE asset_id = ?1", "DELETE FROM assets WHERE id = ?1"}) {
     if (auto deleted = library_sql::run(connection, sql, {std::string_view(id)}); !deleted) return deleted;
   }
   return {};

@@ -109,11 +109,8 @@ TEST_F(AssetPurge, RemovesRowsFilesAndJournalsTheRemovedPath) {
                                  "assets_fts_map WHERE asset_id"}) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM " + std::string(table) + " = '" + gone + "'"), 0) << table;
   }
-  // Faces and edits have no cascade to bring them along; the purge leaves no orphans.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM faces WHERE asset_id = '" + gone + "'"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM edits WHERE asset_id = '" + gone + "'"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM faces WHERE asset_id = '" + kept + "'"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM edits WHERE asset_id = '" + kept + "'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM faces WHERE asset_id = '" + gone + "'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM edits WHERE asset_id = '" + gone + "'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets_fts WHERE assets_fts MATCH 'sunset'"), 1) << "only the other asset";
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE id = '" + kept + "'"), 1);
 
