@@ -167,7 +167,7 @@ Result<AssetsPage, LibraryError> assets_page_of(const Library& library, std::vec
 Json assets_page_json(const AssetsPage& page) {
   Json out = Json::object();
   out["rows"] = asset_rows_json(page.rows);
-  out["next_cursor"] = page.next_cursor ? Json(*page.next_cursor) : Json(nullptr);
+  out["next_cursor"] = json_or_null(page.next_cursor);
   out["thumbs"] = thumb_map_json(page.thumbs);
   return out;
 }
