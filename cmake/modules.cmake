@@ -3,7 +3,7 @@
 #
 # A new module is one line in the list at the end of this file, placed after every module it uses:
 #
-#   quillory_module(core/albums DEPENDS library oplog query)
+#   quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
 #
 # - The folder's sources (its fuzz/ folder aside) become the library quillory_<name>, where
 #   <name> is the folder's last part (core/albums -> albums); DEPENDS takes those short names.
@@ -100,10 +100,11 @@ quillory_module(core/thumb_cache DEPENDS base platform observability compute)
 quillory_module(core/library DEPENDS base platform observability compute db jobs thumb_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/oplog DEPENDS library editor)
 quillory_module(core/query DEPENDS library oplog)
-quillory_module(core/albums DEPENDS library oplog query)
-quillory_module(core/sync DEPENDS library oplog)
+quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
+quillory_module(core/sync DEPENDS library oplog editor)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/video DEPENDS library oplog decode process)
+quillory_module(core/import DEPENDS library oplog query hash exif quicktime decode media_types thumbs)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types editor)
 quillory_module(app DEPENDS housekeeping albums thumbs video mlrt

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/base/path_text.h"
+#include "platform/unique_fd.h"
 
 namespace quillory::platform {
 namespace {
@@ -19,34 +20,6 @@ namespace {
 bool is_unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
 IoError already_exists_error() { return IoError::from_errno(EEXIST); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closing reports write-back failures on some file systems (NFS), so its result counts.
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 bool entry_exists(const std::filesystem::path& path) {
   struct stat info {};
@@ -58,42 +31,49 @@ bool entry_exists(const std::filesystem::path& path) {
 // share that refuses it) reporting the move as failed would only make callers write the same
 // content again under new names, so this is best effort.
 void flush_dir_entries(const std::filesystem::path& dir) {
-  Fd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 enum class Flush { ToDevice, No };
 
+// Every byte, an interrupted write retried: 0, or the errno of the failure.
+int write_all(UniqueFd& fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
 // A file opened with O_EXCL was created here, so a failure removes it again.
 Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes,
                              Flush flush = Flush::ToDevice) {
-  Fd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
+  UniqueFd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
     if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
     return make_unexpected(IoError::from_errno(err));
   };
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  if (const int err = write_all(fd, bytes); err != 0) return failed(err);
   if (flush == Flush::ToDevice && ::fsync(fd.get()) != 0) return failed(errno);
   if (fd.close() != 0) return failed(errno);
   return {};
 }
 
-template <class Move>
-Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target,
-                                std::string_view bytes, Move move) {
-  auto written = write_new_file_synced(tmp, bytes);
+// `write` creates the new file `tmp` with its content flushed to the device.
+template <class Write, class Move>
+Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target, Write write,
+                                Move move) {
+  auto written = write(tmp);
   if (!written && written.error().is_already_exists()) {
     // Unlinking removes a planted link itself, not what it points to.
     ::unlink(tmp.c_str());
-    written = write_new_file_synced(tmp, bytes);
+    written = write(tmp);
   }
   if (!written) return written;
   if (auto moved = move(tmp, target); !moved) {
@@ -105,12 +85,39 @@ Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::fil
   return {};
 }
 
+// Copies `source` into the new file `path` a block at a time and flushes it to the device.
+Status<IoError> copy_new_file_synced(const std::filesystem::path& source, const std::filesystem::path& path) {
+  UniqueFd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  UniqueFd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (out.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  const auto failed = [&](int err) -> Status<IoError> {
+    ::unlink(path.c_str());
+    return make_unexpected(IoError::from_errno(err));
+  };
+  std::string block(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(in.get(), block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (got == 0) break;
+    if (const int err = write_all(out, std::string_view(block.data(), static_cast<std::size_t>(got))); err != 0) {
+      return failed(err);
+    }
+  }
+  if (::fsync(out.get()) != 0) return failed(errno);
+  if (out.close() != 0) return failed(errno);
+  return {};
+}
+
 Status<IoError> plain_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return make_unexpected(IoError::from_errno(errno));
   return {};
 }
 
-Result<std::string, IoError> read_all(Fd& fd, const std::filesystem::path& path, std::size_t max_bytes) {
+Result<std::string, IoError> read_all(UniqueFd& fd, const std::filesystem::path& path, std::size_t max_bytes) {
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -136,14 +143,14 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path) {
 }
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   return read_all(fd, path, max_bytes);
 }
 
 Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
                                              std::size_t max_bytes) {
-  Fd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ELOOP) {
       return make_unexpected(IoError::with_message(std::errc::permission_denied,
@@ -214,12 +221,23 @@ Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from
 
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                  std::string_view bytes) {
-  return write_then_move(tmp, target, bytes, rename_no_replace);
+  return write_then_move(
+      tmp, target, [&](const std::filesystem::path& path) { return write_new_file_synced(path, bytes); },
+      rename_no_replace);
+}
+
+Status<IoError> publish_new_file_copy(const std::filesystem::path& source, const std::filesystem::path& tmp,
+                                      const std::filesystem::path& target) {
+  return write_then_move(
+      tmp, target, [&](const std::filesystem::path& path) { return copy_new_file_synced(source, path); },
+      rename_no_replace);
 }
 
 Status<IoError> replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                              std::string_view bytes) {
-  return write_then_move(tmp, target, bytes, plain_rename);
+  return write_then_move(
+      tmp, target, [&](const std::filesystem::path& path) { return write_new_file_synced(path, bytes); },
+      plain_rename);
 }
 
 }  // namespace quillory::platform

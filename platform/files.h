@@ -56,6 +56,11 @@ Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                  std::string_view bytes);
 
+// The same with the content of the local file `source`, copied a block at a time so that a large
+// file is never held in memory.
+Status<IoError> publish_new_file_copy(const std::filesystem::path& source, const std::filesystem::path& tmp,
+                                      const std::filesystem::path& target);
+
 // Writes `bytes` to `tmp`, then renames it over `target`. On failure `tmp` is removed and the
 // previous `target` stays as it was.
 Status<IoError> replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target,

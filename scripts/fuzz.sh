@@ -16,14 +16,14 @@ mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[a-z
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no fuzz targets found" >&2; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
-# The fixtures each target starts from: by extension, and at most 128 KiB each, so that a run
-# tries many inputs a second. The image decoders' input starts with a byte that picks the
-# decoder, so their seeds get that byte first.
+# What each target starts from: the files of its fuzz folder's seeds/, if it has one, and the
+# fixtures of the media it reads, by extension and at most 128 KiB each, so that a run tries
+# many inputs a second. The image decoders' input starts with a byte that picks the decoder, so
+# their seeds get that byte first.
 seed_extensions() {
   case "$1" in
     fuzz_decode | fuzz_exif_parse) echo "jpg png gif webp avif heic hif jxl tif tiff svg bmp ico dng nef arw" ;;
     fuzz_quicktime_*) echo "mov mp4 3gp" ;;
-    *) echo "" ;;
   esac
 }
 decoder_selector() {
@@ -35,14 +35,16 @@ decoder_selector() {
   esac
 }
 seed() {
-  local target=$1 corpus=$2 file name ext extensions
-  [ -d "$fixtures" ] || return 0
+  local target=$1 program=$2 corpus=$3 file name ext extensions own
+  own="$repo/$(realpath --relative-to="$build" "$(dirname "$program")")/seeds"
+  [ ! -d "$own" ] || cp "$own"/* "$corpus"/
+  extensions="$(seed_extensions "$target")"
+  [ -d "$fixtures" ] && [ -n "$extensions" ] || return 0
   for file in "$fixtures"/*; do
     [ -f "$file" ] && [ "$(stat -c %s "$file")" -le 131072 ] || continue
     name="$(basename "$file")"
     ext="$(echo "${name##*.}" | tr '[:upper:]' '[:lower:]')"
-    extensions="$(seed_extensions "$target")"
-    [ -z "$extensions" ] || [[ " $extensions " == *" $ext "* ]] || continue
+    [[ " $extensions " == *" $ext "* ]] || continue
     if [ "$target" = fuzz_decode ]; then
       # Once as a full decode, once as a preview bounded to 64 pixels.
       local selector
@@ -62,8 +64,8 @@ pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
-  seed "$target" "$corpus"
   program="$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)"
+  seed "$target" "$program" "$corpus"
   echo "fuzz: $target for ${seconds} s from $(find "$corpus" -type f | wc -l) seeds"
   "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" "$corpus" >"$build/logs/$target.log" 2>&1 &

@@ -8,6 +8,9 @@
 #include "core/albums/album_lifecycle.h"
 #include "core/albums/album_listing.h"
 #include "core/albums/album_membership.h"
+#include "core/albums/smart_album_pages.h"
+#include "core/albums/smart_rule.h"
+#include "core/base/panic.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"
 #include "core/query/page_cursor.h"
@@ -73,6 +76,42 @@ LibraryWork create_manual(const CommandCall& call) {
     auto album = album_create(library, name, std::nullopt, created_now(library));
     if (!album) return make_unexpected(album.error().message());
     return album_to_json(*album);
+  };
+}
+
+// The dispatcher has already read the rule strictly, so reading it again cannot fail.
+SmartRule rule_argument(const CommandCall& call) {
+  Result<SmartRule, std::string> rule = smart_rule_from_json(call.args.json("rule"));
+  if (!rule) panic("a smart rule that the dispatcher accepted does not read again: " + rule.error());
+  return std::move(*rule);
+}
+
+LibraryWork create_smart(const CommandCall& call) {
+  return [name = call.args.text("name"), rule = smart_rule_to_json(rule_argument(call))](const Library& library)
+             -> CommandOutcome {
+    auto album = album_create(library, name, rule, created_now(library));
+    if (!album) return make_unexpected(album.error().message());
+    return album_to_json(*album);
+  };
+}
+
+LibraryWork smart_page(const CommandCall& call) {
+  std::optional<std::string> cursor;
+  if (call.args.given("cursor")) cursor = call.args.text("cursor");
+  std::optional<std::uint64_t> limit;
+  if (call.args.given("limit")) limit = call.args.unsigned_integer("limit");
+  return [rule = rule_argument(call), cursor = std::move(cursor), limit](const Library& library) -> CommandOutcome {
+    auto page = smart_album_page(library, rule, cursor, limit);
+    if (!page) return make_unexpected(page.error().message());
+    return assets_page_json(*page);
+  };
+}
+
+LibraryWork smart_count(const CommandCall& call) {
+  return [rule = rule_argument(call)](const Library& library) -> CommandOutcome {
+    auto count = smart_album_count(library, rule);
+    if (!count) return make_unexpected(count.error().message());
+    return Json(*count);
   };
 }
 
@@ -148,6 +187,21 @@ asio::awaitable<CommandOutcome> albums_assets_page(CommandCall call) {
 
 asio::awaitable<CommandOutcome> albums_create_manual(CommandCall call) {
   LibraryWork work = create_manual(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_create_smart(CommandCall call) {
+  LibraryWork work = create_smart(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_smart_page(CommandCall call) {
+  LibraryWork work = smart_page(call);
+  return run(std::move(call), std::move(work));
+}
+
+asio::awaitable<CommandOutcome> albums_smart_count(CommandCall call) {
+  LibraryWork work = smart_count(call);
   return run(std::move(call), std::move(work));
 }
 

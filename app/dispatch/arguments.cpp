@@ -8,6 +8,7 @@
 #include "app/shell/frame_ids.h"
 #include "app/state/job_kind.h"
 #include "app/state/theme_mode.h"
+#include "core/albums/smart_rule.h"
 #include "core/base/panic.h"
 #include "core/compute/performance_mode.h"
 #include "core/query/local_dates.h"
@@ -211,6 +212,11 @@ Converted read_value(const ParamDecl& param, const Json& value, const shell::Inv
     case ArgType::Record:
       if (!is_record(value)) return refuse("an object or an array", value);
       return ArgValue(value);
+    case ArgType::SmartRuleObject: {
+      Result<SmartRule, std::string> rule = smart_rule_from_json(value);
+      if (!rule) return make_unexpected(std::move(rule.error()));
+      return ArgValue(value);
+    }
     case ArgType::RecordList:
       if (!value.is_array()) return refuse("an array of records", value);
       for (std::size_t i = 0; i < value.size(); ++i) {

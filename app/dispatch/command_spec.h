@@ -32,6 +32,7 @@ enum class ArgType : std::uint8_t {
   AdoptModeName,
   Record,      // an object or an array, parsed further by the command's owner
   RecordList,  // an array of records
+  SmartRuleObject,  // a smart album's rule object, read strictly here and again by the command
   Channel,     // a channel reference made by the page: {"channel": <integer>}
 };
 

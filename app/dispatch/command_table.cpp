@@ -111,7 +111,7 @@ constexpr ParamDecl kArgsPeopleModelsDownload[] = {
     {"onEvent", Channel, kRequired, ChannelMessage::DownloadEvent}};
 constexpr ParamDecl kArgsAlbumsMeta[] = {{"id", Text, kRequired}};
 constexpr ParamDecl kArgsAlbumsCreateManual[] = {{"name", Text, kRequired}};
-constexpr ParamDecl kArgsAlbumsCreateSmart[] = {{"name", Text, kRequired}, {"rule", Record, kRequired}};
+constexpr ParamDecl kArgsAlbumsCreateSmart[] = {{"name", Text, kRequired}, {"rule", SmartRuleObject, kRequired}};
 constexpr ParamDecl kArgsAlbumsRename[] = {{"id", Text, kRequired}, {"name", Text, kRequired}};
 constexpr ParamDecl kArgsAlbumsDelete[] = {{"id", Text, kRequired}};
 constexpr ParamDecl kArgsAlbumsSetCover[] = {{"albumId", Text, kRequired}, {"assetId", Text, kRequired}};
@@ -125,8 +125,8 @@ constexpr ParamDecl kArgsAlbumsSetPosition[] = {
 constexpr ParamDecl kArgsAlbumsAssetsPage[] = {
     {"albumId", Text, kRequired}, {"cursor", Text, kOptional}, {"limit", U32, kOptional}};
 constexpr ParamDecl kArgsAlbumsSmartPage[] = {
-    {"rule", Record, kRequired}, {"cursor", Text, kOptional}, {"limit", U32, kOptional}};
-constexpr ParamDecl kArgsAlbumsSmartCount[] = {{"rule", Record, kRequired}};
+    {"rule", SmartRuleObject, kRequired}, {"cursor", Text, kOptional}, {"limit", U32, kOptional}};
+constexpr ParamDecl kArgsAlbumsSmartCount[] = {{"rule", SmartRuleObject, kRequired}};
 constexpr ParamDecl kArgsAlbumsSearchQuery[] = {{"query", Text, kRequired}};
 constexpr ParamDecl kArgsAlbumsSearchTags[] = {{"labels", TextList, kRequired}};
 constexpr ParamDecl kArgsMapResource[] = {{"path", Path, kRequired}};

@@ -1,17 +1,11 @@
 #include "app/dispatch/progress_messages.h"
 
+#include "core/base/overloaded.h"
 #include "core/base/path_text.h"
 
 namespace quillory {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 Json tagged(std::string_view type) {
   Json message = Json::object();

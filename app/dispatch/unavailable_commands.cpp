@@ -72,10 +72,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_rescan",
     "people_rescan_full",
     "people_pending_count",
-    // Albums (app/commands/album_commands)
-    "albums_create_smart",
-    "albums_smart_page",
-    "albums_smart_count",
     // Search (app/commands/search_commands)
     "albums_search_query",
     "albums_search_tags",

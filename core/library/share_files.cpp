@@ -45,17 +45,36 @@ Status<IoError> share_dir_create(const std::filesystem::path& dir) {
   return {};
 }
 
-Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
-                                   std::string_view bytes) {
+namespace {
+
+// `put` moves the content from a temporary name to the target without replacing anything.
+template <class Put>
+Status<IoError> publish_with(const std::filesystem::path& dir, std::string_view name, Put put) {
   if (auto created = share_dir_create(dir); !created) return created;
   const auto target = dir / name;
   // Looking first spares the write when the file is there already; the no-replace move below
   // is what guarantees that an existing file is never replaced.
   if (has_entry(target)) return make_unexpected(already_on_share(target));
   const auto tmp = dir / (std::string(name) + ".tmp-" + Uuid::new_v4().to_string());
-  auto published = platform::publish_new_file(tmp, target, bytes);
+  auto published = put(tmp, target);
   if (!published && published.error().is_already_exists()) return make_unexpected(already_on_share(target));
   return published;
+}
+
+}  // namespace
+
+Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
+                                   std::string_view bytes) {
+  return publish_with(dir, name, [&](const std::filesystem::path& tmp, const std::filesystem::path& target) {
+    return platform::publish_new_file(tmp, target, bytes);
+  });
+}
+
+Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::string_view name,
+                                        const std::filesystem::path& source) {
+  return publish_with(dir, name, [&](const std::filesystem::path& tmp, const std::filesystem::path& target) {
+    return platform::publish_new_file_copy(source, tmp, target);
+  });
 }
 
 }  // namespace quillory

@@ -19,5 +19,8 @@ Status<IoError> share_dir_create(const std::filesystem::path& dir);
 // untouched; the temporary file is removed on every failure.
 Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
                                    std::string_view bytes);
+// The same with the content of the local file `source`, streamed rather than held in memory.
+Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::string_view name,
+                                        const std::filesystem::path& source);
 
 }  // namespace quillory

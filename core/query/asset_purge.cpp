@@ -16,6 +16,7 @@
 #include "core/oplog/journal.h"
 #include "core/library/library_sql.h"
 #include "core/query/asset_hash_lookup.h"
+#include "core/query/fts_writer.h"
 
 namespace quillory {
 namespace {
@@ -113,27 +114,17 @@ Status<LibraryError> delete_and_journal(const Library& library, std::span<const 
   return library_sql::check(transaction->commit());
 }
 
-// The full-text entry is contentless: its tokens go only by replaying the exact indexed texts,
-// which the map keeps verbatim.
-Status<LibraryError> fts_row_remove(db::Connection& connection, const std::string& id) {
-  auto load = library_sql::prepare(connection,
-                                 "SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text "
-                                 "FROM assets_fts_map WHERE asset_id = ?1");
-  if (!load) return make_unexpected(load.error());
-  if (auto bound = library_sql::check(load->bind_text(1, id)); !bound) return bound;
-  auto row = library_sql::step(*load);
+// The cascades that take an asset's dependent rows with it work only while the connection
+// enforces foreign keys; a purge without them would leave orphans behind.
+Status<LibraryError> require_foreign_keys(db::Connection& connection) {
+  auto statement = library_sql::prepare(connection, "PRAGMA foreign_keys");
+  if (!statement) return make_unexpected(statement.error());
+  auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(row.error());
-  if (!*row) return {};
-  std::string texts[6];
-  for (int i = 0; i < 6; ++i) texts[i] = load->column_text(i + 1);
-  auto subtracted = library_sql::run(
-      connection,
-      "INSERT INTO assets_fts (assets_fts, rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
-      "VALUES ('delete', ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-      {load->column_int64(0), std::string_view(texts[0]), std::string_view(texts[1]), std::string_view(texts[2]),
-       std::string_view(texts[3]), std::string_view(texts[4]), std::string_view(texts[5])});
-  if (!subtracted) return subtracted;
-  return library_sql::run(connection, "DELETE FROM assets_fts_map WHERE asset_id = ?1", {std::string_view(id)});
+  if (!*row || statement->column_int64(0) != 1) {
+    return make_unexpected(LibraryError::database("foreign keys are off for this connection; no asset was removed"));
+  }
+  return {};
 }
 
 }  // namespace
@@ -161,12 +152,14 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
 }
 
 Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id) {
+  if (auto enforced = require_foreign_keys(connection); !enforced) return enforced;
+  if (auto fts = fts_row_remove(connection, asset_id); !fts) return fts;
   const std::string id = asset_id.to_string();
-  if (auto fts = fts_row_remove(connection, id); !fts) return fts;
-  if (auto exif = library_sql::run(connection, "DELETE FROM exif WHERE asset_id = ?1", {std::string_view(id)}); !exif) {
-    return exif;
+  // The asset's faces and edits rows stay, as every computer's purge leaves them.
+  for (const char* sql : {"DELETE FROM exif WHERE asset_id = ?1", "DELETE FROM assets WHERE id = ?1"}) {
+    if (auto deleted = library_sql::run(connection, sql, {std::string_view(id)}); !deleted) return deleted;
   }
-  return library_sql::run(connection, "DELETE FROM assets WHERE id = ?1", {std::string_view(id)});
+  return {};
 }
 
 std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,

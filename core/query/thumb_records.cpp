@@ -6,7 +6,6 @@
 
 #include "core/base/path_text.h"
 #include "core/library/library.h"
-#include "core/library/library_paths.h"
 #include "core/query/column_read.h"
 #include "core/query/json_append.h"
 #include "core/library/library_sql.h"
@@ -32,33 +31,48 @@ std::string lookup_sql(std::size_t count) {
   return sql;
 }
 
+// library_path_resolve as text, without building a path per record: a day view resolves the
+// thumbnails of tens of thousands of samples.
+std::string resolved_text(const std::string& root_text, std::string_view stored) {
+  std::string out = root_text;
+  std::size_t start = 0;
+  while (start <= stored.size()) {
+    const std::size_t end = std::min(stored.find('/', start), stored.size());
+    if (end > start) {
+      if (out.empty() || out.back() != '/') out += '/';
+      out.append(stored.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 std::uint32_t dimension(const db::Statement& statement, int index) {
   const std::int64_t stored = statement.column_int64(index);
   if (stored < 0 || stored > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return 0;
   return static_cast<std::uint32_t>(stored);
 }
 
-Status<LibraryError> lookup_chunk(db::Connection& connection, const std::filesystem::path& root,
-                                  std::span<const Uuid> ids, ThumbMap& thumbs) {
-  auto statement = connection.prepare(lookup_sql(ids.size()));
-  if (!statement) return make_unexpected(LibraryError(statement.error()));
+// Runs the lookup statement of exactly ids.size() placeholders, binding these ids.
+Status<LibraryError> lookup_chunk(db::Statement& statement, const std::string& root_text, std::span<const Uuid> ids,
+                                  ThumbMap& thumbs) {
+  statement.reset();
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    auto bound = statement->bind_text(static_cast<int>(i + 1), ids[i].to_string());
+    auto bound = statement.bind_text(static_cast<int>(i + 1), ids[i].to_string());
     if (!bound) return make_unexpected(LibraryError(bound.error()));
   }
   for (;;) {
-    auto row = statement->step();
+    auto row = statement.step();
     if (!row) return make_unexpected(LibraryError(row.error()));
     if (!*row) return {};
-    auto asset_text = read_text(*statement, 0);
+    auto asset_text = read_text(statement, 0);
     if (!asset_text) return make_unexpected(asset_text.error());
     std::optional<Uuid> asset = Uuid::parse(*asset_text);
     if (!asset) return make_unexpected(invalid_data("thumbs.asset_id is not a UUID"));
-    auto stored_path = read_text(*statement, 2);
+    auto stored_path = read_text(statement, 2);
     if (!stored_path) return make_unexpected(stored_path.error());
-    thumbs[*asset].push_back(ThumbRecord{dimension(*statement, 1),
-                                         path_text(library_path_resolve(root, *stored_path)),
-                                         dimension(*statement, 3), dimension(*statement, 4)});
+    thumbs[*asset].push_back(ThumbRecord{dimension(statement, 1), resolved_text(root_text, *stored_path),
+                                         dimension(statement, 3), dimension(statement, 4)});
   }
 }
 
@@ -78,9 +92,20 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::size_t chunk =
       std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, (*connection)->parameter_limit())));
+  const std::string root_text = path_text(root);
+  // Every full chunk reuses one prepared statement: preparing numbered placeholders costs
+  // the catalogue time that grows with the square of their count.
+  std::optional<db::Statement> full;
   for (std::size_t start = 0; start < ids.size(); start += chunk) {
     const std::size_t count = std::min(chunk, ids.size() - start);
-    auto looked_up = lookup_chunk(**connection, root, std::span(ids).subspan(start, count), thumbs);
+    std::optional<db::Statement> tail;
+    std::optional<db::Statement>& statement = count == chunk ? full : tail;
+    if (!statement) {
+      auto prepared = (*connection)->prepare(lookup_sql(count));
+      if (!prepared) return make_unexpected(LibraryError(prepared.error()));
+      statement.emplace(std::move(*prepared));
+    }
+    auto looked_up = lookup_chunk(*statement, root_text, std::span(ids).subspan(start, count), thumbs);
     if (!looked_up) return make_unexpected(looked_up.error());
   }
   return thumbs;

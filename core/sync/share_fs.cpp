@@ -30,6 +30,11 @@ Status<IoError> LocalShareFs::publish(const std::filesystem::path& dir, std::str
   return share_file_publish(dir, name, bytes);
 }
 
+Status<IoError> LocalShareFs::publish_file(const std::filesystem::path& dir, std::string_view name,
+                                           const std::filesystem::path& source) const {
+  return share_file_publish_copy(dir, name, source);
+}
+
 Status<IoError> LocalShareFs::remove(const std::filesystem::path& path) const {
   std::error_code ec;
   if (std::filesystem::remove(path, ec)) return {};

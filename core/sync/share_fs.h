@@ -28,6 +28,9 @@ class ShareFs {
   // A new file under dir/name, visible complete at once; kind already exists when the name is taken.
   virtual Status<IoError> publish(const std::filesystem::path& dir, std::string_view name,
                                   std::string_view bytes) const = 0;
+  // The same with the content of the local file `source`, streamed.
+  virtual Status<IoError> publish_file(const std::filesystem::path& dir, std::string_view name,
+                                       const std::filesystem::path& source) const = 0;
   // Removes one file; kind not found when it is not there. Only for this computer's own files.
   virtual Status<IoError> remove(const std::filesystem::path& path) const = 0;
 };
@@ -41,6 +44,8 @@ class LocalShareFs final : public ShareFs {
   Result<std::string, IoError> read(const std::filesystem::path& path, std::size_t max_bytes) const override;
   Status<IoError> publish(const std::filesystem::path& dir, std::string_view name,
                           std::string_view bytes) const override;
+  Status<IoError> publish_file(const std::filesystem::path& dir, std::string_view name,
+                               const std::filesystem::path& source) const override;
   Status<IoError> remove(const std::filesystem::path& path) const override;
 
  private:

@@ -70,9 +70,9 @@ Result<std::vector<std::pair<Hlc, SnapshotVector>>, IoError> snapshot_list_with_
 }
 
 Status<IoError> snapshot_vector_write(const ShareFs& share, const std::filesystem::path& dir, const Hlc& hlc,
-                                      std::string_view database, const SnapshotVector& vector) {
+                                      const std::filesystem::path& database, const SnapshotVector& vector) {
   const std::string key = sort_key(hlc);
-  if (auto published = share.publish(dir, key + std::string(kSnapshotDatabaseSuffix), database); !published) {
+  if (auto published = share.publish_file(dir, key + std::string(kSnapshotDatabaseSuffix), database); !published) {
     return published;
   }
   return share.publish(dir, key + std::string(kSnapshotVectorSuffix), snapshot_vector_to_json(vector));

@@ -38,9 +38,9 @@ Result<std::optional<SnapshotVector>, IoError> snapshot_vector_read(const ShareF
 Result<std::vector<std::pair<Hlc, SnapshotVector>>, IoError> snapshot_list_with_vectors(
     const ShareFs& share, const std::filesystem::path& dir);
 
-// Publishes the database, then its vector; neither replaces an existing file.
+// Publishes the local database file (streamed), then its vector; neither replaces an existing file.
 Status<IoError> snapshot_vector_write(const ShareFs& share, const std::filesystem::path& dir, const Hlc& hlc,
-                                      std::string_view database, const SnapshotVector& vector);
+                                      const std::filesystem::path& database, const SnapshotVector& vector);
 
 // Removes a local database file and its "-journal", "-wal" and "-shm" companions; missing ones
 // are passed over.

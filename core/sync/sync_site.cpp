@@ -36,4 +36,9 @@ std::mutex& sync_reader_lock(const std::filesystem::path& catalogue_path) {
   return registry.lock_for(catalogue_path);
 }
 
+std::mutex& sync_local_copy_lock(const std::filesystem::path& catalogue_path) {
+  static LockRegistry registry;
+  return registry.lock_for(catalogue_path);
+}
+
 }  // namespace quillory

@@ -35,5 +35,8 @@ struct SyncSite {
 // side by side. A flush and a pull may run at once.
 std::mutex& sync_writer_lock(const std::filesystem::path& catalogue_path);
 std::mutex& sync_reader_lock(const std::filesystem::path& catalogue_path);
+// The local copies beside the catalogue (the snapshot being built, the one being loaded) have
+// fixed names: one user at a time per catalogue.
+std::mutex& sync_local_copy_lock(const std::filesystem::path& catalogue_path);
 
 }  // namespace quillory

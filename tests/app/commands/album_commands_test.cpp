@@ -174,5 +174,48 @@ TEST_F(AlbumCommands, ListDetailsAndPages) {
   EXPECT_EQ(program.error("albums_meta", R"({"id":"A"})"_json).rfind("invalid uuid: ", 0), 0u);
 }
 
+TEST_F(AlbumCommands, SmartAlbumsStoreTheCanonicalRuleAndAnswerPagesAndCounts) {
+  sql("UPDATE assets SET favorite = 1, capture_time = 10 WHERE id = '" + assets[1] + "'");
+  sql("UPDATE assets SET favorite = 1 WHERE id = '" + assets[2] + "'");
+  const Json rule =
+      R"({"root":{"children":[{"op":"is","field":"favorite","kind":"predicate"}],"op":"and","kind":"group"},"version":1})"_json;
+  const Json created = program.ok("albums_create_smart", Json{{"name", "Best"}, {"rule", rule}});
+  EXPECT_EQ(created["kind"], "smart");
+  EXPECT_EQ(created["rule_json"],
+            R"({"version":1,"root":{"kind":"group","op":"and","children":[{"kind":"predicate","field":"favorite","op":"is"}]}})");
+
+  const Json first = program.ok("albums_smart_page", Json{{"rule", rule}, {"limit", 1}});
+  ASSERT_EQ(first["rows"].size(), 1u) << first;
+  EXPECT_EQ(first["rows"][0]["id"], assets[1]);  // dated before undated
+  const Json rest = program.ok("albums_smart_page", Json{{"rule", rule}, {"cursor", first["next_cursor"]}});
+  ASSERT_EQ(rest["rows"].size(), 1u) << rest;
+  EXPECT_EQ(rest["rows"][0]["id"], assets[2]);
+  EXPECT_EQ(rest["next_cursor"], nullptr);
+  EXPECT_EQ(rest["thumbs"], Json::object());
+  EXPECT_EQ(program.ok("albums_smart_count", Json{{"rule", rule}}), 2);
+
+  // The rule is read before the body runs; compiling and cursors fail with their own texts.
+  EXPECT_EQ(program.error("albums_smart_count", Json{{"rule", {{"root", rule["root"]}}}}),
+            "invalid argument `rule` of command `albums_smart_count`: missing field `version`");
+  const Json empty = R"({"version":1,"root":{"kind":"group","op":"or","children":[]}})"_json;
+  EXPECT_EQ(program.error("albums_smart_count", Json{{"rule", empty}}),
+            "rule compile failed: empty group not allowed in smart rule");
+  EXPECT_EQ(program.error("albums_smart_page", Json{{"rule", rule}, {"cursor", "x"}}).rfind("library error: ", 0), 0u);
+  Json deep = R"({"kind":"predicate","field":"favorite","op":"is"})"_json;
+  for (int i = 0; i < 40; ++i) deep = Json{{"kind", "group"}, {"op", "and"}, {"children", Json::array({deep})}};
+  EXPECT_NE(program.error("albums_create_smart", Json{{"name", "Deep"}, {"rule", {{"version", 1}, {"root", deep}}}})
+                .find("deeper than 32 levels"),
+            std::string::npos);
+}
+
+TEST(SmartAlbumCommandsWithoutALibrary, ReadTheRuleFirstThenAnswerThatNoneIsOpen) {
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const Json empty = R"({"version":1,"root":{"kind":"group","op":"or","children":[]}})"_json;
+  EXPECT_EQ(program.error("albums_smart_page", Json{{"rule", empty}}), "no library is currently open");
+  EXPECT_NE(program.error("albums_smart_count", Json{{"rule", {{"version", 1}}}}).find("missing field `root`"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -81,6 +81,18 @@ class AssetPurge : public testing::OpenLibraryTest {
   std::vector<std::string> outbox() { return texts("SELECT op_json FROM sync_outbox ORDER BY id"); }
 };
 
+TEST_F(AssetPurge, RowsAreNotDeletedWithoutForeignKeys) {
+  const std::string id = add_full_asset(hash_of(1), "2024/sunset.jpg");
+  auto c = connection();
+  testing::exec_ok(*c, "PRAGMA foreign_keys = OFF");
+  auto refused = asset_rows_delete(*c, *Uuid::parse(id));
+  testing::exec_ok(*c, "PRAGMA foreign_keys = ON");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("foreign keys are off"), std::string::npos) << refused.error().message();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets_fts_map WHERE asset_id = '" + id + "'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE asset_id = '" + id + "'"), 1);
+}
+
 TEST_F(AssetPurge, RemovesRowsFilesAndJournalsTheRemovedPath) {
   const std::string gone = add_full_asset(hash_of(1), "2024/sunset.jpg");
   const std::string kept = add_full_asset(hash_of(0x01 + 0x10), "2024/other.jpg");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/db/transaction.h"
 #include "core/library/catalog.h"
 #include "core/library/library_paths.h"
@@ -39,6 +41,19 @@ std::string Computer::text_of(std::string_view sql) const {
   auto statement = connection->prepare(sql).value();
   if (!statement.step().value()) return "";
   return statement.column_is_null(0) ? "NULL" : statement.column_text(0);
+}
+
+void Computer::insert_asset(int index, const ContentHash& hash) const {
+  char id[37];
+  std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", index);
+  exec(std::string("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES ('") +
+       id + "', 'photo', 'a" + std::to_string(index) + ".jpg', x'" + hash.to_hex() + "', 'a.jpg', 0)");
+}
+
+ContentHash hash_of(std::uint8_t seed) {
+  ContentHash::Bytes bytes{};
+  bytes.fill(seed);
+  return ContentHash(bytes);
 }
 
 std::string canonical_dump(const db::Pool& pool) {

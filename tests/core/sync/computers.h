@@ -34,6 +34,8 @@ class Computer {
   void change(EntityKey entity, OpField field, OpValue value) const;
   void exec(std::string_view sql) const;
   std::string text_of(std::string_view sql) const;
+  // A photo row with this hash, the same id on every computer for the same index.
+  void insert_asset(int index, const ContentHash& hash) const;
 
   std::filesystem::path root;
   std::filesystem::path catalogue_file;
@@ -43,6 +45,9 @@ class Computer {
   db::Pool pool;
   mutable std::atomic<std::uint64_t> remote_changes{0};
 };
+
+// A hash whose 32 bytes are all `seed`.
+ContentHash hash_of(std::uint8_t seed);
 
 // Every row of the replicated user state, in a fixed order, each value with its type: asset
 // fields by content hash, edits, albums, members, library settings, field clocks and the

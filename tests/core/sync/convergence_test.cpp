@@ -17,18 +17,10 @@ struct World {
   std::vector<ContentHash> hashes;
   std::vector<Uuid> albums{Uuid::new_v4(), Uuid::new_v4(), Uuid::new_v4()};
   World() {
-    for (std::uint8_t seed = 1; seed <= 6; ++seed) {
-      ContentHash::Bytes bytes{};
-      bytes.fill(seed);
-      hashes.emplace_back(bytes);
-    }
+    for (std::uint8_t seed = 1; seed <= 6; ++seed) hashes.push_back(hash_of(seed));
   }
   void insert_assets(const Computer& computer) const {
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-      const std::string id = "00000000-0000-4000-8000-00000000000" + std::to_string(i);
-      computer.exec("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES ('" +
-                    id + "', 'photo', 'a" + std::to_string(i) + ".jpg', x'" + hashes[i].to_hex() + "', 'a.jpg', 0)");
-    }
+    for (std::size_t i = 0; i < hashes.size(); ++i) computer.insert_asset(static_cast<int>(i), hashes[i]);
   }
 };
 

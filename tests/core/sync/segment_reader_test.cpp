@@ -31,20 +31,10 @@ TEST(ContiguousRun, TakesOnlyTheNumbersThatFollowTheCursor) {
   for (const auto& c : cases) EXPECT_EQ(reader_contiguous_run(c.listed, c.cursor), c.run);
 }
 
-ContentHash hash_of(std::uint8_t seed) {
-  ContentHash::Bytes bytes{};
-  bytes.fill(seed);
-  return ContentHash(bytes);
-}
-
 class Pull : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto* computer : {&a_, &b_}) {
-      computer->exec("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES "
-                     "('00000000-0000-4000-8000-000000000001', 'photo', 'a.jpg', x'" +
-                     hash_of(1).to_hex() + "', 'a.jpg', 0)");
-    }
+    for (auto* computer : {&a_, &b_}) computer->insert_asset(1, hash_of(1));
   }
   std::uint64_t cursor(const Computer& reader, const Computer& writer) {
     auto connection = reader.pool.acquire().value();
@@ -121,9 +111,7 @@ TEST_F(Pull, AnUnreadableDeviceWaitsWhileTheOthersAreApplied) {
   // b's segment grows past the cap; a reader must not take it into memory.
   fs::resize_file(segment(b_, 1), kSegmentMaxBytes + 1);
   auto& c = library_.add_computer();
-  c.exec("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES "
-         "('00000000-0000-4000-8000-000000000001', 'photo', 'a.jpg', x'" +
-         hash_of(1).to_hex() + "', 'a.jpg', 0)");
+  c.insert_asset(1, hash_of(1));
   const auto pulled = c.pull().value();
   EXPECT_EQ(pulled.devices_passed_by, 1u);
   EXPECT_EQ(c.text_of("SELECT favorite FROM assets"), "1");

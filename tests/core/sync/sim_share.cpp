@@ -80,4 +80,12 @@ Status<IoError> SimShareFs::publish(const std::filesystem::path& dir, std::strin
   return local_.publish(dir, name, bytes);
 }
 
+Status<IoError> SimShareFs::publish_file(const std::filesystem::path& dir, std::string_view name,
+                                        const std::filesystem::path& source) const {
+  if (chance(faults.failed_publish)) {
+    return make_unexpected(IoError::with_message(std::errc::no_such_file_or_directory, "the share went away"));
+  }
+  return local_.publish_file(dir, name, source);
+}
+
 }  // namespace quillory::testing

@@ -50,6 +50,8 @@ class SimShareFs final : public ShareFs {
   Result<std::string, IoError> read(const std::filesystem::path& path, std::size_t max_bytes) const override;
   Status<IoError> publish(const std::filesystem::path& dir, std::string_view name,
                           std::string_view bytes) const override;
+  Status<IoError> publish_file(const std::filesystem::path& dir, std::string_view name,
+                               const std::filesystem::path& source) const override;
   Status<IoError> remove(const std::filesystem::path& path) const override { return local_.remove(path); }
 
   ShareFaults faults;

@@ -42,11 +42,14 @@ TEST(SnapshotVector, WritesTheExactLayoutAndReadsStrictly) {
 
 class SnapshotFolder : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(dir()); }
+  void SetUp() override {
+    fs::create_directories(dir());
+    std::ofstream(database_) << "db";
+  }
   fs::path dir() const { return temp_ / ".quillory" / "sync" / "snapshots"; }
   void publish(const Hlc& hlc, std::optional<std::int64_t> version) {
     if (version) {
-      ASSERT_TRUE(snapshot_vector_write(share_, dir(), hlc, "db", {*version, {}}));
+      ASSERT_TRUE(snapshot_vector_write(share_, dir(), hlc, database_, {*version, {}}));
     } else {
       ASSERT_TRUE(share_.publish(dir(), sort_key(hlc) + ".sqlite", "db"));
     }
@@ -55,6 +58,7 @@ class SnapshotFolder : public ::testing::Test {
   testing::TempDir temp_;
   LocalShareFs share_{temp_ / ".quillory" / "sync"};
   Uuid me_ = Uuid::new_v4();
+  fs::path database_ = temp_ / "local.sqlite";
 };
 
 TEST_F(SnapshotFolder, ListsPresentSnapshotsInClockOrder) {
@@ -74,7 +78,7 @@ TEST_F(SnapshotFolder, ListsPresentSnapshotsInClockOrder) {
   const auto read = snapshot_list_with_vectors(share_, dir()).value();
   ASSERT_EQ(read.size(), 2u);  // the undecodable vector is left out
   EXPECT_EQ(read[1].first, later);
-  EXPECT_EQ(snapshot_vector_write(share_, dir(), later, "again", {20, {}}).error().is_already_exists(), true);
+  EXPECT_EQ(snapshot_vector_write(share_, dir(), later, database_, {20, {}}).error().is_already_exists(), true);
   EXPECT_EQ(platform::read_file(dir() / (sort_key(later) + ".sqlite")).value(), "db");
 }
 

@@ -1,0 +1,116 @@
+// The exchange through a real folder: flushing 100 000 outbox rows as 200 segments (each one
+// flushed to the device), and pulling 100 000 operations published by three peers, a tenth of
+// them for assets this computer does not have yet (they wait).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/library/catalog.h"
+#include "core/library/library_paths.h"
+#include "core/oplog/op.h"
+#include "core/sync/outbox_writer.h"
+#include "core/sync/segment_name.h"
+#include "core/sync/segment_reader.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kOps = 100'000;
+constexpr int kAssets = 2'000;
+
+class FixedClock final : public Clock {
+ public:
+  std::int64_t now() const override { return 1'750'000'100'000; }
+};
+
+struct Folder {
+  fs::path root = fs::temp_directory_path() / ("quillory-exchange-bench-" + Uuid::new_v4().to_string());
+  Folder() { fs::create_directories(root / "library" / ".quillory"); }
+  ~Folder() { fs::remove_all(root); }
+};
+
+ContentHash asset_hash(int i) {
+  ContentHash::Bytes bytes{};
+  bytes[0] = static_cast<std::uint8_t>(i);
+  bytes[1] = static_cast<std::uint8_t>(i >> 8);
+  return ContentHash(bytes);
+}
+
+void BM_FlushOutbox(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Folder folder;
+    auto pool = catalog_initialize(folder.root / "catalog.db").value();
+    {
+      auto c = pool.acquire().value();
+      (void)c->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                       "INSERT INTO sync_outbox (op_json, enqueued_ms) SELECT printf('{\"op\":%d}', i), 0 FROM n");
+    }
+    FixedClock clock;
+    const SyncSite site{folder.root / "library", Uuid::new_v4(), pool, folder.root / "catalog.db", clock,
+                        std::make_shared<LocalShareFs>(sync_dir(folder.root / "library")), nullptr, {}};
+    state.ResumeTiming();
+    const auto report = writer_flush_outbox(site).value();
+    benchmark::DoNotOptimize(report);
+    state.PauseTiming();
+    pool.close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kOps);
+}
+BENCHMARK(BM_FlushOutbox)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PullFromThreePeers(benchmark::State& state) {
+  Folder folder;
+  const auto library = folder.root / "library";
+  const auto share = std::make_shared<LocalShareFs>(sync_dir(library));
+  for (int peer = 0; peer < 3; ++peer) {
+    const Uuid device = Uuid::new_v4();
+    std::string segment;
+    std::uint64_t sequence = 0;
+    for (int i = 0; i < kOps / 3; ++i) {
+      const int asset = (i * 7 + peer) % kAssets;
+      const Op op{{1'750'000'000'000ULL + static_cast<std::uint64_t>(i), 0, device}, AssetKey{asset_hash(asset)},
+                  i % 2 ? OpField::Favorite : OpField::Rating,
+                  i % 2 ? OpValue{i % 4 == 1} : OpValue{static_cast<std::uint64_t>(i % 6)}};
+      segment += op_to_json(op).value() + "\n";
+      if ((i + 1) % 500 == 0 || i + 1 == kOps / 3) {
+        (void)share->publish(device_sync_dir(library, device), segment_file_name(++sequence), segment);
+        segment.clear();
+      }
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto file = folder.root / ("catalog-" + Uuid::new_v4().to_string() + ".db");
+    auto pool = catalog_initialize(file).value();
+    {
+      auto c = pool.acquire().value();
+      // Nine assets in ten are here; operations on the others wait.
+      for (int i = 0; i < kAssets; ++i) {
+        if (i % 10 == 9) continue;
+        (void)c->execute("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) "
+                         "VALUES ('" + Uuid::new_v4().to_string() + "', 'photo', 'a" + std::to_string(i) +
+                         ".jpg', x'" + asset_hash(i).to_hex() + "', 'a.jpg', 0)");
+      }
+    }
+    FixedClock clock;
+    const SyncSite site{library, Uuid::new_v4(), pool, file, clock, share, nullptr, {}};
+    state.ResumeTiming();
+    const auto report = reader_pull_peers(site).value();
+    state.PauseTiming();
+    state.counters["segments"] = static_cast<double>(report.segments);
+    state.counters["waiting"] = static_cast<double>(report.waiting);
+    pool.close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kOps);
+}
+BENCHMARK(BM_PullFromThreePeers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace quillory
+
+BENCHMARK_MAIN();

@@ -1,0 +1,99 @@
+#include "core/albums/exif_sql_functions.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/base/json_io.h"
+
+namespace quillory {
+namespace {
+
+std::optional<Json> exif_object(std::string_view text) {
+  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+// A top-level text value without surrounding blanks and one pair of enclosing quotes; none when
+// absent, not a string or empty.
+std::optional<std::string> exif_text(const Json& object, std::string_view key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  std::string text = it->get<std::string>();
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\0'; };
+  const auto trim = [&] {
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+  };
+  trim();
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  trim();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+using TextFunction = std::optional<std::string> (*)(std::string_view);
+
+void call_text_function(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* function = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int size = sqlite3_value_bytes(argv[0]);
+  std::optional<std::string> answer;
+  try {
+    answer = function(std::string_view(bytes, static_cast<std::size_t>(size)));
+  } catch (...) {
+    answer.reset();  // a stored value the reader cannot take is no camera, never a failed statement
+  }
+  if (!answer) {
+    sqlite3_result_null(context);
+    return;
+  }
+  sqlite3_result_text64(context, answer->data(), answer->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+Status<LibraryError> register_one(db::Connection& connection, const char* name, TextFunction function) {
+  const int rc = sqlite3_create_function_v2(connection.handle(), name, 1,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                            reinterpret_cast<void*>(function), call_text_function, nullptr, nullptr,
+                                            nullptr);
+  if (rc != SQLITE_OK) return make_unexpected(LibraryError(connection.error(rc)));
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> exif_make_model_text(std::string_view exif_json) {
+  const std::optional<Json> exif = exif_object(exif_json);
+  if (!exif) return std::nullopt;
+  std::optional<std::string> make = exif_text(*exif, "Primary.Make");
+  std::optional<std::string> model = exif_text(*exif, "Primary.Model");
+  if (!model) return make;
+  if (!make || starts_with_ignoring_case(*model, *make)) return model;
+  return *make + " " + *model;
+}
+
+std::optional<std::string> exif_lens_text(std::string_view exif_json) {
+  const std::optional<Json> exif = exif_object(exif_json);
+  if (!exif) return std::nullopt;
+  return exif_text(*exif, "Primary.LensModel");
+}
+
+Status<LibraryError> exif_sql_functions_register(db::Connection& connection) {
+  if (auto done = register_one(connection, "exif_make_model", exif_make_model_text); !done) return done;
+  return register_one(connection, "exif_lens", exif_lens_text);
+}
+
+}  // namespace quillory

@@ -1,0 +1,136 @@
+#include "core/albums/smart_album_pages.h"
+
+#include <vector>
+
+#include "core/albums/exif_sql_functions.h"
+#include "core/library/library.h"
+#include "core/library/library_sql.h"
+#include "core/query/page_cursor.h"
+#include "core/query/row_query.h"
+#include "core/query/thumb_records.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kMatchFrom =
+    " FROM assets a LEFT JOIN exif e ON e.asset_id = a.id WHERE a.deleted_at IS NULL AND ";
+
+SmartAlbumError compile_error(SmartRuleError error) {
+  return {SmartAlbumError::Kind::Compile, error, {}};
+}
+
+SmartAlbumError library_error(LibraryError error, SmartAlbumError::Kind kind = SmartAlbumError::Kind::Library) {
+  return {kind, {SmartRuleErrorKind::EmptyGroup}, std::move(error)};
+}
+
+std::vector<library_sql::SqlParam> params_of(const std::vector<RuleBind>& binds) {
+  std::vector<library_sql::SqlParam> params;
+  params.reserve(binds.size() + 4);
+  for (const RuleBind& bind : binds) {
+    if (const auto* text = std::get_if<std::string>(&bind)) {
+      params.emplace_back(std::string_view(*text));
+    } else {
+      params.emplace_back(std::get<std::int64_t>(bind));
+    }
+  }
+  return params;
+}
+
+// A connection that knows the EXIF functions the camera and lens conditions call.
+Result<db::PooledConnection, LibraryError> matching_connection(const Library& library) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  if (auto registered = exif_sql_functions_register(**connection); !registered) {
+    return make_unexpected(registered.error());
+  }
+  return std::move(*connection);
+}
+
+Result<std::vector<AssetRow>, LibraryError> matching_rows(const Library& library, const std::string& sql,
+                                                          const std::vector<library_sql::SqlParam>& params) {
+  auto connection = matching_connection(library);
+  if (!connection) return make_unexpected(connection.error());
+  auto statement = library_sql::prepare(**connection, sql);
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
+  GatheredRows gathered;
+  if (auto read = gather_asset_rows(*statement, gathered); !read) return make_unexpected(read.error());
+  return std::move(gathered.rows);
+}
+
+}  // namespace
+
+std::string SmartAlbumError::message() const {
+  switch (kind) {
+    case Kind::Compile:
+      return "rule compile failed: " + compile.message();
+    case Kind::Library:
+      return "library error: " + library.message();
+    case Kind::Thumbs:
+      break;
+  }
+  return library.message();
+}
+
+Result<AssetsPage, SmartAlbumError> smart_album_page(const Library& library, const SmartRule& rule,
+                                                     const std::optional<std::string>& cursor,
+                                                     std::optional<std::uint64_t> limit) {
+  const std::uint32_t effective = effective_page_limit(limit);
+  auto compiled = smart_rule_compile(rule);
+  if (!compiled) return make_unexpected(compile_error(compiled.error()));
+  std::string sql = "SELECT ";
+  sql += kAssetRowColumns;
+  sql += kMatchFrom;
+  sql += compiled->condition;
+  std::vector<library_sql::SqlParam> params = params_of(compiled->binds);
+  std::string cursor_id;
+  if (cursor) {
+    auto after = page_cursor_parse(*cursor);
+    if (!after) return make_unexpected(library_error(after.error()));
+    cursor_id = after->id.to_string();
+    if (after->capture_time) {
+      sql +=
+          " AND ((a.capture_time IS NOT NULL AND a.capture_time < ?) OR (a.capture_time = ? AND a.id > ?) OR "
+          "a.capture_time IS NULL)";
+      params.emplace_back(*after->capture_time);
+      params.emplace_back(*after->capture_time);
+    } else {
+      sql += " AND a.capture_time IS NULL AND a.id > ?";
+    }
+    params.emplace_back(std::string_view(cursor_id));
+  }
+  sql += " ORDER BY a.capture_time IS NULL, a.capture_time DESC, a.id ASC LIMIT ?";
+  params.emplace_back(std::int64_t{effective});
+
+  auto rows = matching_rows(library, sql, params);
+  if (!rows) return make_unexpected(library_error(rows.error()));
+  AssetsPage page;
+  page.rows = std::move(*rows);
+  if (page.rows.size() == effective) {
+    page.next_cursor = page_cursor_format(page.rows.back().capture_time, page.rows.back().id);
+  }
+  std::vector<Uuid> ids;
+  ids.reserve(page.rows.size());
+  for (const AssetRow& row : page.rows) ids.push_back(row.id);
+  auto thumbs = thumbs_for_assets(library, ids);
+  if (!thumbs) return make_unexpected(library_error(thumbs.error(), SmartAlbumError::Kind::Thumbs));
+  page.thumbs = std::move(*thumbs);
+  return page;
+}
+
+Result<std::int64_t, SmartAlbumError> smart_album_count(const Library& library, const SmartRule& rule) {
+  auto compiled = smart_rule_compile(rule);
+  if (!compiled) return make_unexpected(compile_error(compiled.error()));
+  const std::string sql = "SELECT COUNT(*)" + std::string(kMatchFrom) + compiled->condition;
+  auto connection = matching_connection(library);
+  if (!connection) return make_unexpected(library_error(connection.error()));
+  auto statement = library_sql::prepare(**connection, sql);
+  if (!statement) return make_unexpected(library_error(statement.error()));
+  const std::vector<library_sql::SqlParam> params = params_of(compiled->binds);
+  if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(library_error(bound.error()));
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(library_error(row.error()));
+  return statement->column_int64(0);
+}
+
+}  // namespace quillory

@@ -1,0 +1,20 @@
+#pragma once
+// The first bytes of a file, read once: enough for format detection or the EXIF block.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
+
+namespace quillory {
+
+inline constexpr std::size_t kFormatHeadBytes = 64;
+
+// Up to `max_bytes` from the start of the file (fewer for a shorter file), or the error of
+// opening or reading it.
+Result<std::vector<std::uint8_t>, IoError> read_file_head(const std::filesystem::path& path,
+                                                          std::size_t max_bytes = kFormatHeadBytes);
+
+}  // namespace quillory

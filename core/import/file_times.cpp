@@ -1,0 +1,49 @@
+#include "core/import/file_times.h"
+
+#include <fcntl.h>
+
+#include "core/exif/exif_data.h"
+#include "core/import/file_head.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::size_t kExifHeadBytes = 1 << 20;
+
+std::optional<std::int64_t> exif_capture_ms(const std::filesystem::path& path) {
+  const auto head = read_file_head(path, kExifHeadBytes);
+  if (!head || head->empty()) return std::nullopt;
+  const auto exif = exif_parse(*head);
+  if (!exif.capture_time) return std::nullopt;
+  return exif.capture_time->local_ms;
+}
+
+std::optional<std::int64_t> birth_time_ms(const std::filesystem::path& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0) {
+    return std::nullopt;
+  }
+  const struct timespec time{static_cast<time_t>(info.stx_btime.tv_sec), static_cast<long>(info.stx_btime.tv_nsec)};
+  return stat_time_ms(time);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> stat_time_ms(const struct timespec& time) {
+  if (time.tv_sec < 0) return std::nullopt;
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
+}
+
+std::optional<std::int64_t> file_mtime_ms(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return stat_time_ms(info.st_mtim);
+}
+
+std::optional<std::int64_t> capture_time_ms(const std::filesystem::path& path) {
+  if (auto exif = exif_capture_ms(path)) return exif;
+  if (auto mtime = file_mtime_ms(path)) return mtime;
+  return birth_time_ms(path);
+}
+
+}  // namespace quillory

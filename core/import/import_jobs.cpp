@@ -1,0 +1,26 @@
+#include "core/import/import_jobs.h"
+
+#include "core/decode/orient.h"
+#include "core/thumbs/thumb_make.h"
+
+namespace quillory {
+
+PreviewResult import_decode_job(const DecoderList& decoders, Bytes bytes, std::string_view path, SourceFormat format) {
+  for (const auto& decoder : decoders) {
+    if (decoder->probe(bytes, path) == format) return decoder->decode_preview_sized(bytes, kImportPreviewEdge);
+  }
+  return make_unexpected(DecodeError::unavailable("no registered decoder matched after probe"));
+}
+
+DecodedImage import_orient_job(DecodedImage image, std::uint32_t orientation) {
+  return orient_image(std::move(image), orientation);
+}
+
+Result<ThumbResult, std::string> import_thumb_job(DecodedImage upright) {
+  DecodedImage small = thumb_resize(std::move(upright), kThumbSize);
+  auto encoded = thumb_webp_encode(small);
+  if (!encoded) return make_unexpected(std::move(encoded.error()));
+  return ThumbResult{kThumbSize, small.width, small.height, std::move(*encoded)};
+}
+
+}  // namespace quillory
