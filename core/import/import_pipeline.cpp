@@ -1,0 +1,253 @@
+#include "core/import/import_pipeline.h"
+
+#include <sys/stat.h>
+
+#include "core/base/path_text.h"
+#include "core/base/uuid.h"
+#include "core/compute/run_background.h"
+#include "core/compute/task.h"
+#include "core/exif/exif_data.h"
+#include "core/hash/content_hash_file.h"
+#include "core/import/asset_rows.h"
+#include "core/import/file_head.h"
+#include "core/import/file_times.h"
+#include "core/import/import_jobs.h"
+#include "core/import/media_facts.h"
+#include "core/import/mime_type.h"
+#include "core/import/video_stage.h"
+#include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
+#include "core/oplog/journal.h"
+#include "core/query/asset_mutations.h"
+#include "core/quicktime/quicktime_info.h"
+#include "platform/files.h"
+
+namespace quillory {
+namespace {
+
+using import_events::FileFailed;
+
+std::optional<SourceFormat> recognise(const DecoderList& decoders, Bytes head, std::string_view path) {
+  for (const auto& decoder : decoders) {
+    if (auto format = decoder->probe(head, path)) return format;
+  }
+  return std::nullopt;
+}
+
+struct KnownContent {
+  std::optional<Uuid> id;
+  bool trashed = false;
+};
+
+Result<KnownContent, LibraryError> look_up(const Library& library, const ContentHash& hash) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto query = library_sql::prepare(**connection, "SELECT id, deleted_at FROM assets WHERE original_hash = ?1");
+  if (!query) return make_unexpected(query.error());
+  const library_sql::SqlParam params[] = {std::span<const std::uint8_t>(hash.bytes())};
+  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
+  auto row = library_sql::step(*query);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return KnownContent{};
+  return KnownContent{Uuid::parse(query->column_text(0)), !query->column_is_null(1)};
+}
+
+std::int64_t wall_clock_ms() {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return std::max<std::int64_t>(0, now.count());
+}
+
+std::optional<std::int64_t> capture_time_of(const ExifData& exif, const ImportCandidate& candidate,
+                                            std::int32_t importer_offset) {
+  if (exif.capture_time) {
+    const std::int64_t offset = exif.capture_time->offset_minutes.value_or(importer_offset);
+    return exif.capture_time->local_ms - offset * 60'000;
+  }
+  if (candidate.capture_hint_ms) return candidate.capture_hint_ms;
+  return file_mtime_ms(candidate.source_path);
+}
+
+std::optional<std::uint64_t> size_on_disk(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string last_component(const std::string& rel) {
+  const auto slash = rel.rfind('/');
+  const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  return name.empty() ? "unknown" : name;
+}
+
+struct PictureOutcome {
+  std::vector<ThumbRow> thumbs;
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+};
+
+// The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
+// encoded on the background pool. A failure is the file's reason.
+asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
+                                                                   std::shared_ptr<const std::string> bytes,
+                                                                   const ImportCandidate& candidate,
+                                                                   SourceFormat format, const ContentHash& hash,
+                                                                   const ExifData& exif, std::int64_t imported_at) {
+  PictureOutcome outcome;
+  if (auto reused = thumb_row_reuse(library.root, hash, candidate.source_path, imported_at, exif.orientation)) {
+    outcome.thumbs.push_back(std::move(reused->row));
+    co_return outcome;
+  }
+  // Each job is a named local before it is awaited: GCC 12 frees a closure made inside the
+  // co_await expression twice.
+  auto decode = [decoders = env.decoders, bytes, path = candidate.source_path.native(), format] {
+    const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    return import_decode_job(*decoders, view, path, format);
+  };
+  auto decoded = co_await compute_run_background(std::move(decode));
+  if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
+  if (!*decoded) co_return make_unexpected("decode failed: " + decoded->error().text());
+  SizedPreview preview = std::move(**decoded);
+  outcome.width = preview.source_width;
+  outcome.height = preview.source_height;
+  if (orientation_swaps_edges(exif.orientation)) std::swap(outcome.width, outcome.height);
+  // A thumbnail that skipped its turn would be wrong and then reused for ever, so a failed turn
+  // fails the thumbnail.
+  auto orient = [image = std::move(preview.image), orientation = exif.orientation.value_or(1)]() mutable {
+    return import_orient_job(std::move(image), orientation);
+  };
+  auto upright = co_await compute_run_background(std::move(orient));
+  if (!upright) co_return make_unexpected("thumbs failed: " + upright.error().text());
+  auto encode = [image = std::move(*upright)]() mutable { return import_thumb_job(std::move(image)); };
+  auto thumb = co_await compute_run_background(std::move(encode));
+  if (!thumb) co_return make_unexpected("thumbs failed: " + thumb.error().text());
+  if (!*thumb) co_return make_unexpected("thumbs failed: " + thumb->error());
+  auto row = thumb_row_write(library.root, hash, **thumb, imported_at);
+  if (!row) co_return make_unexpected("thumb write failed: " + row.error().message());
+  outcome.thumbs.push_back(std::move(*row));
+  co_return outcome;
+}
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCandidate candidate,
+                                                                       std::shared_ptr<const Library> library,
+                                                                       std::shared_ptr<const ImportEnv> env) {
+  const std::string source_text = path_text(candidate.source_path);
+  const auto fail = [&](std::string error) -> Result<ImportEvent, LibraryError> {
+    return ImportEvent(FileFailed{source_text, std::move(error)});
+  };
+  auto head = read_file_head(candidate.source_path);
+  if (!head) co_return fail(head.error().text());
+  const auto format = recognise(*env->decoders, *head, candidate.source_path.native());
+  if (!format) co_return ImportEvent(import_events::FileNotMedia{source_text});
+  const bool is_video = *format == SourceFormat::Video;
+
+  ContentHash hash;
+  if (candidate.content_hash) {
+    hash = *candidate.content_hash;
+  } else {
+    auto hashed = content_hash_file(candidate.source_path);
+    if (!hashed) co_return fail("hash failed: " + hashed.error().text());
+    hash = *hashed;
+  }
+  auto known = look_up(*library, hash);
+  if (!known) co_return make_unexpected(known.error());
+  if (known->id && !known->trashed) {
+    co_return ImportEvent(import_events::FileSkipped{source_text, known->id->to_string()});
+  }
+  if (known->id) {
+    const Uuid ids[] = {*known->id};
+    if (auto restored = assets_restore(*library, ids); !restored) co_return make_unexpected(restored.error());
+    co_return ImportEvent(import_events::FileRestored{known->id->to_string(), source_text});
+  }
+
+  // Pictures are read once, whole; a video is never held in memory.
+  auto bytes = std::make_shared<std::string>();
+  std::uint64_t size_bytes = 0;
+  if (is_video) {
+    const auto size = size_on_disk(candidate.source_path);
+    if (!size) co_return fail(IoError::from_errno(errno).text());
+    size_bytes = *size;
+  } else {
+    auto read = platform::read_file(candidate.source_path);
+    if (!read) co_return fail(read.error().text());
+    *bytes = std::move(*read);
+    size_bytes = bytes->size();
+  }
+  const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  const ExifData exif = is_video ? ExifData{} : exif_parse(view);
+  const Uuid asset_id = Uuid::new_v4();
+  const std::int64_t imported_at = wall_clock_ms();
+  const auto capture_time = capture_time_of(exif, candidate, env->importer_offset_minutes);
+
+  auto placed = place_file(candidate.placement, library->root, candidate.source_path);
+  if (!placed) co_return fail(placed.error());
+  const auto placed_path = library_path_resolve(library->root, placed->rel);
+  const auto roll_back = [&] { placement_rollback(candidate.placement, *placed, library->root); };
+
+  MediaFactsInput facts_input;
+  facts_input.format = *format;
+  facts_input.exif = &exif;
+  std::vector<ThumbRow> thumbs;
+  std::optional<QuickTimeInfo> movie;
+  if (is_video) {
+    auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
+    auto read = [placed_path] { return quicktime_read_file(placed_path); };
+    auto read_movie = co_await run_blocking(std::move(read));
+    if (read_movie) movie = std::move(*read_movie);
+    if (stage.frame) {
+      facts_input.known_width = stage.frame->image.width;
+      facts_input.known_height = stage.frame->image.height;
+      facts_input.known_duration_ms = stage.frame->duration_ms;
+    }
+    thumbs = std::move(stage.thumbs);
+  } else {
+    auto picture = co_await picture_stage(*library, *env, bytes, candidate, *format, hash, exif, imported_at);
+    if (!picture) {
+      roll_back();
+      co_return fail(picture.error());
+    }
+    facts_input.decoded_width = picture->width;
+    facts_input.decoded_height = picture->height;
+    thumbs = std::move(picture->thumbs);
+  }
+  const std::string filename = last_component(placed->rel);
+  const std::string mime(mime_type_for(*format, *head, candidate.source_path.filename().native()));
+  facts_input.movie = movie ? &*movie : nullptr;
+  facts_input.mime_type = mime;
+  facts_input.file_name = filename;
+  const MediaFacts facts = media_facts(facts_input);
+
+  ImportedAssetFacts rows;
+  rows.id = asset_id;
+  rows.is_video = is_video;
+  rows.original_path = placed->rel;
+  rows.hash = hash;
+  rows.filename = filename;
+  rows.width = facts.width;
+  rows.height = facts.height;
+  rows.capture_time = capture_time;
+  rows.imported_at = imported_at;
+  rows.exif = &exif;
+  rows.mime_type = mime;
+  rows.size_bytes = size_bytes;
+  rows.duration_ms = facts.duration_ms;
+  rows.file_mtime_ms = file_mtime_ms(placed_path);
+  rows.labels = facts.labels;
+  rows.thumbs = std::move(thumbs);
+  auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
+  if (!written) {
+    roll_back();
+    co_return make_unexpected(written.error());
+  }
+  if (const auto* existing = std::get_if<AlreadyCatalogued>(&*written)) {
+    roll_back();
+    co_return ImportEvent(import_events::FileSkipped{source_text, existing->existing.to_string()});
+  }
+  co_return ImportEvent(import_events::FileImported{asset_id.to_string(), source_text, is_video ? "video" : "photo"});
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

@@ -1,0 +1,39 @@
+#pragma once
+// One file from its first bytes to one outcome: a new asset, a restored one, content already
+// catalogued, no media, or a failure with its reason. Nothing is left half-done: a placed copy
+// is undone when a later step fails, and the rows come last, in one transaction.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "core/base/content_hash.h"
+#include "core/base/result.h"
+#include "core/compute/asio.h"
+#include "core/decode/decoder_registry.h"
+#include "core/import/import_event.h"
+#include "core/import/placement.h"
+#include "core/library/library.h"
+#include "core/library/library_error.h"
+
+namespace quillory {
+
+struct ImportCandidate {
+  std::optional<std::int64_t> capture_hint_ms;  // used only when the file's EXIF has no capture time
+  Placement placement = placements::InPlace{};
+  std::filesystem::path source_path;
+  std::optional<ContentHash> content_hash;  // when the caller hashed the file already
+};
+
+struct ImportEnv {
+  std::shared_ptr<const DecoderList> decoders;
+  std::int32_t importer_offset_minutes = 0;  // east of UTC
+  bool journal = true;                       // journal the new file's path for other computers
+};
+
+// The library and environment are shared with the other files of the run.
+asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCandidate candidate,
+                                                                       std::shared_ptr<const Library> library,
+                                                                       std::shared_ptr<const ImportEnv> env);
+
+}  // namespace quillory

@@ -1,0 +1,24 @@
+#pragma once
+// A video's thumbnail and frame facts through ffmpeg. Nothing here fails the import: without
+// ffmpeg, a frame or a thumbnail the video is catalogued all the same, with warnings.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/base/content_hash.h"
+#include "core/compute/asio.h"
+#include "core/import/thumb_row.h"
+#include "core/video/video_frame.h"
+
+namespace quillory {
+
+struct VideoStageResult {
+  std::optional<VideoFrame> frame;
+  std::vector<ThumbRow> thumbs;
+};
+
+asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
+                                                     std::filesystem::path library_root, std::int64_t imported_at);
+
+}  // namespace quillory

@@ -1,0 +1,80 @@
+#include "core/import/import_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include "core/compute/task.h"
+#include "tests/core/query/open_library_fixture.h"
+#include "tests/support/real_fixtures.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImportPipeline : public testing::OpenLibraryTest {
+ protected:
+  ImportEvent run(const fs::path& source, const std::string& rel) {
+    auto env = std::make_shared<ImportEnv>();
+    env->decoders = std::make_shared<const DecoderList>(default_decoders());
+    ImportCandidate candidate;
+    candidate.placement = placements::Copy{rel};
+    candidate.source_path = source;
+    auto done = block_on(import_pipeline_run(candidate, library_, env));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(*done) << done->error().message();
+    return **done;
+  }
+};
+
+TEST_F(ImportPipeline, ARealPhotoIsCataloguedOnceWithItsFacts) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path photo = testing::real_fixtures_dir() / "IMG_4120.JPG";
+  const auto first = run(photo, "2019/2019-06/IMG_4120.JPG");
+  const auto* imported = std::get_if<import_events::FileImported>(&first);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->asset_kind, "photo");
+  EXPECT_EQ(texts("SELECT width || 'x' || height || ' ' || capture_time || ' ' || round(latitude, 3) || ' ' || "
+                  "mime_type || ' ' || original_path FROM assets"),
+            std::vector<std::string>{"500x375 1560085052000 50.048 image/jpeg 2019/2019-06/IMG_4120.JPG"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+  EXPECT_TRUE(fs::exists(root() / "2019" / "2019-06" / "IMG_4120.JPG"));
+  const auto second = run(photo, "2019/2019-06/IMG_4120 (2).JPG");
+  const auto* skipped = std::get_if<import_events::FileSkipped>(&second);
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->existing_asset_id, imported->asset_id);
+  EXPECT_FALSE(fs::exists(root() / "2019" / "2019-06" / "IMG_4120 (2).JPG"));
+}
+
+TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const auto event = run(testing::real_fixtures_dir() / "broken-truncated.jpg", "x/broken.jpg");
+  const auto* failed = std::get_if<import_events::FileFailed>(&event);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->error.starts_with("decode failed: ")) << failed->error;
+  EXPECT_FALSE(fs::exists(root() / "x" / "broken.jpg"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+}
+
+TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path video = testing::real_fixtures_dir() / "mov-ipad-live-hevc-gps.mov";
+  const auto event = run(video, "2023/2023-09/clip.mov");
+  const auto* imported = std::get_if<import_events::FileImported>(&event);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->asset_kind, "video");
+  EXPECT_EQ(texts("SELECT kind || ' ' || width || 'x' || height || ' ' || size_bytes || ' ' || mime_type || ' ' || "
+                  "(duration_ms BETWEEN 1000 AND 1500) FROM assets"),
+            std::vector<std::string>{"video 720x1280 710953 video/quicktime 1"})
+      << "the movie is stored 1280x720 and turned a quarter for display";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE width = 288 AND height = 512"), 1);
+}
+
+TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
+  testing::write_file(dir_ / "notes.txt", "hello, this is text");
+  EXPECT_TRUE(std::holds_alternative<import_events::FileNotMedia>(run(dir_ / "notes.txt", "n.txt")));
+  EXPECT_TRUE(std::holds_alternative<import_events::FileFailed>(run(dir_ / "gone.jpg", "g.jpg")));
+  EXPECT_FALSE(fs::exists(root() / "n.txt"));
+}
+
+}  // namespace
+}  // namespace quillory
