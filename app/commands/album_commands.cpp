@@ -159,7 +159,7 @@ LibraryWork assets_page(const CommandCall& call) {
     }
     auto page = album_assets_page(library, *id, after, limit);
     if (!page) return make_unexpected(page.error().message());
-    return album_page_json(*page);
+    return assets_page_json(*page);
   };
 }
 

@@ -10,7 +10,7 @@ Json album_to_json(const Album& album) {
   json["cover_asset_id"] = album.cover_asset_id ? Json(album.cover_asset_id->to_string()) : Json(nullptr);
   json["sort_order"] = album.sort_order;
   json["created_at_unix_ms"] = album.created_at_unix_ms;
-  json["rule_json"] = album.rule_json ? Json(*album.rule_json) : Json(nullptr);
+  json["rule_json"] = json_or_null(album.rule_json);
   json["asset_count"] = album.asset_count;
   return json;
 }

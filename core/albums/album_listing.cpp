@@ -158,29 +158,14 @@ std::string album_page_cursor_format(const AlbumPageCursor& cursor) {
   return json_write_compact(Json(cursor.position + "|" + cursor.hash_hex));
 }
 
-Result<AlbumPage, LibraryError> album_assets_page(const Library& library, const Uuid& album_id,
-                                                  const std::optional<AlbumPageCursor>& after, std::uint32_t limit) {
-  AlbumPage page;
+Result<AssetsPage, LibraryError> album_assets_page(const Library& library, const Uuid& album_id,
+                                                   const std::optional<AlbumPageCursor>& after, std::uint32_t limit) {
+  std::vector<AssetRow> rows;
   AlbumPageCursor last;
-  if (auto read = page_rows(library, album_id.to_string(), after, limit, page.rows, last); !read) {
+  if (auto read = page_rows(library, album_id.to_string(), after, limit, rows, last); !read) {
     return make_unexpected(read.error());
   }
-  if (page.rows.size() == limit) page.next_cursor = album_page_cursor_format(last);
-  std::vector<Uuid> ids;
-  ids.reserve(page.rows.size());
-  for (const AssetRow& row : page.rows) ids.push_back(row.id);
-  auto thumbs = thumbs_for_assets(library, ids);
-  if (!thumbs) return make_unexpected(thumbs.error());
-  page.thumbs = std::move(*thumbs);
-  return page;
-}
-
-Json album_page_json(const AlbumPage& page) {
-  Json json = Json::object();
-  json["rows"] = asset_rows_json(page.rows);
-  json["next_cursor"] = page.next_cursor ? Json(*page.next_cursor) : Json(nullptr);
-  json["thumbs"] = thumb_map_json(page.thumbs);
-  return json;
+  return assets_page_of(library, std::move(rows), limit, album_page_cursor_format(last));
 }
 
 }  // namespace quillory

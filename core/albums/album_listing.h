@@ -14,6 +14,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
+#include "core/query/asset_pages.h"
 #include "core/query/asset_row.h"
 #include "core/query/thumb_records.h"
 
@@ -45,14 +46,9 @@ struct AlbumPageCursor {
 Result<AlbumPageCursor, std::string> album_page_cursor_parse(std::string_view text);
 std::string album_page_cursor_format(const AlbumPageCursor& cursor);
 
-struct AlbumPage {
-  std::vector<AssetRow> rows;
-  std::optional<std::string> next_cursor;  // set when the page is full
-  ThumbMap thumbs;
-};
-// The album's present members whose asset is here and not in the trash, after the cursor.
-Result<AlbumPage, LibraryError> album_assets_page(const Library& library, const Uuid& album_id,
-                                                  const std::optional<AlbumPageCursor>& after, std::uint32_t limit);
-Json album_page_json(const AlbumPage& page);
+// The album's present members whose asset is here and not in the trash, after the cursor; its
+// JSON is that of any assets page.
+Result<AssetsPage, LibraryError> album_assets_page(const Library& library, const Uuid& album_id,
+                                                   const std::optional<AlbumPageCursor>& after, std::uint32_t limit);
 
 }  // namespace quillory

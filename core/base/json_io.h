@@ -5,6 +5,7 @@
 // trailing newline).
 #include <nlohmann/json.hpp>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys 
 // replaced, so writing never fails.
 std::string json_write_pretty(const Json& value);
 std::string json_write_compact(const Json& value);
+
+// The value, or null when there is none.
+template <class T>
+Json json_or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
 
 }  // namespace quillory

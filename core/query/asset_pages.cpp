@@ -76,20 +76,6 @@ Status<LibraryError> gather_parts(const Library& library, std::span<const PagePa
   return {};
 }
 
-Result<AssetsPage, LibraryError> finish_page(const Library& library, GatheredRows& gathered, std::uint32_t limit,
-                                             std::optional<std::string> cursor) {
-  AssetsPage page;
-  page.rows = std::move(gathered.rows);
-  if (page.rows.size() == limit) page.next_cursor = std::move(cursor);
-  std::vector<Uuid> ids;
-  ids.reserve(page.rows.size());
-  for (const AssetRow& row : page.rows) ids.push_back(row.id);
-  auto thumbs = thumbs_for_assets(library, ids);
-  if (!thumbs) return make_unexpected(thumbs.error());
-  page.thumbs = std::move(*thumbs);
-  return page;
-}
-
 template <class Parse>
 Result<TimedAssetsPage, LibraryError> timed_page_load(const Library& library, const PageRequest& request,
                                                       const TimedOrder& order, Parse parse) {
@@ -113,7 +99,7 @@ Result<TimedAssetsPage, LibraryError> timed_page_load(const Library& library, co
   if (gathered.rows.size() == limit) next = timestamp_cursor_format(gathered.times.back().second, gathered.rows.back().id);
   TimedAssetsPage timed;
   timed.times = std::move(gathered.times);
-  auto page = finish_page(library, gathered, limit, std::move(next));
+  auto page = assets_page_of(library, std::move(gathered.rows), limit, std::move(next));
   if (!page) return make_unexpected(page.error());
   timed.page = std::move(*page);
   return timed;
@@ -153,7 +139,7 @@ Result<AssetsPage, LibraryError> assets_page_load(const Library& library, const 
   }
   std::optional<std::string> next;
   if (gathered.rows.size() == limit) next = page_cursor_format(gathered.rows.back().capture_time, gathered.rows.back().id);
-  return finish_page(library, gathered, limit, std::move(next));
+  return assets_page_of(library, std::move(gathered.rows), limit, std::move(next));
 }
 
 Result<TimedAssetsPage, LibraryError> recents_page_load(const Library& library, const PageRequest& request) {
@@ -164,10 +150,24 @@ Result<TimedAssetsPage, LibraryError> trash_page_load(const Library& library, co
   return timed_page_load(library, request, kTrash, deleted_cursor_parse);
 }
 
+Result<AssetsPage, LibraryError> assets_page_of(const Library& library, std::vector<AssetRow> rows,
+                                                std::uint32_t limit, std::optional<std::string> next_cursor) {
+  AssetsPage page;
+  page.rows = std::move(rows);
+  if (page.rows.size() == limit) page.next_cursor = std::move(next_cursor);
+  std::vector<Uuid> ids;
+  ids.reserve(page.rows.size());
+  for (const AssetRow& row : page.rows) ids.push_back(row.id);
+  auto thumbs = thumbs_for_assets(library, ids);
+  if (!thumbs) return make_unexpected(thumbs.error());
+  page.thumbs = std::move(*thumbs);
+  return page;
+}
+
 Json assets_page_json(const AssetsPage& page) {
   Json out = Json::object();
   out["rows"] = asset_rows_json(page.rows);
-  out["next_cursor"] = page.next_cursor ? Json(*page.next_cursor) : Json(nullptr);
+  out["next_cursor"] = json_or_null(page.next_cursor);
   out["thumbs"] = thumb_map_json(page.thumbs);
   return out;
 }

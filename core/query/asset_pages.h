@@ -41,6 +41,11 @@ Result<AssetsPage, LibraryError> assets_page_load(const Library& library, const 
 Result<TimedAssetsPage, LibraryError> recents_page_load(const Library& library, const PageRequest& request);
 Result<TimedAssetsPage, LibraryError> trash_page_load(const Library& library, const PageRequest& request);
 
+// The page of rows read for a limit: the next cursor only when the page is full, and the
+// rows' thumbnails.
+Result<AssetsPage, LibraryError> assets_page_of(const Library& library, std::vector<AssetRow> rows,
+                                                std::uint32_t limit, std::optional<std::string> next_cursor);
+
 Json assets_page_json(const AssetsPage& page);
 Json recents_page_json(const TimedAssetsPage& page);
 Json trash_page_json(const TimedAssetsPage& page);

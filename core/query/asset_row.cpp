@@ -5,12 +5,6 @@
 #include "core/query/query_error.h"
 
 namespace quillory {
-namespace {
-
-Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
-
-}  // namespace
-
 AssetKind asset_kind_parse(std::string_view text) {
   if (text == "photo") return AssetKind::Photo;
   if (text == "video") return AssetKind::Video;
@@ -94,13 +88,13 @@ Json asset_row_json(const AssetRow& row) {
   Json out = Json::object();
   out["id"] = row.id.to_string();
   out["kind"] = asset_kind_json(row.kind);
-  out["width"] = optional_json(row.width);
-  out["height"] = optional_json(row.height);
-  out["duration_ms"] = optional_json(row.duration_ms);
-  out["capture_time_unix_ms"] = optional_json(row.capture_time);
-  out["orientation"] = optional_json(row.orientation);
+  out["width"] = json_or_null(row.width);
+  out["height"] = json_or_null(row.height);
+  out["duration_ms"] = json_or_null(row.duration_ms);
+  out["capture_time_unix_ms"] = json_or_null(row.capture_time);
+  out["orientation"] = json_or_null(row.orientation);
   out["favorite"] = row.favorite;
-  out["rating"] = optional_json(row.rating);
+  out["rating"] = json_or_null(row.rating);
   out["has_edits"] = row.has_edits;
   out["missing"] = row.missing;
   return out;

@@ -39,8 +39,6 @@ Json sorted_members(const Json& value) {
   return out;
 }
 
-Json optional_json(const auto& value) { return value ? Json(*value) : Json(nullptr); }
-
 Json real_json(const std::optional<double>& value) {
   return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
@@ -106,23 +104,23 @@ Json asset_view_json(const AssetView& view) {
   out["kind"] = asset_kind_json(view.kind);
   out["original_path"] = view.original_path;
   out["filename"] = view.filename;
-  out["mime_type"] = optional_json(view.mime_type);
-  out["size_bytes"] = optional_json(view.size_bytes);
-  out["width"] = optional_json(view.width);
-  out["height"] = optional_json(view.height);
-  out["duration_ms"] = optional_json(view.duration_ms);
-  out["capture_time_unix_ms"] = optional_json(view.capture_time);
-  out["orientation"] = optional_json(view.orientation);
+  out["mime_type"] = json_or_null(view.mime_type);
+  out["size_bytes"] = json_or_null(view.size_bytes);
+  out["width"] = json_or_null(view.width);
+  out["height"] = json_or_null(view.height);
+  out["duration_ms"] = json_or_null(view.duration_ms);
+  out["capture_time_unix_ms"] = json_or_null(view.capture_time);
+  out["orientation"] = json_or_null(view.orientation);
   out["favorite"] = view.favorite;
-  out["rating"] = optional_json(view.rating);
+  out["rating"] = json_or_null(view.rating);
   out["latitude"] = real_json(view.latitude);
   out["longitude"] = real_json(view.longitude);
-  out["place"] = optional_json(view.place);
+  out["place"] = json_or_null(view.place);
   out["imported_at_unix_ms"] = view.imported_at;
-  out["deleted_at_unix_ms"] = optional_json(view.deleted_at);
+  out["deleted_at_unix_ms"] = json_or_null(view.deleted_at);
   out["has_thumbs"] = view.has_thumbs;
   out["has_edits"] = view.has_edits;
-  out["missing_since_unix_ms"] = optional_json(view.missing_since);
+  out["missing_since_unix_ms"] = json_or_null(view.missing_since);
   out["exif"] = view.exif;
   return out;
 }

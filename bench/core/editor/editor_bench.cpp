@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/scratch_main.h"
 #include "core/compute/compute_pools.h"
 #include "core/editor/adjust/adjust.h"
 #include "core/editor/edit_stack_apply.h"
@@ -187,10 +188,5 @@ BENCHMARK(BM_PngEncode24MP)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRe
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(files().dir, ignored);
-  return 0;
+  return quillory::bench::run_benchmarks_then_remove(argc, argv, [] { return files().dir; });
 }

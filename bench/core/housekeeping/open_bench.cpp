@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/scratch_main.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/catalog_lock.h"
@@ -170,10 +171,5 @@ BENCHMARK(BM_LibraryOpenReopen)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchma
 
 }  // namespace
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(bench_dir(), ignored);
-  return 0;
+  return quillory::bench::run_benchmarks_then_remove(argc, argv, bench_dir);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/scratch_main.h"
 #include "core/library/catalog.h"
 #include "core/db/transaction.h"
 
@@ -79,10 +80,5 @@ BENCHMARK(BM_CatalogInitialize)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(bench_dir(), ignored);
-  return 0;
+  return quillory::bench::run_benchmarks_then_remove(argc, argv, bench_dir);
 }

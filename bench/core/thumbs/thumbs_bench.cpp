@@ -12,6 +12,7 @@
 #include <fstream>
 #include <latch>
 
+#include "bench/support/scratch_main.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
@@ -155,10 +156,5 @@ BENCHMARK(BM_SchemeServesAThumbnailFromDisk)->Unit(benchmark::kMicrosecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(work_dir(), ignored);
-  return 0;
+  return quillory::bench::run_benchmarks_then_remove(argc, argv, work_dir);
 }

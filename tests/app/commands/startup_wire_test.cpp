@@ -11,7 +11,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/crash_reports.h"
 #include "tests/app/library_install/library_fixture.h"
-#include "tests/app/services/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/app/commands/wire_program.h"
 
 extern char** environ;

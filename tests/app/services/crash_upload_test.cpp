@@ -8,7 +8,7 @@
 #include "core/compute/task.h"
 #include "core/observability/crash_reports.h"
 #include "tests/support/captured_log.h"
-#include "tests/app/services/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

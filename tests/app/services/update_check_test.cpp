@@ -5,7 +5,7 @@
 
 #include "app/services/update_check.h"
 #include "core/compute/task.h"
-#include "tests/app/services/loopback_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/scoped_env.h"
 
 namespace quillory {

@@ -32,14 +32,14 @@ class AlbumListing : public testing::AlbumLibraryTest {
     return albums ? *albums : std::vector<Album>{};
   }
   AlbumMeta meta(const Uuid& album) { return album_meta(library(), album).value(); }
-  AlbumPage page(const Uuid& album, std::uint32_t limit, const std::optional<std::string>& cursor = std::nullopt) {
+  AssetsPage page(const Uuid& album, std::uint32_t limit, const std::optional<std::string>& cursor = std::nullopt) {
     std::optional<AlbumPageCursor> after;
     if (cursor) after = album_page_cursor_parse(*cursor).value();
     auto got = album_assets_page(library(), album, after, limit);
     EXPECT_TRUE(got) << (got ? "" : got.error().message());
-    return got ? *got : AlbumPage{};
+    return got ? *got : AssetsPage{};
   }
-  std::vector<std::string> ids(const AlbumPage& p) {
+  std::vector<std::string> ids(const AssetsPage& p) {
     std::vector<std::string> out;
     for (const AssetRow& row : p.rows) out.push_back(row.id.to_string());
     return out;
@@ -99,16 +99,16 @@ TEST_F(AlbumListing, PagesFollowMemberOrderAndEndWithAnEmptyPage) {
   add(album, assets);
   exec("UPDATE assets SET deleted_at = 3 WHERE id = '" + assets[2] + "'");
   add_foreign_member(album, 9);
-  const AlbumPage first = page(album, 2);
+  const AssetsPage first = page(album, 2);
   EXPECT_EQ(ids(first), (std::vector<std::string>{assets[0], assets[1]}));
   ASSERT_TRUE(first.next_cursor);
   EXPECT_EQ(*first.next_cursor, "\"a1HXn4|" + hash_of(2).to_hex() + "\"");
-  const AlbumPage second = page(album, 2, first.next_cursor);
+  const AssetsPage second = page(album, 2, first.next_cursor);
   EXPECT_EQ(ids(second), (std::vector<std::string>{assets[3], assets[4]}));
-  const AlbumPage last = page(album, 2, second.next_cursor);
+  const AssetsPage last = page(album, 2, second.next_cursor);
   EXPECT_TRUE(last.rows.empty());
   EXPECT_EQ(last.next_cursor, std::nullopt);
-  EXPECT_EQ(album_page_json(last), (Json{{"rows", Json::array()}, {"next_cursor", nullptr}, {"thumbs", Json::object()}}));
+  EXPECT_EQ(assets_page_json(last), (Json{{"rows", Json::array()}, {"next_cursor", nullptr}, {"thumbs", Json::object()}}));
   // Pages name only assets here and not in the trash; an unknown album has an empty page.
   EXPECT_TRUE(page(Uuid::new_v4(), 10).rows.empty());
   EXPECT_EQ(meta(Uuid::new_v4()).asset_count, 0);
@@ -122,10 +122,10 @@ TEST_F(AlbumListing, TiesAndEmptyPositionsKeepAnExactOrder) {
   add(album, assets);
   exec("UPDATE album_members SET position = 'a5'");
   exec("UPDATE album_members SET position = '' WHERE asset_hash = x'" + hash_of(3).to_hex() + "'");
-  const AlbumPage first = page(album, 1);
+  const AssetsPage first = page(album, 1);
   EXPECT_EQ(ids(first), (std::vector<std::string>{assets[2]}));
   EXPECT_EQ(*first.next_cursor, "\"|" + hash_of(3).to_hex() + "\"");
-  const AlbumPage second = page(album, 1, first.next_cursor);
+  const AssetsPage second = page(album, 1, first.next_cursor);
   EXPECT_EQ(ids(second), (std::vector<std::string>{assets[0]}));
   EXPECT_EQ(ids(page(album, 5, second.next_cursor)), (std::vector<std::string>{assets[1]}));
 }

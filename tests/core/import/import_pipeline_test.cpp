@@ -55,6 +55,20 @@ TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
 
+TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const fs::path video = testing::real_fixtures_dir() / "mov-ipad-live-hevc-gps.mov";
+  const auto event = run(video, "2023/2023-09/clip.mov");
+  const auto* imported = std::get_if<import_events::FileImported>(&event);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->asset_kind, "video");
+  EXPECT_EQ(texts("SELECT kind || ' ' || width || 'x' || height || ' ' || size_bytes || ' ' || mime_type || ' ' || "
+                  "(duration_ms BETWEEN 1000 AND 1500) FROM assets"),
+            std::vector<std::string>{"video 720x1280 710953 video/quicktime 1"})
+      << "the movie is stored 1280x720 and turned a quarter for display";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE width = 288 AND height = 512"), 1);
+}
+
 TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
   testing::write_file(dir_ / "notes.txt", "hello, this is text");
   EXPECT_TRUE(std::holds_alternative<import_events::FileNotMedia>(run(dir_ / "notes.txt", "n.txt")));

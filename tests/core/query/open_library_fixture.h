@@ -16,14 +16,9 @@
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
 #include "tests/core/library/open_fixture.h"
+#include "tests/support/filled_hash.h"
 
 namespace quillory::testing {
-
-inline ContentHash hash_of(std::uint8_t seed) {
-  ContentHash::Bytes bytes{};
-  bytes.fill(seed);
-  return ContentHash(bytes);
-}
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes = "x") {
   std::filesystem::create_directories(path.parent_path());

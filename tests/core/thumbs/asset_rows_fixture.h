@@ -10,15 +10,10 @@
 #include "core/base/uuid.h"
 #include "core/db/connection.h"
 #include "core/db/pool.h"
+#include "tests/support/filled_hash.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
-
-inline ContentHash hash_of(std::uint8_t byte) {
-  ContentHash::Bytes bytes{};
-  bytes.fill(byte);
-  return ContentHash(bytes);
-}
 
 // The asset columns these reads use, with one photo, one video, one row whose path would lead
 // out of the library and one whose hash is not 32 bytes.

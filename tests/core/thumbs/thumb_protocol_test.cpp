@@ -10,16 +10,13 @@
 #include "core/library/library_paths.h"
 #include "core/thumbs/thumb_make.h"
 #include "platform/files.h"
+#include "tests/support/filled_hash.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
 
-ContentHash hash_of(std::uint8_t byte) {
-  ContentHash::Bytes bytes{};
-  bytes.fill(byte);
-  return ContentHash(bytes);
-}
+using testing::hash_of;
 
 class FakeAssets final : public ThumbAssets {
  public:

@@ -8,6 +8,7 @@
 
 #include "core/compute/task.h"
 #include "tests/core/video/video_fixtures.h"
+#include "tests/support/filled_hash.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -35,10 +36,8 @@ class ProxyBuildsTest : public ::testing::Test {
                           "sleep 0.4\necho proxy > \"$last\"\n");
   }
   ProxyRequest request() {
-    ContentHash::Bytes bytes{};
-    bytes.fill(7);
     return ProxyRequest{dir_ / "ffmpeg", dir_ / "lib", dir_ / "a.mov", std::make_shared<std::atomic<bool>>(false),
-                        ContentHash(bytes), 1};
+                        testing::hash_of(7), 1};
   }
 
   TempDir dir_;

@@ -8,6 +8,7 @@
 #include "core/library/library_paths.h"
 #include "core/video/ffmpeg_run.h"
 #include "tests/core/video/video_fixtures.h"
+#include "tests/support/filled_hash.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -16,11 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TempDir;
 
-ContentHash hash_of(std::uint8_t byte) {
-  ContentHash::Bytes bytes{};
-  bytes.fill(byte);
-  return ContentHash(bytes);
-}
+using testing::hash_of;
 
 TEST(StreamCodec, ReadsTheCodecAfterTheMarkerOfStreamLines) {
   const std::string report =
