@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/base/path_text.h"
-#include "platform/unique_fd.h"
+#include "platform/owned_fd.h"
 
 namespace quillory::platform {
 namespace {
@@ -31,14 +31,14 @@ bool entry_exists(const std::filesystem::path& path) {
 // share that refuses it) reporting the move as failed would only make callers write the same
 // content again under new names, so this is best effort.
 void flush_dir_entries(const std::filesystem::path& dir) {
-  UniqueFd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  OwnedFd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 enum class Flush { ToDevice, No };
 
 // Every byte, an interrupted write retried: 0, or the errno of the failure.
-int write_all(UniqueFd& fd, std::string_view bytes) {
+int write_all(OwnedFd& fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
     if (put < 0) {
@@ -53,7 +53,7 @@ int write_all(UniqueFd& fd, std::string_view bytes) {
 // A file opened with O_EXCL was created here, so a failure removes it again.
 Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes,
                              Flush flush = Flush::ToDevice) {
-  UniqueFd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
+  OwnedFd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
     if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
@@ -87,9 +87,9 @@ Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::fil
 
 // Copies `source` into the new file `path` a block at a time and flushes it to the device.
 Status<IoError> copy_new_file_synced(const std::filesystem::path& source, const std::filesystem::path& path) {
-  UniqueFd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
+  OwnedFd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return make_unexpected(IoError::from_errno(errno));
-  UniqueFd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  OwnedFd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
     ::unlink(path.c_str());
@@ -117,7 +117,7 @@ Status<IoError> plain_rename(const std::filesystem::path& from, const std::files
   return {};
 }
 
-Result<std::string, IoError> read_all(UniqueFd& fd, const std::filesystem::path& path, std::size_t max_bytes) {
+Result<std::string, IoError> read_all(OwnedFd& fd, const std::filesystem::path& path, std::size_t max_bytes) {
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -143,14 +143,14 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path) {
 }
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   return read_all(fd, path, max_bytes);
 }
 
 Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
                                              std::size_t max_bytes) {
-  UniqueFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ELOOP) {
       return make_unexpected(IoError::with_message(std::errc::permission_denied,

@@ -1,7 +1,10 @@
 #pragma once
 // The one owner of a POSIX file descriptor: closed when the owner goes, movable, never copied.
+#include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace quillory::platform {
@@ -28,9 +31,20 @@ class OwnedFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Closing reports write-back failures on some file systems (NFS), so a writer checks it.
+  int close() { return ::close(std::exchange(fd_, -1)); }
 
  private:
   int fd_ = -1;
 };
+
+// An open that retries when a signal interrupts it.
+inline int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 }  // namespace quillory::platform

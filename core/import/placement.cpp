@@ -13,7 +13,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "platform/files.h"
-#include "platform/unique_fd.h"
+#include "platform/owned_fd.h"
 
 namespace quillory {
 namespace {
@@ -22,7 +22,7 @@ constexpr std::string_view kLogTarget = "quillory::import";
 constexpr std::size_t kCopyBuffer = 8192;
 
 using platform::open_retrying;
-using platform::UniqueFd;
+using platform::OwnedFd;
 
 IoError last_error() { return IoError::from_errno(errno); }
 
@@ -52,9 +52,9 @@ Status<IoError> copy_bytes(int from, int to) {
 // The copy's content, flushed, with the source's modification time; the temporary file is
 // removed on any failure.
 Status<IoError> write_temporary_copy(const std::filesystem::path& source, const std::filesystem::path& tmp) {
-  UniqueFd from(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  OwnedFd from(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (from.get() < 0) return make_unexpected(last_error());
-  UniqueFd to(open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  OwnedFd to(open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (to.get() < 0) return make_unexpected(last_error());
   const auto failed = [&](IoError error) -> Status<IoError> {
     ::unlink(tmp.c_str());
