@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/commands/album_commands.h"
+#include "app/commands/asset_actions_commands.h"
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
@@ -69,6 +70,10 @@ constexpr CommandBinding kBindings[] = {
     {"thumb_storage_status", nullptr, thumb_storage_status},
     {"thumb_storage_set_capacity", nullptr, thumb_storage_set_capacity},
     {"thumbs_prefetch", nullptr, thumbs_prefetch},
+    {"library_asset_copy_image", nullptr, library_asset_copy_image},
+    {"library_asset_reveal", nullptr, library_asset_reveal},
+    {"library_asset_export", nullptr, library_asset_export},
+    {"clipboard_write_text", nullptr, clipboard_write_text},
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
     {"people_models_download", nullptr, people_models_download},

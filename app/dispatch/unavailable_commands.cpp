@@ -24,13 +24,9 @@ constexpr std::string_view kUnavailable[] = {
     "library_asset_purge",
     "library_asset_set_video_thumbs",
     "library_assets_missing_video_thumbs",
-    "library_asset_reveal",
-    "library_asset_copy_image",
-    "library_asset_export",
     // Derived data (app/commands/derived_commands)
     "ml_lease_status",
     // Text recognition and tags (app/commands/ocr_commands)
-    "clipboard_write_text",
     "ocr_status",
     "ocr_models_download",
     "ocr_scan_run",

@@ -23,4 +23,10 @@ class GlibMainThread final : public MainThread {
 void main_loop_run();
 void main_loop_quit();
 
+// Work that a command hands to the main thread posts here: the main thread of the running shell
+// server, which sets it when it starts and clears it when it stops. Posting with no server
+// running drops the job.
+void serving_main_thread_set(MainThread* main_thread);
+void post_to_serving_main_thread(UniqueFunction<void()> job);
+
 }  // namespace quillory::shell

@@ -84,6 +84,7 @@ Result<std::unique_ptr<ShellServer>, std::string> ShellServer::start(ShellServer
   auto core = std::make_shared<ServerCore>();
   core->options = std::move(options);
   core->tokens = launch_tokens_new();
+  serving_main_thread_set(core->options.main_thread);
   try {
     tcp::acceptor acceptor{Runtime::instance().executor()};
     const tcp::endpoint endpoint{asio::ip::make_address_v4("127.0.0.1"), 0};
@@ -99,7 +100,10 @@ Result<std::unique_ptr<ShellServer>, std::string> ShellServer::start(ShellServer
   return std::unique_ptr<ShellServer>(new ShellServer(std::move(core)));
 }
 
-ShellServer::~ShellServer() { core_->stop(); }
+ShellServer::~ShellServer() {
+  serving_main_thread_set(nullptr);
+  core_->stop();
+}
 
 std::uint16_t ShellServer::port() const { return core_->port; }
 

@@ -5,21 +5,13 @@
 
 #include "app/services/opener.h"
 #include "platform/files.h"
+#include "tests/app/services/recording_opener.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
 
-class RecordingOpener final : public Opener {
- public:
-  Status<std::string> open(const std::string& target) override {
-    targets.push_back(target);
-    if (fail) return make_unexpected(std::string("no handler"));
-    return {};
-  }
-  std::vector<std::string> targets;
-  bool fail = false;
-};
+using testing::RecordingOpener;
 
 class WebUrl : public ::testing::Test {
  protected:

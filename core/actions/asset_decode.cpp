@@ -1,0 +1,93 @@
+#include "core/actions/asset_decode.h"
+
+#include "core/actions/asset_source.h"
+#include "core/compute/task.h"
+#include "core/decode/decoder_registry.h"
+#include "core/decode/jpeg_scaled.h"
+#include "core/decode/orient.h"
+#include "core/library/library.h"
+#include "platform/files.h"
+
+namespace quillory {
+
+namespace {
+
+Bytes bytes_of(const std::string& data) {
+  return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
+bool starts_as_jpeg(Bytes bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+ImageResult decode_full(const std::string& data, const DecodeSource& source) {
+  DecodeResult decoded = decode_image(bytes_of(data), source.path.string());
+  if (!decoded) return make_unexpected(decoded.error().text());
+  return orient_image(std::move(*decoded), source.orientation);
+}
+
+Result<DecodeSource, std::string> decode_source_of(const Library& library, const Uuid& id) {
+  Result<std::optional<AssetSource>, LibraryError> loaded = asset_source_load(library, id);
+  if (!loaded) return make_unexpected(loaded.error().message());
+  if (!*loaded) return make_unexpected(asset_not_found_text(id));
+  if ((*loaded)->kind == AssetKind::Video) return make_unexpected(std::string("cannot decode a video as an image"));
+  return DecodeSource{(*loaded)->original, (*loaded)->orientation};
+}
+
+// One blocking job finds the original and decodes it; max_edge none is the full-size decode.
+asio::awaitable<ImageResult> run_decode(std::shared_ptr<Library> library, Uuid id,
+                                        std::optional<std::uint32_t> max_edge) {
+  auto job = [library = std::move(library), id, max_edge]() -> ImageResult {
+    Result<DecodeSource, std::string> source = decode_source_of(*library, id);
+    if (!source) return make_unexpected(std::move(source.error()));
+    return max_edge ? decode_source_file_scaled(*source, *max_edge) : decode_source_file(*source);
+  };
+  TaskResult<ImageResult> decoded = co_await run_blocking(std::move(job));
+  if (!decoded) co_return make_unexpected(decoded.error().text());
+  co_return std::move(*decoded);
+}
+
+}  // namespace
+
+Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path) {
+  Result<std::string, IoError> data = platform::read_file(path);
+  if (!data) return make_unexpected("reading " + path.string() + ": " + data.error().text());
+  return std::move(*data);
+}
+
+ImageResult decode_source_file(const DecodeSource& source) {
+  Result<std::string, std::string> data = read_source_bytes(source.path);
+  if (!data) return make_unexpected(std::move(data.error()));
+  return decode_full(*data, source);
+}
+
+ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge) {
+  Result<std::string, std::string> data = read_source_bytes(source.path);
+  if (!data) return make_unexpected(std::move(data.error()));
+  if (starts_as_jpeg(bytes_of(*data))) {
+    if (std::optional<ScaledJpeg> scaled = jpeg_decode_scaled(bytes_of(*data), max_edge)) {
+      return orient_image(std::move(scaled->image), source.orientation);
+    }
+  }
+  return decode_full(*data, source);
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<DecodeSource, std::string>> asset_decode_source(std::shared_ptr<Library> library, Uuid id) {
+  auto job = [library = std::move(library), id] { return decode_source_of(*library, id); };
+  TaskResult<Result<DecodeSource, std::string>> source = co_await run_blocking(std::move(job));
+  if (!source) co_return make_unexpected(source.error().text());
+  co_return std::move(*source);
+}
+
+asio::awaitable<ImageResult> decode_asset_image(std::shared_ptr<Library> library, Uuid id) {
+  co_return co_await run_decode(std::move(library), id, std::nullopt);
+}
+
+asio::awaitable<ImageResult> decode_asset_image_scaled(std::shared_ptr<Library> library, Uuid id,
+                                                       std::uint32_t max_edge) {
+  co_return co_await run_decode(std::move(library), id, max_edge);
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

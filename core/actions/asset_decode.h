@@ -1,0 +1,46 @@
+#pragma once
+// One catalogued photo as upright 8-bit RGBA pixels, for the parts that work on an asset's image
+// (clipboard, text recognition, subject cut-out, face crops). Every failure is one text that
+// callers hand on unchanged.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/compute/asio.h"
+#include "core/decode/media_decoder.h"
+
+namespace quillory {
+
+struct Library;
+
+struct DecodeSource {
+  std::filesystem::path path;  // absolute
+  std::uint32_t orientation = 1;
+};
+
+using ImageResult = Result<DecodedImage, std::string>;
+
+// The whole file, or "reading {path}: {err}". Blocking.
+Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path);
+
+// Full-size decode through the decoder registry, turned upright (orientations 2 to 8). Blocking.
+ImageResult decode_source_file(const DecodeSource& source);
+// The same, except that a JPEG is decoded at the smallest DCT scale (1/8, 1/4, 1/2) whose short
+// edge stays at least the smaller of its own short edge and max_edge; other files, and JPEGs the
+// fast path cannot read (CMYK, 12-bit), come back at full size. Nothing is resized. Blocking.
+ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge);
+
+// The asset's original and orientation: "asset {id} not found", "cannot decode a video as an
+// image", or the catalogue's error text. The file itself is not touched.
+asio::awaitable<Result<DecodeSource, std::string>> asset_decode_source(std::shared_ptr<Library> library, Uuid id);
+
+// The two decodes above for an asset, each run as one job on the blocking pool.
+asio::awaitable<ImageResult> decode_asset_image(std::shared_ptr<Library> library, Uuid id);
+asio::awaitable<ImageResult> decode_asset_image_scaled(std::shared_ptr<Library> library, Uuid id,
+                                                       std::uint32_t max_edge);
+
+}  // namespace quillory

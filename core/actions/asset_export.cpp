@@ -1,0 +1,94 @@
+#include "core/actions/asset_export.h"
+
+#include "core/actions/asset_source.h"
+#include "core/actions/export_copy.h"
+#include "core/actions/export_names.h"
+#include "core/actions/subject_mask_load.h"
+#include "core/compute/task.h"
+#include "core/editor/edit_stack_json.h"
+#include "core/editor/export/edited_export.h"
+#include "core/library/library.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::uint8_t kExportJpegQuality = 92;
+
+bool removes_background(const EditStack& stack) {
+  for (const EditOp& op : stack.ops) {
+    if (std::holds_alternative<BackgroundRemoval>(op)) return true;
+  }
+  return false;
+}
+
+bool png_named(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png" && path.filename() != ".png";
+}
+
+// Everything one asset needs on the blocking pool: the lookup, the destination and the write.
+Status<std::string> export_one(const Library& library, const Uuid& id, const std::filesystem::path& folder) {
+  Result<std::optional<AssetSource>, LibraryError> loaded = asset_source_load(library, id);
+  if (!loaded) return make_unexpected(loaded.error().message());
+  if (!*loaded) return make_unexpected(asset_not_found_text(id));
+  const AssetSource& asset = **loaded;
+  EditStack stack;
+  if (asset.edit_stack_json) {
+    Result<EditStack, EditStackJsonError> parsed = edit_stack_from_json(*asset.edit_stack_json);
+    if (!parsed) return make_unexpected("stored edit stack JSON is malformed: " + parsed.error().display());
+    stack = std::move(*parsed);
+  }
+  const std::string name = export_safe_name(asset.filename);
+  if (stack.ops.empty() || asset.kind != AssetKind::Photo) {
+    return export_copy_original(asset.original, unique_destination_path(folder, name));
+  }
+  const std::filesystem::path destination =
+      unique_destination_path(folder, rendered_export_name(name, removes_background(stack)));
+  std::optional<SubjectMask> mask;
+  if (edit_stack_uses_subject_mask(stack)) {
+    Result<SubjectMask, std::string> found = subject_mask_load(library.root, asset.hash);
+    if (!found) return make_unexpected(std::move(found.error()));
+    mask = std::move(*found);
+  }
+  const ExportFormat format = png_named(destination) ? ExportFormat::png() : ExportFormat::jpeg(kExportJpegQuality);
+  Status<ExportError> rendered =
+      edited_export_render(stack, asset.original, destination, format, asset.orientation, mask ? &*mask : nullptr);
+  if (!rendered) return make_unexpected(export_error_display(rendered.error()));
+  return {};
+}
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<ExportReport> assets_export(std::shared_ptr<Library> library, std::vector<Uuid> ids,
+                                            std::filesystem::path destination) {
+  ExportReport report;
+  for (const Uuid& id : ids) {
+    auto job = [library, id, destination] { return export_one(*library, id, destination); };
+    TaskResult<Status<std::string>> done = co_await run_blocking(std::move(job));
+    if (!done) {
+      report.failed.push_back({id, done.error().text()});
+    } else if (!*done) {
+      report.failed.push_back({id, std::move(done->error())});
+    } else {
+      ++report.exported;
+    }
+  }
+  co_return report;
+}
+QUILLORY_ASIO_FRAMES_END
+
+Json export_report_json(const ExportReport& report) {
+  Json failed = Json::array();
+  for (const ExportFailure& failure : report.failed) {
+    failed.push_back(Json{{"id", failure.id.to_string()}, {"error", failure.error}});
+  }
+  Json out = Json::object();
+  out["exported"] = report.exported;
+  out["failed"] = std::move(failed);
+  return out;
+}
+
+}  // namespace quillory
