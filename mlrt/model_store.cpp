@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "core/base/ascii.h"
 #include "core/base/path_text.h"
 #include "mlrt/model_catalogue.h"
 #include "platform/dirs.h"
@@ -40,8 +41,6 @@ std::string hex(const unsigned char* bytes, unsigned length) {
   }
   return text;
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -114,11 +113,7 @@ Result<std::string, std::error_code> file_sha256_hex(const std::filesystem::path
 }
 
 bool digest_equal(const std::string& computed, const std::string& expected) {
-  if (computed.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < computed.size(); ++i) {
-    if (ascii_lower(computed[i]) != ascii_lower(expected[i])) return false;
-  }
-  return true;
+  return ascii_iequals(computed, expected);
 }
 
 bool file_digest_matches(const std::filesystem::path& path, const std::string& expected) {

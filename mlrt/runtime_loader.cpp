@@ -1,10 +1,9 @@
 #include "mlrt/runtime_loader.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 
+#include "core/base/ascii.h"
 #include "core/base/path_text.h"
 #include "mlrt/model_digests.h"
 
@@ -107,8 +106,7 @@ std::string runtime_load_failure_text(const std::filesystem::path& path, const s
 
 std::string onnx_runtime_error_hint(std::string text) {
   if (text.starts_with(kRuntimeLoadFailurePrefix)) return text;
-  std::string lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = ascii_lowercase(text);
   if (lower.find("onnxruntime") == std::string::npos) return text;
   const std::string variable(kRuntimePathVariable);
   return text + "\n\nHint: ONNX Runtime must be installed and " + std::string(kRuntimeLibraryName) +

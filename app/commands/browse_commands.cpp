@@ -11,6 +11,7 @@
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/query/asset_pages.h"
+#include "core/query/local_dates.h"
 #include "core/query/asset_view.h"
 #include "core/query/bucket_assets.h"
 #include "core/query/geo_points.h"

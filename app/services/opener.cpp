@@ -1,21 +1,17 @@
 #include "app/services/opener.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string_view>
-#include <vector>
 
+#include "core/base/ascii.h"
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
-
-extern char** environ;
+#include "core/process/child_process.h"
 
 namespace quillory {
 
@@ -29,18 +25,6 @@ struct OpenerSlot {
 OpenerSlot& opener_slot() {
   static OpenerSlot slot;
   return slot;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 QUILLORY_ASIO_FRAMES_BEGIN
@@ -62,19 +46,16 @@ bool is_web_url(std::string_view url) {
 }  // namespace
 
 Status<std::string> ProcessOpener::open(const std::string& target) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The opener reads nothing from us.
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv = {const_cast<char*>(program_.c_str()), const_cast<char*>(target.c_str()), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, program_.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return make_unexpected(program_ + " could not be started: " + std::strerror(spawned));
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return make_unexpected(program_ + " could not be waited for: " + std::strerror(errno));
+  const auto give_up = std::chrono::steady_clock::now() + wait_limit_;
+  auto child = child_spawn(ChildCommand{program_, {target}}, ChildOutput::Inherited, ProgramLookup::SearchPath);
+  if (!child) return make_unexpected(program_ + " could not be started: " + std::strerror(child.error()));
+  Result<int, int> waited = child_wait(*child, give_up);
+  if (!waited && waited.error() == ETIMEDOUT) {
+    // Left to finish on its own (it may still be starting the browser); it is reaped when it ends.
+    return make_unexpected(program_ + " did not finish within " + std::to_string(wait_limit_.count()) + " ms");
   }
+  if (!waited) return make_unexpected(program_ + " could not be waited for: " + std::strerror(waited.error()));
+  const int status = *waited;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (WIFEXITED(status)) return make_unexpected(program_ + " exited with status " + std::to_string(WEXITSTATUS(status)));
   return make_unexpected(program_ + " ended by signal " + std::to_string(WTERMSIG(status)));

@@ -2,6 +2,7 @@
 // Handing a web address or a folder to the desktop's opener (xdg-open), which picks the
 // browser or the file manager. The target is passed as one argument of an argument vector,
 // never through a shell, so nothing in it is interpreted.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,14 +19,17 @@ class Opener {
   virtual Status<std::string> open(const std::string& target) = 0;
 };
 
-// Runs `program target` (found on the PATH) and waits for it; a non-zero exit is a failure.
+// Runs `program target` (found on the PATH) and waits for it, at most `wait_limit`; a non-zero
+// exit is a failure, and so is an opener still running at the limit (left to end on its own).
 class ProcessOpener final : public Opener {
  public:
-  explicit ProcessOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+  explicit ProcessOpener(std::string program = "xdg-open", std::chrono::milliseconds wait_limit = std::chrono::seconds(10))
+      : program_(std::move(program)), wait_limit_(wait_limit) {}
   Status<std::string> open(const std::string& target) override;
 
  private:
   std::string program_;
+  std::chrono::milliseconds wait_limit_;
 };
 
 // The program's opener: xdg-open until another is installed (tests install a recorder).

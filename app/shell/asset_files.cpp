@@ -19,6 +19,7 @@
 #include "app/shell/request_checks.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
+#include "platform/owned_fd.h"
 
 namespace quillory::shell {
 namespace {
@@ -26,22 +27,8 @@ namespace {
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr auto kWriteTimeout = std::chrono::seconds(60);
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 struct OpenedAsset {
-  std::shared_ptr<FileDescriptor> file;
+  std::shared_ptr<platform::OwnedFd> file;
   std::filesystem::path path;
   std::uint64_t size = 0;
 };
@@ -61,7 +48,7 @@ Result<OpenedAsset, http::status> asset_open(const AssetScope& scope, const std:
     return make_unexpected(http::status::not_found);
   }
   auto file =
-      std::make_shared<FileDescriptor>(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+      std::make_shared<platform::OwnedFd>(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file->get() < 0) return make_unexpected(http::status::not_found);
   struct stat info {};
   if (::fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) return make_unexpected(http::status::not_found);
@@ -71,7 +58,7 @@ Result<OpenedAsset, http::status> asset_open(const AssetScope& scope, const std:
   return OpenedAsset{std::move(file), std::move(*real), static_cast<std::uint64_t>(info.st_size)};
 }
 
-Result<std::vector<std::uint8_t>, int> read_chunk(const FileDescriptor& file, std::uint64_t offset, std::size_t length) {
+Result<std::vector<std::uint8_t>, int> read_chunk(const platform::OwnedFd& file, std::uint64_t offset, std::size_t length) {
   std::vector<std::uint8_t> bytes(length);
   std::size_t done = 0;
   while (done < length) {

@@ -3,9 +3,9 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 
 namespace quillory {
@@ -17,12 +17,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // The weight of one Accept-Encoding element ("br;q=0.5"): 1 without a q parameter, 0 when the
@@ -83,7 +77,7 @@ bool accepts_brotli(std::string_view accept_encoding) {
     const std::size_t semicolon = element.find(';');
     const std::string_view coding = trimmed(element.substr(0, semicolon));
     const double weight = semicolon == std::string_view::npos ? 1 : weight_of(element.substr(semicolon + 1));
-    if (equals_ignoring_case(coding, "br")) return weight > 0;
+    if (ascii_iequals(coding, "br")) return weight > 0;
     if (coding == "*") wildcard = weight > 0;
   }
   return wildcard;

@@ -1,9 +1,9 @@
 #include "app/shell/file_content_type.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
+
+#include "core/base/ascii.h"
 
 namespace quillory::shell {
 namespace {
@@ -23,9 +23,7 @@ constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
 }  // namespace
 
 std::string_view file_content_type(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = ascii_lowercase(path.extension().string());
   for (const auto& [known, type] : kTypes) {
     if (extension == known) return type;
   }

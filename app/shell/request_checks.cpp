@@ -1,17 +1,11 @@
 #include "app/shell/request_checks.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "core/base/ascii.h"
 
 namespace quillory::shell {
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // "<loopback name>:<port>" with exactly this port.
 bool loopback_authority(std::string_view authority, std::uint16_t port) {
@@ -19,14 +13,7 @@ bool loopback_authority(std::string_view authority, std::uint16_t port) {
   if (colon == std::string_view::npos) return false;
   const std::string_view name = authority.substr(0, colon);
   if (authority.substr(colon + 1) != std::to_string(port)) return false;
-  return name == "127.0.0.1" || equals_ignoring_case(name, "localhost");
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return name == "127.0.0.1" || ascii_iequals(name, "localhost");
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -75,24 +62,6 @@ std::optional<std::string_view> cookie_value(std::string_view cookie_header, std
     if (equals != std::string_view::npos && pair.substr(0, equals) == name) return pair.substr(equals + 1);
   }
   return std::nullopt;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]);
-    const int low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
 }
 
 }  // namespace quillory::shell

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/percent_decode.h"
+
 namespace quillory::shell {
 
 // "127.0.0.1:<port>" or "localhost:<port>" (the name in any case), nothing else.
@@ -27,8 +29,5 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 
 // The value of one cookie of a Cookie header, as sent.
 std::optional<std::string_view> cookie_value(std::string_view cookie_header, std::string_view name);
-
-// Decodes %XX escapes once ("+" stays as it is); none for a truncated or non-hex escape.
-std::optional<std::string> percent_decode(std::string_view text);
 
 }  // namespace quillory::shell

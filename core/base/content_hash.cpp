@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/hex.h"
+
 namespace quillory {
-namespace {
-
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<ContentHash> ContentHash::from_hex(std::string_view text) {
   if (text.size() != kSize * 2) return std::nullopt;

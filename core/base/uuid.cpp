@@ -4,27 +4,12 @@
 
 #include <cerrno>
 
+#include "core/base/ascii.h"
+#include "core/base/hex.h"
 #include "core/base/panic.h"
 
 namespace quillory {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::optional<Uuid> parse_digits(std::string_view text, bool hyphenated) {
   std::array<std::uint8_t, 16> bytes{};
@@ -34,8 +19,8 @@ std::optional<Uuid> parse_digits(std::string_view text, bool hyphenated) {
       if (text[pos] != '-') return std::nullopt;
       ++pos;
     }
-    const int hi = hex_value(text[pos]);
-    const int lo = hex_value(text[pos + 1]);
+    const int hi = hex_digit_value(text[pos]);
+    const int lo = hex_digit_value(text[pos + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     pos += 2;
@@ -62,7 +47,7 @@ Uuid Uuid::new_v4() {
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-  if (starts_with_ci(text, "urn:uuid:")) text.remove_prefix(9);
+  if (ascii_istarts_with(text, "urn:uuid:")) text.remove_prefix(9);
   if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
     text = text.substr(1, 36);
   }

@@ -14,6 +14,7 @@
 #include "core/decode/ico_format.h"
 #include "core/decode/image_signature.h"
 #include "core/decode/raw_extensions.h"
+#include "platform/owned_fd.h"
 
 namespace quillory {
 namespace {
@@ -27,19 +28,14 @@ constexpr int kJpegMostSegments = 100'000;
 class HeaderFile {
  public:
   explicit HeaderFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~HeaderFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HeaderFile(const HeaderFile&) = delete;
-  HeaderFile& operator=(const HeaderFile&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.is_open(); }
 
   // Fills out from offset; false when the file ends first.
   bool read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
@@ -51,7 +47,7 @@ class HeaderFile {
     std::vector<std::uint8_t> bytes(length);
     std::size_t done = 0;
     while (done < length) {
-      const ssize_t n = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(done));
+      const ssize_t n = ::pread(fd_.get(), bytes.data() + done, length - done, static_cast<off_t>(done));
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -60,7 +56,7 @@ class HeaderFile {
   }
 
  private:
-  int fd_;
+  platform::OwnedFd fd_;
 };
 
 std::optional<PictureSize> sized(std::uint32_t width, std::uint32_t height) {

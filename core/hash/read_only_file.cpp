@@ -16,13 +16,9 @@ Result<ReadOnlyFile, IoError> ReadOnlyFile::open(const std::filesystem::path& pa
   return ReadOnlyFile(fd);
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Result<std::size_t, IoError> ReadOnlyFile::read_some(std::span<std::uint8_t> buffer) const {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return make_unexpected(IoError::from_errno(errno));
   }
@@ -37,7 +33,7 @@ Result<std::size_t, IoError> ReadOnlyFile::read_at(std::uint64_t offset,
     if (offset > kMaxOffset || at > kMaxOffset) {
       return make_unexpected(IoError::with_message(std::errc::invalid_argument, "offset out of range"));
     }
-    const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(at));
+    const ssize_t n = ::pread(fd_.get(), buffer.data() + done, buffer.size() - done, static_cast<off_t>(at));
     if (n < 0) {
       if (errno == EINTR) continue;
       return make_unexpected(IoError::from_errno(errno));
@@ -50,7 +46,7 @@ Result<std::size_t, IoError> ReadOnlyFile::read_at(std::uint64_t offset,
 
 Result<std::uint64_t, IoError> ReadOnlyFile::length() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (::fstat(fd_.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
   return static_cast<std::uint64_t>(info.st_size);
 }
 

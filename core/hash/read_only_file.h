@@ -4,21 +4,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <utility>
 
 #include "core/base/io_error.h"
 #include "core/base/result.h"
+#include "platform/owned_fd.h"
 
 namespace quillory {
 
 class ReadOnlyFile {
  public:
   static Result<ReadOnlyFile, IoError> open(const std::filesystem::path& path);
-  ~ReadOnlyFile();
-  ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ReadOnlyFile(ReadOnlyFile&&) noexcept = default;
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   // One read at the current position: 0 at the end of the file.
   Result<std::size_t, IoError> read_some(std::span<std::uint8_t> buffer) const;
@@ -28,7 +25,7 @@ class ReadOnlyFile {
 
  private:
   explicit ReadOnlyFile(int fd) : fd_(fd) {}
-  int fd_;
+  platform::OwnedFd fd_;
 };
 
 }  // namespace quillory

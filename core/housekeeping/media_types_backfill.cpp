@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/hex.h"
 #include "core/base/io_error.h"
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
@@ -43,13 +44,6 @@ std::optional<std::uint32_t> custom_rendered_from(const std::optional<std::strin
   return value;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> user_comment_from(const std::optional<std::string>& text) {
   if (!text || !text->starts_with("0x")) return std::nullopt;
   const std::string_view digits = std::string_view(*text).substr(2);
@@ -57,8 +51,8 @@ std::optional<std::string> user_comment_from(const std::optional<std::string>& t
   std::vector<std::uint8_t> bytes;
   bytes.reserve(digits.size() / 2);
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int high = hex_digit(digits[i]);
-    const int low = hex_digit(digits[i + 1]);
+    const int high = hex_digit_value(digits[i]);
+    const int low = hex_digit_value(digits[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
   }

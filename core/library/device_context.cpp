@@ -26,14 +26,14 @@ Result<DeviceContext, LibraryError> device_context_new(const std::filesystem::pa
 }
 
 Result<DeviceContext, LibraryError> device_context_build() {
-  return local_data_dir()
-      .and_then([](const std::filesystem::path& folder) { return device_context_new(folder, platform::computer_name()); })
-      .and_then([](DeviceContext context) -> Result<DeviceContext, LibraryError> {
-        auto cache = thumb_cache_dir();
-        if (!cache) return make_unexpected(cache.error());
-        context.thumb_cache_dir = std::move(*cache);
-        return context;
-      });
+  auto folder = local_data_dir();
+  if (!folder) return make_unexpected(folder.error());
+  auto context = device_context_new(*folder, platform::computer_name());
+  if (!context) return make_unexpected(context.error());
+  auto cache = thumb_cache_dir();
+  if (!cache) return make_unexpected(cache.error());
+  context->thumb_cache_dir = std::move(*cache);
+  return context;
 }
 
 std::filesystem::path library_catalog_dir(const std::filesystem::path& local_data_dir, const Uuid& library) {

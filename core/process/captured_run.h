@@ -1,8 +1,6 @@
 #pragma once
-// Running a child program with both outputs captured, under a watchdog that kills it when its
-// time limit passes or a cancel flag is raised. The child is started from an argument vector
-// (never through a shell), with standard input on the null device, and is tracked through a
-// pidfd, so a kill can never reach an unrelated process that took over its pid.
+// Running a child program (core/process/child_process.h) with both outputs captured, under a
+// watchdog that kills it when its time limit passes or a cancel flag is raised.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,15 +11,17 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/process/child_process.h"
 
 namespace quillory {
 
 using RunCancelFlag = std::shared_ptr<std::atomic<bool>>;
 
-struct ChildCommand {
-  std::filesystem::path program;  // run as it is, never looked up again
-  std::vector<std::string> args;  // each passed as one argument, unchanged
-};
+// What a run keeps of its outputs: standard output up to its first 256 MiB (a frame or a probe's
+// report), standard error's first 1 MiB and, past that, its last 64 KiB (where a failure is told).
+inline constexpr std::size_t kCapturedStdoutLimit = std::size_t{256} << 20;
+inline constexpr std::size_t kCapturedStderrHead = std::size_t{1} << 20;
+inline constexpr std::size_t kCapturedStderrTail = std::size_t{64} << 10;
 
 struct CapturedOutput {
   std::string stdout_bytes;
@@ -37,10 +37,11 @@ struct RunError {
   bool is_cancelled() const { return kind == Kind::Cancelled; }
 };
 
-// Blocks until the child has ended; callers run it on blocking threads. `name` (the media file
-// the run is about) stands in the failure texts. The cancel flag is checked, and the deadline
-// enforced, every 100 ms. A child stopped at the deadline is ordinary output with exit code 1;
-// one stopped by the flag is Cancelled. Waiting for the exit is itself bounded by the deadline.
+// Blocks until the child has ended; callers run it on blocking threads. The program's name and
+// `name` (the media file the run is about) stand in the failure texts. The cancel flag is
+// checked, and the deadline enforced, every 100 ms. A child stopped at the deadline is ordinary
+// output with exit code 1; one stopped by the flag is Cancelled. Reading the outputs and waiting
+// for the exit end 2 s past the deadline at the latest, whoever still holds the pipes.
 Result<CapturedOutput, RunError> subprocess_run_captured(const ChildCommand& command, std::string_view name,
                                                          const RunCancelFlag& cancel,
                                                          std::chrono::milliseconds limit);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/path_text.h"
+#include "core/base/percent_decode.h"
 
 namespace quillory {
 
@@ -21,31 +22,12 @@ std::vector<std::string_view> split_components(std::string_view path, std::strin
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
-std::string thumb_url_path_decode(std::string_view encoded) {
-  std::string bytes;
-  bytes.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%' && i + 2 < encoded.size()) {
-      const int high = hex_value(encoded[i + 1]);
-      const int low = hex_value(encoded[i + 2]);
-      if (high >= 0 && low >= 0) {
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(encoded[i]);
-  }
-  return utf8_lossy(bytes);
+std::optional<std::string> thumb_url_path_decode(std::string_view encoded) {
+  std::optional<std::string> bytes = percent_decode(encoded);
+  if (!bytes) return std::nullopt;
+  return utf8_lossy(*bytes);
 }
 
 std::optional<std::string> thumb_path_relative(const std::filesystem::path& root, std::string_view path) {

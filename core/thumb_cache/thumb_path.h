@@ -16,9 +16,9 @@ struct ThumbKey {
   std::uint32_t size = 0;
 };
 
-// The URL path with %XX escapes decoded (a "%" without two hex digits stays), read as UTF-8
-// with invalid sequences replaced by U+FFFD.
-std::string thumb_url_path_decode(std::string_view encoded);
+// The URL path with %XX escapes decoded (percent_decode), read as UTF-8 with invalid sequences
+// replaced by U+FFFD; none when it decodes to a NUL.
+std::optional<std::string> thumb_url_path_decode(std::string_view encoded);
 
 // The path below root/.quillory, components joined with "/", when it may be served: under
 // "thumbnails" or "faces", a ".webp" file, and only plain names (no "..", no hidden name).

@@ -58,10 +58,10 @@ asio::awaitable<unsigned> rebuild(ThumbLibrary library, ThumbKey key) {
   const Uuid asset = ***found;
 
   std::optional<SemaphorePermit> permit = co_await library.store->fill_permit();
-  auto decode = [assets, asset] {
-    return assets->decode_source(asset).and_then([](const ThumbDecodeSource& source) {
-      return thumb_decode_blocking(source.path, source.orientation);
-    });
+  auto decode = [assets, asset]() -> Result<DecodedImage, std::string> {
+    auto source = assets->decode_source(asset);
+    if (!source) return make_unexpected(std::move(source.error()));
+    return thumb_decode_blocking(source->path, source->orientation);
   };
   TaskResult<Result<DecodedImage, std::string>> decoded = co_await run_blocking(std::move(decode));
   if (!decoded || !*decoded) {
@@ -99,9 +99,10 @@ Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::p
 }
 
 asio::awaitable<ThumbResponse> thumb_protocol_handle(std::string encoded_path, std::optional<ThumbLibrary> library) {
-  const std::string path = thumb_url_path_decode(encoded_path);
+  const std::optional<std::string> path = thumb_url_path_decode(encoded_path);
   if (!library) co_return refused(404);
-  const std::optional<std::string> relative = thumb_path_relative(library->root, path);
+  if (!path) co_return refused(403);
+  const std::optional<std::string> relative = thumb_path_relative(library->root, *path);
   if (!relative) co_return refused(403);
 
   ShareReadResult first = co_await library->store->read(*relative);

@@ -13,7 +13,7 @@ namespace quillory {
 namespace {
 
 constexpr std::size_t kTailCharacters = 401;
-constexpr std::array<std::string_view, 3> kFallbackDirs{"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
+constexpr std::array<std::string_view, 2> kFallbackDirs{"/usr/local/bin", "/usr/bin"};
 
 bool names_regular_file(const std::filesystem::path& path) {
   std::error_code ec;

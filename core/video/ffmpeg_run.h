@@ -15,7 +15,7 @@ namespace quillory {
 inline constexpr std::chrono::milliseconds kFfmpegShortRunLimit{30'000};
 
 // QUILLORY_FFMPEG_PATH when it names an existing regular file (links followed), else the first
-// executable "ffmpeg" in the PATH entries, else in /opt/homebrew/bin, /usr/local/bin, /usr/bin.
+// executable "ffmpeg" in the PATH entries, else in /usr/local/bin, then /usr/bin.
 // Empty PATH entries are skipped, so a program in the working folder is never picked up.
 // Searched afresh on every call.
 std::optional<std::filesystem::path> ffmpeg_locate();

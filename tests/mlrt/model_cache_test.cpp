@@ -67,7 +67,7 @@ TEST_F(ModelCacheTest, ANewKeyReplacesTheRunnerWhileAHolderKeepsTheOldOne) {
   EXPECT_NE(resized.get(), old_runner.get());
   EXPECT_EQ(resized->made_with.intra_threads, 6u);
   EXPECT_EQ(old_runner->made_with.intra_threads, 2u);  // still usable by whoever holds it
-  get({6, true}, counting());                          // spinning is part of the key too
+  ASSERT_TRUE(get({6, true}, counting()));  // spinning is part of the key too
   EXPECT_EQ(loads, 3);
 }
 

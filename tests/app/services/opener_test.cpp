@@ -63,5 +63,13 @@ TEST(ProcessOpener, PassesTheTargetAsOneArgumentWithoutAShell) {
   EXPECT_EQ(missing.error(), "quillory-no-such-opener could not be started: No such file or directory");
 }
 
+TEST(ProcessOpener, AnOpenerThatDoesNotFinishIsWaitedForOnlyUntilItsLimit) {
+  const auto start = std::chrono::steady_clock::now();
+  const Status<std::string> opened = ProcessOpener("sleep", std::chrono::milliseconds(300)).open("30");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "sleep did not finish within 300 ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 }  // namespace
 }  // namespace quillory

@@ -84,7 +84,7 @@ TEST_F(AssetProtocolTest, ServesOnlyWhatTheScopeHoldsOnTheRealPath) {
       {root + "%2Flibrary%2F%2e%2e%2Foutside%2Fsecret.txt", 400},
       {root + "%2Flibrary%2F%252e%252e%2Foutside%2Fsecret.txt", 404},
       {root + "%2Flibrary%2Fphoto.jpg%00.txt", 400},
-      {root + "%2Flibrary%2Fphoto.jpg%zz", 400},
+      {root + "%2Flibrary%2Fphoto.jpg%zz", 404},  // a "%" without two hex digits is itself
       {root + "%2Flibrary%2Fmissing.jpg", 404},
       {encode_component((dir / "library").string()), 404},
       {"library%2Fphoto.jpg", 400},

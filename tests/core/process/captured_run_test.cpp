@@ -29,12 +29,24 @@ TEST(CapturedRun, ArgumentsReachTheChildUnchangedWithoutAShell) {
   EXPECT_EQ(run->stdout_bytes, "$HOME a b *;rm -rf x\n");
 }
 
-TEST(CapturedRun, LargeOutputOnBothStreamsDoesNotStall) {
+TEST(CapturedRun, LargeOutputOnBothStreamsDoesNotStallAndStandardErrorKeepsItsHeadAndTail) {
   auto run = subprocess_run_captured(
-      shell_script("head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2"), "n", new_flag(), 20s);
+      shell_script("head -c 3000000 /dev/zero; printf BEGIN >&2; head -c 3000000 /dev/zero >&2; printf END >&2"), "n",
+      new_flag(), 20s);
   ASSERT_TRUE(run);
   EXPECT_EQ(run->stdout_bytes.size(), 3'000'000u);
-  EXPECT_EQ(run->stderr_bytes.size(), 3'000'000u);
+  EXPECT_EQ(run->stderr_bytes.size(), kCapturedStderrHead + kCapturedStderrTail);
+  EXPECT_TRUE(run->stderr_bytes.starts_with("BEGIN"));
+  EXPECT_TRUE(run->stderr_bytes.ends_with("END"));
+}
+
+TEST(CapturedRun, AGrandchildHoldingThePipesOpenDoesNotHoldTheRunPastItsDeadline) {
+  const auto start = Clock::now();
+  auto run = subprocess_run_captured(shell_script("sleep 30 & echo started"), "n", new_flag(), 300ms);
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->exit_code, 0u);
+  EXPECT_EQ(run->stdout_bytes, "started\n");
+  EXPECT_LT(Clock::now() - start, 10s);
 }
 
 TEST(CapturedRun, AFlagRaisedBeforeTheStartKillsTheChildAtOnce) {
@@ -72,11 +84,13 @@ TEST(CapturedRun, AChildThatClosesItsStreamsAndLingersIsWaitedForOnlyUntilTheDea
   EXPECT_LT(Clock::now() - start, 5s);
 }
 
-TEST(CapturedRun, AProgramThatCannotStartIsASpawnFailure) {
-  auto run = subprocess_run_captured(ChildCommand{"/nonexistent/ffmpeg", {}}, "/videos/a.mov", new_flag(), 10s);
-  ASSERT_FALSE(run);
-  EXPECT_FALSE(run.error().is_cancelled());
-  EXPECT_EQ(run.error().text, "spawning ffmpeg for /videos/a.mov failed: No such file or directory");
+TEST(CapturedRun, AProgramThatCannotStartIsASpawnFailureNamingIt) {
+  for (const std::string program : {"ffmpeg", "exiftool"}) {
+    auto run = subprocess_run_captured(ChildCommand{"/nonexistent/" + program, {}}, "/videos/a.mov", new_flag(), 10s);
+    ASSERT_FALSE(run);
+    EXPECT_FALSE(run.error().is_cancelled());
+    EXPECT_EQ(run.error().text, "spawning " + program + " for /videos/a.mov failed: No such file or directory");
+  }
 }
 
 TEST(CapturedRun, TheChildStartsWithStandardInputEmpty) {

@@ -11,6 +11,7 @@ TEST(ThumbUrlPathDecode, DecodesEscapesAndReplacesInvalidUtf8) {
   EXPECT_EQ(thumb_url_path_decode("%2Fhome%2Fa%20b%2fc"), "/home/a b/c");
   EXPECT_EQ(thumb_url_path_decode("100%zz%4"), "100%zz%4");
   EXPECT_EQ(thumb_url_path_decode("x%FFy"), "x\xEF\xBF\xBDy");
+  EXPECT_EQ(thumb_url_path_decode("x.webp%00.jpg"), std::nullopt);
 }
 
 TEST(ThumbPathRelative, ServesOnlyPlainWebpNamesBelowThumbnailsAndFaces) {

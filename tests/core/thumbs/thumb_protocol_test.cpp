@@ -114,6 +114,15 @@ TEST_F(ThumbProtocol, RefusesPathsOutsideThumbnailsAndFacesAndDecodesEscapes) {
   EXPECT_EQ(block_on(thumb_protocol_handle(encoded, library())).value().status, 200u);
 }
 
+// A NUL would cut the path short at the file system: ".../x.webp%00/y.webp" must not serve x.webp.
+TEST_F(ThumbProtocol, AnEscapedNulIsRefused) {
+  const std::filesystem::path face = root() / ".quillory" / "faces" / "ab" / "x.webp";
+  std::filesystem::create_directories(face.parent_path());
+  ASSERT_TRUE(platform::write_file_synced(face, "RIFFface"));
+  EXPECT_EQ(get(face, library()).status, 200u);
+  expect_refused(block_on(thumb_protocol_handle(face.string() + "%00/y.webp", library())).value(), 403);
+}
+
 // A link planted in the shared folder must not serve a file from elsewhere.
 TEST_F(ThumbProtocol, LinksLeadingOutOfTheLibraryAreRefused) {
   std::filesystem::create_directories(dir_ / "outside");

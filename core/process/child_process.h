@@ -1,0 +1,54 @@
+#pragma once
+// Starting and waiting for a child program, the one place the program spawns processes. The
+// child is started from an argument vector (never through a shell), with standard input on the
+// null device and no blocked signals, and is tracked through a pidfd, so a kill can never reach
+// an unrelated process that took over its pid.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "platform/owned_fd.h"
+
+namespace quillory {
+
+struct ChildCommand {
+  std::filesystem::path program;  // run as it is unless the spawn searches the PATH
+  std::vector<std::string> args;  // each passed as one argument, unchanged
+};
+
+enum class ChildOutput {
+  Captured,   // both outputs go to pipes the caller reads
+  Inherited,  // the child writes to this process's outputs
+};
+
+enum class ProgramLookup { AsGiven, SearchPath };
+
+// A started child; `stdout_fd` and `stderr_fd` are open only for captured output.
+struct Child {
+  pid_t pid = -1;
+  platform::OwnedFd pidfd;
+  platform::OwnedFd stdout_fd;
+  platform::OwnedFd stderr_fd;
+
+  // SIGKILL through the pidfd: fails quietly once the child has been reaped.
+  void kill() const;
+};
+
+// The errno of a failed start.
+Result<std::shared_ptr<Child>, int> child_spawn(const ChildCommand& command, ChildOutput output,
+                                                ProgramLookup lookup = ProgramLookup::AsGiven);
+
+// Waits until the child has ended, at most until `give_up`, then reaps it: the wait status, or
+// the errno of the failure (ETIMEDOUT when it still runs; it is then reaped by a thread of its
+// own whenever it ends, so no zombie stays behind).
+Result<int, int> child_wait(const std::shared_ptr<Child>& child, std::chrono::steady_clock::time_point give_up);
+
+// The program's own name as failure texts show it ("ffmpeg" for /usr/bin/ffmpeg).
+std::string child_program_name(const ChildCommand& command);
+
+}  // namespace quillory
