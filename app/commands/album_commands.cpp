@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/commands/library_work.h"
+#include "app/commands/page_args.h"
 #include "app/state/library_state.h"
 #include "core/albums/album_ids.h"
 #include "core/albums/album_lifecycle.h"
@@ -143,12 +144,9 @@ LibraryWork meta(const CommandCall& call) {
 }
 
 LibraryWork assets_page(const CommandCall& call) {
-  std::optional<std::string> cursor;
-  if (call.args.given("cursor")) cursor = call.args.text("cursor");
-  std::optional<std::uint64_t> limit;
-  if (call.args.given("limit")) limit = call.args.unsigned_integer("limit");
-  return [album = call.args.text("albumId"), cursor = std::move(cursor),
-          limit = effective_page_limit(limit)](const Library& library) -> CommandOutcome {
+  PageRequest request = page_request(call);
+  return [album = call.args.text("albumId"), cursor = std::move(request.cursor),
+          limit = effective_page_limit(request.limit)](const Library& library) -> CommandOutcome {
     auto id = uuid_text_parse(album);
     if (!id) return make_unexpected(std::move(id.error()));
     std::optional<AlbumPageCursor> after;

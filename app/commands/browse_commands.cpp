@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/commands/library_work.h"
+#include "app/commands/page_args.h"
 #include "core/albums/album_ids.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
@@ -27,13 +28,6 @@ template <class T>
 CommandOutcome answer(const Result<T, LibraryError>& read, Json (*to_json)(const T&)) {
   if (!read) return make_unexpected(read.error().message());
   return to_json(*read);
-}
-
-PageRequest page_request(const CommandCall& call) {
-  PageRequest request;
-  if (call.args.given("cursor")) request.cursor = call.args.text("cursor");
-  if (call.args.given("limit")) request.limit = call.args.unsigned_integer("limit");
-  return request;
 }
 
 Result<BucketGranularity, std::string> granularity(const CommandCall& call) {
