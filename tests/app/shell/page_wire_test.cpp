@@ -169,6 +169,10 @@ TEST_F(PageWireTest, ShellOperationsFollowTheWindowsCapabilities) {
 
 TEST_F(PageWireTest, EventsReachMainPagesOnly) {
   WsClient splash{fixture.port(), fixture.splash_token(), page_origin(fixture.port())};
+  // The server lists a page for broadcasts once its handshake is written, a moment after the
+  // page sees it: an answered call shows the main page is listed.
+  page.send(R"({"id":9,"cmd":"echo","args":{}})");
+  page.read_until([](const Json& f) { return has_id(f, 9); });
   fixture.server->broadcast_event("performance-changed", Json{{"mode", "light"}});
   // A broadcast is queued on each main page's socket in its own time: wait for it before the
   // pages' own events, which are not ordered against it.
