@@ -25,20 +25,16 @@ auto in_savepoint(db::Connection& connection, Work work) -> decltype(work()) {
   return done;
 }
 
-struct BoundTexts {
-  explicit BoundTexts(const FtsTexts& texts) : t(texts), place(texts.place.value_or("")) {}
-  const FtsTexts& t;
-  std::string place;
-  // The six texts in column order.
-  void append(std::vector<SqlParam>& params) const {
-    params.emplace_back(std::string_view(t.filename));
-    params.emplace_back(std::string_view(place));
-    params.emplace_back(std::string_view(t.exif_text));
-    params.emplace_back(std::string_view(t.person_names));
-    params.emplace_back(std::string_view(t.ocr_text));
-    params.emplace_back(std::string_view(t.tag_text));
-  }
-};
+// The six texts in column order, as views of `t` (which must outlive the statement's binding);
+// an absent place is stored and indexed as ''.
+void append_texts(const FtsTexts& t, std::vector<SqlParam>& params) {
+  params.emplace_back(std::string_view(t.filename));
+  params.emplace_back(t.place ? std::string_view(*t.place) : std::string_view());
+  params.emplace_back(std::string_view(t.exif_text));
+  params.emplace_back(std::string_view(t.person_names));
+  params.emplace_back(std::string_view(t.ocr_text));
+  params.emplace_back(std::string_view(t.tag_text));
+}
 
 Status<LibraryError> run(db::Connection& connection, std::string_view sql, const std::vector<SqlParam>& params) {
   auto statement = library_sql::prepare(connection, sql);
@@ -49,7 +45,7 @@ Status<LibraryError> run(db::Connection& connection, std::string_view sql, const
 
 Status<LibraryError> index_texts(db::Connection& connection, std::int64_t rowid, const FtsTexts& texts) {
   std::vector<SqlParam> params{rowid};
-  BoundTexts(texts).append(params);
+  append_texts(texts, params);
   return run(connection,
              "INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -87,7 +83,7 @@ Status<LibraryError> upsert(db::Connection& connection, const Uuid& asset_id, co
     rowid = *next;
     params.emplace_back(rowid);
   }
-  BoundTexts(texts).append(params);
+  append_texts(texts, params);
   if (auto mapped = run(connection, *loaded ? kMapUpdate : kMapInsert, params); !mapped) return mapped;
   return index_texts(connection, rowid, texts);
 }
@@ -128,7 +124,7 @@ Result<std::optional<FtsRow>, LibraryError> fts_row_load(db::Connection& connect
 
 Status<LibraryError> fts_row_subtract(db::Connection& connection, const FtsRow& row) {
   std::vector<SqlParam> params{row.fts_rowid};
-  BoundTexts(row.texts).append(params);
+  append_texts(row.texts, params);
   return run(connection,
              "INSERT INTO assets_fts (assets_fts, rowid, filename, place, exif_text, person_names, ocr_text, "
              "tag_text) VALUES ('delete', ?1, ?2, ?3, ?4, ?5, ?6, ?7)",
