@@ -31,6 +31,8 @@ class OwnedFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Hands the descriptor to a new owner (fdopendir, ...); this one then holds none.
+  int release() { return std::exchange(fd_, -1); }
   // Closing reports write-back failures on some file systems (NFS), so a writer checks it.
   int close() { return ::close(std::exchange(fd_, -1)); }
 

@@ -14,6 +14,7 @@
 
 #include "app/state/app_config.h"
 #include "app/state/job_kind.h"
+#include "app/state/library_job.h"
 #include "app/state/oplog_task.h"
 #include "core/base/io_error.h"
 #include "core/base/named_lock.h"
@@ -58,6 +59,10 @@ class LibraryState {
 
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
 
+  // The one library job of the process (kLibraryJobBusy when another holds it).
+  std::optional<LibraryJobHold> library_job_try_take() { return LibraryJobHold::try_take(library_job_busy_); }
+  bool library_job_running() const { return library_job_busy_.load(); }
+
   // A new handle to the current library, or none. The handle stays valid after another
   // library has become current.
   std::shared_ptr<Library> current_library() const;
@@ -86,6 +91,7 @@ class LibraryState {
   std::shared_ptr<BackgroundActivity> background_activity_;
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
+  std::atomic<bool> library_job_busy_{false};
 
   mutable NamedMutex lock_{"library state lock"};
   AppConfig config_;                   // guarded by lock_

@@ -1,0 +1,35 @@
+#include "core/reconcile/new_file_index.h"
+
+#include "core/import/folder_date.h"
+#include "core/library/library_paths.h"
+
+namespace quillory {
+
+ImportCandidate reconcile_import_candidate(const std::filesystem::path& file, std::string_view rel,
+                                           const ContentHash& hash) {
+  ImportCandidate candidate;
+  candidate.source_path = file;
+  candidate.content_hash = hash;
+  candidate.placement = placements::InPlace{};
+  const std::string parent = relative_path_parent(rel);
+  if (parent.empty()) return candidate;
+  const auto named = folder_name_date(std::string_view(parent).substr(parent.rfind('/') + 1));
+  if (named && named->kind == FolderDate::Kind::Day) candidate.capture_hint_ms = utc_noon_ms(named->date);
+  return candidate;
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Status<LibraryError>> reconcile_index_new_file(ImportCandidate candidate,
+                                                               std::shared_ptr<const Library> library,
+                                                               std::shared_ptr<const ImportEnv> env,
+                                                               ReconcileReport& report) {
+  auto outcome = co_await import_pipeline_run(std::move(candidate), std::move(library), std::move(env));
+  if (!outcome) co_return make_unexpected(outcome.error());
+  if (std::holds_alternative<import_events::FileImported>(*outcome)) ++report.new_indexed;
+  if (std::holds_alternative<import_events::FileRestored>(*outcome)) ++report.restored;
+  if (std::holds_alternative<import_events::FileFailed>(*outcome)) ++report.failed;
+  co_return Status<LibraryError>{};
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

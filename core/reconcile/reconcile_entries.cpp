@@ -1,0 +1,224 @@
+#include "core/reconcile/reconcile_entries.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "core/reconcile/asset_file_facts.h"
+#include "core/reconcile/hash_match.h"
+#include "core/reconcile/new_file_index.h"
+#include "core/reconcile/reconcile_diff.h"
+#include "core/reconcile/stored_file_hash.h"
+#include "core/reconcile/stored_path.h"
+
+namespace quillory {
+namespace {
+
+struct Candidate {
+  std::string rel;
+  std::optional<HashedFile> hashed;  // present when the file was hashed because it changed
+};
+
+class EntriesRun {
+ public:
+  EntriesRun(const ReconcileContext& context, std::vector<AssetFileRow> rows, DiskListing listing,
+             std::optional<std::vector<ReconcileFolder>> folders)
+      : context_(context),
+        library_(*context.library),
+        rows_(std::move(rows)),
+        listing_(std::move(listing)),
+        folders_(std::move(folders)),
+        diff_(reconcile_classify(rows_, listing_.entries, listing_.unreadable)),
+        resolver_(library_.root) {
+    report_.unchanged = diff_.unchanged;
+    gone_ = diff_.gone;
+  }
+
+  asio::awaitable<Result<ReconcileReport, LibraryError>> run() {
+    if (auto filled = backfill(); !filled) co_return make_unexpected(filled.error());
+    auto rehashed = co_await rehash_changed();
+    if (!rehashed) co_return make_unexpected(rehashed.error());
+    if (auto back = reappeared(); !back) co_return make_unexpected(back.error());
+    auto returned = co_await rehash_returned();
+    if (!returned) co_return make_unexpected(returned.error());
+    std::vector<Candidate> candidates;
+    candidates.reserve(diff_.new_files.size() + changed_content_.size());
+    for (const std::size_t entry : diff_.new_files) candidates.push_back(Candidate{listing_.entries[entry].rel, {}});
+    for (Candidate& changed : changed_content_) candidates.push_back(std::move(changed));
+    context_.send(reconcile_events::Started{gone_.size() + candidates.size()});
+    auto handled = co_await new_files(std::move(candidates));
+    if (!handled) co_return make_unexpected(handled.error());
+    if (context_.cancel_requested() || !co_await share_link_probe(library_)) {
+      report_.cancelled = true;
+      co_return report_;
+    }
+    if (auto marked = mark_missing(); !marked) co_return make_unexpected(marked.error());
+    co_return report_;
+  }
+
+ private:
+  // The file as it is now, or none when its path is refused (counted and logged).
+  std::optional<StoredFile> look(const std::string& rel) {
+    auto file = resolver_.resolve(rel, false);
+    if (file) return std::move(*file);
+    refused(rel, file.error());
+    return std::nullopt;
+  }
+
+  void refused(const std::string& rel, PathRefusal refusal) {
+    log_refused_stored_path(rel, refusal);
+    ++report_.failed;
+  }
+
+  // A file that could not be hashed is left for a later run.
+  std::optional<HashedFile> settle_hash(const std::string& rel, Result<HashedFile, HashFailure> hashed) {
+    if (hashed) return std::move(*hashed);
+    if (hashed.error().refusal) {
+      refused(rel, *hashed.error().refusal);
+    } else {
+      ++report_.failed;
+    }
+    return std::nullopt;
+  }
+
+  Status<LibraryError> backfill() {
+    for (const auto& [row, entry] : diff_.backfill) {
+      const auto file = look(rows_[row].original_path);
+      if (!file) continue;
+      if (auto written = asset_file_facts_write(library_.pool, rows_[row].id, *file, false); !written) return written;
+      ++report_.unchanged;
+    }
+    return {};
+  }
+
+  QUILLORY_ASIO_FRAMES_BEGIN
+  asio::awaitable<Status<LibraryError>> rehash_changed() {
+    for (const auto& [row_index, entry] : diff_.changed) {
+      const AssetFileRow& row = rows_[row_index];
+      auto hashed = settle_hash(row.original_path, co_await stored_file_hash(resolver_, row.original_path, false));
+      if (!hashed) continue;
+      if (row.original_hash == hashed->hash) {
+        // Only touched.
+        if (auto written = asset_file_facts_write(library_.pool, row.id, hashed->file, false); !written) co_return written;
+        ++report_.unchanged;
+        continue;
+      }
+      // Other content at the row's path: indexed like any new file, and the row is gone from
+      // here unless its content turns up elsewhere.
+      changed_content_.push_back(Candidate{row.original_path, std::move(*hashed)});
+      gone_.push_back(row_index);
+      replaced_.insert(row.id);
+    }
+    co_return Status<LibraryError>{};
+  }
+  QUILLORY_ASIO_FRAMES_END
+
+  Status<LibraryError> reappeared() {
+    for (const auto& [row, entry] : diff_.reappeared) {
+      const auto file = look(rows_[row].original_path);
+      if (!file) continue;
+      if (auto written = asset_file_facts_write(library_.pool, rows_[row].id, *file, true); !written) return written;
+      ++report_.cleared_missing;
+    }
+    return {};
+  }
+
+  // A file back at a path whose rows are all missing, but not with any one's size and time: only
+  // its content tells whether it is one of them.
+  QUILLORY_ASIO_FRAMES_BEGIN
+  asio::awaitable<Status<LibraryError>> rehash_returned() {
+    for (const ReconcileDiff::Returned& returned : diff_.returned) {
+      const std::string& rel = listing_.entries[returned.entry].rel;
+      auto hashed = settle_hash(rel, co_await stored_file_hash(resolver_, rel, false));
+      if (!hashed) continue;
+      const auto same = std::find_if(returned.rows.begin(), returned.rows.end(),
+                                     [&](std::size_t row) { return rows_[row].original_hash == hashed->hash; });
+      if (same == returned.rows.end()) {
+        changed_content_.push_back(Candidate{rel, std::move(*hashed)});
+        continue;
+      }
+      if (auto written = asset_file_facts_write(library_.pool, rows_[*same].id, hashed->file, true); !written) {
+        co_return written;
+      }
+      ++report_.cleared_missing;
+    }
+    co_return Status<LibraryError>{};
+  }
+
+  asio::awaitable<Status<LibraryError>> new_files(std::vector<Candidate> candidates) {
+    const std::shared_ptr<const ImportEnv> env = context_.import_env();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (context_.cancel_requested()) break;
+      Candidate& candidate = candidates[i];
+      if (!candidate.hashed) {
+        candidate.hashed = settle_hash(candidate.rel, co_await stored_file_hash(resolver_, candidate.rel, false));
+      }
+      if (candidate.hashed) {
+        auto owner = reconcile_find_by_hash(library_.pool, candidate.hashed->hash);
+        if (!owner) co_return make_unexpected(owner.error());
+        if (*owner) {
+          const bool old_present = owner_file_present(**owner);
+          auto applied = reconcile_apply_hash_match(library_, **owner, old_present, candidate.rel,
+                                                    candidate.hashed->file, claimed_, report_);
+          if (!applied) co_return applied;
+        } else {
+          auto indexed = co_await reconcile_index_new_file(
+              reconcile_import_candidate(candidate.hashed->file.path, candidate.rel, candidate.hashed->hash),
+              context_.library, env, report_);
+          if (!indexed) co_return indexed;
+        }
+      }
+      context_.send(reconcile_events::Progress{i + 1});
+    }
+    co_return Status<LibraryError>{};
+  }
+  QUILLORY_ASIO_FRAMES_END
+
+  // Whether the content's own row still has its file where it says.
+  bool owner_file_present(const HashOwner& owner) {
+    if (replaced_.contains(owner.id)) return false;  // its path holds other content now
+    if (diff_.listed.contains(owner.original_path)) return true;
+    // Unknown this run: better to leave it where it is.
+    if (path_in_any_folder(owner.original_path, listing_.unreadable)) return true;
+    if (!folders_ || path_in_any_folder(owner.original_path, *folders_)) return false;
+    const auto file = resolver_.resolve(owner.original_path, false);
+    return file && file->regular;
+  }
+
+  Status<LibraryError> mark_missing() {
+    const std::int64_t now = std::max<std::int64_t>(library_.clock->now(), 0);
+    for (const std::size_t row : gone_) {
+      if (rows_[row].missing_since || claimed_.contains(rows_[row].id)) continue;
+      auto marked = asset_mark_missing(library_.pool, rows_[row].id, now);
+      if (!marked) return make_unexpected(marked.error());
+      if (*marked) ++report_.marked_missing;
+    }
+    return {};
+  }
+
+  const ReconcileContext& context_;
+  Library& library_;
+  std::vector<AssetFileRow> rows_;
+  DiskListing listing_;
+  std::optional<std::vector<ReconcileFolder>> folders_;
+  ReconcileDiff diff_;
+  StoredPathResolver resolver_;
+  ReconcileReport report_;
+  std::vector<std::size_t> gone_;
+  std::vector<Candidate> changed_content_;
+  std::unordered_set<std::string> replaced_;  // rows whose path was found holding other content
+  ClaimedRows claimed_;
+};
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_entries(
+    const ReconcileContext& context, std::vector<AssetFileRow> rows, DiskListing listing,
+    std::optional<std::vector<ReconcileFolder>> folders) {
+  EntriesRun run(context, std::move(rows), std::move(listing), std::move(folders));
+  co_return co_await run.run();
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory
