@@ -9,6 +9,7 @@
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
 #include "app/commands/face_models_commands.h"
+#include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
@@ -91,6 +92,7 @@ constexpr CommandBinding kBindings[] = {
     {"albums_remove_assets", nullptr, albums_remove_assets},
     {"albums_set_position", nullptr, albums_set_position},
     {"albums_set_cover", nullptr, albums_set_cover},
+    {"import_paths", nullptr, import_paths},
 };
 
 struct BindingIndex {

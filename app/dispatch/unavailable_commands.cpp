@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kUnavailable[] = {
     // Import and adopt (app/commands/import_commands)
     "library_adopt",
-    "import_paths",
     // Sync and reconcile (app/commands/sync_commands)
     "library_sync_scan",
     "library_sync_status",
