@@ -14,12 +14,12 @@
 
 #include "app/state/app_config.h"
 #include "app/state/job_kind.h"
-#include "app/state/library_job.h"
 #include "app/state/oplog_task.h"
 #include "core/base/io_error.h"
 #include "core/base/named_lock.h"
 #include "core/base/result.h"
 #include "core/compute/async_mutex.h"
+#include "core/jobs/library_job.h"
 
 namespace quillory {
 
@@ -59,9 +59,8 @@ class LibraryState {
 
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
 
-  // The one library job of the process (kLibraryJobBusy when another holds it).
-  std::optional<LibraryJobHold> library_job_try_take() { return LibraryJobHold::try_take(library_job_busy_); }
-  bool library_job_running() const { return library_job_busy_.load(); }
+  // Held by the one library job (import, adoption, folder reconcile) that runs now.
+  LibraryJobFlag& library_job() { return library_job_; }
 
   // A new handle to the current library, or none. The handle stays valid after another
   // library has become current.
@@ -91,7 +90,7 @@ class LibraryState {
   std::shared_ptr<BackgroundActivity> background_activity_;
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
-  std::atomic<bool> library_job_busy_{false};
+  LibraryJobFlag library_job_;
 
   mutable NamedMutex lock_{"library state lock"};
   AppConfig config_;                   // guarded by lock_

@@ -38,13 +38,13 @@ WalkResult import_inputs_walk(const std::vector<std::filesystem::path>& picked, 
   Walk walk{cancel, result.groups, {}};
   for (const auto& path : picked) {
     if (cancel.load()) break;
-    const auto meta = entry_metadata(path);
-    if (!meta) continue;
-    if (meta->kind == EntryKind::Folder) {
+    const auto any_name = entry_metadata_any_name(path);
+    if (any_name && any_name->kind == EntryKind::Folder) {
       walk_folder(path, path, walk);
-    } else if (meta->kind == EntryKind::File) {
-      result.loose_files.push_back(path);
+      continue;
     }
+    const auto meta = entry_metadata(path);
+    if (meta && meta->kind == EntryKind::File) result.loose_files.push_back(path);
   }
   return result;
 }

@@ -37,6 +37,10 @@ bool is_ignored_entry_name(std::string_view name) {
 std::optional<EntryMetadata> entry_metadata(const std::filesystem::path& path) {
   const std::string name = path.filename().native();
   if (utf8_valid(name) && is_ignored_entry_name(name)) return std::nullopt;
+  return entry_metadata_any_name(path);
+}
+
+std::optional<EntryMetadata> entry_metadata_any_name(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return std::nullopt;
   EntryMetadata meta;

@@ -23,6 +23,9 @@ struct EntryMetadata {
 // The entry itself, links not followed. None for an ignored name (when it is valid UTF-8), an
 // entry whose metadata cannot be read, and every symbolic link: a link is never walked through.
 std::optional<EntryMetadata> entry_metadata(const std::filesystem::path& path);
+// The same without the name rule: the folder a walk starts from is walked whatever its name
+// (a library root called ".photos" or "@eaDir").
+std::optional<EntryMetadata> entry_metadata_any_name(const std::filesystem::path& path);
 
 // The folder's entries as full paths, sorted by their names' bytes; empty when it cannot be
 // listed, and entries the listing fails on are left out.

@@ -177,23 +177,23 @@ TEST(LibraryState, AFlushThatTakesTooLongIsLeftToGoOn) {
 TEST(LibraryState, OneLibraryJobAtATimeAndItsHoldLetsGoOnEveryWayOut) {
   LibraryState state(AppConfig{}, std::nullopt);
   const auto failing_job = [&]() -> Status<std::string> {
-    auto hold = state.library_job_try_take();
+    auto hold = state.library_job().try_take();
     if (!hold) return make_unexpected(std::string(kLibraryJobBusy));
-    EXPECT_TRUE(state.library_job_running());
-    EXPECT_FALSE(state.library_job_try_take()) << "a second job fails at once";
+    EXPECT_TRUE(state.library_job().busy());
+    EXPECT_FALSE(state.library_job().try_take()) << "a second job fails at once";
     return make_unexpected(std::string("the job's own failure"));
   };
   EXPECT_EQ(failing_job().error(), "the job's own failure");
-  EXPECT_FALSE(state.library_job_running()) << "an error lets go of it";
+  EXPECT_FALSE(state.library_job().busy()) << "an error lets go of it";
   std::optional<LibraryJobHold> moved;
   {
-    auto hold = state.library_job_try_take();
+    auto hold = state.library_job().try_take();
     ASSERT_TRUE(hold);
     moved.emplace(std::move(*hold));
   }
-  EXPECT_TRUE(state.library_job_running()) << "the moved-from hold lets go of nothing";
+  EXPECT_TRUE(state.library_job().busy()) << "the moved-from hold lets go of nothing";
   moved.reset();
-  EXPECT_TRUE(state.library_job_try_take());
+  EXPECT_TRUE(state.library_job().try_take());
 }
 
 }  // namespace

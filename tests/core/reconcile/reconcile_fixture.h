@@ -3,10 +3,7 @@
 // their messages collected.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +16,7 @@
 #include "core/reconcile/queued_paths.h"
 #include "core/reconcile/reconcile_runs.h"
 #include "tests/core/query/open_library_fixture.h"
+#include "tests/support/without_read_override.h"
 
 namespace quillory {
 inline void PrintTo(const ReconcileReport& report, std::ostream* out) { *out << reconcile_report_json(report).dump(); }
@@ -37,23 +35,6 @@ inline void set_mtime_ms(const std::filesystem::path& path, std::int64_t ms) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, {ms / 1000, (ms % 1000) * 1'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
-
-// Takes the calling thread's power to read any folder away (the tests may run as root), so
-// that a folder without permissions really cannot be read.
-class WithoutReadOverride {
- public:
-  WithoutReadOverride() {
-    EXPECT_EQ(::syscall(SYS_capget, &header_, saved_), 0);
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
-    EXPECT_EQ(::syscall(SYS_capset, &header_, reduced), 0);
-  }
-  ~WithoutReadOverride() { ::syscall(SYS_capset, &header_, saved_); }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-};
 
 class ReconcileTest : public OpenLibraryTest {
  protected:
