@@ -1,14 +1,13 @@
 #pragma once
 // The generated 1 000 000-asset catalogue with what searching reads besides: named people on the
-// faces, cameras in the EXIF rows, albums with members, and the full-text index of every asset
-// written through the index writer. Made once in $QUILLORY_BENCH_DIR (default /tmp) and reused.
+// faces, cameras in the EXIF rows, albums with members, and the full-text index of every asset.
+// Made once in $QUILLORY_BENCH_DIR (default /tmp) and reused.
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/generated_library.h"
-#include "core/query/fts_writer.h"
 
 namespace quillory::bench {
 
@@ -66,19 +65,20 @@ inline void add_cameras_and_albums(db::Connection& c) {
   }
 }
 
+// The map rows the writer would make, then the index refilled from the map in one pass (the
+// writer's savepoint per asset would flush the index once per row).
 inline void index_everything(db::Connection& c) {
-  auto rows = c.prepare(
-                   "SELECT a.id, a.filename, a.place, json_extract(e.json, '$.\"Primary.Model\"'), "
-                   "(SELECT group_concat(p.name, ' ') FROM faces f JOIN people p ON p.id = f.person_id "
-                   "WHERE f.asset_id = a.id AND p.name IS NOT NULL), "
-                   "(SELECT group_concat(label_id, ' ') FROM asset_tags t WHERE t.asset_id = a.id) "
-                   "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id")
-                  .value();
-  while (rows.step().value()) {
-    FtsTexts texts{rows.column_text(1), std::nullopt, rows.column_text(3), rows.column_text(4), "", rows.column_text(5)};
-    if (!rows.column_is_null(2)) texts.place = rows.column_text(2);
-    must(static_cast<bool>(fts_row_upsert(c, *Uuid::parse(rows.column_text(0)), texts)));
-  }
+  run(c,
+      "INSERT INTO assets_fts_map (asset_id, fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
+      "SELECT a.id, row_number() OVER (ORDER BY a.rowid), a.filename, COALESCE(a.place, ''), "
+      "COALESCE(json_extract(e.json, '$.\"Primary.Model\"'), ''), "
+      "COALESCE((SELECT group_concat(p.name, ' ') FROM faces f JOIN people p ON p.id = f.person_id "
+      "WHERE f.asset_id = a.id AND p.name IS NOT NULL), ''), '', "
+      "COALESCE((SELECT group_concat(label_id, ' ') FROM asset_tags t WHERE t.asset_id = a.id), '') "
+      "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id");
+  run(c,
+      "INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
+      "SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text FROM assets_fts_map");
 }
 
 }  // namespace indexed_catalogue_detail
