@@ -102,7 +102,7 @@ TEST_F(AdoptCommand, AdoptingTheRealFixturesInPlaceCataloguesEveryFileWhereItIs)
   EXPECT_EQ(std::set<std::string>(catalogued.begin(), catalogued.end()), imported);
   EXPECT_EQ(status["stats"]["asset_count"], imported.size());
   EXPECT_GE(stats["failed"], 1) << "the broken fixtures are counted as failed";
-  EXPECT_EQ(sql("SELECT name FROM albums"), std::vector<std::string>{"Lisbon - Day one"});
+  EXPECT_EQ(sql("SELECT name FROM albums ORDER BY name"), (std::vector<std::string>{"Lisbon - Day one", "Porto"}));
 }
 
 TEST_F(AdoptCommand, ReorganisingTheRealFixturesMovesWithoutReplacingAndRemovesOnlyWhatItEmptied) {

@@ -108,7 +108,7 @@ TEST_F(AdoptFolder, ReorganisingMovesIntoTheDatedLayoutNeverOverAFileAndRemovesO
   open("Photos");
   photo("Trip/IMG_1.jpg", 2, kMay3rd2019);
   photo("Trip/Deeper/IMG_3.jpg", 3, kMay3rd2019);
-  photo("2019/2019-05-03 Trip/IMG_1.jpg", 4, kMay3rd2019);  // already where the plan puts it
+  photo("2019/2019-05-03 Trip/IMG_1.jpg", 4, kMay3rd2019 + 60'000);  // already where the plan puts it
   photo("Kept/a.jpg", 5, kJan2nd2020);
   write_file(root_ / "Kept/notes.txt", "stays");
   set_mtime(root_ / "Kept/notes.txt", kJan2nd2020);
