@@ -10,11 +10,13 @@
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
 #include "app/commands/face_models_commands.h"
+#include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/performance_commands.h"
+#include "app/commands/search_commands.h"
 #include "app/commands/system_commands.h"
 #include "app/commands/theme_commands.h"
 #include "app/commands/thumbs_commands.h"
@@ -92,6 +94,8 @@ constexpr CommandBinding kBindings[] = {
     {"albums_create_smart", nullptr, albums_create_smart},
     {"albums_smart_page", nullptr, albums_smart_page},
     {"albums_smart_count", nullptr, albums_smart_count},
+    {"albums_search_query", nullptr, albums_search_query},
+    {"albums_search_tags", nullptr, albums_search_tags},
     {"albums_rename", nullptr, albums_rename},
     {"albums_delete", nullptr, albums_delete},
     {"albums_set_sort_order", nullptr, albums_set_sort_order},
@@ -99,6 +103,7 @@ constexpr CommandBinding kBindings[] = {
     {"albums_remove_assets", nullptr, albums_remove_assets},
     {"albums_set_position", nullptr, albums_set_position},
     {"albums_set_cover", nullptr, albums_set_cover},
+    {"import_paths", nullptr, import_paths},
 };
 
 struct BindingIndex {

@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kUnavailable[] = {
     // Import and adopt (app/commands/import_commands)
     "library_adopt",
-    "import_paths",
     // Sync and reconcile (app/commands/sync_commands)
     "library_sync_scan",
     "library_sync_status",
@@ -61,9 +60,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_rescan",
     "people_rescan_full",
     "people_pending_count",
-    // Search (app/commands/search_commands)
-    "albums_search_query",
-    "albums_search_tags",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",
