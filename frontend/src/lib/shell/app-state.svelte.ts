@@ -1,8 +1,11 @@
+import { AlbumsStore } from '$lib/albums/albums-store.svelte';
+import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { CrashReportingStore } from '$lib/stores/crash-reporting.svelte';
 import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
 import { ThemeStore } from '$lib/stores/theme.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
+import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
 
 // One of each for the main window's page; a reload (boot retry) starts them again.
 export const libraryStatus = new LibraryStatusStore();
@@ -10,9 +13,16 @@ export const theme = new ThemeStore();
 export const navigation = new NavigationStore();
 export const crashReporting = new CrashReportingStore();
 export const updates = new UpdateStore();
+export const viewer = new ViewerStore();
+export const albums = new AlbumsStore();
+export const albumCovers = new AlbumCoverCache();
+
+albums.onDeleted = (id) => {
+  if (navigation.view === 'album' && navigation.currentAlbumId === id) navigation.showAlbums();
+};
 
 /**
  * What the first ready status loads besides the theme before the splash may hand over (the
  * albums list registers its reload here); a rejection reports the load as failed.
  */
-export const libraryDataLoads: (() => Promise<unknown>)[] = [];
+export const libraryDataLoads: (() => Promise<unknown>)[] = [() => albums.reload()];
