@@ -179,14 +179,6 @@ export interface ExportReport {
 }
 export type SearchResults = JsonRecord;
 
-/** A video thumbnail made by the page: a WebP file of at most 512 px on its long side. */
-export interface VideoThumbPayload {
-  size: number;
-  bytes: number[];
-  width: number;
-  height: number;
-}
-
 export interface MissingVideoThumb {
   id: string;
   original_path: string;

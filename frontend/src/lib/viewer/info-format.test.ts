@@ -19,6 +19,7 @@ describe('information panel texts', () => {
     ['8.0', 'ƒ/8'],
     ['f/4', 'f/4'],
     ['F/1.8', 'F/1.8'],
+    ['22/10', 'ƒ/2.2'],
     ['wide', 'ƒ/wide']
   ])('aperture %s reads %s', (raw, shown) => expect(apertureText(raw)).toBe(shown));
 
@@ -27,6 +28,7 @@ describe('information panel texts', () => {
     ['35/1', '35 mm'],
     ['413/100', '4.1 mm'],
     ['24 mm', '24 mm'],
+    ['415/100 mm', '4.2 mm'],
     ['5/0', '5/0 mm']
   ])('focal length %s reads %s', (raw, shown) => expect(focalLengthText(raw)).toBe(shown));
 
@@ -47,7 +49,7 @@ describe('information panel texts', () => {
   ])('size %s reads %s', (bytes, shown) => expect(sizeText(bytes)).toBe(shown));
 
   it('reads only non-blank EXIF texts', () => {
-    const exif = { 'Primary.Make': '  Canon ', 'Primary.Model': '   ', 'Primary.FNumber': 2.8 };
+    const exif = { 'Primary.Make': ' "Canon" ', 'Primary.Model': '"  "', 'Primary.FNumber': 2.8 };
     expect(exifText(exif, 'Primary.Make')).toBe('Canon');
     expect(exifText(exif, 'Primary.Model')).toBeNull();
     expect(exifText(exif, 'Primary.FNumber')).toBeNull();

@@ -21,9 +21,15 @@ export function exposureText(raw: string): string {
   return value < 1 ? `1/${Math.round(1 / value)}` : `${value}s`;
 }
 
+/** a/b with b not 0, as its quotient; the catalogue writes EXIF rationals this way. */
+function fraction(text: string): number | null {
+  const parts = /^\s*([+-]?\d+(?:\.\d+)?)\s*\/\s*(\d+(?:\.\d+)?)\s*$/.exec(text);
+  return parts && Number(parts[2]) !== 0 ? Number(parts[1]) / Number(parts[2]) : null;
+}
+
 export function apertureText(raw: string): string {
   if (/^f\//i.test(raw)) return raw;
-  const value = plainNumber(raw);
+  const value = plainNumber(raw) ?? fraction(raw);
   return value === null ? `ƒ/${raw}` : `ƒ/${oneDecimal(value)}`;
 }
 
@@ -32,9 +38,10 @@ export function isoText(raw: string): string {
 }
 
 export function focalLengthText(raw: string): string {
-  if (/mm$/i.test(raw)) return raw;
-  const fraction = /^\s*([+-]?\d+(?:\.\d+)?)\s*\/\s*(\d+(?:\.\d+)?)\s*$/.exec(raw);
-  if (fraction && Number(fraction[2]) !== 0) return `${oneDecimal(Number(fraction[1]) / Number(fraction[2]))} mm`;
+  const withUnit = /^(.*?)\s*mm$/i.exec(raw);
+  const quotient = fraction(withUnit ? withUnit[1] : raw);
+  if (quotient !== null) return `${oneDecimal(quotient)} mm`;
+  if (withUnit) return raw;
   return `${plainNumber(raw) ?? raw} mm`;
 }
 
@@ -65,11 +72,15 @@ export function sizeText(bytes: number | null | undefined): string {
   return `${value.toFixed(1)} TB`;
 }
 
-/** A text value of the EXIF record, trimmed; absent, not a text or blank counts as none. */
+/**
+ * A text value of the EXIF record, trimmed and without the quotes the catalogue writes around
+ * EXIF strings; absent, not a text or blank counts as none.
+ */
 export function exifText(exif: unknown, key: string): string | null {
   if (typeof exif !== 'object' || exif === null) return null;
   const value = (exif as Record<string, unknown>)[key];
   if (typeof value !== 'string') return null;
-  const trimmed = value.trim();
-  return trimmed === '' ? null : trimmed;
+  let text = value.trim();
+  if (text.length >= 2 && text.startsWith('"') && text.endsWith('"')) text = text.slice(1, -1).trim();
+  return text === '' ? null : text;
 }
