@@ -1,5 +1,9 @@
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
+import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
+import { PageVisibility } from '$lib/sync/page-visibility';
+import { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
+import { SyncStatusStore } from '$lib/sync/sync-status-store.svelte';
 import { CrashReportingStore } from '$lib/stores/crash-reporting.svelte';
 import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
@@ -16,6 +20,15 @@ export const updates = new UpdateStore();
 export const viewer = new ViewerStore();
 export const albums = new AlbumsStore();
 export const albumCovers = new AlbumCoverCache();
+
+export const pageVisibility = new PageVisibility();
+export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
+export const reconcileTracker = new ReconcileTracker();
+export const backgroundYield = new BackgroundYieldStore();
+
+// Other computers' changes and reconciles that changed the catalogue reload what shows them.
+syncStatus.hooks.reloads.push(() => libraryStatus.refresh(), () => albums.reload());
+reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refresh();
 
 albums.onDeleted = (id) => {
   if (navigation.view === 'album' && navigation.currentAlbumId === id) navigation.showAlbums();
