@@ -237,6 +237,34 @@ describe('albums and the viewer', () => {
     await page.context().close();
   });
 
+  test('search lists albums and photos as you type and opens a result of each group', async () => {
+    for (const scheme of ['light', 'dark']) {
+      const page = await openMain(scheme, { view: 'albums' });
+      await page.getByRole('heading', { name: 'Albums', exact: true }).waitFor();
+      await page.keyboard.press('Control+f');
+      const dialog = page.getByRole('dialog', { name: 'Search the library' });
+      await dialog.getByPlaceholder('Search photos, people, places, albums…').fill('jpeg');
+      await dialog.locator('h3', { hasText: 'Albums' }).waitFor();
+      await dialog.locator('h3', { hasText: 'Photos' }).waitFor();
+      await dialog.locator('.row', { hasText: 'jpeg-iphone6-hdr-gps.jpg' }).waitFor();
+      await shoot(page, `search-${scheme}`);
+      if (scheme === 'dark') {
+        await page.context().close();
+        continue;
+      }
+      // The first row is highlighted; Enter opens that album.
+      await page.keyboard.press('Enter');
+      await dialog.waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: 'JPEG fixtures' }).waitFor();
+      await page.keyboard.press('Control+f');
+      await dialog.getByRole('textbox').fill('panorama');
+      await dialog.locator('.row', { hasText: 'jpeg-panorama-360.jpg' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(await page.locator('.views').getAttribute('data-view'), 'library');
+      await page.context().close();
+    }
+  });
+
   test('an album is reordered, given a key photo, renamed and deleted', async () => {
     const page = await openMain();
     const album = await albumByName(page, 'Trips');

@@ -169,7 +169,7 @@ export interface CommandMap {
   tags_models_download: Call<Download, null>;
   tags_scan_run: Call<Scan, number>;
   tags_for_asset: Call<{ id: string; locale: string }, string[]>;
-  tags_library_list: Call<{ locale: string; selected: string[] }, R.JsonRecord[]>;
+  tags_library_list: Call<{ locale: string; selected: string[] }, R.LibraryTag[]>;
 
   // The shell's own operations that the page uses
   'app:version': Call<None, string>;

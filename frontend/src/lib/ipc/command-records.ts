@@ -177,7 +177,23 @@ export interface ExportReport {
   exported: number;
   failed: { id: string; error: string }[];
 }
-export type SearchResults = JsonRecord;
+export interface SearchResults {
+  photos: AssetsPage;
+  people: { id: string; name: string; face_count: number }[];
+  places: { place: string; asset_count: number }[];
+  albums: { id: string; name: string; kind: 'manual' | 'smart'; asset_count: number }[];
+  files: Record<string, { filename: string; folder: string }>;
+}
+
+export interface LibraryTag {
+  id: string;
+  name: string;
+  names: string[];
+  count: number;
+  theme: string;
+  theme_name: string;
+  theme_rank: number;
+}
 
 export interface MissingVideoThumb {
   id: string;

@@ -1,5 +1,6 @@
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
+import { SearchStore } from '$lib/search/search-store.svelte';
 import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
 import { PageVisibility } from '$lib/sync/page-visibility';
 import { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
@@ -25,6 +26,10 @@ export const pageVisibility = new PageVisibility();
 export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
 export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
+export const search = new SearchStore();
+
+/** A photo chosen in search is shown in the library grid, which sets this when it mounts. */
+export const revealRequests: { reveal: (assetId: string) => void } = { reveal: () => {} };
 
 // Other computers' changes and reconciles that changed the catalogue reload what shows them.
 syncStatus.hooks.reloads.push(() => libraryStatus.refresh(), () => albums.reload());
