@@ -94,8 +94,27 @@ export interface ThumbStorageStatus {
   capacity_options_bytes: number[];
 }
 
-export type ImportEvent = JsonRecord;
-export type ImportStats = JsonRecord;
+export interface ImportStats {
+  total_files: number;
+  imported_photos: number;
+  imported_videos: number;
+  restored: number;
+  skipped: number;
+  failed: number;
+  not_media: number;
+  cancelled: boolean;
+}
+
+export type ImportEvent =
+  | { type: 'scanning' }
+  | { type: 'started'; total_files: number }
+  | { type: 'file_started'; path: string }
+  | { type: 'file_imported'; asset_id: string; path: string; asset_kind: string }
+  | { type: 'file_restored'; asset_id: string; path: string }
+  | { type: 'file_skipped'; path: string; existing_asset_id: string }
+  | { type: 'file_failed'; path: string; error: string }
+  | { type: 'file_not_media'; path: string }
+  | { type: 'finished'; stats: ImportStats };
 export type ReconcileEvent = JsonRecord;
 export type ReconcileReport = JsonRecord;
 export type ShareStatus = JsonRecord;
@@ -103,10 +122,62 @@ export type ShareStatus = JsonRecord;
 // Browsing
 
 export type BucketGranularity = 'year' | 'month' | 'day';
-export type AssetsPage = JsonRecord;
-export type AssetView = JsonRecord;
-export type ThumbRecord = JsonRecord;
-export type ExportReport = JsonRecord;
+export type AssetKind = 'photo' | 'live_photo' | 'video' | 'other';
+
+export interface ThumbRecord {
+  size: number;
+  path: string;
+  width: number;
+  height: number;
+}
+
+export interface AssetRow {
+  id: string;
+  kind: AssetKind;
+  width: number | null;
+  height: number | null;
+  duration_ms: number | null;
+  capture_time_unix_ms: number | null;
+  orientation: number | null;
+  favorite: boolean;
+  rating: number | null;
+  has_edits: boolean;
+  missing: boolean;
+}
+
+export interface AssetsPage {
+  rows: AssetRow[];
+  next_cursor: string | null;
+  thumbs: Record<string, ThumbRecord[]>;
+  /** Recents pages: import time per asset id. */
+  imported_at_unix_ms?: Record<string, number>;
+  /** Trash pages: trash time per asset id. */
+  deleted_at_unix_ms?: Record<string, number>;
+}
+
+export interface TimeBucket {
+  key: string;
+  count: number;
+  sample_asset_ids: string[];
+}
+
+export interface TimeBuckets {
+  buckets: TimeBucket[];
+  thumbs: Record<string, ThumbRecord[]>;
+}
+
+export interface OnThisDay {
+  rows: AssetRow[];
+  thumbs: Record<string, ThumbRecord[]>;
+  capture_year_by_id: Record<string, number>;
+}
+
+export type AssetView = JsonRecord & { id: string; kind: AssetKind; favorite: boolean };
+
+export interface ExportReport {
+  exported: number;
+  failed: { id: string; error: string }[];
+}
 export type SearchResults = JsonRecord;
 
 export interface MissingVideoThumb {

@@ -1,3 +1,4 @@
+import { selection } from '$lib/browse/state';
 import { CrashReportingStore } from '$lib/stores/crash-reporting.svelte';
 import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
@@ -7,7 +8,8 @@ import { UpdateStore } from '$lib/stores/update.svelte';
 // One of each for the main window's page; a reload (boot retry) starts them again.
 export const libraryStatus = new LibraryStatusStore();
 export const theme = new ThemeStore();
-export const navigation = new NavigationStore();
+// A change of view clears the selection of the library views.
+export const navigation = new NavigationStore(() => selection.clear());
 export const crashReporting = new CrashReportingStore();
 export const updates = new UpdateStore();
 

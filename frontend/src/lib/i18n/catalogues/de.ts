@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseDe from './browse/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -12,6 +13,7 @@ const zoomOut = 'Verkleinern';
 const zoomReset = 'Zoom zurücksetzen';
 
 const de: Catalogue = {
+  ...browseDe,
   app: {
     name: 'Quillory'
   },
@@ -191,15 +193,6 @@ const de: Catalogue = {
     bytesOf: '{done} von {total}',
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
-  },
-  nav: {
-    library: 'Mediathek'
-  },
-  grid: {
-    empty: {
-      heading: 'Noch keine Fotos.',
-      body: 'Zieh einen Ordner mit Fotos auf dieses Fenster oder importiere über die Taste unten, um die ersten hinzuzufügen.'
-    }
   },
   library: {
     header: {

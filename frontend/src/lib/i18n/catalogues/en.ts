@@ -2,6 +2,8 @@
 // Every other catalogue has exactly these keys. Before "MB", "GB", "min" and "s" stand no-break
 // spaces.
 
+import browseEn from './browse/en';
+
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
 const moveUp = 'Move selection up';
@@ -14,6 +16,7 @@ const zoomOut = 'Zoom out';
 const zoomReset = 'Reset zoom';
 
 const en = {
+  ...browseEn,
   app: {
     name: 'Quillory'
   },
@@ -189,15 +192,6 @@ const en = {
     bytesOf: '{done} of {total}',
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
-  },
-  nav: {
-    library: 'Library'
-  },
-  grid: {
-    empty: {
-      heading: 'No photos yet.',
-      body: 'Drop a folder of photos onto this window, or import from the button below to add the first batch.'
-    }
   },
   library: {
     header: {

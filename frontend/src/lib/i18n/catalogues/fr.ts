@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseFr from './browse/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -13,6 +14,7 @@ const zoomOut = 'Zoom arrière';
 const zoomReset = 'Réinitialiser le zoom';
 
 const fr: Catalogue = {
+  ...browseFr,
   app: {
     name: 'Quillory'
   },
@@ -192,15 +194,6 @@ const fr: Catalogue = {
     bytesOf: '{done} sur {total}',
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
-  },
-  nav: {
-    library: 'Photothèque'
-  },
-  grid: {
-    empty: {
-      heading: 'Pas encore de photos.',
-      body: 'Déposez un dossier de photos sur cette fenêtre, ou importez-les avec le bouton ci-dessous pour ajouter les premières.'
-    }
   },
   library: {
     header: {

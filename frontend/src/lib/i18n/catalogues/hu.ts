@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseHu from './browse/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -12,6 +13,7 @@ const zoomOut = 'Kicsinyítés';
 const zoomReset = 'Eredeti méret';
 
 const hu: Catalogue = {
+  ...browseHu,
   app: {
     name: 'Quillory'
   },
@@ -191,15 +193,6 @@ const hu: Catalogue = {
     bytesOf: '{done}/{total}',
     durationMinutes: '{minutes, number} perc {seconds, number} mp',
     durationSeconds: '{seconds, number} mp'
-  },
-  nav: {
-    library: 'Fotótár'
-  },
-  grid: {
-    empty: {
-      heading: 'Még nincsenek fotók.',
-      body: 'Húzzon egy fotókat tartalmazó mappát erre az ablakra, vagy importáljon az alábbi gombbal az első adaghoz.'
-    }
   },
   library: {
     header: {

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseIt from './browse/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -12,6 +13,7 @@ const zoomOut = 'Riduci';
 const zoomReset = 'Ripristina lo zoom';
 
 const it: Catalogue = {
+  ...browseIt,
   app: {
     name: 'Quillory'
   },
@@ -191,15 +193,6 @@ const it: Catalogue = {
     bytesOf: '{done} di {total}',
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
-  },
-  nav: {
-    library: 'Libreria'
-  },
-  grid: {
-    empty: {
-      heading: 'Ancora nessuna foto.',
-      body: 'Trascina una cartella di foto su questa finestra, oppure importale con il pulsante qui sotto per aggiungere le prime.'
-    }
   },
   library: {
     header: {

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseJa from './browse/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -12,6 +13,7 @@ const zoomOut = '縮小';
 const zoomReset = 'ズームをリセット';
 
 const ja: Catalogue = {
+  ...browseJa,
   app: {
     name: 'Quillory'
   },
@@ -189,15 +191,6 @@ const ja: Catalogue = {
     bytesOf: '{done} / {total}',
     durationMinutes: '{minutes, number} 分 {seconds, number} 秒',
     durationSeconds: '{seconds, number} 秒'
-  },
-  nav: {
-    library: 'ライブラリ'
-  },
-  grid: {
-    empty: {
-      heading: 'まだ写真がありません。',
-      body: '写真のフォルダをこのウインドウにドロップするか、下のボタンから読み込んで、最初の写真を追加しましょう。'
-    }
   },
   library: {
     header: {

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseRu from './browse/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -12,6 +13,7 @@ const zoomOut = 'Уменьшить';
 const zoomReset = 'Исходный масштаб';
 
 const ru: Catalogue = {
+  ...browseRu,
   app: {
     name: 'Quillory'
   },
@@ -191,15 +193,6 @@ const ru: Catalogue = {
     bytesOf: '{done} из {total}',
     durationMinutes: '{minutes, number} мин {seconds, number} с',
     durationSeconds: '{seconds, number} с'
-  },
-  nav: {
-    library: 'Медиатека'
-  },
-  grid: {
-    empty: {
-      heading: 'Фото пока нет.',
-      body: 'Перетащите папку с фото в это окно или импортируйте их кнопкой ниже, чтобы добавить первые.'
-    }
   },
   library: {
     header: {

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseZh from './browse/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -12,6 +13,7 @@ const zoomOut = '缩小';
 const zoomReset = '重置缩放';
 
 const zh: Catalogue = {
+  ...browseZh,
   app: {
     name: 'Quillory'
   },
@@ -186,15 +188,6 @@ const zh: Catalogue = {
     bytesOf: '{done} / {total}',
     durationMinutes: '{minutes, number} 分 {seconds, number} 秒',
     durationSeconds: '{seconds, number} 秒'
-  },
-  nav: {
-    library: '图库'
-  },
-  grid: {
-    empty: {
-      heading: '还没有照片。',
-      body: '把一个照片文件夹拖到此窗口，或用下面的按钮导入，添加第一批照片。'
-    }
   },
   library: {
     header: {
