@@ -5,19 +5,23 @@
 
 #include "app/commands/album_commands.h"
 #include "app/commands/asset_actions_commands.h"
+#include "app/commands/asset_mutation_commands.h"
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
 #include "app/commands/face_models_commands.h"
+#include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/performance_commands.h"
+#include "app/commands/search_commands.h"
 #include "app/commands/system_commands.h"
 #include "app/commands/theme_commands.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/commands/video_commands.h"
+#include "app/commands/video_thumbs_commands.h"
 #include "app/commands/update_commands.h"
 #include "app/dispatch/command_table.h"
 #include "app/dispatch/unavailable_commands.h"
@@ -62,6 +66,10 @@ constexpr CommandBinding kBindings[] = {
     {"library_assets_on_this_day", nullptr, library_assets_on_this_day},
     {"library_asset_view", nullptr, library_asset_view},
     {"library_asset_thumbs", nullptr, library_asset_thumbs},
+    {"library_asset_set_favorite", nullptr, library_asset_set_favorite},
+    {"library_asset_soft_delete", nullptr, library_asset_soft_delete},
+    {"library_asset_restore", nullptr, library_asset_restore},
+    {"library_asset_purge", nullptr, library_asset_purge},
     {"albums_geo_points", nullptr, albums_geo_points},
     {"library_maintenance_status", library_maintenance_status},
     {"library_maintenance_run", nullptr, library_maintenance_run},
@@ -73,6 +81,8 @@ constexpr CommandBinding kBindings[] = {
     {"library_asset_copy_image", nullptr, library_asset_copy_image},
     {"library_asset_reveal", nullptr, library_asset_reveal},
     {"library_asset_export", nullptr, library_asset_export},
+    {"library_assets_missing_video_thumbs", nullptr, library_assets_missing_video_thumbs},
+    {"library_asset_set_video_thumbs", nullptr, library_asset_set_video_thumbs},
     {"clipboard_write_text", nullptr, clipboard_write_text},
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
@@ -84,6 +94,8 @@ constexpr CommandBinding kBindings[] = {
     {"albums_create_smart", nullptr, albums_create_smart},
     {"albums_smart_page", nullptr, albums_smart_page},
     {"albums_smart_count", nullptr, albums_smart_count},
+    {"albums_search_query", nullptr, albums_search_query},
+    {"albums_search_tags", nullptr, albums_search_tags},
     {"albums_rename", nullptr, albums_rename},
     {"albums_delete", nullptr, albums_delete},
     {"albums_set_sort_order", nullptr, albums_set_sort_order},
@@ -91,6 +103,7 @@ constexpr CommandBinding kBindings[] = {
     {"albums_remove_assets", nullptr, albums_remove_assets},
     {"albums_set_position", nullptr, albums_set_position},
     {"albums_set_cover", nullptr, albums_set_cover},
+    {"import_paths", nullptr, import_paths},
 };
 
 struct BindingIndex {

@@ -12,18 +12,10 @@ namespace {
 constexpr std::string_view kUnavailable[] = {
     // Import and adopt (app/commands/import_commands)
     "library_adopt",
-    "import_paths",
     // Sync and reconcile (app/commands/sync_commands)
     "library_sync_scan",
     "library_sync_status",
     "library_watch",
-    // Browsing and asset actions (app/commands/browse_commands)
-    "library_asset_set_favorite",
-    "library_asset_soft_delete",
-    "library_asset_restore",
-    "library_asset_purge",
-    "library_asset_set_video_thumbs",
-    "library_assets_missing_video_thumbs",
     // Derived data (app/commands/derived_commands)
     "ml_lease_status",
     // Text recognition and tags (app/commands/ocr_commands)
@@ -68,9 +60,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_rescan",
     "people_rescan_full",
     "people_pending_count",
-    // Search (app/commands/search_commands)
-    "albums_search_query",
-    "albums_search_tags",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",

@@ -62,7 +62,7 @@ export interface CommandMap {
     { viewerOffsetMinutes: number; month: number; day: number; beforeYear: number },
     R.OnThisDay
   >;
-  library_asset_set_video_thumbs: Call<{ assetId: string; payload: R.JsonValue[] }, R.ThumbRecord[]>;
+  library_asset_set_video_thumbs: Call<{ assetId: string; payload: R.VideoThumbPayload[] }, R.ThumbRecord[]>;
   library_assets_missing_video_thumbs: Call<None, R.MissingVideoThumb[]>;
   library_asset_reveal: Call<Id, null>;
   library_asset_copy_image: Call<Id, null>;
@@ -150,7 +150,7 @@ export interface CommandMap {
   albums_smart_page: Call<{ rule: R.SmartRule } & Page, R.AssetsPage>;
   albums_smart_count: Call<{ rule: R.SmartRule }, number>;
   albums_search_query: Call<{ query: string }, R.SearchResults>;
-  albums_search_tags: Call<{ labels: string[] }, R.AssetsPage>;
+  albums_search_tags: Call<{ labels: string[] }, R.SearchResults>;
   albums_geo_points: Call<None, R.GeoPoint[]>;
 
   // Map

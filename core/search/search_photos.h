@@ -1,0 +1,27 @@
+#pragma once
+// The photos group of a search: live assets whose indexed texts hold every piece of the query as
+// a word prefix, best match first (equal matches by id).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/library/library_error.h"
+#include "core/query/asset_row.h"
+
+namespace quillory {
+
+struct Library;
+
+struct SearchPhotos {
+  std::vector<AssetRow> rows;
+  std::optional<std::string> next_cursor;  // the time cursor of the last row when the page is full
+};
+
+// A blank query, or one with nothing left to match once quotes, apostrophes, parentheses and
+// asterisks are gone, finds nothing and runs no statement.
+Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::string_view query, std::int64_t limit);
+
+}  // namespace quillory
