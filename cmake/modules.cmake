@@ -88,7 +88,7 @@ quillory_module(core/db DEPENDS base LIBS SQLite::SQLite3 OpenSSL::Crypto)
 quillory_module(core/hash DEPENDS base platform LIBS blake3)
 quillory_module(core/quicktime DEPENDS base hash)
 quillory_module(core/exif DEPENDS base quicktime)
-quillory_module(core/decode DEPENDS base platform observability compute LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
+quillory_module(core/decode DEPENDS base platform observability compute exif LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
 quillory_expose_folder(quillory_decode PRIVATE rawlink)  # the RAW bridge's calling convention
 quillory_module(core/media_types DEPENDS base quicktime)
 quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig::MEDIA)
