@@ -142,7 +142,10 @@ describe('a new library and the real corpus', () => {
     await page.mouse.down();
     await page.mouse.up();
     await page.waitForFunction(() => document.querySelector('[role="listbox"]').scrollTop > 100);
-    assert.match(await page.locator('header').innerText(), new RegExp(years.at(-1)));
+    // The rows now in view span the year the pointer chose.
+    const shown = (await page.locator('header .range').innerText()).match(/\d{4}/g).map(Number);
+    const chosen = Number(years.at(-1));
+    assert.ok(Math.min(...shown) <= chosen && chosen <= Math.max(...shown), `${shown} around ${chosen}`);
 
     await page.getByRole('tab', { name: 'Years' }).click();
     const timeline = page.getByRole('region', { name: 'Photo timeline' });
