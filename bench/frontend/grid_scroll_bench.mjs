@@ -49,6 +49,11 @@ try {
   await setup.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
   await setup.context().close();
   generate(findCatalogue(join(program.home, 'data')), ASSETS);
+  // The first open after the rows arrived also fills the catalogue's derived tables; the
+  // measured load is the next one.
+  const warm = await openWindow(browser, program.pages.main, MAIN);
+  await warm.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 120000 });
+  await warm.context().close();
 
   const page = await openWindow(browser, program.pages.main, MAIN);
   await page.addInitScript(() => {
