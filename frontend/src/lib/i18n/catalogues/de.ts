@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseDe from './browse/de';
+import viewing from './viewing/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -198,12 +199,17 @@ const de: Catalogue = {
     header: {
       libraryAt: 'Mediathek in {root}',
       assetCount: '{count, plural, one {# Objekt} other {# Objekte}}'
-    }
+    },
+    offlineBanner: 'Ordner der Mediathek nicht erreichbar. Änderungen bleiben auf diesem Computer.'
   },
   settings: {
     language: 'Sprache',
     backToLibrary: 'Zurück zur Mediathek'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseDe.toast, ...viewing.toast },
+  albums: { ...browseDe.albums, ...viewing.albums }
 };
 
 export default de;

@@ -3,6 +3,7 @@
 // spaces.
 
 import browseEn from './browse/en';
+import viewing from './viewing/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -197,12 +198,17 @@ const en = {
     header: {
       libraryAt: 'Library at {root}',
       assetCount: '{count, plural, one {# item} other {# items}}'
-    }
+    },
+    offlineBanner: 'Library folder unreachable. Changes stay on this computer.'
   },
   settings: {
     language: 'Language',
     backToLibrary: 'Back to library'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseEn.toast, ...viewing.toast },
+  albums: { ...browseEn.albums, ...viewing.albums }
 };
 
 export default en;

@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseFr from './browse/fr';
+import viewing from './viewing/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -199,12 +200,17 @@ const fr: Catalogue = {
     header: {
       libraryAt: 'Photothèque dans {root}',
       assetCount: '{count, plural, one {# élément} other {# éléments}}'
-    }
+    },
+    offlineBanner: 'Dossier de la photothèque inaccessible. Les modifications restent sur cet ordinateur.'
   },
   settings: {
     language: 'Langue',
     backToLibrary: 'Retour à la photothèque'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseFr.toast, ...viewing.toast },
+  albums: { ...browseFr.albums, ...viewing.albums }
 };
 
 export default fr;

@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseHu from './browse/hu';
+import viewing from './viewing/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -198,12 +199,17 @@ const hu: Catalogue = {
     header: {
       libraryAt: 'Fotótár helye: {root}',
       assetCount: '{count, plural, one {# elem} other {# elem}}'
-    }
+    },
+    offlineBanner: 'A fotótár mappája nem érhető el. A módosítások ezen a számítógépen maradnak.'
   },
   settings: {
     language: 'Nyelv',
     backToLibrary: 'Vissza a fotótárhoz'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseHu.toast, ...viewing.toast },
+  albums: { ...browseHu.albums, ...viewing.albums }
 };
 
 export default hu;

@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseIt from './browse/it';
+import viewing from './viewing/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -198,12 +199,17 @@ const it: Catalogue = {
     header: {
       libraryAt: 'Libreria in {root}',
       assetCount: '{count, plural, one {# elemento} other {# elementi}}'
-    }
+    },
+    offlineBanner: 'Cartella della libreria non raggiungibile. Le modifiche restano su questo computer.'
   },
   settings: {
     language: 'Lingua',
     backToLibrary: 'Torna alla libreria'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseIt.toast, ...viewing.toast },
+  albums: { ...browseIt.albums, ...viewing.albums }
 };
 
 export default it;

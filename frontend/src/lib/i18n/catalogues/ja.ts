@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseJa from './browse/ja';
+import viewing from './viewing/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -196,12 +197,17 @@ const ja: Catalogue = {
     header: {
       libraryAt: 'ライブラリの場所: {root}',
       assetCount: '{count, plural, other {# 項目}}'
-    }
+    },
+    offlineBanner: 'ライブラリのフォルダにアクセスできません。変更はこのコンピュータに保存されます。'
   },
   settings: {
     language: '言語',
     backToLibrary: 'ライブラリに戻る'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseJa.toast, ...viewing.toast },
+  albums: { ...browseJa.albums, ...viewing.albums }
 };
 
 export default ja;

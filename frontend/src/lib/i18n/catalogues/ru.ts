@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseRu from './browse/ru';
+import viewing from './viewing/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -198,12 +199,17 @@ const ru: Catalogue = {
     header: {
       libraryAt: 'Медиатека: {root}',
       assetCount: '{count, plural, one {# объект} few {# объекта} many {# объектов} other {# объекта}}'
-    }
+    },
+    offlineBanner: 'Папка медиатеки недоступна. Изменения остаются на этом компьютере.'
   },
   settings: {
     language: 'Язык',
     backToLibrary: 'Назад к медиатеке'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseRu.toast, ...viewing.toast },
+  albums: { ...browseRu.albums, ...viewing.albums }
 };
 
 export default ru;

@@ -1,5 +1,6 @@
 import type { Catalogue } from './types';
 import browseZh from './browse/zh';
+import viewing from './viewing/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -193,12 +194,17 @@ const zh: Catalogue = {
     header: {
       libraryAt: '图库位置：{root}',
       assetCount: '{count, plural, other {# 项}}'
-    }
+    },
+    offlineBanner: '无法访问图库文件夹。更改将保留在这台电脑上。'
   },
   settings: {
     language: '语言',
     backToLibrary: '返回图库'
-  }
+  },
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseZh.toast, ...viewing.toast },
+  albums: { ...browseZh.albums, ...viewing.albums }
 };
 
 export default zh;
