@@ -2,6 +2,7 @@ import { browseMode, openers, revealRequests as gridReveals, selection } from '$
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
+import { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
 import { PageVisibility } from '$lib/sync/page-visibility';
 import { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
@@ -29,6 +30,7 @@ export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
 export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
 export const search = new SearchStore();
+export const videoThumbs = new VideoThumbStore();
 
 /** A photo chosen in search is shown in the All grid, which scrolls to it, selects and pulses it. */
 export const revealRequests: { reveal: (assetId: string) => void } = {
