@@ -1,0 +1,13 @@
+#include "core/sync_runtime/sync_blocking.h"
+
+#include <system_error>
+
+#include "core/base/io_error.h"
+
+namespace quillory {
+
+LibraryError sync_step_lost(const TaskFailure& failure) {
+  return LibraryError::io("<sync>", IoError::with_message(std::errc::io_error, failure.text()));
+}
+
+}  // namespace quillory
