@@ -5,6 +5,7 @@
 
 #include "app/commands/album_commands.h"
 #include "app/commands/asset_actions_commands.h"
+#include "app/commands/asset_mutation_commands.h"
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
@@ -62,6 +63,10 @@ constexpr CommandBinding kBindings[] = {
     {"library_assets_on_this_day", nullptr, library_assets_on_this_day},
     {"library_asset_view", nullptr, library_asset_view},
     {"library_asset_thumbs", nullptr, library_asset_thumbs},
+    {"library_asset_set_favorite", nullptr, library_asset_set_favorite},
+    {"library_asset_soft_delete", nullptr, library_asset_soft_delete},
+    {"library_asset_restore", nullptr, library_asset_restore},
+    {"library_asset_purge", nullptr, library_asset_purge},
     {"albums_geo_points", nullptr, albums_geo_points},
     {"library_maintenance_status", library_maintenance_status},
     {"library_maintenance_run", nullptr, library_maintenance_run},

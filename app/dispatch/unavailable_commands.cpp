@@ -18,10 +18,6 @@ constexpr std::string_view kUnavailable[] = {
     "library_sync_status",
     "library_watch",
     // Browsing and asset actions (app/commands/browse_commands)
-    "library_asset_set_favorite",
-    "library_asset_soft_delete",
-    "library_asset_restore",
-    "library_asset_purge",
     "library_asset_set_video_thumbs",
     "library_assets_missing_video_thumbs",
     // Derived data (app/commands/derived_commands)

@@ -88,14 +88,58 @@ std::filesystem::path sibling(const std::filesystem::path& path, std::string_vie
 
 enum class Takeover { Retry, Done };
 
+// A guard older than this was left by a taker that died mid-takeover; a live one is held for
+// milliseconds.
+constexpr std::uint64_t kTakeoverGuardStaleMs = 120'000;
+constexpr int kTakeoverGuardWaits = 250;
+
+// Whether the guard file at `guard` is a leftover of a taker that died; a guard that vanished
+// meanwhile is no leftover.
+Result<bool, IoError> guard_is_leftover(const std::filesystem::path& guard, std::uint64_t now) {
+  struct stat info {};
+  if (::stat(guard.c_str(), &info) != 0) {
+    if (errno == ENOENT) return false;
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  const std::int64_t changed_ms =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+  return !lease_is_live_at(static_cast<std::uint64_t>(std::max<std::int64_t>(0, changed_ms)),
+                           kTakeoverGuardStaleMs, now);
+}
+
+// Takeovers run one at a time under a guard file created exclusively beside the lease: two
+// takers that judged the same stale lease would otherwise both move the name aside, the second
+// moving the lease the first had just created, and a third taker could claim the emptied name
+// before it was put back.
+Result<bool, IoError> guard_take(const std::filesystem::path& guard, const Uuid& token, const Clock& clock) {
+  for (int wait = 0; wait < kTakeoverGuardWaits; ++wait) {
+    Result<Creation, IoError> created = create_exclusive(guard, token.to_string());
+    if (!created) return make_unexpected(created.error());
+    if (*created == Creation::Created) return true;
+    Result<bool, IoError> leftover = guard_is_leftover(guard, clock_now(clock));
+    if (!leftover) return make_unexpected(leftover.error());
+    if (*leftover) {
+      if (::unlink(guard.c_str()) != 0 && errno != ENOENT) return make_unexpected(IoError::from_errno(errno));
+      continue;
+    }
+    std::this_thread::sleep_for(kLeaseSettlePause);
+  }
+  return false;
+}
+
 // Moves a stale lease aside under a name holding this take's token and deletes it when it is
 // still what was judged stale (`judged`: none for unreadable content); content that changed
 // meanwhile, a renewal included, is put back without replacing a lease that a third computer
-// created since. Done with the holder of content put back.
-Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesystem::path& path,
-                                                               const Uuid& token,
-                                                               const std::optional<LeaseRecord>& judged) {
+// created since. Done with the holder of content put back. Runs under the takeover guard.
+Result<std::variant<Takeover, LeaseHolder>, IoError> take_over_guarded(const std::filesystem::path& path,
+                                                                       const Uuid& token,
+                                                                       const std::optional<LeaseRecord>& judged) {
   using Outcome = std::variant<Takeover, LeaseHolder>;
+  // The lease may have been taken over and taken anew while this taker waited for the guard.
+  Result<std::optional<std::string>, IoError> current = read_if_present(path);
+  if (!current) return make_unexpected(current.error());
+  if (!*current || lease_record_decode(**current) != judged) return Outcome(Takeover::Retry);
+
   const std::filesystem::path aside = sibling(path, ".stale-" + token.to_string());
   if (::rename(path.c_str(), aside.c_str()) != 0) {
     if (errno == ENOENT) return Outcome(Takeover::Retry);
@@ -116,6 +160,22 @@ Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesy
   if (Status<IoError> removed = remove_file(aside); !removed) return make_unexpected(removed.error());
   if (*put_back == Creation::Existed) return Outcome(Takeover::Retry);
   return Outcome(holder_of(copied));
+}
+
+Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesystem::path& path,
+                                                               const Uuid& token,
+                                                               const std::optional<LeaseRecord>& judged,
+                                                               const Clock& clock) {
+  const std::filesystem::path guard = sibling(path, ".takeover");
+  Result<bool, IoError> guarded = guard_take(guard, token, clock);
+  if (!guarded) return make_unexpected(guarded.error());
+  // Another taker has been at it for seconds: the lease is theirs to settle, held by nobody known.
+  if (!*guarded) return std::variant<Takeover, LeaseHolder>(LeaseHolder{});
+  auto outcome = take_over_guarded(path, token, judged);
+  // Only this take's own guard is removed: one judged a leftover may have been replaced.
+  Result<std::optional<std::string>, IoError> held = read_if_present(guard);
+  if (held && *held && **held == token.to_string()) ::unlink(guard.c_str());
+  return outcome;
 }
 
 }  // namespace
@@ -179,7 +239,7 @@ Result<LeaseAcquisition, IoError> lease_acquire(const std::filesystem::path& roo
     if (std::holds_alternative<LeaseVanished>(*verdict)) continue;
     if (const auto* holder = std::get_if<LeaseHolder>(&*verdict)) return LeaseAcquisition(*holder);
 
-    auto taken = take_over(path, token, found);
+    auto taken = take_over(path, token, found, *clock);
     if (!taken) return make_unexpected(taken.error());
     if (const auto* holder = std::get_if<LeaseHolder>(&*taken)) return LeaseAcquisition(*holder);
   }

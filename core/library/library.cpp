@@ -18,6 +18,8 @@ Library::Library(std::filesystem::path root_path, bool offline, db::Pool catalog
       repairs_pending(offline),
       catalog_lock(std::move(lock)) {}
 
+std::filesystem::path catalog_db_path(const Library& library) { return library.pool.connection_settings().file; }
+
 asio::awaitable<bool> share_link_probe(const Library& library) {
   std::function<bool()> read = [dot = dot_dir(library.root), uuid = library.manifest.library_uuid] {
     auto manifest = manifest_read(dot);

@@ -88,6 +88,9 @@ struct Library {
   bool on_network_volume() const { return thumb_cache.on_network_volume; }
 };
 
+// This computer's catalogue file of the library (the file its pool opens); no file access.
+std::filesystem::path catalog_db_path(const Library& library);
+
 // Whether the library folder answers within 5 s: its manifest is read on a blocking thread and
 // must name this library (a folder now holding another library does not answer). Never fails.
 asio::awaitable<bool> share_link_probe(const Library& library);

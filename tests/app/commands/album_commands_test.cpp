@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/library/library.h"
+#include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/library_install/library_fixture.h"
 
@@ -20,21 +21,12 @@ class AlbumCommands : public ::testing::Test {
   // An asset row as an import would leave it; the hash is the seed repeated.
   std::string add_asset(int seed) {
     const std::string id = Uuid::new_v4().to_string();
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", seed);
-    std::string hash;
-    for (int i = 0; i < 32; ++i) hash += hex;
+    const std::string hash = testing::seeded_hash_hex(seed);
     sql("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) VALUES ('" + id +
         "', 'photo', 'p" + std::to_string(seed) + ".jpg', x'" + hash + "', 'p.jpg', 1)");
     return id;
   }
-  std::vector<std::string> sql(const std::string& statement) {
-    auto connection = program.state->current_library()->pool.acquire().value();
-    auto query = connection->prepare(statement).value();
-    std::vector<std::string> rows;
-    while (query.step().value()) rows.push_back(query.column_count() > 0 ? query.column_text(0) : "");
-    return rows;
-  }
+  std::vector<std::string> sql(const std::string& statement) { return testing::catalogue_rows(*program.state, statement); }
   std::vector<std::string> members(const std::string& album) {
     return sql("SELECT a.id FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash WHERE m.album_id = '" +
                album + "' AND m.present = 1 ORDER BY m.position, m.asset_hash");

@@ -332,14 +332,22 @@ TEST_F(LeaseFileTest, AFileTheTakeCouldNotWriteCompletelyIsRemoved) {
   taken(other);
 }
 
-// Exclusive creation and the token-named moves let exactly one of several racing takers win,
-// on an empty folder and on a stale lease alike.
+std::int64_t wall_clock_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Exclusive creation, the takeover guard and the token-named moves let exactly one of several
+// racing takers win, on an empty folder and on a stale lease alike. The clock reads the wall
+// clock here, as guard files are judged by their file times.
 TEST_F(LeaseFileTest, RacingTakersAdmitExactlyOne) {
   constexpr int kTakers = 6;
+  const std::int64_t now = wall_clock_ms();
+  auto clock = std::make_shared<ManualClock>(now);
   for (const bool stale_first : {false, true}) {
     for (int round = 0; round < 10; ++round) {
       fs::remove_all(leases_dir(root()));
-      if (stale_first) write_lease(other_lease(kNow - 700000));
+      if (stale_first) write_lease(other_lease(now - 700000));
       std::vector<Uuid> devices(kTakers);
       for (Uuid& device : devices) device = Uuid::new_v4();
       std::vector<Result<LeaseAcquisition, IoError>> results(kTakers, make_unexpected(IoError{}));
@@ -348,7 +356,7 @@ TEST_F(LeaseFileTest, RacingTakersAdmitExactlyOne) {
       for (int i = 0; i < kTakers; ++i) {
         threads.emplace_back([&, i] {
           while (!go.load()) std::this_thread::yield();
-          results[i] = lease_acquire(root(), "ml", "taker " + std::to_string(i), devices[i], clock_);
+          results[i] = lease_acquire(root(), "ml", "taker " + std::to_string(i), devices[i], clock);
         });
       }
       go = true;
@@ -364,18 +372,42 @@ TEST_F(LeaseFileTest, RacingTakersAdmitExactlyOne) {
       for (int i = 0; i < kTakers; ++i) {
         if (results[i]->index() == 0) {
           EXPECT_EQ(std::get<0>(*results[i]).token, record.token);
-        } else if (!stale_first) {
-          EXPECT_EQ(std::get<1>(*results[i]), (LeaseHolder{record.device_name, record.device_id}));
         } else {
-          // A lease put back during a takeover may name a taker whose file a later takeover
-          // moved aside again; it is always one of the takers, never the stale lease.
-          const Uuid named = std::get<1>(*results[i]).device_id;
-          EXPECT_NE(std::find(devices.begin(), devices.end(), named), devices.end());
+          EXPECT_EQ(std::get<1>(*results[i]), (LeaseHolder{record.device_name, record.device_id}));
         }
       }
       EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
     }
   }
+}
+
+// A takeover guard left by a taker that died mid-takeover blocks takeovers only until it ages out;
+// a fresh one makes the taker wait for it rather than move the lease.
+TEST_F(LeaseFileTest, ALeftoverTakeoverGuardIsClearedAndAFreshOneWaitedFor) {
+  const std::int64_t now = wall_clock_ms();
+  auto clock = std::make_shared<ManualClock>(now);
+  const fs::path guard = leases_dir(root()) / "ml.json.takeover";
+
+  write_lease(other_lease(now - 700000));
+  ASSERT_TRUE(platform::write_file_synced(guard, "someone"));
+  fs::last_write_time(guard, fs::last_write_time(guard) - std::chrono::minutes(10));
+  taken(lease_acquire(root(), "ml", "this computer", self_, clock));
+  EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
+
+  fs::remove_all(leases_dir(root()));
+  const LeaseRecord stale = other_lease(now - 700000);
+  write_lease(stale);
+  ASSERT_TRUE(platform::write_file_synced(guard, "someone"));
+  std::optional<LeaseRecord> while_guarded;
+  std::thread finisher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    while_guarded = on_disk();
+    fs::remove(guard);
+  });
+  taken(lease_acquire(root(), "ml", "this computer", self_, clock));
+  finisher.join();
+  EXPECT_EQ(while_guarded, stale);
+  EXPECT_EQ(leases_folder(), std::vector<std::string>{"ml.json"});
 }
 
 }  // namespace
