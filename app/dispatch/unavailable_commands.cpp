@@ -15,7 +15,6 @@ constexpr std::string_view kUnavailable[] = {
     "import_paths",
     // Sync and reconcile (app/commands/sync_commands)
     "library_sync_scan",
-    "library_sync_status",
     "library_watch",
     // Browsing and asset actions (app/commands/browse_commands)
     "library_asset_set_video_thumbs",

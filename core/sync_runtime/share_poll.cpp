@@ -31,12 +31,6 @@ Status<LibraryError> exchange(const SyncSite& site, bool draining) {
   return {};
 }
 
-Result<OutboxStats, LibraryError> outbox_stats(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  return store_outbox_stats(**connection);
-}
-
 }  // namespace
 
 void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
@@ -70,7 +64,7 @@ asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
     }
     co_return;
   }
-  auto stats = co_await sync_blocking(library, &outbox_stats);
+  auto stats = co_await sync_blocking(library, &sync_outbox_stats);
   if (!stats) {
     sync_warn("op log: reading the outbox failed", stats.error());
     co_return;

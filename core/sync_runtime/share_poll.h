@@ -1,5 +1,5 @@
 #pragma once
-// For a library on a network share: every 5 s a step probes the folder, moves the share link
+// Every 5 s a step probes the folder, moves the share link
 // between online, unanswered, offline and draining, sends what waits while draining, pulls other
 // computers' operations and keeps the time of the last step that ended caught up.
 #include <cstdint>

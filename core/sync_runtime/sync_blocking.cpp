@@ -10,4 +10,10 @@ LibraryError sync_step_lost(const TaskFailure& failure) {
   return LibraryError::io("<sync>", IoError::with_message(std::errc::io_error, failure.text()));
 }
 
+Result<OutboxStats, LibraryError> sync_outbox_stats(const SyncSite& site) {
+  auto connection = site.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  return store_outbox_stats(**connection);
+}
+
 }  // namespace quillory

@@ -9,6 +9,7 @@
 #include "core/compute/task.h"
 #include "core/library/library.h"
 #include "core/library/library_error.h"
+#include "core/oplog/store.h"
 #include "core/sync/library_site.h"
 #include "core/sync/sync_site.h"
 
@@ -17,10 +18,15 @@ namespace quillory {
 // A blocking thread that ended without an answer, as the exchange reports it: Io naming "<sync>".
 LibraryError sync_step_lost(const TaskFailure& failure);
 
-// Runs step(site) on the blocking pool; the step's own outcome, or sync_step_lost.
+// The outbox's count and newest stamp, on a pooled connection of the site's catalogue.
+Result<OutboxStats, LibraryError> sync_outbox_stats(const SyncSite& site);
+
+// Runs step(site) on the blocking pool; the step's own outcome, or sync_step_lost. Await it at
+// once: the library is copied when the coroutine starts. GCC 12 destroys some temporaries of a
+// co_await expression twice, so the step should be a lambda without owning captures.
 template <class F>
-asio::awaitable<std::invoke_result_t<F&, const SyncSite&>> sync_blocking(std::shared_ptr<Library> library, F step) {
-  auto job = [library = std::move(library), step = std::move(step)]() mutable {
+asio::awaitable<std::invoke_result_t<F&, const SyncSite&>> sync_blocking(const std::shared_ptr<Library>& held, F step) {
+  auto job = [library = held, step = std::move(step)]() mutable {
     const SyncSite site = library_sync_site(*library);
     return step(site);
   };

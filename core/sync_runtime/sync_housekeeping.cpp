@@ -35,25 +35,30 @@ void warn_failed(std::string_view message, const R& outcome) {
 
 QUILLORY_ASIO_FRAMES_BEGIN
 
+// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   // An open that skipped its repairs (the folder did not answer) leaves them to the first run
   // that finds the link online.
   if (library->repairs_pending.exchange(false)) {
-    co_await dimension_backfill(library->pool, library->root);
-    co_await media_types_backfill_at_open(*library);
+    auto dimensions = dimension_backfill(library->pool, library->root);
+    co_await std::move(dimensions);
+    auto media_types = media_types_backfill_at_open(*library);
+    co_await std::move(media_types);
   }
-  warn_failed("op log: reading the share failed",
-              co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); }));
-  warn_failed("op log: writing a snapshot failed",
-              co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); }));
-  warn_failed("op log: pruning old segments failed",
-              co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); }));
-  warn_failed("op log: cleaning up old snapshots failed", co_await sync_blocking(library, &snapshots_clean));
+  const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
+  warn_failed("op log: reading the share failed", pulled);
+  const auto snapshot = co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); });
+  warn_failed("op log: writing a snapshot failed", snapshot);
+  const auto pruned = co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); });
+  warn_failed("op log: pruning old segments failed", pruned);
+  const auto cleaned = co_await sync_blocking(library, &snapshots_clean);
+  warn_failed("op log: cleaning up old snapshots failed", cleaned);
 }
 
 asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> library) {
   if (share_link_state(*library) != LinkState::Online) co_return;
-  co_await sync_housekeeping(std::move(library));
+  auto run = sync_housekeeping(std::move(library));
+  co_await std::move(run);
 }
 
 QUILLORY_ASIO_FRAMES_END

@@ -48,12 +48,6 @@ LoopRegistry& loop_registry() {
   return registry;
 }
 
-Result<OutboxStats, LibraryError> outbox_stats(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  return store_outbox_stats(**connection);
-}
-
 struct LoopState {
   std::shared_ptr<Library> library;
   std::optional<Task<void>> housekeeping;
@@ -65,7 +59,7 @@ struct LoopState {
 QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<void> flush_if_due(LoopState& loop) {
-  auto stats = co_await sync_blocking(loop.library, &outbox_stats);
+  auto stats = co_await sync_blocking(loop.library, &sync_outbox_stats);
   if (!stats) {
     sync_warn("op log: flush failed, ops stay in the outbox", stats.error());
     loop.retry_not_before = std::chrono::steady_clock::now() + kFlushRetryDelay;
@@ -103,8 +97,10 @@ asio::awaitable<void> sync_flush_loop(std::shared_ptr<Library> library, ChannelR
   if (previous_ended) co_await previous_ended->ready();
   previous_ended.reset();
 
-  std::optional<Task<void>> poll;
-  if (library->on_network_volume()) poll.emplace(spawn(share_poll_loop(library)));
+  // Every library is polled, not only one on a network volume: a library on a local disk is
+  // shared too (a folder another program keeps in step, or two users of one computer), and
+  // without the poll other computers' changes would arrive only with the hourly housekeeping.
+  Task<void> poll = spawn(share_poll_loop(library));
   LoopState loop;
   loop.library = library;
   loop.was_online = share_link_state(*library) == LinkState::Online;
@@ -122,7 +118,7 @@ asio::awaitable<void> sync_flush_loop(std::shared_ptr<Library> library, ChannelR
     housekeeping_schedule(loop);
   }
 
-  if (poll) poll->cancel();
+  poll.cancel();
   co_await last_flush(library);
   (void)ended;  // closes the ended channel when the frame goes, after the last flush
 }

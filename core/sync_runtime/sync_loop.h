@@ -1,7 +1,6 @@
 #pragma once
 // One background loop per open library: it sends this computer's journaled operations while
-// the library folder answers, runs the share poll for a library on a network share and
-// schedules the housekeeping. Stopping it makes a last flush. One catalogue never has two
+// the library folder answers, runs the share poll and schedules the housekeeping. Stopping it makes a last flush. One catalogue never has two
 // loops in this process: starting a loop stops the catalogue's earlier one and waits for its
 // end before the new one begins.
 #include <chrono>

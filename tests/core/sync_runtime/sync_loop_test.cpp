@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -91,6 +92,8 @@ TEST_F(SyncLoopTest, AFullBatchGoesAtOnce) {
 }
 
 TEST_F(SyncLoopTest, OfflineLinkNeitherFlushesNorMakesALastFlush) {
+  // The folder does not answer the share poll's probes either.
+  std::filesystem::rename(dot_dir(root()), dir / "hidden");
   share_link_mark_unanswered(*library);
   clock->advance(kShareOfflineAfterMs);
   share_link_mark_unanswered(*library);
@@ -99,9 +102,22 @@ TEST_F(SyncLoopTest, OfflineLinkNeitherFlushesNorMakesALastFlush) {
   change(1);
   clock->advance(5000);
   std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(share_link_state(*library), LinkState::Offline);
   stop(std::move(loop));
   EXPECT_EQ(waiting(), 1u);
+  std::filesystem::rename(dir / "hidden", dot_dir(root()));
   EXPECT_EQ(segments(), 0u);
+}
+
+TEST_F(SyncLoopTest, ThePollBringsAnOfflineLinkBackThroughDrainingAndSendsWhatWaited) {
+  share_link_mark_unanswered(*library);
+  clock->advance(kShareOfflineAfterMs);
+  share_link_mark_unanswered(*library);
+  change(1);
+  SyncLoopHandle loop = sync_loop_start(library);
+  ASSERT_TRUE(eventually([&] { return share_link_state(*library) == LinkState::Online && waiting() == 0; }));
+  EXPECT_EQ(library->last_sync_ms.load(), clock->now());
+  stop(std::move(loop));
 }
 
 TEST_F(SyncLoopTest, DrainingLinkMakesTheLastFlush) {
@@ -117,19 +133,23 @@ TEST_F(SyncLoopTest, DrainingLinkMakesTheLastFlush) {
 }
 
 TEST_F(SyncLoopTest, AFailedFlushWaitsThirtySecondsEvenWhenTheWallClockGoesBack) {
-  // Without its .quillory folder the library cannot publish: the flush fails.
-  std::filesystem::rename(dot_dir(root()), dir / "hidden");
+  // A file where this computer's segment folder belongs: publishing fails, the folder answers.
+  const std::filesystem::path own = device_sync_dir(root(), library->identity.id);
+  std::filesystem::create_directories(own.parent_path());
+  std::ofstream(own) << "in the way";
   SyncLoopHandle loop = sync_loop_start(library);
   change(1);
   clock->advance(5000);
   ASSERT_TRUE(eventually([&] { return testing::CapturedLog::count(log.take(), "op log: flush failed") > 0; }));
-  std::filesystem::rename(dir / "hidden", dot_dir(root()));
+  std::filesystem::remove(own);
   clock->advance(-86'400'000);  // a day back, then far forward: neither ends the delay
   std::this_thread::sleep_for(1200ms);
   clock->advance(2 * 86'400'000);
   std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(share_link_state(*library), LinkState::Online);
   EXPECT_EQ(waiting(), 1u) << "tried again within the retry delay";
   stop(std::move(loop));
+  EXPECT_EQ(waiting(), 0u) << "the last flush is not held back";
 }
 
 TEST_F(SyncLoopTest, StartingASecondLoopForTheCatalogueEndsTheFirst) {
