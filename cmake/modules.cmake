@@ -105,11 +105,11 @@ quillory_module(core/actions DEPENDS library query decode editor)
 quillory_module(core/sync DEPENDS library oplog editor)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/video DEPENDS library oplog decode process)
-quillory_module(core/import DEPENDS library oplog query hash exif quicktime decode media_types thumbs video)
+quillory_module(core/import DEPENDS library oplog query albums hash exif quicktime decode media_types thumbs video)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
-quillory_module(app DEPENDS housekeeping sync_runtime albums thumbs video mlrt actions
+quillory_module(app DEPENDS housekeeping sync_runtime albums import thumbs video mlrt actions
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 

@@ -10,6 +10,7 @@
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
 #include "app/commands/face_models_commands.h"
+#include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
@@ -20,6 +21,7 @@
 #include "app/commands/theme_commands.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/commands/video_commands.h"
+#include "app/commands/video_thumbs_commands.h"
 #include "app/commands/update_commands.h"
 #include "app/dispatch/command_table.h"
 #include "app/dispatch/unavailable_commands.h"
@@ -80,6 +82,8 @@ constexpr CommandBinding kBindings[] = {
     {"library_asset_copy_image", nullptr, library_asset_copy_image},
     {"library_asset_reveal", nullptr, library_asset_reveal},
     {"library_asset_export", nullptr, library_asset_export},
+    {"library_assets_missing_video_thumbs", nullptr, library_assets_missing_video_thumbs},
+    {"library_asset_set_video_thumbs", nullptr, library_asset_set_video_thumbs},
     {"clipboard_write_text", nullptr, clipboard_write_text},
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
@@ -98,6 +102,7 @@ constexpr CommandBinding kBindings[] = {
     {"albums_remove_assets", nullptr, albums_remove_assets},
     {"albums_set_position", nullptr, albums_set_position},
     {"albums_set_cover", nullptr, albums_set_cover},
+    {"import_paths", nullptr, import_paths},
 };
 
 struct BindingIndex {

@@ -1,7 +1,6 @@
 #include "app/dispatch/progress_messages.h"
 
 #include "core/base/overloaded.h"
-#include "core/base/path_text.h"
 
 namespace quillory {
 
@@ -11,19 +10,6 @@ Json tagged(std::string_view type) {
   Json message = Json::object();
   message["type"] = type;
   return message;
-}
-
-// The path member of an import message, if it has one.
-const std::filesystem::path* import_event_path(const ImportEvent& event) {
-  return std::visit(
-      [](const auto& e) -> const std::filesystem::path* {
-        if constexpr (requires { e.path; }) {
-          return &e.path;
-        } else {
-          return nullptr;
-        }
-      },
-      event.value);
 }
 
 Status<std::string> send(shell::Channel& channel, const Json& message) {
@@ -75,60 +61,70 @@ Json scan_event_json(const ScanEvent& event) {
                     event.value);
 }
 
-Result<Json, std::string> import_event_json(const ImportEvent& event) {
-  // Linux names are bytes: one that is not UTF-8 cannot be a JSON string.
-  if (const std::filesystem::path* path = import_event_path(event); path && !utf8_valid(path->native())) {
-    return make_unexpected("the path " + path_text(*path) + " is not valid UTF-8 and cannot be sent");
-  }
+Json import_stats_json(const ImportStats& stats) {
+  Json m = Json::object();
+  m["total_files"] = stats.total_files;
+  m["imported_photos"] = stats.imported_photos;
+  m["imported_videos"] = stats.imported_videos;
+  m["restored"] = stats.restored;
+  m["skipped"] = stats.skipped;
+  m["failed"] = stats.failed;
+  m["not_media"] = stats.not_media;
+  m["cancelled"] = stats.cancelled;
+  return m;
+}
+
+Json import_event_json(const ImportEvent& event) {
+  using namespace import_events;
   return std::visit(Overloaded{
-                        [](const ImportEvent::Scanning&) { return tagged("scanning"); },
-                        [](const ImportEvent::Started& e) {
+                        [](const Scanning&) { return tagged("scanning"); },
+                        [](const Started& e) {
                           Json m = tagged("started");
                           m["total_files"] = e.total_files;
                           return m;
                         },
-                        [](const ImportEvent::FileStarted& e) {
+                        [](const FileStarted& e) {
                           Json m = tagged("file_started");
-                          m["path"] = e.path.native();
+                          m["path"] = e.path;
                           return m;
                         },
-                        [](const ImportEvent::FileImported& e) {
+                        [](const FileImported& e) {
                           Json m = tagged("file_imported");
-                          m["asset_id"] = e.asset_id.to_string();
-                          m["path"] = e.path.native();
+                          m["asset_id"] = e.asset_id;
+                          m["path"] = e.path;
                           m["asset_kind"] = e.asset_kind;
                           return m;
                         },
-                        [](const ImportEvent::FileRestored& e) {
+                        [](const FileRestored& e) {
                           Json m = tagged("file_restored");
-                          m["asset_id"] = e.asset_id.to_string();
-                          m["path"] = e.path.native();
+                          m["asset_id"] = e.asset_id;
+                          m["path"] = e.path;
                           return m;
                         },
-                        [](const ImportEvent::FileSkipped& e) {
+                        [](const FileSkipped& e) {
                           Json m = tagged("file_skipped");
-                          m["path"] = e.path.native();
-                          m["existing_asset_id"] = e.existing_asset_id.to_string();
+                          m["path"] = e.path;
+                          m["existing_asset_id"] = e.existing_asset_id;
                           return m;
                         },
-                        [](const ImportEvent::FileFailed& e) {
+                        [](const FileFailed& e) {
                           Json m = tagged("file_failed");
-                          m["path"] = e.path.native();
+                          m["path"] = e.path;
                           m["error"] = e.error;
                           return m;
                         },
-                        [](const ImportEvent::FileNotMedia& e) {
+                        [](const FileNotMedia& e) {
                           Json m = tagged("file_not_media");
-                          m["path"] = e.path.native();
+                          m["path"] = e.path;
                           return m;
                         },
-                        [](const ImportEvent::Finished& e) {
+                        [](const Finished& e) {
                           Json m = tagged("finished");
-                          m["stats"] = e.stats;
+                          m["stats"] = import_stats_json(e.stats);
                           return m;
                         },
                     },
-                    event.value);
+                    event);
 }
 
 Json reconcile_event_json(const ReconcileEvent& event) {
@@ -191,9 +187,7 @@ Status<std::string> progress_send(shell::Channel& channel, const ScanEvent& even
 }
 
 Status<std::string> progress_send(shell::Channel& channel, const ImportEvent& event) {
-  Result<Json, std::string> message = import_event_json(event);
-  if (!message) return make_unexpected(std::move(message.error()));
-  return send(channel, *message);
+  return send(channel, import_event_json(event));
 }
 
 Status<std::string> progress_send(shell::Channel& channel, const ReconcileEvent& event) {

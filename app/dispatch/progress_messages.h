@@ -10,6 +10,7 @@
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
+#include "core/import/import_event.h"
 #include "mlrt/download_event.h"
 
 namespace quillory {
@@ -33,43 +34,6 @@ struct ScanEvent {
   std::variant<Started, Progress, Finished, Failed> value;
 };
 
-// An import or the adoption of a folder.
-struct ImportEvent {
-  struct Scanning {};
-  struct Started {
-    std::uint64_t total_files;
-  };
-  struct FileStarted {
-    std::filesystem::path path;
-  };
-  struct FileImported {
-    Uuid asset_id;
-    std::filesystem::path path;
-    std::string asset_kind;  // "photo" or "video"
-  };
-  struct FileRestored {
-    Uuid asset_id;
-    std::filesystem::path path;
-  };
-  struct FileSkipped {
-    std::filesystem::path path;
-    Uuid existing_asset_id;
-  };
-  struct FileFailed {
-    std::filesystem::path path;
-    std::string error;
-  };
-  struct FileNotMedia {
-    std::filesystem::path path;
-  };
-  struct Finished {
-    Json stats;  // the run's ImportStats as its own writer gives it
-  };
-  std::variant<Scanning, Started, FileStarted, FileImported, FileRestored, FileSkipped, FileFailed,
-               FileNotMedia, Finished>
-      value;
-};
-
 // A folder reconcile.
 struct ReconcileEvent {
   struct Scanning {};
@@ -89,8 +53,9 @@ struct ReconcileEvent {
 std::string_view download_failure_code_text(DownloadFailureCode code);
 
 Json scan_event_json(const ScanEvent& event);
-// Fails when a path is not valid UTF-8 and so cannot be written as a JSON string.
-Result<Json, std::string> import_event_json(const ImportEvent& event);
+// An import or the adoption of a folder; paths are already text.
+Json import_event_json(const ImportEvent& event);
+Json import_stats_json(const ImportStats& stats);
 Json reconcile_event_json(const ReconcileEvent& event);
 Json download_event_json(const DownloadEvent& event);
 

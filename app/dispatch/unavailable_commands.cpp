@@ -12,13 +12,9 @@ namespace {
 constexpr std::string_view kUnavailable[] = {
     // Import and adopt (app/commands/import_commands)
     "library_adopt",
-    "import_paths",
     // Sync and reconcile (app/commands/sync_commands)
     "library_sync_scan",
     "library_watch",
-    // Browsing and asset actions (app/commands/browse_commands)
-    "library_asset_set_video_thumbs",
-    "library_assets_missing_video_thumbs",
     // Derived data (app/commands/derived_commands)
     "ml_lease_status",
     // Text recognition and tags (app/commands/ocr_commands)

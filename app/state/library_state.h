@@ -19,6 +19,7 @@
 #include "core/base/named_lock.h"
 #include "core/base/result.h"
 #include "core/compute/async_mutex.h"
+#include "core/jobs/library_job.h"
 
 namespace quillory {
 
@@ -58,6 +59,9 @@ class LibraryState {
 
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
 
+  // Held by the one library job (import, adoption, folder reconcile) that runs now.
+  LibraryJobFlag& library_job() { return library_job_; }
+
   // A new handle to the current library, or none. The handle stays valid after another
   // library has become current.
   std::shared_ptr<Library> current_library() const;
@@ -86,6 +90,7 @@ class LibraryState {
   std::shared_ptr<BackgroundActivity> background_activity_;
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
+  LibraryJobFlag library_job_;
 
   mutable NamedMutex lock_{"library state lock"};
   AppConfig config_;                   // guarded by lock_

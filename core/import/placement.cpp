@@ -1,6 +1,7 @@
 #include "core/import/placement.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,17 +50,27 @@ Status<IoError> copy_bytes(int from, int to) {
   }
 }
 
-// The copy's content, flushed, with the source's modification time; the temporary file is
-// removed on any failure.
-Status<IoError> write_temporary_copy(const std::filesystem::path& source, const std::filesystem::path& tmp) {
+// An import holds this lock on its temporary file until the file is published or removed, so
+// that a sweep (of this or another computer) never takes a copy still being written for stale.
+Result<OwnedFd, IoError> temporary_lock(const std::filesystem::path& tmp) {
+  OwnedFd lock(open_retrying(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0) return make_unexpected(last_error());
+  return lock;
+}
+
+// The copy's content, flushed, with the source's modification time, and the lock held on it;
+// the temporary file is removed on any failure.
+Result<OwnedFd, IoError> write_temporary_copy(const std::filesystem::path& source, const std::filesystem::path& tmp) {
   OwnedFd from(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (from.get() < 0) return make_unexpected(last_error());
   OwnedFd to(open_retrying(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (to.get() < 0) return make_unexpected(last_error());
-  const auto failed = [&](IoError error) -> Status<IoError> {
+  const auto failed = [&](IoError error) -> Result<OwnedFd, IoError> {
     ::unlink(tmp.c_str());
     return make_unexpected(std::move(error));
   };
+  auto lock = temporary_lock(tmp);
+  if (!lock) return failed(lock.error());
   if (auto copied = copy_bytes(from.get(), to.get()); !copied) return failed(copied.error());
   if (::fsync(to.get()) != 0) return failed(last_error());
   struct stat info {};
@@ -72,7 +83,7 @@ Status<IoError> write_temporary_copy(const std::filesystem::path& source, const 
     }
   }
   if (to.close() != 0) return failed(last_error());
-  return {};
+  return std::move(*lock);
 }
 
 std::filesystem::path temporary_beside(const std::filesystem::path& destination) {
@@ -91,7 +102,8 @@ Result<Placed, std::string> relativized(const std::filesystem::path& root, const
 Status<IoError> copy_preserving_mtime(const std::filesystem::path& source, const std::filesystem::path& destination) {
   if (auto made = create_parents(destination); !made) return made;
   const auto tmp = temporary_beside(destination);
-  if (auto written = write_temporary_copy(source, tmp); !written) return written;
+  auto locked = write_temporary_copy(source, tmp);
+  if (!locked) return make_unexpected(std::move(locked.error()));
   if (auto published = platform::rename_no_replace(tmp, destination); !published) {
     ::unlink(tmp.c_str());
     return published;
@@ -118,6 +130,15 @@ Status<IoError> move_file(const std::filesystem::path& source, const std::filesy
     return make_unexpected(error);
   }
   return {};
+}
+
+bool placed_already(const std::filesystem::path& library_root, const std::filesystem::path& source,
+                    const std::string& destination_rel) {
+  std::error_code ec;
+  const auto destination = std::filesystem::absolute(library_path_resolve(library_root, destination_rel), ec);
+  if (ec) return false;
+  const auto file = std::filesystem::absolute(source, ec);
+  return !ec && destination.lexically_normal() == file.lexically_normal();
 }
 
 Result<Placed, std::string> place_file(const Placement& placement, const std::filesystem::path& library_root,
@@ -155,7 +176,10 @@ void remove_stale_import_temporaries(const std::filesystem::path& folder) {
   if (ec) return;
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return;
-    if (it->path().filename().native().starts_with(kImportTempPrefix)) ::unlink(it->path().c_str());
+    if (!it->path().filename().native().starts_with(kImportTempPrefix)) continue;
+    // A lock that cannot be had belongs to a copy still being written.
+    OwnedFd lock(open_retrying(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
   }
 }
 

@@ -30,6 +30,11 @@ struct Placed {
 // Temporary files of a copy in progress begin with this; the walks never look at dot names.
 inline constexpr std::string_view kImportTempPrefix = ".quillory-import-";
 
+// Whether the file already lies at its destination (relative to the library root), compared
+// piece by piece; such a file is catalogued in place, never copied onto itself.
+bool placed_already(const std::filesystem::path& library_root, const std::filesystem::path& source,
+                    const std::string& destination_rel);
+
 // "copy failed: ", "move failed: " or "relativize failed: " and the cause.
 Result<Placed, std::string> place_file(const Placement& placement, const std::filesystem::path& library_root,
                                        const std::filesystem::path& source);
@@ -47,8 +52,8 @@ Status<IoError> copy_preserving_mtime(const std::filesystem::path& source, const
 // removed again when the source cannot be deleted. Never replaces the destination.
 Status<IoError> move_file(const std::filesystem::path& source, const std::filesystem::path& destination);
 
-// Removes the temporaries that an interrupted import left in a folder. Only for a moment when
-// no import runs.
+// Removes the temporaries that interrupted imports left in a folder; one whose copy is still
+// being written (its writer holds a lock on it) stays.
 void remove_stale_import_temporaries(const std::filesystem::path& folder);
 
 }  // namespace quillory

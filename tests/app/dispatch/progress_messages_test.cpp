@@ -28,42 +28,37 @@ TEST(ProgressMessages, ScanEventsAreTaggedWithMembersInOrder) {
 }
 
 TEST(ProgressMessages, ImportEventsKeepTheirOwnMemberOrders) {
-  const Json stats = R"({"total_files":3,"imported_photos":1,"imported_videos":1,"restored":0,"skipped":1,
-                         "failed":0,"not_media":0,"cancelled":false})"_json;
+  using namespace import_events;
+  const std::string asset = kAsset.to_string();
+  const std::string other = kOther.to_string();
+  ImportStats stats;
+  stats.total_files = 3;
+  stats.imported_photos = 1;
+  stats.imported_videos = 1;
+  stats.skipped = 1;
+  stats.cancelled = true;
   const std::pair<ImportEvent, std::string> cases[] = {
-      {{ImportEvent::Scanning{}}, R"({"type":"scanning"})"},
-      {{ImportEvent::Started{kU64Max}}, R"({"type":"started","total_files":18446744073709551615})"},
-      {{ImportEvent::FileStarted{"/in/a.jpg"}}, R"({"type":"file_started","path":"/in/a.jpg"})"},
-      {{ImportEvent::FileImported{kAsset, "/in/a.mov", "video"}},
+      {Scanning{}, R"({"type":"scanning"})"},
+      {Started{kU64Max}, R"({"type":"started","total_files":18446744073709551615})"},
+      {FileStarted{"/in/a.jpg"}, R"({"type":"file_started","path":"/in/a.jpg"})"},
+      {FileImported{asset, "/in/a.mov", "video"},
        R"({"type":"file_imported","asset_id":"0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b","path":"/in/a.mov","asset_kind":"video"})"},
-      {{ImportEvent::FileRestored{kAsset, "/in/b.jpg"}},
+      {FileRestored{asset, "/in/b.jpg"},
        R"({"type":"file_restored","asset_id":"0b6f3e4e-8d1c-4a6b-9f00-1c2d3e4f5a6b","path":"/in/b.jpg"})"},
-      {{ImportEvent::FileSkipped{"/in/c.jpg", kOther}},
+      {FileSkipped{"/in/c.jpg", other},
        R"({"type":"file_skipped","path":"/in/c.jpg","existing_asset_id":"11111111-2222-4333-8444-555555555555"})"},
-      {{ImportEvent::FileFailed{"/in/say \"hi\"\\.jpg", "broken"}},
+      {FileFailed{"/in/say \"hi\"\\.jpg", "broken"},
        R"({"type":"file_failed","path":"/in/say \"hi\"\\.jpg","error":"broken"})"},
-      {{ImportEvent::FileNotMedia{"/in/n\xc3\xa4me.txt"}},
-       "{\"type\":\"file_not_media\",\"path\":\"/in/n\xc3\xa4me.txt\"}"},
-      {{ImportEvent::Finished{stats}}, R"({"type":"finished","stats":)" + json_write_compact(stats) + "}"},
+      {FileNotMedia{"/in/n\xc3\xa4me.txt"}, "{\"type\":\"file_not_media\",\"path\":\"/in/n\xc3\xa4me.txt\"}"},
+      {Finished{stats},
+       R"({"type":"finished","stats":{"total_files":3,"imported_photos":1,"imported_videos":1,"restored":0,)"
+       R"("skipped":1,"failed":0,"not_media":0,"cancelled":true}})"},
   };
   for (const auto& [event, text] : cases) {
-    Result<Json, std::string> message = import_event_json(event);
-    ASSERT_TRUE(message.has_value()) << text;
-    EXPECT_EQ(json_write_compact(*message), text);
-    EXPECT_TRUE(json_parse_strict(json_write_compact(*message)).has_value());
+    const std::string written = json_write_compact(import_event_json(event));
+    EXPECT_EQ(written, text);
+    EXPECT_TRUE(json_parse_strict(written).has_value());
   }
-}
-
-TEST(ProgressMessages, AnImportPathThatIsNotUtf8IsNotSent) {
-  testing::FakeChannel channel;
-  const ImportEvent bad{ImportEvent::FileStarted{"/in/bad\xff.jpg"}};
-  EXPECT_FALSE(import_event_json(bad).has_value());
-  EXPECT_FALSE(progress_send(channel, bad).has_value());
-  EXPECT_TRUE(channel.messages().empty());
-
-  ASSERT_TRUE(progress_send(channel, ImportEvent{ImportEvent::FileStarted{"/in/good.jpg"}}).has_value());
-  ASSERT_EQ(channel.messages().size(), 1u);
-  EXPECT_EQ(json_write_compact(channel.messages()[0]), R"({"type":"file_started","path":"/in/good.jpg"})");
 }
 
 TEST(ProgressMessages, ReconcileAndDownloadEventsAreTaggedWithMembersInOrder) {

@@ -1,6 +1,7 @@
 #include "core/import/placement.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/import/path_probes.h"
+#include "platform/owned_fd.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -99,10 +101,18 @@ TEST(PlaceFile, InPlaceOutsideTheRootIsRefused) {
   EXPECT_TRUE(placed.error().starts_with("relativize failed: path ")) << placed.error();
 }
 
-TEST(PlaceFile, StaleTemporariesOfAnInterruptedImportAreRemoved) {
+TEST(PlaceFile, StaleTemporariesOfAnInterruptedImportAreRemovedButNotOnesBeingWritten) {
   TempDir tmp;
-  write(tmp / (std::string(kImportTempPrefix) + "x.part"), "half");
+  const std::string stale = std::string(kImportTempPrefix) + "x.part";
+  const std::string busy = std::string(kImportTempPrefix) + "y.part";
+  write(tmp / stale, "half");
+  write(tmp / busy, "being written");
   write(tmp / "kept.jpg", "x");
+  platform::OwnedFd writer(::open((tmp / busy).c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
+  remove_stale_import_temporaries(tmp.path());
+  EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{busy, "kept.jpg"}));
+  writer.reset();
   remove_stale_import_temporaries(tmp.path());
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"kept.jpg"});
 }

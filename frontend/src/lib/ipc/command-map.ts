@@ -62,7 +62,7 @@ export interface CommandMap {
     { viewerOffsetMinutes: number; month: number; day: number; beforeYear: number },
     R.JsonRecord
   >;
-  library_asset_set_video_thumbs: Call<{ assetId: string; payload: R.JsonValue[] }, R.ThumbRecord[]>;
+  library_asset_set_video_thumbs: Call<{ assetId: string; payload: R.VideoThumbPayload[] }, R.ThumbRecord[]>;
   library_assets_missing_video_thumbs: Call<None, R.MissingVideoThumb[]>;
   library_asset_reveal: Call<Id, null>;
   library_asset_copy_image: Call<Id, null>;

@@ -112,7 +112,15 @@ export type SearchResults = JsonRecord;
 export interface MissingVideoThumb {
   id: string;
   original_path: string;
-  mime_type: string;
+  mime_type: string | null;
+}
+
+// One thumbnail the interface rendered for a video: a WebP file whose long edge is at most `size`.
+export interface VideoThumbPayload {
+  size: number;
+  width: number;
+  height: number;
+  bytes: number[];
 }
 
 export interface GeoPoint {

@@ -1,0 +1,188 @@
+#include "core/import/import_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/editor/export/image_encode.h"
+#include "core/import/import_plan.h"
+#include "tests/core/query/open_library_fixture.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace import_events;
+
+// A JPEG of its own content: the shade makes every file's hash differ.
+void write_jpeg(const fs::path& path, std::uint8_t shade) {
+  DecodedImage image{std::vector<std::uint8_t>(std::size_t{24} * 16 * 4, shade), 24, 16};
+  testing::write_file(path, jpeg_encode_rgb(image, 90).value());
+}
+
+class ImportJobTest : public testing::OpenLibraryTest {
+ protected:
+  ImportJob job() {
+    auto env = std::make_shared<ImportEnv>();
+    env->decoders = std::make_shared<const DecoderList>(default_decoders());
+    auto sink = std::make_shared<const ImportEventSink>([this](const ImportEvent& event) {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+      if (cancel_on_first_start_ && std::holds_alternative<FileStarted>(event)) cancel_->store(true);
+    });
+    return ImportJob{library_, env, cancel_, sink};
+  }
+  ImportStats run_items(std::vector<ImportJobItem> items, std::vector<std::optional<std::string>> albums = {}) {
+    auto ran = block_on(import_items_run(job(), std::move(items), std::move(albums)));
+    EXPECT_TRUE(ran);
+    return ran ? *ran : ImportStats{};
+  }
+  Result<ImportStats, LibraryError> run_paths(std::vector<fs::path> paths) {
+    auto ran = block_on(import_paths_run(job(), std::move(paths)));
+    EXPECT_TRUE(ran);
+    return std::move(*ran);
+  }
+  static ImportJobItem item(const fs::path& source, Placement placement, std::size_t group = 0) {
+    ImportJobItem made;
+    made.candidate.source_path = source;
+    made.candidate.placement = std::move(placement);
+    made.group_index = group;
+    return made;
+  }
+  // The message kinds in order, files named by their source's file name.
+  std::vector<std::string> trace() {
+    std::vector<std::string> out;
+    for (const ImportEvent& event : events_) {
+      std::visit(
+          [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            std::string text = std::is_same_v<E, Scanning>      ? "scanning"
+                               : std::is_same_v<E, Started>     ? "started"
+                               : std::is_same_v<E, FileStarted> ? "start"
+                               : std::is_same_v<E, Finished>    ? "finished"
+                                                                : "outcome";
+            if constexpr (requires { e.path; }) text += " " + fs::path(e.path).filename().string();
+            out.push_back(text);
+          },
+          event);
+    }
+    return out;
+  }
+
+  CancelFlag cancel_ = cancel_flag_new();
+  bool cancel_on_first_start_ = false;
+  std::mutex mutex_;
+  std::vector<ImportEvent> events_;
+};
+
+TEST_F(ImportJobTest, CopiesMovesAndIndexesInPlaceWithOneStartAndOneOutcomePerFile) {
+  write_jpeg(dir_ / "in" / "copied.jpg", 10);
+  write_jpeg(dir_ / "in" / "moved.jpg", 20);
+  write_jpeg(root() / "kept" / "in-place.jpg", 30);
+  testing::write_file(dir_ / "in" / "notes.txt", "plain text");
+  const ImportStats stats = run_items({
+      item(dir_ / "in" / "copied.jpg", placements::Copy{"2024/copied.jpg"}),
+      item(dir_ / "in" / "moved.jpg", placements::Move{"2024/moved.jpg"}),
+      item(root() / "kept" / "in-place.jpg", placements::InPlace{}),
+      item(dir_ / "in" / "notes.txt", placements::Copy{"2024/notes.txt"}),
+      item(dir_ / "in" / "missing.jpg", placements::Copy{"2024/missing.jpg"}),
+  });
+  ImportStats expected;
+  expected.total_files = 5;
+  expected.imported_photos = 3;
+  expected.not_media = 1;
+  expected.failed = 1;
+  EXPECT_EQ(stats, expected);
+  EXPECT_EQ(texts("SELECT original_path FROM assets ORDER BY original_path"),
+            (std::vector<std::string>{"2024/copied.jpg", "2024/moved.jpg", "kept/in-place.jpg"}));
+  EXPECT_TRUE(fs::exists(dir_ / "in" / "copied.jpg"));
+  EXPECT_FALSE(fs::exists(dir_ / "in" / "moved.jpg"));
+  EXPECT_FALSE(fs::exists(root() / "2024" / "notes.txt"));
+
+  const auto seen = trace();
+  ASSERT_EQ(seen.size(), 12u);
+  EXPECT_EQ(seen.front(), "started");
+  EXPECT_EQ(seen.back(), "finished");
+  for (const char* name : {"copied.jpg", "moved.jpg", "in-place.jpg", "notes.txt", "missing.jpg"}) {
+    const auto start = std::find(seen.begin(), seen.end(), std::string("start ") + name);
+    const auto outcome = std::find(seen.begin(), seen.end(), std::string("outcome ") + name);
+    EXPECT_LT(start, outcome) << name;
+    EXPECT_NE(outcome, seen.end()) << name;
+  }
+}
+
+TEST_F(ImportJobTest, ACancelStopsStartingFilesButCountsAndFilesWhatStarted) {
+  std::vector<ImportJobItem> items;
+  for (int i = 0; i < 40; ++i) {
+    write_jpeg(dir_ / "in" / (std::to_string(i) + ".jpg"), static_cast<std::uint8_t>(i));
+    items.push_back(item(dir_ / "in" / (std::to_string(i) + ".jpg"), placements::Copy{"t/" + std::to_string(i) + ".jpg"}));
+  }
+  cancel_on_first_start_ = true;
+  const ImportStats stats = run_items(std::move(items), {std::string("Trip")});
+  EXPECT_TRUE(stats.cancelled);
+  EXPECT_EQ(stats.total_files, 40u);
+  EXPECT_GE(stats.imported_photos, 1u);
+  EXPECT_LE(stats.imported_photos, import_permits()) << "only the files in flight when the flag rose go on";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), static_cast<std::int64_t>(stats.imported_photos));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM album_members m JOIN albums a ON a.id = m.album_id "
+                  "WHERE a.name = 'Trip' AND m.present = 1"),
+            static_cast<std::int64_t>(stats.imported_photos));
+}
+
+TEST_F(ImportJobTest, PickedFoldersBecomeAlbumsAndADayFolderDatesItsFiles) {
+  write_jpeg(dir_ / "picked" / "2021-03-04 Party" / "a.jpg", 1);
+  write_jpeg(dir_ / "picked" / "2021-03-04 Party" / "b.jpg", 2);
+  write_jpeg(dir_ / "picked" / "Rome" / "c.jpg", 3);
+  auto stats = run_paths({dir_ / "picked" / "2021-03-04 Party", dir_ / "picked" / "Rome"});
+  ASSERT_TRUE(stats) << stats.error().message();
+  EXPECT_EQ(stats->imported_photos, 3u);
+  EXPECT_EQ(texts("SELECT a.name || ' ' || COUNT(*) FROM albums a JOIN album_members m ON m.album_id = a.id "
+                  "WHERE m.present = 1 GROUP BY a.id ORDER BY a.name"),
+            (std::vector<std::string>{"Party 2", "Rome 1"}));
+  // Noon UTC of the folder's day stands in for the missing camera time.
+  EXPECT_EQ(texts("SELECT original_path || ' ' || capture_time FROM assets WHERE filename = 'a.jpg'"),
+            std::vector<std::string>{"2021/2021-03-04 Party/a.jpg " + std::to_string(utc_noon_ms({2021, 3, 4}))});
+  EXPECT_EQ(trace().front(), "scanning");
+
+  // The same files again: all already catalogued, nothing copied twice.
+  events_.clear();
+  stats = run_paths({dir_ / "picked"});
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->skipped, 3u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 3);
+}
+
+TEST_F(ImportJobTest, AFileAlreadyWhereThePlanPutsItIsCataloguedInPlace) {
+  write_jpeg(root() / "2021" / "2021-03-04 Party" / "a.jpg", 1);
+  auto stats = run_paths({root() / "2021" / "2021-03-04 Party"});
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->imported_photos, 1u);
+  EXPECT_EQ(texts("SELECT original_path FROM assets"), std::vector<std::string>{"2021/2021-03-04 Party/a.jpg"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(root() / "2021" / "2021-03-04 Party"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImportJobTest, ACancelDuringThePlanEndsWithNothingStarted) {
+  write_jpeg(dir_ / "picked" / "a.jpg", 1);
+  cancel_->store(true);
+  auto stats = run_paths({dir_ / "picked"});
+  ASSERT_TRUE(stats);
+  ImportStats expected;
+  expected.cancelled = true;
+  EXPECT_EQ(*stats, expected);
+  EXPECT_EQ(trace(), (std::vector<std::string>{"scanning", "finished"}));
+}
+
+TEST_F(ImportJobTest, TemporariesOfAnInterruptedCopyAreSweptFromTheDestination) {
+  write_jpeg(dir_ / "picked" / "Rome" / "c.jpg", 3);
+  auto first = run_paths({dir_ / "picked" / "Rome"});
+  ASSERT_TRUE(first);
+  const auto folder = fs::path(root() / texts("SELECT original_path FROM assets")[0]).parent_path();
+  testing::write_file(folder / (std::string(kImportTempPrefix) + "left.part"), "half a copy");
+  write_jpeg(dir_ / "picked" / "Rome" / "d.jpg", 4);
+  ASSERT_TRUE(run_paths({dir_ / "picked" / "Rome"}));
+  EXPECT_FALSE(fs::exists(folder / (std::string(kImportTempPrefix) + "left.part")));
+}
+
+}  // namespace
+}  // namespace quillory
