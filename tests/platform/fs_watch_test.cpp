@@ -70,11 +70,12 @@ TEST(FsWatch, SeesFilesInFoldersThatExistedAndInAFolderMadeAndFilledInOneBurst) 
   EXPECT_TRUE(batches.wait_for_paths({dir / "a" / "b" / "x.jpg", dir / "new", dir / "new" / "deep" / "y.jpg"}));
 }
 
-TEST(FsWatch, AThousandFilesArriveInFewBatches) {
+TEST(FsWatch, AThousandFilesArriveInAtMostOneBatchPerTick) {
   testing::TempDir dir;
   Batches batches;
   auto watcher = FsWatcher::start(dir.path(), {}, batches.handler());
   ASSERT_TRUE(watcher) << watcher.error();
+  const auto started = std::chrono::steady_clock::now();
   std::set<fs::path> written;
   for (int i = 0; i < 1000; ++i) {
     const fs::path file = dir / ("f" + std::to_string(i) + ".jpg");
@@ -82,7 +83,10 @@ TEST(FsWatch, AThousandFilesArriveInFewBatches) {
     written.insert(file);
   }
   ASSERT_TRUE(batches.wait_for_paths(written));
-  EXPECT_LE(batches.count(), 20u);
+  // Never a batch per file: at most one per 100 ms tick, however slowly the files came.
+  const auto ticks = (std::chrono::steady_clock::now() - started) / FsWatchOptions{}.tick;
+  EXPECT_LE(batches.count(), static_cast<std::size_t>(ticks) + 1);
+  EXPECT_LT(batches.count(), 1000u / 4);
 }
 
 TEST(FsWatch, AFolderBeyondTheWatchLimitIsReportedOnceAndPassedOverOnATimer) {
