@@ -88,7 +88,7 @@ quillory_module(core/db DEPENDS base LIBS SQLite::SQLite3 OpenSSL::Crypto)
 quillory_module(core/hash DEPENDS base platform LIBS blake3)
 quillory_module(core/quicktime DEPENDS base hash)
 quillory_module(core/exif DEPENDS base quicktime)
-quillory_module(core/decode DEPENDS base platform observability compute LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
+quillory_module(core/decode DEPENDS base platform observability compute exif LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
 quillory_expose_folder(quillory_decode PRIVATE rawlink)  # the RAW bridge's calling convention
 quillory_module(core/media_types DEPENDS base quicktime)
 quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig::MEDIA)
@@ -101,6 +101,7 @@ quillory_module(core/library DEPENDS base platform observability compute db jobs
 quillory_module(core/oplog DEPENDS library editor)
 quillory_module(core/query DEPENDS library oplog)
 quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
+quillory_module(core/search DEPENDS library query LIBS ICU::uc)
 quillory_module(core/actions DEPENDS library query decode editor)
 quillory_module(core/sync DEPENDS library oplog editor)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
@@ -110,7 +111,7 @@ quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libc
 quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
 quillory_module(core/folder_watch DEPENDS library import)
-quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums import thumbs video mlrt actions
+quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import thumbs video mlrt actions
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 

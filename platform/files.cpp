@@ -148,8 +148,14 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
   return read_all(fd, path, max_bytes);
 }
 
-Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
-                                             std::size_t max_bytes) {
+namespace {
+
+struct OpenedBelow {
+  OwnedFd fd;
+  std::filesystem::path real;
+};
+
+Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& folder, const std::filesystem::path& path) {
   OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ELOOP) {
@@ -164,13 +170,29 @@ Result<std::string, IoError> read_file_below(const std::filesystem::path& folder
     return make_unexpected(IoError::with_message(std::errc::invalid_argument, path_text(path) + " is not a regular file"));
   }
   // Judged on what was opened, so that a folder swapped for a link after the open cannot lead out.
-  const std::optional<std::filesystem::path> opened = real_path("/proc/self/fd/" + std::to_string(fd.get()));
+  std::optional<std::filesystem::path> opened = real_path("/proc/self/fd/" + std::to_string(fd.get()));
   const std::optional<std::filesystem::path> real_folder = real_path(folder);
   if (!opened || !real_folder || !path_is_within(*opened, *real_folder)) {
     return make_unexpected(IoError::with_message(std::errc::permission_denied,
                                                  path_text(path) + " leads out of " + path_text(folder)));
   }
-  return read_all(fd, path, max_bytes);
+  return OpenedBelow{std::move(fd), std::move(*opened)};
+}
+
+}  // namespace
+
+Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
+                                             std::size_t max_bytes) {
+  auto opened = open_regular_below(folder, path);
+  if (!opened) return make_unexpected(opened.error());
+  return read_all(opened->fd, path, max_bytes);
+}
+
+Result<std::filesystem::path, IoError> regular_file_below(const std::filesystem::path& folder,
+                                                          const std::filesystem::path& path) {
+  auto opened = open_regular_below(folder, path);
+  if (!opened) return make_unexpected(opened.error());
+  return std::move(opened->real);
 }
 
 std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {

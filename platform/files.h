@@ -31,6 +31,10 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
 // kind permission denied; a FIFO or device is not waited for (kind invalid argument).
 Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
                                              std::size_t max_bytes);
+// The same checks for a file that another program (a database engine) will open itself: its
+// real path, or the failure read_file_below would give.
+Result<std::filesystem::path, IoError> regular_file_below(const std::filesystem::path& folder,
+                                                          const std::filesystem::path& path);
 
 // realpath(3): every link followed, nothing left relative; none when the path does not exist.
 std::optional<std::filesystem::path> real_path(const std::filesystem::path& path);

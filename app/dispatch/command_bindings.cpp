@@ -16,6 +16,7 @@
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/performance_commands.h"
+#include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
 #include "app/commands/system_commands.h"
 #include "app/commands/theme_commands.h"
@@ -95,6 +96,8 @@ constexpr CommandBinding kBindings[] = {
     {"albums_create_smart", nullptr, albums_create_smart},
     {"albums_smart_page", nullptr, albums_smart_page},
     {"albums_smart_count", nullptr, albums_smart_count},
+    {"albums_search_query", nullptr, albums_search_query},
+    {"albums_search_tags", nullptr, albums_search_tags},
     {"albums_rename", nullptr, albums_rename},
     {"albums_delete", nullptr, albums_delete},
     {"albums_set_sort_order", nullptr, albums_set_sort_order},

@@ -59,9 +59,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_rescan",
     "people_rescan_full",
     "people_pending_count",
-    // Search (app/commands/search_commands)
-    "albums_search_query",
-    "albums_search_tags",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",

@@ -1,11 +1,10 @@
 #include "core/albums/exif_sql_functions.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "core/base/json_io.h"
+#include "core/db/text_function.h"
 
 namespace quillory {
 namespace {
@@ -41,35 +40,10 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   });
 }
 
-using TextFunction = std::optional<std::string> (*)(std::string_view);
-
-void call_text_function(sqlite3_context* context, int, sqlite3_value** argv) {
-  auto* function = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
-  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-    sqlite3_result_null(context);
-    return;
+Status<LibraryError> register_one(db::Connection& connection, const char* name, db::TextFunction function) {
+  if (auto registered = db::register_text_function(connection, name, function); !registered) {
+    return make_unexpected(LibraryError(registered.error()));
   }
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const int size = sqlite3_value_bytes(argv[0]);
-  std::optional<std::string> answer;
-  try {
-    answer = function(std::string_view(bytes, static_cast<std::size_t>(size)));
-  } catch (...) {
-    answer.reset();  // a stored value the reader cannot take is no camera, never a failed statement
-  }
-  if (!answer) {
-    sqlite3_result_null(context);
-    return;
-  }
-  sqlite3_result_text64(context, answer->data(), answer->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-Status<LibraryError> register_one(db::Connection& connection, const char* name, TextFunction function) {
-  const int rc = sqlite3_create_function_v2(connection.handle(), name, 1,
-                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                            reinterpret_cast<void*>(function), call_text_function, nullptr, nullptr,
-                                            nullptr);
-  if (rc != SQLITE_OK) return make_unexpected(LibraryError(connection.error(rc)));
   return {};
 }
 

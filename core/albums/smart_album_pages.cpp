@@ -50,12 +50,7 @@ Result<std::vector<AssetRow>, LibraryError> matching_rows(const Library& library
                                                           const std::vector<library_sql::SqlParam>& params) {
   auto connection = matching_connection(library);
   if (!connection) return make_unexpected(connection.error());
-  auto statement = library_sql::prepare(**connection, sql);
-  if (!statement) return make_unexpected(statement.error());
-  if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
-  GatheredRows gathered;
-  if (auto read = gather_asset_rows(*statement, gathered); !read) return make_unexpected(read.error());
-  return std::move(gathered.rows);
+  return asset_rows_query(**connection, sql, params);
 }
 
 }  // namespace

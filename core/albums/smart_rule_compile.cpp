@@ -1,18 +1,9 @@
 #include "core/albums/smart_rule_compile.h"
 
+#include "core/db/like_pattern.h"
+
 namespace quillory {
 namespace {
-
-// Backslash, percent and underscore lose their LIKE meaning behind a backslash.
-std::string like_escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '%' || c == '_') out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 const char* const kPersonExists = "EXISTS(SELECT 1 FROM faces f WHERE f.asset_id = a.id AND f.person_id = ?)";
 
@@ -71,7 +62,7 @@ std::string text_match_sql(std::string_view column, TextMatch op, const std::str
     return sql + " = ?";
   }
   std::string pattern = op == TextMatch::Contains ? "%" : "";
-  pattern += like_escaped(value);
+  pattern += db::like_escaped(value);
   pattern += '%';
   binds.emplace_back(std::move(pattern));
   return sql + " LIKE ? ESCAPE '\\'";

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "core/db/file_uri.h"
+
 namespace quillory::db {
 namespace {
 
@@ -41,6 +43,21 @@ Result<Connection, DbError> Connection::open(const ConnectionSettings& settings)
 
   const char* keys = settings.foreign_keys ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF";
   if (auto done = connection.execute(keys); !done) return make_unexpected(std::move(done.error()));
+  return connection;
+}
+
+Result<Connection, DbError> Connection::open_untrusted(const std::filesystem::path& file) {
+  const std::string uri = sqlite_file_uri(file, "mode=ro&immutable=1");
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  Connection connection(raw);
+  if (rc != SQLITE_OK) return make_unexpected(error_of(raw, rc));
+  sqlite3_extended_result_codes(raw, 1);
+  int set = 0;
+  if (sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &set) != SQLITE_OK || set != 0 ||
+      sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, &set) != SQLITE_OK || set != 1) {
+    return make_unexpected(DbError::from_sqlite(SQLITE_MISUSE, "the connection could not distrust the file's schema"));
+  }
   return connection;
 }
 

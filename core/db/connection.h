@@ -29,6 +29,11 @@ class Connection {
   // Opens the file and applies the settings. A file that is not an SQLite database fails here
   // (SQLite's "file is not a database") and is left untouched.
   static Result<Connection, DbError> open(const ConnectionSettings& settings);
+  // Opens a database file that another computer wrote, for reading only: immutable (no lock,
+  // journal or write-ahead file is made beside it, which may lie on a share), with the schema
+  // untrusted (its views and triggers cannot call functions with side effects) and defensive
+  // mode on. Nothing is read yet; the first statement fails for a file that is no database.
+  static Result<Connection, DbError> open_untrusted(const std::filesystem::path& file);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;

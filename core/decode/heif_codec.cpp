@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/decode/pixel_budget.h"
 #include "core/decode/resample.h"
+#include "core/exif/exif_data.h"
 
 namespace quillory {
 
@@ -37,6 +39,15 @@ WicError message(const heif_error& error) {
 
 WicError bad_size(std::uint64_t width, std::uint64_t height) {
   return {WicError::BadSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}};
+}
+
+std::uint64_t positive(int value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
+
+// Apple's files carry both a rotation box and the same turn as EXIF orientation; the callers
+// apply the EXIF one, so then the file's own must be left out.
+bool exif_turns_picture(Bytes bytes) {
+  const std::optional<std::uint32_t> orientation = exif_parse(bytes).orientation;
+  return orientation && *orientation >= 2 && *orientation <= 8;
 }
 
 // Registers libheif's decoders once per process; they stay for the life of the program.
@@ -78,19 +89,23 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   }
   std::unique_ptr<heif_image_handle, HandleRelease> handle(raw_handle);
 
-  // The handle's size may be the displayed one (edges swapped by a rotation) rather than the
-  // stored one; the bounds hold for either.
-  const int handle_width = heif_image_handle_get_width(handle.get());
-  const int handle_height = heif_image_handle_get_height(handle.get());
-  const std::uint64_t width = handle_width > 0 ? static_cast<std::uint64_t>(handle_width) : 0;
-  const std::uint64_t height = handle_height > 0 ? static_cast<std::uint64_t>(handle_height) : 0;
-  if (width == 0 || height == 0 || width > kHeifMaxEdge || height > kHeifMaxEdge ||
-      width * height * 4 >= kHeifMaxBufferBytes) {
-    return make_unexpected(bad_size(width, height));
+  // Both the stored size and the displayed one (edges swapped by a rotation, cut by a crop)
+  // must fit before anything is decoded.
+  const std::uint64_t width = positive(heif_image_handle_get_width(handle.get()));
+  const std::uint64_t height = positive(heif_image_handle_get_height(handle.get()));
+  const std::uint64_t stored_width = positive(heif_image_handle_get_ispe_width(handle.get()));
+  const std::uint64_t stored_height = positive(heif_image_handle_get_ispe_height(handle.get()));
+  for (const auto& [w, h] : {std::pair{width, height}, std::pair{stored_width, stored_height}}) {
+    if (w == 0 || h == 0 || w > kHeifMaxEdge || h > kHeifMaxEdge) return make_unexpected(bad_size(w, h));
+    if (!buffer_size_within(w, h, 4, kReaderAllocationLimit)) {
+      return make_unexpected(WicError{WicError::Message{budget_exceeded_text(w, h, kReaderAllocationLimit)}});
+    }
   }
 
+  // The file's own rotation, mirror and crop make the picture upright unless EXIF does.
+  const bool as_stored = exif_turns_picture(bytes);
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-  options->ignore_transformations = 1;
+  options->ignore_transformations = as_stored ? 1 : 0;
   heif_image* raw_image = nullptr;
   error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
                             heif_chroma_interleaved_RGBA, options.get());
@@ -103,17 +118,18 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   int stride = 0;
   const std::uint8_t* plane =
       heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  if (plane == nullptr || out_width <= 0 || out_height <= 0 ||
-      static_cast<std::uint64_t>(out_width) * static_cast<std::uint64_t>(out_height) !=
-          width * height ||
-      stride < out_width * 4) {
+  // libheif's sizes do not always show a rotation, so the picture may come out with its edges
+  // swapped or cut, never larger than the sizes checked above.
+  const std::uint64_t most_pixels = std::max(width * height, stored_width * stored_height);
+  if (plane == nullptr || out_width <= 0 || out_height <= 0 || stride < out_width * 4 ||
+      positive(out_width) * positive(out_height) > most_pixels) {
     return make_unexpected(bad_size(static_cast<std::uint64_t>(std::max(out_width, 0)),
                                     static_cast<std::uint64_t>(std::max(out_height, 0))));
   }
   DecodedImage out;
   out.width = static_cast<std::uint32_t>(out_width);
   out.height = static_cast<std::uint32_t>(out_height);
-  out.pixels.resize(static_cast<std::size_t>(width * height * 4));
+  out.pixels.resize(std::size_t{out.width} * out.height * 4);
   const std::size_t row_bytes = std::size_t{out.width} * 4;
   for (std::size_t y = 0; y < out.height; ++y) {
     std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride),

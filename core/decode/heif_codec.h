@@ -1,5 +1,6 @@
 #pragma once
-// HEIC and AVIF decoding through libheif: the primary image as RGBA, in its stored orientation.
+// HEIC and AVIF decoding through libheif: the primary image as RGBA, upright by the file's own
+// rotation and mirror unless its EXIF orientation turns it.
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -8,10 +9,9 @@
 
 namespace quillory {
 
-// Frames are refused before decoding when an edge is 0 or above this...
+// Frames are refused before decoding when an edge is 0 or above this, or when their RGBA buffer
+// would pass the decoding limit of every decoder (kReaderAllocationLimit).
 inline constexpr std::uint32_t kHeifMaxEdge = 60000;
-// ...or when their RGBA buffer would reach 4 GiB.
-inline constexpr std::uint64_t kHeifMaxBufferBytes = 4ull * 1024 * 1024 * 1024;
 
 // The text when libheif has no decoder for the file's compression.
 inline constexpr const char* kHeifMissingCodecText =
@@ -32,9 +32,9 @@ struct WicError {
   std::string text() const;
 };
 
-// The primary image of a HEIF/AVIF file. The file's own transformations (rotation, mirroring,
-// crop) are not applied: callers apply the EXIF orientation, which would otherwise turn the
-// picture twice.
+// The primary image of a HEIF/AVIF file. A file whose EXIF orientation turns the picture (2 to
+// 8) is given as stored, for the caller applies that orientation; any other is given with its
+// own rotation, mirror and crop applied. So the picture is never turned twice.
 Result<DecodedImage, WicError> wic_decode(Bytes bytes);
 
 // wic_decode, then reduced to fit max_edge (0: no reduction) with a triangle filter.

@@ -140,6 +140,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   };
   auto head = read_file_head(candidate.source_path);
   if (!head) co_return fail(head.error().text());
+  // Said plainly, rather than as whatever a decoder makes of no bytes.
+  if (head->empty()) co_return fail("the file is empty");
   const auto format = recognise(*env->decoders, *head, candidate.source_path.native());
   if (!format) co_return ImportEvent(import_events::FileNotMedia{source_text});
   const bool is_video = *format == SourceFormat::Video;

@@ -39,4 +39,14 @@ Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& i
   }
 }
 
+Result<std::vector<AssetRow>, LibraryError> asset_rows_query(db::Connection& connection, std::string_view sql,
+                                                             std::span<const library_sql::SqlParam> params) {
+  auto statement = library_sql::prepare(connection, sql);
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
+  GatheredRows gathered;
+  if (auto read = gather_asset_rows(*statement, gathered); !read) return make_unexpected(read.error());
+  return std::move(gathered.rows);
+}
+
 }  // namespace quillory

@@ -31,4 +31,8 @@ struct GatheredRows {
 Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& into,
                                        std::optional<std::string_view> time_column = std::nullopt);
 
+// Every row of the statement with its parameters bound, decoded in order.
+Result<std::vector<AssetRow>, LibraryError> asset_rows_query(db::Connection& connection, std::string_view sql,
+                                                             std::span<const library_sql::SqlParam> params);
+
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #include "core/sync/segment_reader.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/base/path_text.h"
@@ -12,6 +13,7 @@
 #include "core/oplog/pending.h"
 #include "core/oplog/store.h"
 #include "core/oplog/write_transaction.h"
+#include "core/sync/bootstrap.h"
 #include "core/sync/segment_decode.h"
 #include "core/sync/segment_files.h"
 #include "core/sync/segment_name.h"
@@ -111,6 +113,20 @@ Status<LibraryError> pull_device(const SyncSite& site, const DeviceDir& dir, Pul
   return {};
 }
 
+bool start_from_snapshot(const SyncSite& site, const std::vector<DeviceDir>& dirs) {
+  SegmentMap lowest;
+  for (const auto& dir : dirs) {
+    if (dir.sequences.empty()) continue;
+    // One device may be listed twice (its id spelt in two cases): its folders start at the lower.
+    auto [slot, added] = lowest.try_emplace(dir.device, dir.sequences.front());
+    if (!added) slot->second = std::min(slot->second, dir.sequences.front());
+  }
+  auto started = bootstrap_from_snapshot(site, lowest);
+  if (started) return *started;
+  log_warn(kTarget, "op log: starting from a snapshot failed", {{"error", started.error().message()}});
+  return false;
+}
+
 }  // namespace
 
 SegmentRun reader_contiguous_run(const std::vector<std::uint64_t>& sequences, std::uint64_t cursor) {
@@ -136,6 +152,7 @@ Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
     const auto folder = sync_dir(site.root);
     auto dirs = sync_dir_scan(*site.share, folder);
     if (!dirs) return make_unexpected(LibraryError::io(folder, dirs.error()));
+    report.bootstrapped = start_from_snapshot(site, *dirs);
     for (const auto& dir : *dirs) {
       if (auto pulled = pull_device(site, dir, report); !pulled) return make_unexpected(pulled.error());
     }
@@ -144,7 +161,7 @@ Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
     if (!replayed) return make_unexpected(replayed.error());
     report.applied += *replayed;
   }
-  if (site.remote_changes) site.remote_changes->fetch_add(report.applied);
+  if (site.remote_changes) site.remote_changes->fetch_add(report.applied + (report.bootstrapped ? 1 : 0));
   return report;
 }
 

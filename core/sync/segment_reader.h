@@ -34,10 +34,12 @@ struct PullReport {
   std::uint64_t gaps = 0;          // devices whose next segment is not visible yet
   std::uint64_t artifact_ops = 0;  // carried-out operations on derived keys: the caller ingests
   std::uint64_t devices_passed_by = 0;  // devices left for the next pull after a failed read
+  bool bootstrapped = false;            // the catalogue started from a snapshot in this pull
   bool operator==(const PullReport&) const = default;
 };
 
-// One pull. Only the sync folder itself failing (the share not answering) is an error, Io with
+// One pull: first, when this computer cannot continue from its cursors, a start from a snapshot
+// (a failed start is logged and the pull goes on from the cursors it has). Only the sync folder itself failing (the share not answering) is an error, Io with
 // its path; a device directory or segment that cannot be read, is too large or is still being
 // written is logged and that device waits for the next pull. Blocks on the catalogue and the
 // share: run it on a blocking thread.

@@ -25,6 +25,10 @@ Result<std::string, IoError> LocalShareFs::read(const std::filesystem::path& pat
   return platform::read_file_below(within_, path, max_bytes);
 }
 
+Result<std::filesystem::path, IoError> LocalShareFs::database_file(const std::filesystem::path& path) const {
+  return platform::regular_file_below(within_, path);
+}
+
 Status<IoError> LocalShareFs::publish(const std::filesystem::path& dir, std::string_view name,
                                       std::string_view bytes) const {
   return share_file_publish(dir, name, bytes);

@@ -25,6 +25,9 @@ class ShareFs {
   virtual Result<std::vector<ShareEntry>, IoError> list(const std::filesystem::path& dir) const = 0;
   // A file larger than `max_bytes` is refused (kind file too large) without being read.
   virtual Result<std::string, IoError> read(const std::filesystem::path& path, std::size_t max_bytes) const = 0;
+  // The local path through which a database engine may open a file of the share itself, once
+  // the same checks as a read have passed; not found when it is not there.
+  virtual Result<std::filesystem::path, IoError> database_file(const std::filesystem::path& path) const = 0;
   // A new file under dir/name, visible complete at once; kind already exists when the name is taken.
   virtual Status<IoError> publish(const std::filesystem::path& dir, std::string_view name,
                                   std::string_view bytes) const = 0;
@@ -42,6 +45,7 @@ class LocalShareFs final : public ShareFs {
   explicit LocalShareFs(std::filesystem::path within) : within_(std::move(within)) {}
   Result<std::vector<ShareEntry>, IoError> list(const std::filesystem::path& dir) const override;
   Result<std::string, IoError> read(const std::filesystem::path& path, std::size_t max_bytes) const override;
+  Result<std::filesystem::path, IoError> database_file(const std::filesystem::path& path) const override;
   Status<IoError> publish(const std::filesystem::path& dir, std::string_view name,
                           std::string_view bytes) const override;
   Status<IoError> publish_file(const std::filesystem::path& dir, std::string_view name,

@@ -93,6 +93,11 @@ TEST(Files, ReadBelowAFolderKeepsToItsRealPath) {
   EXPECT_EQ(fifo.error().code, std::errc::invalid_argument);
   EXPECT_TRUE(read_file_below(share, share / "inner/missing.webp", 100).error().is_not_found());
   EXPECT_TRUE(read_file_below(share, share / "inner/thumb.webp", 4).error().is_too_large());
+  // The same checks for a file handed to another reader by its path.
+  EXPECT_EQ(regular_file_below(dir / "share-link", dir / "share-link/inner/thumb.webp").value(),
+            real_path(share / "inner/thumb.webp").value());
+  EXPECT_EQ(regular_file_below(share, share / "inner/fifo.webp").error().code, std::errc::invalid_argument);
+  EXPECT_EQ(regular_file_below(share, share / "inner/leak.webp").error().code, std::errc::permission_denied);
 }
 
 // A temporary name that is taken, by a link planted towards another file or by a file left

@@ -63,7 +63,11 @@ TEST(DecodePool, ManyCallersNeverRunMoreJobsAtOnceThanThePoolHasThreads) {
         int seen = most.load();
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Each job stays until two have run together (or a generous deadline passes), so that a
+        // loaded machine cannot hide a pool that runs its jobs one at a time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (most.load() < 2 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         --running;
       });
     });

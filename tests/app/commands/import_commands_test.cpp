@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "core/library/library.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/library_install/library_fixture.h"
+#include "tests/support/real_fixtures.h"
+#include "tests/support/scoped_env.h"
 
 namespace quillory {
 namespace {
@@ -102,8 +107,8 @@ TEST_F(ImportCommand, ReportsEveryFileThenTheStatsAndASecondRunFindsThemCatalogu
   EXPECT_EQ(by_file["a.jpg"]["type"], "file_imported");
   EXPECT_EQ(by_file["a.jpg"]["asset_kind"], "photo");
   EXPECT_EQ(by_file["notes.txt"]["type"], "file_not_media");
-  EXPECT_EQ(by_file["empty.jpg"]["type"], "file_failed");
-  EXPECT_FALSE(by_file["empty.jpg"]["error"].get<std::string>().empty());
+  EXPECT_EQ(json_write_compact(by_file["empty.jpg"]),
+            R"({"type":"file_failed","path":")" + (picked / "empty.jpg").native() + R"(","error":"the file is empty"})");
   EXPECT_EQ(sql("SELECT name FROM albums"), std::vector<std::string>{"Lisbon"});
   const std::string a_id = by_file["a.jpg"]["asset_id"];
   EXPECT_EQ(sql("SELECT width || 'x' || height FROM assets WHERE id = '" + a_id + "'"),
@@ -123,6 +128,112 @@ TEST_F(ImportCommand, ACancelledImportAnswersItsStatsAndStopsStartingFiles) {
   const Json stats = import({picked});
   EXPECT_EQ(stats["cancelled"], false);
   EXPECT_EQ(stats["imported_photos"], 30);
+}
+
+
+// Unix milliseconds of a UTC time written "YYYY-MM-DD HH:MM:SS".
+std::int64_t utc_ms(const std::string& text) {
+  std::tm parts{};
+  std::istringstream(text) >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
+  return static_cast<std::int64_t>(::timegm(&parts)) * 1000;
+}
+
+// What the corpus's manifest says of a file, as the catalogue must hold it: the displayed size,
+// the capture time in UTC (the importer is at +01:00 where the camera wrote no offset), the
+// position (to 3 places) and the media types.
+struct ManifestRow {
+  const char* file;
+  const char* size;
+  const char* capture_utc;  // none: no camera time in the file
+  const char* position;     // "lat lon" to 4 places, or ""
+  const char* media_types;
+};
+
+constexpr ManifestRow kManifestRows[] = {
+    {"IMG_4120.JPG", "500x375", "2019-06-09 11:57:32", "50.048 8.572", ""},
+    {"heic-iphone15pro-offset-gps.heic", "3024x4032", "2023-10-31 10:44:43", "52.46 13.322", ""},
+    {"heic-iphone7-procam.heic", "3024x4032", "2018-09-10 11:16:13", "34.797 134.765", ""},
+    {"heic-iphone11-live.heic", "2566x3313", "2021-04-11 20:47:53", "39.051 -94.289", ""},
+    {"heif-sony-orient-6.hif", "4672x7008", "2026-04-06 07:12:57", "", ""},
+    {"heif-canon-r5.hif", "2400x1600", "2021-02-18 19:54:47", "", ""},
+    {"avif-rotate90.avif", "722x1024", nullptr, "", ""},
+    {"avif-iphone-exif-orient.avif", "3024x4032", "2020-03-05 10:28:10", "50.44 30.502", ""},
+    // Its position is stored as signed rationals, which the position rule does not read.
+    {"jpeg-nokia-offset-gps-wide.jpg", "4608x1976", "2022-08-14 11:12:31", "", "panorama"},
+    {"jpeg-panorama-360.jpg", "500x250", "2020-05-24 10:55:21", "59.841 30.51", "panorama"},
+    {"jpeg-canon-6d-gps-lens.jpg", "497x331", "2013-11-26 14:53:55", "-33.453 25.765", ""},
+    // A broken directory chain: its EXIF is not read, so the copy's file time dates it.
+    {"jpeg-moto-empty-gps.jpg", "4640x3472", nullptr, "", ""},
+    {"jpeg-gps-datetime-only.jpg", "100x100", nullptr, "37.775 -122.419", ""},
+    {"orient-landscape-6.jpg", "600x450", nullptr, "", ""},
+    {"orient-portrait-8.jpg", "450x600", nullptr, "", ""},
+    {"jxl-orient7-layers.jxl", "924x1386", nullptr, "", ""},
+    {"png-exif-gps.png", "1x1", "2003-12-14 11:01:44", "50.3 14.82", ""},
+    {"webp-lossy-photo.webp", "600x315", "2010-08-13 20:00:01", "", ""},
+    {"tiff-canon-6d-gps.tif", "100x67", "2015-11-20 04:20:30", "-21.133 55.477", ""},
+    {"screenshot-macos-2019-05-21.png", "1189x849", nullptr, "", "screenshot"},
+    // Drawn at its longer edge brought to 1024.
+    {"svg-logo.svg", "1024x768", nullptr, "", ""},
+    {"mov-ipad-live-hevc-gps.mov", "720x1280", nullptr, "", ""},
+    {"mp4-portrait-h264.mp4", "464x848", nullptr, "", ""},
+    {"3gp-phone-h263.3gp", "176x144", nullptr, "", ""},
+};
+
+// Every file of the real corpus goes through the command: the damaged ones fail with a decoder's
+// reason, the sidecars and notes are no media, everything else is catalogued once with the facts
+// its manifest gives; the same import again finds every catalogued file already there.
+TEST_F(ImportCommand, TheRealCorpusImportsWithTheFactsItsManifestGives) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  testing::ScopedEnv bridge;
+  bridge.set("QUILLORY_RAWLINK_PATH", std::string(QUILLORY_BUILD_DIR) + "/libquillory_rawlink.so");
+  const fs::path corpus = testing::real_fixtures_dir();
+  std::uint64_t files = 0;
+  for (const auto& entry : fs::directory_iterator(corpus)) files += entry.is_regular_file() ? 1 : 0;
+
+  const Json stats = import({corpus});
+  const auto by_file = outcomes();
+  EXPECT_EQ(stats["total_files"], files);
+  EXPECT_EQ(by_file.size(), files);
+  std::vector<std::string> failed, not_media;
+  for (const auto& [name, outcome] : by_file) {
+    if (outcome["type"] == "file_failed") {
+      failed.push_back(name);
+      const std::string error = outcome["error"];
+      EXPECT_TRUE(error.starts_with("decode failed: ") || error == "the file is empty") << outcome;
+    }
+    if (outcome["type"] == "file_not_media") not_media.push_back(name);
+  }
+  EXPECT_EQ(not_media, (std::vector<std::string>{"MANIFEST.md", "heic-iphone7-procam.xmp"}));
+  // An XML sidecar is taken for a drawing and fails as one.
+  EXPECT_EQ(failed, (std::vector<std::string>{
+                        "IMG_4120.AAE", "avif-sequence.avif", "broken-empty.jpg", "broken-truncated.gif",
+                        "broken-truncated.jpg", "fuzz-heic-huge-width.heic", "fuzz-heic.heic", "fuzz-ico.ico",
+                        "fuzz-jpeg-makernote.jpg", "fuzz-png.png", "raw-canon-r6-pruned.cr3",
+                        "raw-sony-zve10-trunc.arw"}));
+  const std::uint64_t catalogued = stats["imported_photos"].get<std::uint64_t>() + stats["imported_videos"].get<std::uint64_t>();
+  EXPECT_EQ(catalogued + failed.size() + not_media.size(), files);
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM assets"), std::vector<std::string>{std::to_string(catalogued)});
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM assets WHERE kind = 'video'"), std::vector<std::string>{stats["imported_videos"].dump()});
+
+  for (const ManifestRow& row : kManifestRows) {
+    SCOPED_TRACE(row.file);
+    const std::string where = " FROM assets WHERE filename = '" + std::string(row.file) + "'";
+    EXPECT_EQ(sql("SELECT width || 'x' || height" + where), std::vector<std::string>{row.size});
+    if (row.capture_utc) {
+      EXPECT_EQ(sql("SELECT capture_time" + where), std::vector<std::string>{std::to_string(utc_ms(row.capture_utc))});
+    }
+    EXPECT_EQ(sql("SELECT COALESCE(round(latitude, 3) || ' ' || round(longitude, 3), '')" + where),
+              std::vector<std::string>{row.position});
+    EXPECT_EQ(sql("SELECT COALESCE(group_concat(media_type), '') FROM asset_media_types WHERE asset_id = "
+                  "(SELECT id" + where + ")"),
+              std::vector<std::string>{row.media_types});
+  }
+
+  const Json again = import({corpus});
+  EXPECT_EQ(again["skipped"], catalogued);
+  EXPECT_EQ(again["failed"], failed.size());
+  EXPECT_EQ(again["imported_photos"].get<std::uint64_t>() + again["imported_videos"].get<std::uint64_t>(), 0u);
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM assets"), std::vector<std::string>{std::to_string(catalogued)});
 }
 
 }  // namespace

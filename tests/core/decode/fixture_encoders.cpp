@@ -271,7 +271,7 @@ heif_error heif_write(heif_context*, const void* data, size_t size, void* user) 
 }  // namespace
 
 ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
-                    heif_compression_format compression, heif_orientation orientation) {
+                    heif_compression_format compression, heif_orientation orientation, int exif_orientation) {
   heif_init(nullptr);
   if (heif_have_encoder_for_format(compression) == 0) {
     return {};
@@ -296,7 +296,15 @@ ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
   }
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->image_orientation = orientation;
-  heif_context_encode_image(ctx, image, encoder, options, nullptr);
+  heif_image_handle* handle = nullptr;
+  heif_context_encode_image(ctx, image, encoder, options, &handle);
+  if (exif_orientation != 0 && handle != nullptr) {
+    // A big-endian TIFF block with one field: Orientation (0x0112), SHORT, 1 value.
+    const std::uint8_t exif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
+                                 0, static_cast<std::uint8_t>(exif_orientation), 0, 0, 0, 0, 0, 0};
+    heif_context_add_exif_metadata(ctx, handle, exif, sizeof exif);
+  }
+  if (handle != nullptr) heif_image_handle_release(handle);
   heif_encoding_options_free(options);
   heif_image_release(image);
   heif_encoder_release(encoder);

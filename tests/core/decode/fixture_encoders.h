@@ -26,9 +26,10 @@ ByteVec encode_bmp24(const ByteVec& rgba, std::uint32_t width, std::uint32_t hei
 ByteVec encode_ico_png(const ByteVec& png, std::uint32_t width, std::uint32_t height);
 ByteVec encode_jxl(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
                    int orientation = 1);
-// Empty when libheif has no encoder for the compression.
+// Empty when libheif has no encoder for the compression. The orientation is written as the
+// file's own rotation and mirror; an EXIF orientation (1 to 8) as an EXIF block beside it.
 ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
                     heif_compression_format compression,
-                    heif_orientation orientation = heif_orientation_normal);
+                    heif_orientation orientation = heif_orientation_normal, int exif_orientation = 0);
 
 }  // namespace quillory::testing

@@ -26,19 +26,34 @@ void put_be32(ByteVec& bytes, std::size_t at, std::uint32_t value) {
   }
 }
 
-TEST(Heif, DecodesTheStoredPictureWithoutTheFilesOwnRotation) {
-  const ByteVec heic = heic_or_skip(64, 48, heif_orientation_rotate_90_cw);
-  if (heic.empty()) {
-    GTEST_SKIP() << "libheif has no HEVC encoder here";
+TEST(Heif, TheFilesOwnRotationTurnsThePictureUnlessItsExifOrientationDoes) {
+  // The callers apply an EXIF orientation of 2 to 8; the file's rotation must then not turn the
+  // picture first. Without one, the file's rotation is the only turn there is.
+  struct Case {
+    heif_orientation container;
+    int exif;
+    std::uint32_t width, height;
+    bool as_given;  // the picture as encoded: green rises along y, so its top left is dark
+  };
+  const Case cases[] = {
+      {heif_orientation_rotate_90_cw, 0, 48, 64, false},
+      {heif_orientation_rotate_90_cw, 1, 48, 64, false},
+      {heif_orientation_rotate_90_cw, 6, 64, 48, true},
+      {heif_orientation_normal, 0, 64, 48, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("exif " + std::to_string(c.exif));
+    const ByteVec heic = testing::encode_heif(testing::pattern_rgba(64, 48), 64, 48, heif_compression_HEVC,
+                                              c.container, c.exif);
+    if (heic.empty()) {
+      GTEST_SKIP() << "libheif has no HEVC encoder here";
+    }
+    const auto decoded = decode_image(heic, "IMG_0001.HEIC");
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ(decoded->width, c.width);
+    EXPECT_EQ(decoded->height, c.height);
+    EXPECT_EQ(decoded->pixels[1] < 40, c.as_given);
   }
-  // The callers apply the EXIF orientation; the file's irot must not turn the picture first.
-  const auto decoded = decode_image(heic, "IMG_0001.HEIC");
-  ASSERT_TRUE(decoded) << decoded.error().text();
-  EXPECT_EQ(decoded->width, 64u);
-  EXPECT_EQ(decoded->height, 48u);
-  // The left edge is dark in red and the right edge bright, as stored.
-  EXPECT_LT(decoded->pixels[0], 40);
-  EXPECT_GT(decoded->pixels[63 * 4], 200);
 }
 
 TEST(Heif, AvifGoesThroughTheModernDecoder) {
@@ -59,22 +74,24 @@ TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
   if (heic.empty()) {
     GTEST_SKIP() << "libheif has no HEVC encoder here";
   }
-  // Every size box (the grid's and its tile's) claims 50000 x 30000: within the edge bound, but
-  // its RGBA buffer passes 4 GiB.
+  // Every size box (the grid's and its tile's) claims 17000 x 17000: within the edge bound, but
+  // its RGBA buffer passes the decoding limit. The HEVC data does not hold that many pixels, so
+  // only a refusal before decoding gives the size error.
   const std::string_view tag = "ispe";
   int patched = 0;
   for (auto it = heic.begin();
        (it = std::search(it, heic.end(), tag.begin(), tag.end())) != heic.end(); ++it, ++patched) {
     const auto at = static_cast<std::size_t>(it - heic.begin());
-    put_be32(heic, at + 8, 50000);
-    put_be32(heic, at + 12, 30000);
+    put_be32(heic, at + 8, 17000);
+    put_be32(heic, at + 12, 17000);
   }
   ASSERT_GT(patched, 0);
   const auto refused = HeicDecoder().decode_full(heic);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, DecodeError::Kind::Failed);
   EXPECT_EQ(refused.error().text(),
-            "decode failed: HEIC decode produced an invalid 50000x30000 buffer");
+            "decode failed: HEIC decode failed: a 17000x17000 picture needs more than the decoding limit of "
+            "536870912 bytes");
 }
 
 TEST(Heif, GarbageFailsWithLibheifsReason) {

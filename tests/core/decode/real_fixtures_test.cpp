@@ -57,13 +57,19 @@ bool is_image_we_decode(const std::string& file) {
 }
 
 // The size a picture decodes to: JPEG XL with its codestream orientation applied (djxl's size),
-// HEIF/AVIF in stored orientation (the size box), SVG at its longer edge clamped to 1024..4096,
-// everything else as stored.
+// HEIF/AVIF turned by its own quarter rotation unless EXIF orientation turns it, SVG at its
+// longer edge clamped to 1024..4096, everything else as stored.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> expected_size(const ManifestEntry& e) {
   if (extension_is(e.file, "jxl")) {
     return size_after(e.facts, "djxl decodes");
   }
   auto stored = size_after(e.facts, ";");
+  static const std::regex quarter_turn(R"(Rotation (90|270))");
+  static const std::regex exif_turn(R"(Orientation [2-8])");
+  if (stored && extension_in(e.file, {"avif", "heic", "heif", "hif"}) && std::regex_search(e.facts, quarter_turn) &&
+      !std::regex_search(e.facts, exif_turn)) {
+    return std::pair{stored->second, stored->first};
+  }
   if (stored && extension_is(e.file, "svg")) {
     const double longer = std::max(stored->first, stored->second);
     const double s = std::clamp(longer, 1024.0, 4096.0) / longer;

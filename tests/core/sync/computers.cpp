@@ -84,7 +84,9 @@ std::string canonical_dump(const db::Pool& pool) {
   return dump;
 }
 
-SharedLibrary::SharedLibrary() { std::filesystem::create_directories(root() / ".quillory"); }
+SharedLibrary::SharedLibrary(std::string folder) : folder_(std::move(folder)) {
+  std::filesystem::create_directories(root() / ".quillory");
+}
 
 Computer& SharedLibrary::add_computer(std::int64_t now_ms) {
   const auto index = computers.size();

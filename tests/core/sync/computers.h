@@ -57,15 +57,17 @@ std::string canonical_dump(const db::Pool& pool);
 // A library folder with its `.quillory` folder and any number of computers on it.
 class SharedLibrary {
  public:
-  SharedLibrary();
+  // `folder`: the library folder's name, which may hold any byte a user's folder can.
+  explicit SharedLibrary(std::string folder = "library");
   Computer& add_computer(std::int64_t now_ms = 1'700'000'000'000);
-  std::filesystem::path root() const { return dir_ / "library"; }
+  std::filesystem::path root() const { return dir_ / folder_; }
 
   std::shared_ptr<HeldFiles> held = std::make_shared<HeldFiles>();
   std::vector<std::unique_ptr<Computer>> computers;
 
  private:
   TempDir dir_;
+  std::string folder_;
 };
 
 }  // namespace quillory::testing

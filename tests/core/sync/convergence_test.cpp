@@ -1,17 +1,23 @@
 // Three computers change favourites, ratings, trash, albums, members and settings at random,
 // flushing and pulling in random order through a share that lags, tears and fails; once every
-// computer has flushed and pulled, all catalogues hold the same user state, and a computer that
-// joins late reaches it too.
+// computer has flushed and pulled, all catalogues hold the same user state. A computer that joins
+// after the share was pruned starts from a snapshot, catches up from the later segments and
+// reaches the same state too.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "core/sync/segment_pruning.h"
+#include "core/sync/snapshot_writer.h"
 #include "tests/core/sync/computers.h"
 
 namespace quillory::testing {
 namespace {
 
 constexpr int kOperations = 10'000;
+constexpr std::int64_t kMonthAndADay = 31LL * 86'400'000;
+const ShareFaults kFaulty{.held_publish = 0.2, .stale_listing = 0.3, .torn_read = 0.1, .failed_read = 0.05,
+                          .failed_publish = 0.05, .failed_listing = 0.05};
 
 struct World {
   std::vector<ContentHash> hashes;
@@ -49,39 +55,67 @@ TEST(Convergence, ComputersOnAFaultyShareEndWithTheSameUserState) {
   for (int i = 0; i < 3; ++i) {
     auto& computer = library.add_computer(1'700'000'000'000 + i * 40'000);
     world.insert_assets(computer);
-    computer.share->faults = {.held_publish = 0.2, .stale_listing = 0.3, .torn_read = 0.1, .failed_read = 0.05,
-                              .failed_publish = 0.05, .failed_listing = 0.05};
+    computer.share->faults = kFaulty;
   }
-  for (int step = 0; step < kOperations; ++step) {
-    auto& computer = *library.computers[random() % 3];
-    computer.clock.set(computer.clock.now() + static_cast<std::int64_t>(random() % 50));
-    random_change(world, computer, random);
-    const auto roll = random() % 100;
-    if (roll < 3) (void)computer.flush();
-    if (roll >= 3 && roll < 6) {
-      ASSERT_TRUE(computer.pull());
+  const auto work = [&](int operations, std::size_t computers) {
+    for (int step = 0; step < operations; ++step) {
+      auto& computer = *library.computers[random() % computers];
+      computer.clock.set(computer.clock.now() + static_cast<std::int64_t>(random() % 50));
+      random_change(world, computer, random);
+      const auto roll = random() % 100;
+      if (roll < 3) (void)computer.flush();
+      if (roll >= 3 && roll < 6) {
+        ASSERT_TRUE(computer.pull());
+      }
+      if (roll == 99) library.held->land(random, 0.5);
     }
-    if (roll == 99) library.held->land(random, 0.5);
-  }
-
-  library.held->land_all();
-  for (auto& computer : library.computers) computer->share->faults = {};
-  for (auto& computer : library.computers) ASSERT_TRUE(computer->flush());
-  for (int round = 0; round < 2; ++round) {
-    for (auto& computer : library.computers) {
-      auto pulled = computer->pull();
-      ASSERT_TRUE(pulled) << pulled.error().message();
-      EXPECT_EQ(pulled->gaps, 0u);
+  };
+  const auto settle = [&] {
+    library.held->land_all();
+    for (auto& computer : library.computers) computer->share->faults = {};
+    for (auto& computer : library.computers) ASSERT_TRUE(computer->flush());
+    for (int round = 0; round < 2; ++round) {
+      for (auto& computer : library.computers) {
+        auto pulled = computer->pull();
+        ASSERT_TRUE(pulled) << pulled.error().message();
+        EXPECT_EQ(pulled->gaps, 0u);
+      }
     }
-  }
-  auto& late = library.add_computer(1'700'000'000'000);
-  world.insert_assets(late);
-  ASSERT_TRUE(late.pull());
-
-  const auto expected = canonical_dump(library.computers[0]->pool);
-  EXPECT_NE(expected.find("album "), std::string::npos);
-  for (auto& computer : library.computers) EXPECT_EQ(canonical_dump(computer->pool), expected);
+    const auto expected = canonical_dump(library.computers[0]->pool);
+    EXPECT_NE(expected.find("album "), std::string::npos);
+    for (auto& computer : library.computers) EXPECT_EQ(canonical_dump(computer->pool), expected);
+  };
+  work(kOperations, 3);
+  settle();
   EXPECT_GT(library.computers[1]->remote_changes.load(), 0u);
+
+  // One computer publishes a snapshot; a month later every computer prunes what it covers, and
+  // the work goes on.
+  ASSERT_TRUE(snapshot_write(library.computers[0]->site()));
+  std::uint64_t pruned = 0;
+  for (auto& computer : library.computers) {
+    computer->clock.set(computer->clock.now() + kMonthAndADay);
+    auto removed = prune_own_segments(computer->site());
+    ASSERT_TRUE(removed) << removed.error().message();
+    pruned += *removed;
+    computer->share->faults = kFaulty;
+  }
+  EXPECT_GT(pruned, 0u);
+  work(kOperations / 10, 3);
+
+  // The late computer has changes of its own before it first reads the faulty share.
+  auto& late = library.add_computer(library.computers[0]->clock.now());
+  world.insert_assets(late);
+  late.share->faults = kFaulty;
+  work(20, 4);
+  bool bootstrapped = false;
+  for (int pull = 0; pull < 5; ++pull) {
+    auto pulled = late.pull();
+    ASSERT_TRUE(pulled) << pulled.error().message();
+    bootstrapped = bootstrapped || pulled->bootstrapped;
+  }
+  EXPECT_TRUE(bootstrapped);
+  settle();
 }
 
 }  // namespace

@@ -68,6 +68,11 @@ Result<std::string, IoError> SimShareFs::read(const std::filesystem::path& path,
   return bytes;
 }
 
+Result<std::filesystem::path, IoError> SimShareFs::database_file(const std::filesystem::path& path) const {
+  if (chance(faults.failed_read)) return make_unexpected(IoError::from_code(std::make_error_code(std::errc::io_error)));
+  return local_.database_file(path);
+}
+
 Status<IoError> SimShareFs::publish(const std::filesystem::path& dir, std::string_view name,
                                     std::string_view bytes) const {
   if (chance(faults.failed_publish)) {

@@ -48,6 +48,7 @@ class SimShareFs final : public ShareFs {
 
   Result<std::vector<ShareEntry>, IoError> list(const std::filesystem::path& dir) const override;
   Result<std::string, IoError> read(const std::filesystem::path& path, std::size_t max_bytes) const override;
+  Result<std::filesystem::path, IoError> database_file(const std::filesystem::path& path) const override;
   Status<IoError> publish(const std::filesystem::path& dir, std::string_view name,
                           std::string_view bytes) const override;
   Status<IoError> publish_file(const std::filesystem::path& dir, std::string_view name,

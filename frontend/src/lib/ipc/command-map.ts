@@ -150,7 +150,7 @@ export interface CommandMap {
   albums_smart_page: Call<{ rule: R.SmartRule } & Page, R.AssetsPage>;
   albums_smart_count: Call<{ rule: R.SmartRule }, number>;
   albums_search_query: Call<{ query: string }, R.SearchResults>;
-  albums_search_tags: Call<{ labels: string[] }, R.AssetsPage>;
+  albums_search_tags: Call<{ labels: string[] }, R.SearchResults>;
   albums_geo_points: Call<None, R.GeoPoint[]>;
 
   // Map

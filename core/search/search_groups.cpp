@@ -1,0 +1,107 @@
+#include "core/search/search_groups.h"
+
+#include <string>
+
+#include "core/db/like_pattern.h"
+#include "core/library/library.h"
+#include "core/library/library_sql.h"
+#include "core/query/column_read.h"
+#include "core/query/query_error.h"
+#include "core/query/row_query.h"
+#include "core/search/search_text.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kPeople =
+    "SELECT p.id, p.name, (SELECT COUNT(*) FROM faces f WHERE f.person_id = p.id) AS face_count FROM people p "
+    "WHERE p.name IS NOT NULL AND p.hidden = 0 AND p.retired = 0 AND search_lower(p.name) LIKE ?1 ESCAPE '\\' "
+    "ORDER BY face_count DESC, p.name ASC LIMIT ?2";
+
+constexpr std::string_view kPlaces =
+    "SELECT place, COUNT(*) AS asset_count FROM assets WHERE place IS NOT NULL "
+    "AND search_lower(place) LIKE ?1 ESCAPE '\\' AND deleted_at IS NULL "
+    "GROUP BY place ORDER BY asset_count DESC, place ASC LIMIT ?2";
+
+constexpr std::string_view kAlbums =
+    "SELECT id, name, kind, (SELECT COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
+    "WHERE m.album_id = albums.id AND m.present = 1) AS asset_count FROM albums "
+    "WHERE name IS NOT NULL AND deleted = 0 AND search_lower(name) LIKE ?1 ESCAPE '\\' "
+    "ORDER BY asset_count DESC, name ASC LIMIT ?2";
+
+// Runs one group's statement with the query's pattern and the limit, decoding each row; an empty
+// query runs nothing.
+template <class Hit, class Decode>
+Result<std::vector<Hit>, LibraryError> group_rows(const Library& library, std::string_view sql,
+                                                  std::string_view query, std::int64_t limit, Decode decode) {
+  std::vector<Hit> hits;
+  const std::string_view trimmed = search_trim(query);
+  if (trimmed.empty()) return hits;
+  const std::string pattern = db::like_contains(search_lower(trimmed));
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  if (auto registered = search_functions_register(**connection); !registered) return make_unexpected(registered.error());
+  auto statement = prepare_bound(**connection, sql, {std::string_view(pattern), limit});
+  if (!statement) return make_unexpected(statement.error());
+  for (;;) {
+    auto more = library_sql::step(*statement);
+    if (!more) return make_unexpected(more.error());
+    if (!*more) return hits;
+    auto hit = decode(*statement);
+    if (!hit) return make_unexpected(hit.error());
+    hits.push_back(std::move(*hit));
+  }
+}
+
+Result<Uuid, LibraryError> id_of(ColumnReads& read, const char* message) {
+  const std::string text = read.get(0, read_text);
+  if (read.failure()) return make_unexpected(*read.failure());
+  const std::optional<Uuid> id = Uuid::parse(text);
+  if (!id) return make_unexpected(invalid_data(message));
+  return *id;
+}
+
+Result<PersonHit, LibraryError> person_decode(const db::Statement& statement) {
+  ColumnReads read(statement);
+  auto id = id_of(read, "people.id is not a UUID");
+  if (!id) return make_unexpected(id.error());
+  PersonHit hit{*id, read.get(1, read_optional_text).value_or(""), read.get(2, read_int)};
+  if (read.failure()) return make_unexpected(*read.failure());
+  return hit;
+}
+
+Result<PlaceHit, LibraryError> place_decode(const db::Statement& statement) {
+  ColumnReads read(statement);
+  PlaceHit hit{read.get(0, read_text), read.get(1, read_int)};
+  if (read.failure()) return make_unexpected(*read.failure());
+  return hit;
+}
+
+Result<AlbumHit, LibraryError> album_decode(const db::Statement& statement) {
+  ColumnReads read(statement);
+  auto id = id_of(read, "albums.id is not a UUID");
+  if (!id) return make_unexpected(id.error());
+  AlbumHit hit{*id, read.get(1, read_optional_text).value_or(""), read.get(2, read_optional_text).value_or("manual"),
+               read.get(3, read_int)};
+  if (read.failure()) return make_unexpected(*read.failure());
+  return hit;
+}
+
+}  // namespace
+
+Result<std::vector<PersonHit>, LibraryError> search_people(const Library& library, std::string_view query,
+                                                           std::int64_t limit) {
+  return group_rows<PersonHit>(library, kPeople, query, limit, person_decode);
+}
+
+Result<std::vector<PlaceHit>, LibraryError> search_places(const Library& library, std::string_view query,
+                                                          std::int64_t limit) {
+  return group_rows<PlaceHit>(library, kPlaces, query, limit, place_decode);
+}
+
+Result<std::vector<AlbumHit>, LibraryError> search_albums(const Library& library, std::string_view query,
+                                                          std::int64_t limit) {
+  return group_rows<AlbumHit>(library, kAlbums, query, limit, album_decode);
+}
+
+}  // namespace quillory

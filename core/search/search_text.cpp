@@ -1,0 +1,94 @@
+#include "core/search/search_text.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <vector>
+
+#include "core/db/text_function.h"
+
+namespace quillory {
+namespace {
+
+// The code point starting at `at` and the offset after it; invalid bytes count as one
+// non-blank character.
+UChar32 next_code_point(std::string_view text, std::size_t& at) {
+  UChar32 c = 0;
+  auto i = static_cast<std::int32_t>(at);
+  U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
+  at = static_cast<std::size_t>(i);
+  return c;
+}
+
+bool blank(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+
+// The pieces between runs of blanks, empty ones left out.
+std::vector<std::string_view> blank_separated(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t before = at;
+    if (blank(next_code_point(text, at))) {
+      if (before > start) pieces.push_back(text.substr(start, before - start));
+      start = at;
+    }
+  }
+  if (text.size() > start) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+bool removed_from_piece(char c) { return c == '"' || (c >= '\'' && c <= '*'); }
+
+std::optional<std::string> lower_function(std::string_view text) { return search_lower(text); }
+
+}  // namespace
+
+std::string_view search_trim(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool seen = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t before = at;
+    if (!blank(next_code_point(text, at))) {
+      if (!seen) first = before;
+      seen = true;
+      end = at;
+    }
+  }
+  return seen ? text.substr(first, end - first) : std::string_view();
+}
+
+std::string fts_match_expression(std::string_view trimmed) {
+  std::string expression;
+  for (std::string_view piece : blank_separated(trimmed)) {
+    std::string kept;
+    for (char c : piece) {
+      if (!removed_from_piece(c)) kept += c;
+    }
+    if (kept.empty()) continue;
+    if (!expression.empty()) expression += ' ';
+    expression += '"' + kept + "\"*";
+  }
+  return expression;
+}
+
+std::string search_lower(std::string_view text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+Status<LibraryError> search_functions_register(db::Connection& connection) {
+  if (auto registered = db::register_text_function(connection, "search_lower", lower_function); !registered) {
+    return make_unexpected(LibraryError(registered.error()));
+  }
+  return {};
+}
+
+}  // namespace quillory

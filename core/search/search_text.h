@@ -1,0 +1,31 @@
+#pragma once
+// What the search field's text becomes before it reaches the catalogue: trimmed of Unicode
+// blanks, a full-text expression of quoted prefix phrases, and the lower-cased form that the
+// name groups compare.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "core/db/connection.h"
+#include "core/library/library_error.h"
+
+namespace quillory {
+
+// Without the leading and trailing characters of the Unicode White_Space property.
+std::string_view search_trim(std::string_view text);
+
+// Each blank-separated piece, without its quotes, apostrophes, parentheses and asterisks, as a
+// quoted prefix phrase ("piece"*), joined by spaces: every piece must match. Operators of the
+// full-text syntax stay inside the quotes, so AND, OR, NOT and NEAR are searched as words.
+// The empty text when no piece is left.
+std::string fts_match_expression(std::string_view trimmed);
+
+// The full Unicode lower-case mapping of every character; invalid bytes become U+FFFD.
+std::string search_lower(std::string_view text);
+
+// Registers search_lower(text) on the connection: the name groups lower-case the stored names
+// as fully as the query, so a name typed as stored is found whatever its letters.
+Status<LibraryError> search_functions_register(db::Connection& connection);
+
+}  // namespace quillory

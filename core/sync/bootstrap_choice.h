@@ -1,0 +1,31 @@
+#pragma once
+// Whether this computer must start again from a snapshot, and which snapshots may serve: the
+// next segment it would read of some device is gone from the share, and a snapshot serves when
+// it reaches up to every device's lowest segment still there.
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/base/uuid.h"
+#include "core/oplog/hlc.h"
+#include "core/sync/snapshot_vector.h"
+
+namespace quillory {
+
+using SegmentMap = std::map<Uuid, std::uint64_t>;  // device id -> segment number
+using SnapshotEntry = std::pair<Hlc, SnapshotVector>;
+
+// True when for some device of `lowest` (the lowest segment of every non-empty device folder)
+// the segment after its cursor (1 without a cursor) is no longer on the share.
+bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest);
+
+// The snapshot is of this catalogue version and continues every device where its folder starts.
+bool snapshot_covers_share(std::int64_t catalog_version, const SegmentMap& lowest, const SnapshotEntry& entry);
+
+// The covering snapshots, newest first: the first is the one to load, the others stand in when
+// it does not load.
+std::vector<SnapshotEntry> snapshot_choices_for_bootstrap(std::vector<SnapshotEntry> entries,
+                                                          std::int64_t catalog_version, const SegmentMap& lowest);
+
+}  // namespace quillory
