@@ -1,6 +1,6 @@
 #pragma once
-// One run of the real program, headless, as a child process with the environment it is given
-// (the test's own when none); ended with SIGTERM (an ordinary exit) when dropped.
+// The real program, started headless in the test's environment, as the pages reach it: its main
+// page's port and token are read from what it prints.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +19,8 @@ namespace quillory::testing {
 
 inline const std::filesystem::path kProgram = std::filesystem::path(QUILLORY_BUILD_DIR) / "quillory";
 
+// One headless run of the program, in the given environment ("NAME=value" entries; the test's
+// own when empty); it is ended with SIGTERM (an ordinary exit) when dropped.
 class HeadlessProgram {
  public:
   explicit HeadlessProgram(std::vector<std::string> env = {}) : env_(std::move(env)) {
@@ -40,20 +42,20 @@ class HeadlessProgram {
     ::close(out[1]);
     out_ = out[0];
   }
-  ~HeadlessProgram() { end(SIGTERM); }
+  ~HeadlessProgram() {
+    end(SIGTERM);
+    if (out_ >= 0) ::close(out_);
+  }
   HeadlessProgram(const HeadlessProgram&) = delete;
   HeadlessProgram& operator=(const HeadlessProgram&) = delete;
 
-  // Ends the run with the signal and waits for it.
+  // Sends the signal (SIGKILL: the program gets no say) and waits for the program to be gone.
   void end(int signal) {
-    if (pid_ > 0) {
-      ::kill(pid_, signal);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-    if (out_ >= 0) ::close(out_);
-    out_ = -1;
+    if (pid_ <= 0) return;
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
 
   // The main page's port and token from "quillory: page main http://127.0.0.1:<port>/?token=<t>".
