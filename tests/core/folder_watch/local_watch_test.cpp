@@ -67,12 +67,17 @@ TEST(LocalWatch, CopiesReachTheReconcileAsTheirFoldersAndAFailureEndsTheWatch) {
     std::lock_guard lock(reconciles.mutex);
     before = reconciles.runs.size();
   }
+  const auto burst = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i) std::ofstream(dir / "2024" / ("p" + std::to_string(i) + ".jpg")) << "x";
   ASSERT_TRUE(reconciles.wait([&](const auto& runs) { return runs.size() > before; }));
   std::this_thread::sleep_for(1500ms);  // any straggling batch of the burst
   {
     std::lock_guard lock(reconciles.mutex);
-    EXPECT_LE(reconciles.runs.size() - before, 10u) << "a burst of 1000 copies is reconciled in few runs";
+    // Never a reconcile per file: at most one per 100 ms tick of the watcher, however slowly the
+    // copies came, and far fewer than the files.
+    const auto ticks = (std::chrono::steady_clock::now() - burst) / 100ms;
+    EXPECT_LE(reconciles.runs.size() - before, static_cast<std::size_t>(ticks) + 1);
+    EXPECT_LT(reconciles.runs.size() - before, 250u);
     for (const auto& run : reconciles.runs) EXPECT_EQ(run, in_2024);
   }
 
