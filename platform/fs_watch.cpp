@@ -211,11 +211,15 @@ struct FsWatcher::State {
     handler(std::move(batch));
   }
 
+  // Reads events as they come, but hands due paths on at most once per tick, so that a burst
+  // becomes a few batches of many paths.
   void run() {
     next_unwatched_pass = Clock::now() + options.unwatched_pass;
+    Clock::time_point next_emit = Clock::now() + options.tick;
     std::array<pollfd, 2> fds{pollfd{inotify.get(), POLLIN, 0}, pollfd{wake.get(), POLLIN, 0}};
     for (;;) {
-      const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(options.tick.count()));
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_emit - Clock::now());
+      const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<std::int64_t>(wait.count(), 0)));
       if (ready < 0 && errno != EINTR) {
         errors.push_back(std::strerror(errno));
         emit_due();
@@ -223,6 +227,8 @@ struct FsWatcher::State {
       }
       if ((fds[1].revents & POLLIN) != 0) return;
       if ((fds[0].revents & POLLIN) != 0) read_events();
+      if (Clock::now() < next_emit) continue;
+      next_emit = Clock::now() + options.tick;
       unwatched_pass();
       emit_due();
     }
