@@ -80,6 +80,21 @@ std::string last_component(const std::string& rel) {
   return name.empty() ? "unknown" : name;
 }
 
+// An interrupted import of this file may have published its copy at the destination before its
+// rows were written. The content is not catalogued (it was looked up), so a file of that content
+// there is that copy: it is taken over rather than copied again beside it.
+std::optional<Placed> earlier_copy(const Placement& placement, const std::filesystem::path& root,
+                                   const std::filesystem::path& source, const ContentHash& hash) {
+  const auto* copy = std::get_if<placements::Copy>(&placement);
+  if (copy == nullptr) return std::nullopt;
+  const auto destination = library_path_resolve(root, copy->rel);
+  struct stat info {};
+  if (::lstat(destination.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto there = content_hash_file(destination);
+  if (!there || *there != hash) return std::nullopt;
+  return Placed{copy->rel, source};
+}
+
 struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
   std::optional<std::uint32_t> width;
@@ -184,7 +199,12 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   const std::int64_t imported_at = wall_clock_ms();
   const auto capture_time = capture_time_of(exif, candidate, env->importer_offset_minutes);
 
-  auto placed = place_file(candidate.placement, library->root, candidate.source_path);
+  auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
+  if (auto earlier = earlier_copy(candidate.placement, library->root, candidate.source_path, hash)) {
+    placed = std::move(*earlier);
+  } else {
+    placed = place_file(candidate.placement, library->root, candidate.source_path);
+  }
   if (!placed) co_return fail(placed.error());
   const auto placed_path = library_path_resolve(library->root, placed->rel);
   const auto roll_back = [&] { placement_rollback(candidate.placement, *placed, library->root); };

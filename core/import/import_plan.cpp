@@ -1,5 +1,7 @@
 #include "core/import/import_plan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <unordered_set>
@@ -90,6 +92,16 @@ std::vector<PlanGroup> loose_file_groups(const std::filesystem::path& library_ro
   return groups;
 }
 
+// The copy an interrupted import of this file published under its planned name, by the facts a
+// copy carries over (size and modification time); the pipeline checks the content before it
+// takes the copy over.
+bool looks_like_earlier_copy(const std::filesystem::path& existing, const std::filesystem::path& source) {
+  struct stat a {};
+  struct stat b {};
+  if (::lstat(existing.c_str(), &a) != 0 || ::stat(source.c_str(), &b) != 0 || !S_ISREG(a.st_mode)) return false;
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 std::unordered_set<std::string> taken_names(const std::filesystem::path& folder) {
   std::unordered_set<std::string> taken;
   std::error_code ec;
@@ -125,7 +137,7 @@ PlanGroup plan_group_finish(const std::filesystem::path& library_root, PlanGroup
     const std::string own = source.filename().native();
     std::string name = import_name_sanitize(utf8_valid(own) ? std::string_view(own) : std::string_view("Untitled"));
     name = name_with_collision_suffix(name, 0);
-    const bool already_there = folder / name == source;
+    const bool already_there = folder / name == source || looks_like_earlier_copy(folder / name, source);
     if (!already_there && taken.contains(unicode_lower(name))) {
       std::uint32_t n = 2;
       while (taken.contains(unicode_lower(name_with_collision_suffix(name, n)))) ++n;

@@ -25,6 +25,8 @@
 #include "core/query/page_cursor.h"
 #include "core/query/row_query.h"
 #include "core/query/time_buckets.h"
+#include "bench/support/call_percentiles.h"
+#include "bench/support/generated_library.h"
 #include "tests/core/query/catalogue_generator.h"
 #include "tests/core/query/literal_reads.h"
 
@@ -32,11 +34,6 @@ namespace quillory {
 namespace {
 
 using Params = std::vector<library_sql::SqlParam>;
-
-std::filesystem::path bench_dir() {
-  const char* set = std::getenv("QUILLORY_BENCH_DIR");
-  return std::filesystem::path(set != nullptr ? set : "/tmp") / "quillory-catalogue-1m-v1";
-}
 
 struct Bench {
   std::shared_ptr<Library> library;
@@ -54,23 +51,9 @@ std::string first_text(db::Connection& connection, const std::string& sql) {
 
 Bench& bench() {
   static Bench made = [] {
-    const std::filesystem::path dir = bench_dir();
-    const std::filesystem::path file = dir / "catalog.db";
-    if (!std::filesystem::exists(dir / "complete")) {
-      std::filesystem::remove_all(dir);
-      std::filesystem::create_directories(dir / "library");
-      auto pool = catalog_initialize(file).value();
-      auto connection = pool.acquire().value();
-      auto written = testing::CatalogueGenerator(testing::CatalogueShape{}).write(*connection);
-      if (!written) std::abort();
-      std::ofstream(dir / "complete") << "1";
-    }
-    auto pool = catalog_initialize(file).value();
     Bench b;
-    b.library = std::make_shared<Library>(dir / "library", false, pool, Manifest{3, Uuid::new_v4()},
-                                          DeviceIdentity{Uuid::new_v4(), "bench"},
-                                          std::make_shared<SystemClock>(), nullptr);
-    auto connection = pool.acquire().value();
+    b.library = bench::generated_library("quillory-catalogue-1m-v1");
+    auto connection = b.library->pool.acquire().value();
     const std::string half = std::to_string(std::stoll(first_text(*connection,
         "SELECT COUNT(*) FROM assets WHERE deleted_at IS NULL")) / 2);
     b.half_time_cursor = first_text(*connection,
@@ -90,21 +73,9 @@ Bench& bench() {
   return made;
 }
 
-// Times each call; p50 and p99 in ms become the benchmark's counters.
 void measure(benchmark::State& state, const std::function<void(std::size_t)>& call) {
   bench();  // made before the first call is timed
-  std::vector<double> ms;
-  std::size_t n = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    call(n++);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-    ms.push_back(took.count() * 1000);
-  }
-  std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  bench::measure_percentiles(state, call);
 }
 
 template <class T>

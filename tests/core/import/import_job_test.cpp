@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <mutex>
 
 #include "core/editor/export/image_encode.h"
@@ -160,6 +163,52 @@ TEST_F(ImportJobTest, AFileAlreadyWhereThePlanPutsItIsCataloguedInPlace) {
   EXPECT_EQ(stats->imported_photos, 1u);
   EXPECT_EQ(texts("SELECT original_path FROM assets"), std::vector<std::string>{"2021/2021-03-04 Party/a.jpg"});
   EXPECT_EQ(std::distance(fs::directory_iterator(root() / "2021" / "2021-03-04 Party"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ImportJobTest, ACopyPublishedByAnInterruptedImportIsTakenOverNotCopiedAgain) {
+  write_jpeg(dir_ / "picked" / "Rome" / "c.jpg", 3);
+  write_jpeg(dir_ / "picked" / "Rome" / "d.jpg", 4);
+  ASSERT_TRUE(run_paths({dir_ / "picked" / "Rome"}));
+  const fs::path folder = fs::path(root() / texts("SELECT original_path FROM assets ORDER BY filename")[0]).parent_path();
+  // d.jpg's copy was published, then the program ended before its rows were written.
+  exec("DELETE FROM assets WHERE filename = 'd.jpg'");
+  auto again = run_paths({dir_ / "picked" / "Rome"});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->imported_photos, 1u);
+  EXPECT_EQ(again->skipped, 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE original_path LIKE '%/d.jpg'"), 1);
+}
+
+// A destination that takes no more bytes (a full disk, a quota): the copy fails with its reason,
+// nothing of it stays, and the next file goes on.
+TEST_F(ImportJobTest, AWriteFailureFailsThatFileLeavingNothingOfItAndTheImportGoesOn) {
+  DecodedImage image{std::vector<std::uint8_t>(std::size_t{24} * 16 * 4, 7), 24, 16};
+  // Bytes after the picture's end are ignored by decoders, so this is a picture of 2 MiB.
+  testing::write_file(dir_ / "in" / "big.jpg", jpeg_encode_rgb(image, 90).value() + std::string(2 << 20, '\0'));
+  write_jpeg(dir_ / "in" / "small.jpg", 8);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const rlimit limited{1 << 20, before.rlim_max};
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const ImportStats stats = run_items({item(dir_ / "in" / "big.jpg", placements::Copy{"d/big.jpg"}),
+                                       item(dir_ / "in" / "small.jpg", placements::Copy{"d/small.jpg"})});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_EQ(stats.failed, 1u);
+  EXPECT_EQ(stats.imported_photos, 1u);
+  const auto seen = trace();
+  const auto at = std::find(seen.begin(), seen.end(), "outcome big.jpg") - seen.begin();
+  ASSERT_LT(at, static_cast<std::ptrdiff_t>(events_.size()));
+  const auto* failed = std::get_if<FileFailed>(&events_[static_cast<std::size_t>(at)]);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "copy failed: File too large");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root() / "d")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"small.jpg"});
+  EXPECT_EQ(texts("SELECT original_path FROM assets"), std::vector<std::string>{"d/small.jpg"});
 }
 
 TEST_F(ImportJobTest, ACancelDuringThePlanEndsWithNothingStarted) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/query/fts_index_check.h"
 #include "tests/core/query/open_library_fixture.h"
 
 namespace quillory {
@@ -33,20 +34,7 @@ class FtsWriter : public testing::OpenLibraryTest {
   std::int64_t rowid_of(const Uuid& id) {
     return on_c("SELECT fts_rowid FROM assets_fts_map WHERE asset_id = '" + id.to_string() + "'");
   }
-  // Rebuilds the expected index from the map in a table that keeps its content and compares every
-  // token instance (term, row, column, offset) with the index as it is.
-  std::int64_t index_differences() {
-    exec_ok(c(), "DROP TABLE IF EXISTS temp.expected_fts");
-    exec_ok(c(), "CREATE VIRTUAL TABLE temp.expected_fts USING fts5(filename, place, exif_text, person_names, "
-                 "ocr_text, tag_text)");
-    exec_ok(c(), "INSERT INTO temp.expected_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text) "
-                 "SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text FROM assets_fts_map");
-    exec_ok(c(), "CREATE VIRTUAL TABLE IF NOT EXISTS temp.actual_terms USING fts5vocab(main, assets_fts, instance)");
-    exec_ok(c(), "DROP TABLE IF EXISTS temp.expected_terms");
-    exec_ok(c(), "CREATE VIRTUAL TABLE temp.expected_terms USING fts5vocab(temp, expected_fts, instance)");
-    return on_c("SELECT (SELECT COUNT(*) FROM (SELECT * FROM temp.actual_terms EXCEPT SELECT * FROM temp.expected_terms))"
-                " + (SELECT COUNT(*) FROM (SELECT * FROM temp.expected_terms EXCEPT SELECT * FROM temp.actual_terms))");
-  }
+  std::int64_t index_differences() { return testing::fts_index_differences(c()); }
   Uuid asset(const std::string& filename, const char* place = "NULL") {
     const Uuid id = Uuid::new_v4();
     exec_ok(c(), "INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at, place) VALUES ('" +

@@ -136,7 +136,7 @@ export interface CommandMap {
 
   // Albums and search
   albums_list: Call<None, R.Album[]>;
-  albums_meta: Call<Id, R.Album>;
+  albums_meta: Call<Id, R.AlbumMeta>;
   albums_create_manual: Call<{ name: string }, R.Album>;
   albums_create_smart: Call<{ name: string; rule: R.SmartRule }, R.Album>;
   albums_rename: Call<{ id: string; name: string }, null>;
@@ -169,7 +169,7 @@ export interface CommandMap {
   tags_models_download: Call<Download, null>;
   tags_scan_run: Call<Scan, number>;
   tags_for_asset: Call<{ id: string; locale: string }, string[]>;
-  tags_library_list: Call<{ locale: string; selected: string[] }, R.JsonRecord[]>;
+  tags_library_list: Call<{ locale: string; selected: string[] }, R.LibraryTag[]>;
 
   // The shell's own operations that the page uses
   'app:version': Call<None, string>;

@@ -96,18 +96,104 @@ export interface ThumbStorageStatus {
 
 export type ImportEvent = JsonRecord;
 export type ImportStats = JsonRecord;
-export type ReconcileEvent = JsonRecord;
-export type ReconcileReport = JsonRecord;
-export type ShareStatus = JsonRecord;
+export interface ReconcileReport {
+  new_indexed: number;
+  repointed: number;
+  marked_missing: number;
+  cleared_missing: number;
+  restored: number;
+  unchanged: number;
+  failed: number;
+  skipped_new: number;
+  removed_rows: number;
+  cancelled: boolean;
+}
+
+export type ReconcileEvent =
+  | { type: 'scanning' }
+  | { type: 'started'; candidates: number }
+  | { type: 'progress'; processed: number }
+  | { type: 'finished'; report: ReconcileReport };
+
+export interface ShareStatus {
+  volume_kind: 'local' | 'network';
+  link: 'online' | 'unanswered' | 'offline' | 'draining';
+  waiting_changes: number;
+  synced_at_ms: number | null;
+  remote_changes: number;
+}
 
 // Browsing
 
 export type BucketGranularity = 'year' | 'month' | 'day';
-export type AssetsPage = JsonRecord;
-export type AssetView = JsonRecord;
-export type ThumbRecord = JsonRecord;
-export type ExportReport = JsonRecord;
-export type SearchResults = JsonRecord;
+export interface AssetRow {
+  id: string;
+  kind: AssetKind;
+  width: number | null;
+  height: number | null;
+  duration_ms: number | null;
+  capture_time_unix_ms: number | null;
+  orientation: number | null;
+  favorite: boolean;
+  has_edits: boolean;
+  missing: boolean;
+}
+
+export interface AssetsPage {
+  rows: AssetRow[];
+  next_cursor: string | null;
+  thumbs: Record<string, ThumbRecord[]>;
+}
+export type AssetKind = 'photo' | 'video' | 'live_photo' | 'other';
+
+export interface AssetView {
+  id: string;
+  kind: AssetKind;
+  original_path: string;
+  filename: string;
+  mime_type: string | null;
+  size_bytes: number | null;
+  width: number | null;
+  height: number | null;
+  duration_ms: number | null;
+  capture_time_unix_ms: number | null;
+  orientation: number | null;
+  favorite: boolean;
+  latitude: number | null;
+  longitude: number | null;
+  has_thumbs: boolean;
+  missing_since_unix_ms: number | null;
+  /** Text values keyed by IFD and tag name, such as "Primary.Make". */
+  exif: JsonRecord;
+}
+
+export interface ThumbRecord {
+  size: number;
+  path: string;
+  width: number;
+  height: number;
+}
+export interface ExportReport {
+  exported: number;
+  failed: { id: string; error: string }[];
+}
+export interface SearchResults {
+  photos: AssetsPage;
+  people: { id: string; name: string; face_count: number }[];
+  places: { place: string; asset_count: number }[];
+  albums: { id: string; name: string; kind: 'manual' | 'smart'; asset_count: number }[];
+  files: Record<string, { filename: string; folder: string }>;
+}
+
+export interface LibraryTag {
+  id: string;
+  name: string;
+  names: string[];
+  count: number;
+  theme: string;
+  theme_name: string;
+  theme_rank: number;
+}
 
 export interface MissingVideoThumb {
   id: string;
@@ -131,8 +217,23 @@ export interface GeoPoint {
 
 // Albums
 
-export type Album = JsonRecord;
+export interface Album {
+  id: string;
+  name: string;
+  kind: 'manual' | 'smart';
+  cover_asset_id: string | null;
+  sort_order: number;
+  created_at_unix_ms: number;
+  rule_json: string | null;
+  asset_count: number;
+}
 export type SmartRule = JsonRecord;
+
+export interface AlbumMeta {
+  id: string;
+  asset_count: number;
+  cover_asset_id: string | null;
+}
 
 // Editor and subject cut-out
 

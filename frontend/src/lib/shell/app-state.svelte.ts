@@ -1,8 +1,16 @@
+import { AlbumsStore } from '$lib/albums/albums-store.svelte';
+import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
+import { SearchStore } from '$lib/search/search-store.svelte';
+import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
+import { PageVisibility } from '$lib/sync/page-visibility';
+import { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
+import { SyncStatusStore } from '$lib/sync/sync-status-store.svelte';
 import { CrashReportingStore } from '$lib/stores/crash-reporting.svelte';
 import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
 import { ThemeStore } from '$lib/stores/theme.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
+import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
 
 // One of each for the main window's page; a reload (boot retry) starts them again.
 export const libraryStatus = new LibraryStatusStore();
@@ -10,9 +18,29 @@ export const theme = new ThemeStore();
 export const navigation = new NavigationStore();
 export const crashReporting = new CrashReportingStore();
 export const updates = new UpdateStore();
+export const viewer = new ViewerStore();
+export const albums = new AlbumsStore();
+export const albumCovers = new AlbumCoverCache();
+
+export const pageVisibility = new PageVisibility();
+export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
+export const reconcileTracker = new ReconcileTracker();
+export const backgroundYield = new BackgroundYieldStore();
+export const search = new SearchStore();
+
+/** A photo chosen in search is shown in the library grid, which sets this when it mounts. */
+export const revealRequests: { reveal: (assetId: string) => void } = { reveal: () => {} };
+
+// Other computers' changes and reconciles that changed the catalogue reload what shows them.
+syncStatus.hooks.reloads.push(() => libraryStatus.refresh(), () => albums.reload());
+reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refresh();
+
+albums.onDeleted = (id) => {
+  if (navigation.view === 'album' && navigation.currentAlbumId === id) navigation.showAlbums();
+};
 
 /**
  * What the first ready status loads besides the theme before the splash may hand over (the
  * albums list registers its reload here); a rejection reports the load as failed.
  */
-export const libraryDataLoads: (() => Promise<unknown>)[] = [];
+export const libraryDataLoads: (() => Promise<unknown>)[] = [() => albums.reload()];

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -205,12 +206,14 @@ const de: Catalogue = {
     header: {
       libraryAt: 'Mediathek in {root}',
       assetCount: '{count, plural, one {# Objekt} other {# Objekte}}'
-    }
+    },
+    offlineBanner: 'Ordner der Mediathek nicht erreichbar. Änderungen bleiben auf diesem Computer.'
   },
   settings: {
     language: 'Sprache',
     backToLibrary: 'Zurück zur Mediathek'
-  }
+  },
+  ...viewing
 };
 
 export default de;

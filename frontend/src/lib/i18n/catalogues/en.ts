@@ -2,6 +2,8 @@
 // Every other catalogue has exactly these keys. Before "MB", "GB", "min" and "s" stand no-break
 // spaces.
 
+import viewing from './viewing/en';
+
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
 const moveUp = 'Move selection up';
@@ -203,12 +205,14 @@ const en = {
     header: {
       libraryAt: 'Library at {root}',
       assetCount: '{count, plural, one {# item} other {# items}}'
-    }
+    },
+    offlineBanner: 'Library folder unreachable. Changes stay on this computer.'
   },
   settings: {
     language: 'Language',
     backToLibrary: 'Back to library'
-  }
+  },
+  ...viewing
 };
 
 export default en;

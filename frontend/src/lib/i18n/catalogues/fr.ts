@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -206,12 +207,14 @@ const fr: Catalogue = {
     header: {
       libraryAt: 'Photothèque dans {root}',
       assetCount: '{count, plural, one {# élément} other {# éléments}}'
-    }
+    },
+    offlineBanner: 'Dossier de la photothèque inaccessible. Les modifications restent sur cet ordinateur.'
   },
   settings: {
     language: 'Langue',
     backToLibrary: 'Retour à la photothèque'
-  }
+  },
+  ...viewing
 };
 
 export default fr;

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -205,12 +206,14 @@ const hu: Catalogue = {
     header: {
       libraryAt: 'Fotótár helye: {root}',
       assetCount: '{count, plural, one {# elem} other {# elem}}'
-    }
+    },
+    offlineBanner: 'A fotótár mappája nem érhető el. A módosítások ezen a számítógépen maradnak.'
   },
   settings: {
     language: 'Nyelv',
     backToLibrary: 'Vissza a fotótárhoz'
-  }
+  },
+  ...viewing
 };
 
 export default hu;

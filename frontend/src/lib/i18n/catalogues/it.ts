@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -205,12 +206,14 @@ const it: Catalogue = {
     header: {
       libraryAt: 'Libreria in {root}',
       assetCount: '{count, plural, one {# elemento} other {# elementi}}'
-    }
+    },
+    offlineBanner: 'Cartella della libreria non raggiungibile. Le modifiche restano su questo computer.'
   },
   settings: {
     language: 'Lingua',
     backToLibrary: 'Torna alla libreria'
-  }
+  },
+  ...viewing
 };
 
 export default it;

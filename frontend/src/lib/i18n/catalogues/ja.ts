@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -203,12 +204,14 @@ const ja: Catalogue = {
     header: {
       libraryAt: 'ライブラリの場所: {root}',
       assetCount: '{count, plural, other {# 項目}}'
-    }
+    },
+    offlineBanner: 'ライブラリのフォルダにアクセスできません。変更はこのコンピュータに保存されます。'
   },
   settings: {
     language: '言語',
     backToLibrary: 'ライブラリに戻る'
-  }
+  },
+  ...viewing
 };
 
 export default ja;

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -205,12 +206,14 @@ const ru: Catalogue = {
     header: {
       libraryAt: 'Медиатека: {root}',
       assetCount: '{count, plural, one {# объект} few {# объекта} many {# объектов} other {# объекта}}'
-    }
+    },
+    offlineBanner: 'Папка медиатеки недоступна. Изменения остаются на этом компьютере.'
   },
   settings: {
     language: 'Язык',
     backToLibrary: 'Назад к медиатеке'
-  }
+  },
+  ...viewing
 };
 
 export default ru;

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import viewing from './viewing/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -200,12 +201,14 @@ const zh: Catalogue = {
     header: {
       libraryAt: '图库位置：{root}',
       assetCount: '{count, plural, other {# 项}}'
-    }
+    },
+    offlineBanner: '无法访问图库文件夹。更改将保留在这台电脑上。'
   },
   settings: {
     language: '语言',
     backToLibrary: '返回图库'
-  }
+  },
+  ...viewing
 };
 
 export default zh;

@@ -1,0 +1,303 @@
+// The viewer, the information panel, video playback and the album screens of the real program in
+// headless Chromium, on a library that the import command filled with real fixture files.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { call } from './page-client.mjs';
+import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
+
+const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
+const MAIN = { width: 1280, height: 800 };
+
+// Three photos with their facts as the fixture manifest gives them, then the files the viewer
+// and the video stage are tried with.
+const PHOTOS = [
+  {
+    file: 'jpeg-iphone6-hdr-gps.jpg',
+    make: 'Apple',
+    model: 'iPhone 6',
+    lens: 'iPhone 6 back camera 4.15mm f/2.2',
+    location: '40° 26′ 49.1″ N, 3° 43′ 29.1″ W',
+    dimensions: '3264 × 2448'
+  },
+  {
+    file: 'jpeg-panorama-360.jpg',
+    make: 'SAMSUNG',
+    model: 'SM-C200',
+    lens: null,
+    location: '59° 50′ 27.0″ N, 30° 30′ 36.0″ E',
+    dimensions: '500 × 250'
+  },
+  {
+    file: 'tiff-canon-6d-gps.tif',
+    make: 'Canon',
+    model: 'Canon EOS 6D',
+    lens: 'EF24-105mm f/4L IS USM',
+    location: '21° 7′ 59.5″ S, 55° 28′ 36.4″ E',
+    dimensions: '100 × 67'
+  }
+];
+const PLAYABLE_VIDEO = 'mp4-portrait-h264.mp4';
+const PROXY_VIDEO = '3gp-phone-h263.3gp';
+
+let browser;
+let program;
+let byName = new Map();
+
+async function openMain(colorScheme = 'light', place = null) {
+  const context = await browser.newContext({ viewport: MAIN, colorScheme, bypassCSP: true });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  page.on('console', (message) => {
+    if (process.env.QUILLORY_E2E_CONSOLE) console.log(`[page ${message.type()}] ${message.text()}`);
+  });
+  await page.goto(program.pages.main);
+  if (place) {
+    await page.evaluate((stored) => localStorage.setItem('quillory:main-view', JSON.stringify(stored)), place);
+    await page.reload();
+  }
+  return page;
+}
+
+async function shoot(page, name) {
+  await page.screenshot({ path: join(screenshotFolder, `${name}.png`) });
+}
+
+async function albumByName(page, name) {
+  return (await call(page, 'albums_list')).find((album) => album.name === name);
+}
+
+before(async () => {
+  mkdirSync(screenshotFolder, { recursive: true });
+  browser = await launchChromium();
+  program = await startProgram();
+  // A 24-megapixel JPEG for the viewer's timing, made here.
+  const big = join(program.home, 'big-24mp.jpg');
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=6000x4000', '-frames:v', '1', '-q:v', '3', big]);
+  const page = await openMain();
+  await call(page, 'library_create', { path: join(program.home, 'Library') });
+  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO)];
+  await call(page, 'import_paths', { paths: files, importerOffsetMinutes: 0, onEvent: null });
+  const listed = await call(page, 'library_assets_page', { cursor: null, limit: 50 });
+  for (const row of listed.rows) {
+    const view = await call(page, 'library_asset_view', { id: row.id });
+    byName.set(view.filename, view);
+  }
+  await page.context().close();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe('albums and the viewer', () => {
+  const order = [...PHOTOS.map((photo) => photo.file), 'big-24mp.jpg', PLAYABLE_VIDEO, PROXY_VIDEO];
+
+  test('the import catalogued every fixture', () => {
+    assert.deepEqual(order.filter((name) => !byName.has(name)), []);
+  });
+
+  test('an album is created from the albums screen and filled, light and dark', async () => {
+    const page = await openMain('light', { view: 'albums' });
+    await page.getByRole('heading', { name: 'Albums', exact: true }).waitFor();
+    await shoot(page, 'albums-empty-light');
+    await page.getByRole('button', { name: 'New album' }).first().click();
+    await page.getByPlaceholder('New album').fill('  Trips  ');
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Trips' }).waitFor();
+    await page.getByText('No photos yet. Drag photos here from the library to add them.').waitFor();
+    const album = await albumByName(page, 'Trips');
+    assert.ok(album, 'the album was created with the trimmed name');
+    await call(page, 'albums_add_assets', { albumId: album.id, assetIds: order.map((name) => byName.get(name).id) });
+    await page.reload();
+    await page.locator('.tile').nth(order.length - 1).waitFor();
+    await page.getByText(`${order.length} photos`).waitFor();
+    await shoot(page, 'album-view-light');
+    for (const scheme of ['light', 'dark']) {
+      const other = await openMain(scheme, { view: 'albums' });
+      await other.getByRole('button', { name: `Trips, ${order.length} photos` }).waitFor();
+      await other.locator('.card img').first().waitFor();
+      await shoot(other, `albums-list-${scheme}`);
+      await other.context().close();
+    }
+    await page.context().close();
+  });
+
+  test('the viewer opens a photo, zooms, pans and steps with the keys and the edges', async () => {
+    const album = await (async () => {
+      const probe = await openMain();
+      const found = await albumByName(probe, 'Trips');
+      await probe.context().close();
+      return found;
+    })();
+    const page = await openMain('dark', { view: 'album', albumId: album.id });
+    const bigTile = page.locator(`.tile[data-asset-id="${byName.get('big-24mp.jpg').id}"]`);
+    await bigTile.waitFor();
+    const opened = Date.now();
+    await bigTile.dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.waitFor();
+    await viewer.locator('img.photo.loaded').waitFor();
+    const fullImageMs = Date.now() - opened;
+    console.log(`viewer: 24 MP original shown ${fullImageMs} ms after the double-click`);
+
+    const scaleOf = async () =>
+      Number(/scale\(([\d.e-]+)\)/.exec(await viewer.locator('img.photo').getAttribute('style'))[1]);
+    const fitted = await scaleOf();
+    assert.ok(fitted < 0.2, `a 6000 × 4000 photo is fitted (${fitted})`);
+    await page.keyboard.press('Control+=');
+    const zoomed = await scaleOf();
+    assert.ok(Math.abs(zoomed / fitted - Math.E) < 0.01, `the zoom key zooms by e (${fitted} to ${zoomed})`);
+    const box = await viewer.locator('img.photo').boundingBox();
+    await page.mouse.move(640, 400);
+    await page.mouse.down();
+    await page.mouse.move(540, 350, { steps: 4 });
+    await page.mouse.up();
+    const moved = await viewer.locator('img.photo').boundingBox();
+    assert.ok(moved.x < box.x && moved.y < box.y, 'dragging pans the zoomed photo');
+    await page.keyboard.press('Control+0');
+    assert.equal(await scaleOf(), fitted);
+
+    // The neighbour to the left was decoded ahead: stepping there shows it.
+    await page.keyboard.press('ArrowLeft');
+    await viewer.locator('.toolbar .name', { hasText: 'tiff-canon-6d-gps.tif' }).waitFor();
+    // A TIFF is not shown by the web view: its thumbnail stands in.
+    await viewer.locator('img.photo.loaded').waitFor();
+    assert.match(await viewer.locator('img.photo').getAttribute('src'), /^\/quillory-thumb\//);
+    await viewer.getByRole('button', { name: 'Next photo' }).click();
+    await viewer.locator('.toolbar .name', { hasText: 'big-24mp.jpg' }).waitFor();
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    await page.context().close();
+  });
+
+  test('the information panel shows the camera and the position of three photos', async () => {
+    const page = await openMain();
+    const album = await albumByName(page, 'Trips');
+    await page.evaluate((id) => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'album', albumId: id })), album.id);
+    await page.reload();
+    await page.locator(`.tile[data-asset-id="${byName.get(PHOTOS[0].file).id}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await page.keyboard.press('i');
+    const panel = viewer.getByRole('complementary', { name: 'Photo information' });
+    const value = (label) => panel.locator('.row', { has: page.locator('dt', { hasText: new RegExp(`^${label}$`) }) }).locator('dd');
+    for (const [index, photo] of PHOTOS.entries()) {
+      if (index > 0) await page.keyboard.press('ArrowRight');
+      await value('Filename').filter({ hasText: photo.file }).waitFor();
+      assert.equal(await value('Camera make').innerText(), photo.make, photo.file);
+      assert.equal(await value('Camera model').innerText(), photo.model, photo.file);
+      if (photo.lens) assert.equal(await value('Lens').innerText(), photo.lens, photo.file);
+      assert.equal(await value('Location').innerText(), photo.location, photo.file);
+      assert.equal(await value('Dimensions').innerText(), photo.dimensions, photo.file);
+      if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(\d+\/\d+( s)?|[\d.]+s)$/);
+      if (index === 0) {
+        await shoot(page, 'viewer-info-light');
+      }
+    }
+    await page.context().close();
+  });
+
+  test('a video plays directly, and one the web view cannot play through its proxy', async () => {
+    const page = await openMain('dark');
+    const album = await albumByName(page, 'Trips');
+    await page.evaluate((id) => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'album', albumId: id })), album.id);
+    await page.reload();
+    await page.locator(`.tile[data-asset-id="${byName.get(PLAYABLE_VIDEO).id}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.locator('video.ready').waitFor();
+    assert.match(await viewer.locator('video').getAttribute('src'), /mp4-portrait-h264\.mp4$/);
+    await viewer.getByRole('button', { name: 'Play', exact: true }).click();
+    await viewer.getByRole('button', { name: 'Pause', exact: true }).waitFor();
+    await shoot(page, 'viewer-video-dark');
+    await page.keyboard.press('ArrowRight');
+    await viewer.locator('.toolbar .name', { hasText: PROXY_VIDEO }).waitFor();
+    await viewer.locator('video.ready').waitFor({ timeout: 60000 });
+    const proxied = await viewer.locator('video').getAttribute('src');
+    assert.doesNotMatch(proxied, /3gp-phone-h263\.3gp$/, 'the 3GP plays from its proxy');
+    await page.context().close();
+  });
+
+  test('a smart album shows the photos its rule matches', async () => {
+    const page = await openMain();
+    const rule = { version: 1, root: { kind: 'predicate', field: 'filename', op: 'starts_with', value: 'jpeg-' } };
+    const smart = await call(page, 'albums_create_smart', { name: 'JPEG fixtures', rule });
+    await page.evaluate((id) => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'album', albumId: id })), smart.id);
+    await page.reload();
+    await page.getByRole('heading', { name: 'JPEG fixtures' }).waitFor();
+    await page.locator('.tile').nth(1).waitFor();
+    assert.equal(await page.locator('.tile').count(), 2);
+    await page.getByText('2 photos').waitFor();
+    await page.getByRole('button', { name: 'Back to albums' }).click();
+    await page.getByRole('button', { name: 'JPEG fixtures, Smart album' }).waitFor();
+    await page.context().close();
+  });
+
+  test('search lists albums and photos as you type and opens a result of each group', async () => {
+    for (const scheme of ['light', 'dark']) {
+      const page = await openMain(scheme, { view: 'albums' });
+      await page.getByRole('heading', { name: 'Albums', exact: true }).waitFor();
+      await page.keyboard.press('Control+f');
+      const dialog = page.getByRole('dialog', { name: 'Search the library' });
+      await dialog.getByPlaceholder('Search photos, people, places, albums…').fill('jpeg');
+      await dialog.locator('h3', { hasText: 'Albums' }).waitFor();
+      await dialog.locator('h3', { hasText: 'Photos' }).waitFor();
+      await dialog.locator('.row', { hasText: 'jpeg-iphone6-hdr-gps.jpg' }).waitFor();
+      await shoot(page, `search-${scheme}`);
+      if (scheme === 'dark') {
+        await page.context().close();
+        continue;
+      }
+      // The first row is highlighted; Enter opens that album.
+      await page.keyboard.press('Enter');
+      await dialog.waitFor({ state: 'detached' });
+      await page.getByRole('heading', { name: 'JPEG fixtures' }).waitFor();
+      await page.keyboard.press('Control+f');
+      await dialog.getByRole('textbox').fill('panorama');
+      await dialog.locator('.row', { hasText: 'jpeg-panorama-360.jpg' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.equal(await page.locator('.views').getAttribute('data-view'), 'library');
+      await page.context().close();
+    }
+  });
+
+  test('an album is reordered, given a key photo, renamed and deleted', async () => {
+    const page = await openMain();
+    const album = await albumByName(page, 'Trips');
+    await page.evaluate((id) => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'album', albumId: id })), album.id);
+    await page.reload();
+    const tiles = page.locator('.tile');
+    await tiles.nth(2).waitFor();
+    const first = await tiles.nth(0).getAttribute('data-asset-id');
+    await tiles.nth(0).dragTo(tiles.nth(2));
+    await page.waitForFunction((id) => document.querySelectorAll('.tile')[2]?.getAttribute('data-asset-id') === id, first);
+    const page1 = await call(page, 'albums_assets_page', { albumId: album.id, cursor: null, limit: 10 });
+    assert.equal(page1.rows[2].id, first, 'the new order is the album’s');
+
+    await tiles.nth(1).click();
+    await tiles.nth(1).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Set as Key Photo' }).click();
+    await page.getByText('Set as key photo').waitFor();
+    const keyed = await albumByName(page, 'Trips');
+    assert.equal(keyed.cover_asset_id, await tiles.nth(1).getAttribute('data-asset-id'));
+
+    await page.getByRole('button', { name: 'Rename album' }).click();
+    await page.getByLabel('Album name').fill('Summer trips');
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Summer trips' }).waitFor();
+    assert.ok(await albumByName(page, 'Summer trips'));
+
+    await page.getByRole('button', { name: 'Delete album' }).click();
+    await page.getByRole('alertdialog').getByText('Delete album “Summer trips”?').waitFor();
+    await shoot(page, 'album-delete-light');
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete album' }).click();
+    await page.getByRole('heading', { name: 'Albums', exact: true }).waitFor();
+    assert.equal(await albumByName(page, 'Summer trips'), undefined);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+});

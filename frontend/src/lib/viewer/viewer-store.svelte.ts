@@ -1,0 +1,167 @@
+import * as assets from '$lib/commands/assets';
+import type { AssetView } from '$lib/commands/assets';
+import { neighboursOf, type Neighbours } from './neighbours';
+import { clamp, fit, panned, toggled, wheelDelta, wheelFactor, zoomAbout, ZOOM_RESET, type Size, type ZoomState } from './zoom';
+
+export interface ViewerCommands {
+  view(id: string): Promise<AssetView | null>;
+  setFavorite(id: string, favorite: boolean): Promise<unknown>;
+  softDelete(ids: string[]): Promise<unknown>;
+}
+
+/** What the grids learn of the viewer's changes (wired to the shared asset-changes store). */
+export interface ViewerChanges {
+  favoriteChanged(id: string, favorite: boolean): void;
+  softDeleted(ids: string[]): void;
+}
+
+const programCommands: ViewerCommands = {
+  view: assets.assetView,
+  setFavorite: assets.setFavorite,
+  softDelete: assets.softDelete
+};
+
+const EMPTY: Size = { width: 0, height: 0 };
+
+/** The one viewer of the interface: which asset shows, in which order, and how it is placed. */
+export class ViewerStore {
+  openId = $state<string | null>(null);
+  view = $state.raw<AssetView | null>(null);
+  ordered = $state.raw<string[]>([]);
+  zoom = $state.raw<ZoomState>(ZOOM_RESET);
+  viewport = $state.raw<Size>(EMPTY);
+  imageNatural = $state.raw<Size>(EMPTY);
+
+  readonly isOpen = $derived(this.openId !== null);
+  readonly neighbors: Neighbours = $derived(neighboursOf(this.ordered, this.openId));
+
+  readonly #commands: ViewerCommands;
+  changes: ViewerChanges = { favoriteChanged() {}, softDeleted() {} };
+
+  constructor(commands: ViewerCommands = programCommands) {
+    this.#commands = commands;
+  }
+
+  /** The size every zoom step works with: the loaded image, else the record, else 1 × 1. */
+  imageSize(): Size {
+    if (this.imageNatural.width > 0 && this.imageNatural.height > 0) return this.imageNatural;
+    if (this.view) return { width: this.view.width || 1, height: this.view.height || 1 };
+    return { width: 1, height: 1 };
+  }
+
+  #stageKnown(): boolean {
+    return this.viewport.width > 0 && this.viewport.height > 0;
+  }
+
+  #refit(): void {
+    const image = this.imageSize();
+    if (this.#stageKnown() && (image.width > 1 || image.height > 1)) this.zoom = fit(this.viewport, image);
+  }
+
+  open(id: string, ordered: readonly string[]): void {
+    this.openId = id;
+    this.ordered = [...ordered];
+    this.view = null;
+    this.imageNatural = EMPTY;
+    this.zoom = ZOOM_RESET;
+    this.#commands.view(id).then(
+      (record) => {
+        if (this.openId !== id || !record) return;
+        this.view = record;
+        if (this.#stageKnown() && (record.width ?? 0) > 1 && (record.height ?? 0) > 1) {
+          this.zoom = fit(this.viewport, this.imageSize());
+        }
+      },
+      (error) => console.error('[viewer] library_asset_view failed', id, error)
+    );
+  }
+
+  close(): void {
+    this.openId = null;
+    this.view = null;
+    this.ordered = [];
+    this.imageNatural = EMPTY;
+    this.zoom = ZOOM_RESET;
+  }
+
+  navigate(direction: number): void {
+    const target = direction === -1 ? this.neighbors.prev : this.neighbors.next;
+    if (target !== undefined) this.open(target, this.ordered);
+  }
+
+  setViewport(width: number, height: number): void {
+    this.viewport = { width, height };
+    this.#refit();
+  }
+
+  setImageNatural(width: number, height: number): void {
+    this.imageNatural = { width, height };
+    if (this.#stageKnown()) this.#refit();
+  }
+
+  applyZoomWheel(delta: number, px: number, py: number): void {
+    if (!this.view) return;
+    this.zoom = zoomAbout(this.viewport, this.imageSize(), this.zoom, wheelFactor(delta), px, py);
+  }
+
+  /** A wheel event's delta, brought to pixels and limited, about the pointer. */
+  applyWheelEvent(deltaY: number, deltaMode: number, px: number, py: number): void {
+    this.applyZoomWheel(wheelDelta(deltaY, deltaMode), px, py);
+  }
+
+  /** The keyboard zoom: e (or 1/e) about the stage centre. */
+  zoomStep(zoomIn: boolean): void {
+    this.applyZoomWheel(zoomIn ? -100 : 100, this.viewport.width / 2, this.viewport.height / 2);
+  }
+
+  applyZoomPan(dx: number, dy: number): void {
+    if (!this.view) return;
+    this.zoom = panned(this.viewport, this.imageSize(), this.zoom, dx, dy);
+  }
+
+  toggleZoom(): void {
+    if (!this.view) return;
+    this.zoom = clamp(this.viewport, this.imageSize(), toggled(this.viewport, this.imageSize(), this.zoom));
+  }
+
+  reset(): void {
+    if (!this.view) return;
+    this.zoom = fit(this.viewport, this.imageSize());
+  }
+
+  async setFavorite(favorite: boolean): Promise<void> {
+    const id = this.openId;
+    if (id === null) return;
+    try {
+      await this.#commands.setFavorite(id, favorite);
+    } catch (error) {
+      console.error('[viewer] favourite change failed', id, error);
+      return;
+    }
+    if (this.openId === id && this.view) this.view = { ...this.view, favorite };
+    this.changes.favoriteChanged(id, favorite);
+  }
+
+  /** Moves the shown asset to the trash and shows its next neighbour, else the previous one. */
+  async softDelete(): Promise<{ deleted: string; next: string | null } | null> {
+    const id = this.openId;
+    if (id === null) return null;
+    try {
+      await this.#commands.softDelete([id]);
+    } catch (error) {
+      console.error('[viewer] deletion failed', id, error);
+      return null;
+    }
+    this.changes.softDeleted([id]);
+    const { prev, next } = neighboursOf(this.ordered, id);
+    const remaining = this.ordered.filter((other) => other !== id);
+    const target = next ?? prev ?? null;
+    if (this.openId !== id) {
+      this.ordered = remaining;
+      return { deleted: id, next: this.openId };
+    }
+    if (target === null) this.close();
+    else this.open(target, remaining);
+    return { deleted: id, next: target };
+  }
+}

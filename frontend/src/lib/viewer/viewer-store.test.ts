@@ -1,0 +1,94 @@
+import { describe, expect, it, vi } from 'vitest';
+
+import type { AssetView } from '$lib/commands/assets';
+import { ViewerStore, type ViewerCommands } from './viewer-store.svelte';
+
+function record(id: string, width = 4000, height = 3000): AssetView {
+  return {
+    id,
+    kind: 'photo',
+    original_path: `/lib/${id}.jpg`,
+    filename: `${id}.jpg`,
+    mime_type: 'image/jpeg',
+    size_bytes: 1,
+    width,
+    height,
+    duration_ms: null,
+    capture_time_unix_ms: null,
+    orientation: 1,
+    favorite: false,
+    latitude: null,
+    longitude: null,
+    has_thumbs: true,
+    missing_since_unix_ms: null,
+    exif: {}
+  };
+}
+
+function commands(overrides: Partial<ViewerCommands> = {}): ViewerCommands {
+  return {
+    view: async (id) => record(id),
+    setFavorite: async () => null,
+    softDelete: async () => null,
+    ...overrides
+  };
+}
+
+const settle = () => new Promise((done) => setTimeout(done, 0));
+
+describe('viewer store', () => {
+  it('fits the record once it arrives and drops an answer for an asset already left', async () => {
+    let answerA: (view: AssetView) => void = () => {};
+    const store = new ViewerStore(
+      commands({
+        view: (id) => (id === 'a' ? new Promise((done) => (answerA = done)) : Promise.resolve(record(id, 800, 600)))
+      })
+    );
+    store.setViewport(1000, 800);
+    store.open('a', ['a', 'b']);
+    store.navigate(1);
+    await settle();
+    answerA(record('a'));
+    await settle();
+    expect(store.view?.id).toBe('b');
+    expect(store.zoom).toEqual({ scale: 1, offsetX: 100, offsetY: 100 });
+  });
+
+  it('moves on after a deletion: next, else previous, else closes', async () => {
+    const store = new ViewerStore(commands());
+    store.open('c', ['a', 'b', 'c']);
+    expect((await store.softDelete())?.next).toBe('b');
+    expect(store.ordered).toEqual(['a', 'b']);
+    store.open('a', ['a', 'b']);
+    expect((await store.softDelete())?.next).toBe('b');
+    expect(await store.softDelete()).toEqual({ deleted: 'b', next: null });
+    expect(store.isOpen).toBe(false);
+  });
+
+  it('keeps the view when a favourite change or a deletion fails', async () => {
+    const store = new ViewerStore(
+      commands({ setFavorite: () => Promise.reject('no'), softDelete: () => Promise.reject('no') })
+    );
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    store.open('a', ['a', 'b']);
+    await settle();
+    await store.setFavorite(true);
+    expect(store.view?.favorite).toBe(false);
+    expect(await store.softDelete()).toBeNull();
+    expect(store.openId).toBe('a');
+    errors.mockRestore();
+  });
+
+  it('ignores zoom until the record is shown, and disables edges at the ends', async () => {
+    const store = new ViewerStore(commands({ view: () => Promise.reject('gone') }));
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    store.setViewport(1000, 800);
+    store.open('only', ['only']);
+    await settle();
+    store.zoomStep(true);
+    expect(store.zoom.scale).toBe(1);
+    expect(store.neighbors).toEqual({});
+    expect(errors).toHaveBeenCalledWith('[viewer] library_asset_view failed', 'only', 'gone');
+    errors.mockRestore();
+  });
+});
