@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/albums/exif_sql_functions.h"
+#include "core/albums/smart_count_cache.h"
+#include "core/query/catalog_generation.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/query/page_cursor.h"
@@ -119,13 +121,26 @@ Result<std::int64_t, SmartAlbumError> smart_album_count(const Library& library, 
   const std::string sql = "SELECT COUNT(*)" + std::string(kMatchFrom) + compiled->condition;
   auto connection = matching_connection(library);
   if (!connection) return make_unexpected(library_error(connection.error()));
+  // Read before the count, so a kept count never stands for a later catalogue than its generation.
+  std::optional<std::int64_t> generation;
+  std::string rule_text;
+  if (smart_count_cacheable(rule.root)) {
+    auto read = catalog_generation(**connection);
+    if (!read) return make_unexpected(library_error(read.error()));
+    generation = *read;
+    rule_text = smart_rule_to_json(rule);
+    const auto& catalogue = library.pool.connection_settings().file;
+    if (auto kept = smart_count_cached(catalogue, rule_text, *generation)) return *kept;
+  }
   auto statement = library_sql::prepare(**connection, sql);
   if (!statement) return make_unexpected(library_error(statement.error()));
   const std::vector<library_sql::SqlParam> params = params_of(compiled->binds);
   if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(library_error(bound.error()));
   auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(library_error(row.error()));
-  return statement->column_int64(0);
+  const std::int64_t count = statement->column_int64(0);
+  if (generation) smart_count_keep(library.pool.connection_settings().file, std::move(rule_text), *generation, count);
+  return count;
 }
 
 }  // namespace quillory

@@ -91,6 +91,25 @@ TEST_F(SmartAlbumPages, WalksTheGridOrderOnceAndCountsTheSame) {
   EXPECT_EQ(smart_album_page(library(), all, std::nullopt, 0)->rows.size(), 1u);
 }
 
+TEST_F(SmartAlbumPages, RepeatedCountsFollowEveryChange) {
+  const std::string a = add({.filename = "x.jpg", .rating = "4"});
+  add({.filename = "y.jpg", .rating = "1"});
+  const SmartRule rated = rule(R"({"kind":"predicate","field":"rating","op":"at_least","value":3})");
+  const SmartRule named = rule(R"({"kind":"predicate","field":"filename","op":"contains","value":"x"})");
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    EXPECT_EQ(*smart_album_count(library(), rated), 1);
+    EXPECT_EQ(*smart_album_count(library(), named), 1);
+  }
+  exec("UPDATE assets SET rating = 5 WHERE rating = 1");
+  exec("UPDATE assets SET filename = 'xx.jpg' WHERE filename = 'y.jpg'");
+  EXPECT_EQ(*smart_album_count(library(), rated), 2);
+  EXPECT_EQ(*smart_album_count(library(), named), 2);
+  exec("UPDATE assets SET deleted_at = 1 WHERE id = '" + a + "'");
+  EXPECT_EQ(*smart_album_count(library(), rated), 1);
+  add({.rating = "3"});
+  EXPECT_EQ(*smart_album_count(library(), rated), 2);
+}
+
 TEST_F(SmartAlbumPages, PredicatesMatchWhatTheySay) {
   const std::string video = add({.filename = "Clip_1.MOV", .kind = "video", .capture_time = "300"});
   const std::string selfie = add({.filename = "img_100%.jpg", .favorite = "1", .rating = "0"});

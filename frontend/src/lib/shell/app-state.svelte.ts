@@ -1,6 +1,7 @@
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
+import { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
 import { PageVisibility } from '$lib/sync/page-visibility';
 import { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
@@ -27,6 +28,7 @@ export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
 export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
 export const search = new SearchStore();
+export const videoThumbs = new VideoThumbStore();
 
 /** A photo chosen in search is shown in the library grid, which sets this when it mounts. */
 export const revealRequests: { reveal: (assetId: string) => void } = { reveal: () => {} };
