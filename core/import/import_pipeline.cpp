@@ -14,6 +14,7 @@
 #include "core/import/import_jobs.h"
 #include "core/import/media_facts.h"
 #include "core/import/mime_type.h"
+#include "core/import/movie_capture.h"
 #include "core/import/video_stage.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
@@ -58,12 +59,13 @@ std::int64_t wall_clock_ms() {
   return std::max<std::int64_t>(0, now.count());
 }
 
-std::optional<std::int64_t> capture_time_of(const ExifData& exif, const ImportCandidate& candidate,
-                                            std::int32_t importer_offset) {
+std::optional<std::int64_t> capture_time_of(const ExifData& exif, const MovieCapture& movie,
+                                            const ImportCandidate& candidate, std::int32_t importer_offset) {
   if (exif.capture_time) {
     const std::int64_t offset = exif.capture_time->offset_minutes.value_or(importer_offset);
     return exif.capture_time->local_ms - offset * 60'000;
   }
+  if (movie.capture_ms) return movie.capture_ms;
   if (candidate.capture_hint_ms) return candidate.capture_hint_ms;
   return file_mtime_ms(candidate.source_path);
 }
@@ -183,10 +185,14 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // Pictures are read once, whole; a video is never held in memory.
   auto bytes = std::make_shared<std::string>();
   std::uint64_t size_bytes = 0;
+  std::optional<QuickTimeInfo> movie;
   if (is_video) {
     const auto size = size_on_disk(candidate.source_path);
     if (!size) co_return fail(IoError::from_errno(errno).text());
     size_bytes = *size;
+    auto read = [source = candidate.source_path] { return quicktime_read_file(source); };
+    auto read_movie = co_await run_blocking(std::move(read));
+    if (read_movie) movie = std::move(*read_movie);
   } else {
     auto read = platform::read_file(candidate.source_path);
     if (!read) co_return fail(read.error().text());
@@ -194,10 +200,15 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     size_bytes = bytes->size();
   }
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  const ExifData exif = is_video ? ExifData{} : exif_parse(view);
+  ExifData exif = is_video ? ExifData{} : exif_parse(view);
+  const MovieCapture movie_facts = movie ? movie_capture(*movie) : MovieCapture{};
+  if (is_video) {
+    exif.latitude = movie_facts.latitude;
+    exif.longitude = movie_facts.longitude;
+  }
   const Uuid asset_id = Uuid::new_v4();
   const std::int64_t imported_at = wall_clock_ms();
-  const auto capture_time = capture_time_of(exif, candidate, env->importer_offset_minutes);
+  const auto capture_time = capture_time_of(exif, movie_facts, candidate, env->importer_offset_minutes);
 
   auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
   if (auto earlier = earlier_copy(candidate.placement, library->root, candidate.source_path, hash)) {
@@ -213,12 +224,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   facts_input.format = *format;
   facts_input.exif = &exif;
   std::vector<ThumbRow> thumbs;
-  std::optional<QuickTimeInfo> movie;
   if (is_video) {
     auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
-    auto read = [placed_path] { return quicktime_read_file(placed_path); };
-    auto read_movie = co_await run_blocking(std::move(read));
-    if (read_movie) movie = std::move(*read_movie);
     if (stage.frame) {
       facts_input.known_width = stage.frame->image.width;
       facts_input.known_height = stage.frame->image.height;

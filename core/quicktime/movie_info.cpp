@@ -36,6 +36,19 @@ std::optional<std::uint64_t> movie_duration_ms(const ByteWindow& mvhd) {
   return scaled / *timescale;
 }
 
+// Seconds from 1904-01-01 (the movie epoch) to 1970-01-01.
+constexpr std::uint64_t kMovieEpochToUnix = 2'082'844'800;
+
+// The creation time of the movie header; 0 (and anything before 1970) means it was never set.
+std::optional<std::int64_t> movie_created_ms(const ByteWindow& mvhd) {
+  const auto version = mvhd.u8(0);
+  if (!version) return std::nullopt;
+  const std::optional<std::uint64_t> seconds =
+      *version == 1 ? mvhd.u64(4) : (mvhd.u32(4) ? std::optional<std::uint64_t>(*mvhd.u32(4)) : std::nullopt);
+  if (!seconds || *seconds <= kMovieEpochToUnix || *seconds - kMovieEpochToUnix > 253'402'300'799) return std::nullopt;
+  return static_cast<std::int64_t>(*seconds - kMovieEpochToUnix) * 1000;
+}
+
 std::optional<std::uint32_t> media_timescale(const ByteWindow& mdia) {
   const auto mdhd = first_child(mdia, "mdhd");
   if (!mdhd) return std::nullopt;
@@ -137,6 +150,7 @@ QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_paylo
   for_each_child(ByteWindow(moov_payload), [&](const Box& box) {
     if (box.type == "mvhd") {
       info.duration_ms = movie_duration_ms(box.payload);
+      info.created_ms = movie_created_ms(box.payload);
     } else if (box.type == "meta") {
       info.metadata = quicktime_read_meta_keys(box.payload.bytes());
     } else if (box.type == "udta") {

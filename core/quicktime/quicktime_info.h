@@ -16,6 +16,7 @@ struct QuickTimeInfo {
   std::optional<double> frame_rate;
   std::optional<std::uint32_t> width;   // rotation applied
   std::optional<std::uint32_t> height;  // rotation applied
+  std::optional<std::int64_t> created_ms;  // the movie header's creation time, Unix ms; absent when unset
   std::map<std::string, std::string> metadata;
 };
 

@@ -174,9 +174,10 @@ constexpr ManifestRow kManifestRows[] = {
     {"screenshot-macos-2019-05-21.png", "1189x849", nullptr, "", "screenshot"},
     // Drawn at its longer edge brought to 1024.
     {"svg-logo.svg", "1024x768", nullptr, "", ""},
-    {"mov-ipad-live-hevc-gps.mov", "720x1280", nullptr, "", ""},
-    {"mp4-portrait-h264.mp4", "464x848", nullptr, "", ""},
-    {"3gp-phone-h263.3gp", "176x144", nullptr, "", ""},
+    // Movies: the camera's creation date with its offset, else the movie header's time (UTC).
+    {"mov-ipad-live-hevc-gps.mov", "720x1280", "2023-09-22 16:34:05", "52.46 13.322", ""},
+    {"mp4-portrait-h264.mp4", "464x848", "2023-09-22 16:35:02", "", ""},
+    {"3gp-phone-h263.3gp", "176x144", "2018-02-07 15:15:30", "", ""},
 };
 
 // Every file of the real corpus goes through the command: the damaged ones fail with a decoder's

@@ -1,0 +1,38 @@
+#include "core/import/movie_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace quillory {
+namespace {
+
+TEST(MovieCapture, CreationDatesCountOnlyWithTheirOffset) {
+  constexpr std::int64_t k2023_09_22_16_34_05 = 1'695'400'445'000;
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"2023-09-22T18:34:05+0200", k2023_09_22_16_34_05},
+      {"2023-09-22T18:34:05+02:00", k2023_09_22_16_34_05},
+      {"2023-09-22T11:04:05-05:30", k2023_09_22_16_34_05},
+      {"2023-09-22T16:34:05.250Z", k2023_09_22_16_34_05},
+      {"2023-09-22T16:34:05", std::nullopt},
+      {"2023-13-22T16:34:05Z", std::nullopt},
+      {"2023-09-22T16:34:05+2", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(iso8601_utc_ms(text), expected) << text;
+}
+
+TEST(MovieCapture, TheCameraDateWinsOverTheHeaderAndThePlaceIsReadFromIso6709) {
+  QuickTimeInfo movie;
+  movie.created_ms = 1'000'000'000'000;
+  EXPECT_EQ(movie_capture(movie).capture_ms, 1'000'000'000'000);
+  movie.metadata["com.apple.quicktime.creationdate"] = "2023-09-22T18:34:05+0200";
+  movie.metadata["com.apple.quicktime.location.ISO6709"] = "+52.4597+013.3220+035.000/";
+  const MovieCapture capture = movie_capture(movie);
+  EXPECT_EQ(capture.capture_ms, 1'695'400'445'000);
+  EXPECT_DOUBLE_EQ(*capture.latitude, 52.4597);
+  EXPECT_DOUBLE_EQ(*capture.longitude, 13.322);
+  movie.metadata["com.apple.quicktime.location.ISO6709"] = "+95.0+013.3/";
+  EXPECT_FALSE(movie_capture(movie).latitude);
+}
+
+}  // namespace
+}  // namespace quillory
