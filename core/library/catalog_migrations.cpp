@@ -376,7 +376,14 @@ CREATE TRIGGER catalog_generation_thumb_update AFTER UPDATE ON thumbs
 BEGIN UPDATE catalog_generation SET value = value + 1 WHERE id = 1; END;
 )";
 
-constexpr std::array<db::Migration, 21> kMigrations{{
+// The thumbnail records of a page or of every bucket sample are read from the asset index alone:
+// with the record's columns in it, no lookup goes on to the table.
+constexpr std::string_view kThumbRecordIndex = R"(
+DROP INDEX idx_thumbs_asset;
+CREATE INDEX idx_thumbs_asset ON thumbs(asset_id, size, path, width, height);
+)";
+
+constexpr std::array<db::Migration, 22> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -398,6 +405,7 @@ constexpr std::array<db::Migration, 21> kMigrations{{
     {19, "removed paths", kRemovedPaths},
     {20, "faces asset index", kFacesAssetIndex},
     {21, "read indexes", kReadIndexes},
+    {22, "thumb record index", kThumbRecordIndex},
 }};
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
+#include <iterator>
 
 #include "core/base/path_text.h"
 #include "core/library/library.h"
@@ -17,10 +17,11 @@ namespace {
 // Beyond a page's worth, one statement per chunk keeps the statement text small to prepare.
 constexpr std::size_t kChunk = 1000;
 
+// The index holds every column read, so the rows come from it alone, in id and size order.
 std::string lookup_sql(std::size_t count) {
   std::string sql =
       "SELECT asset_id, size, path, width, height\n"
-      "         FROM thumbs\n"
+      "         FROM thumbs INDEXED BY idx_thumbs_asset\n"
       "         WHERE asset_id IN (";
   for (std::size_t i = 1; i <= count; ++i) {
     if (i > 1) sql += ',';
@@ -71,8 +72,12 @@ Status<LibraryError> lookup_chunk(db::Statement& statement, const std::string& r
     if (!asset) return make_unexpected(invalid_data("thumbs.asset_id is not a UUID"));
     auto stored_path = read_text(statement, 2);
     if (!stored_path) return make_unexpected(stored_path.error());
-    thumbs[*asset].push_back(ThumbRecord{dimension(statement, 1), resolved_text(root_text, *stored_path),
-                                         dimension(statement, 3), dimension(statement, 4)});
+    // The ids ascend through the chunks, so a new asset belongs at the end of the map.
+    auto entry = thumbs.empty() || thumbs.rbegin()->first != *asset
+                     ? thumbs.emplace_hint(thumbs.end(), *asset, std::vector<ThumbRecord>())
+                     : std::prev(thumbs.end());
+    entry->second.push_back(ThumbRecord{dimension(statement, 1), resolved_text(root_text, *stored_path),
+                                        dimension(statement, 3), dimension(statement, 4)});
   }
 }
 
@@ -82,12 +87,10 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std
                                                  std::span<const Uuid> asset_ids) {
   ThumbMap thumbs;
   if (asset_ids.empty()) return thumbs;
-  std::vector<Uuid> ids;
-  ids.reserve(asset_ids.size());
-  std::set<Uuid> seen;
-  for (const Uuid& id : asset_ids) {
-    if (seen.insert(id).second) ids.push_back(id);
-  }
+  // In ascending order, each once: neighbouring ids share the index pages they are read from.
+  std::vector<Uuid> ids(asset_ids.begin(), asset_ids.end());
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::size_t chunk =

@@ -108,9 +108,17 @@ class BucketKeys {
   std::string unusual_;
 };
 
-bool integer_or_null(const db::Statement& statement, int index) {
+// The column as an integer or none, each storage type asked once; false when it holds another
+// kind of value.
+bool integer_or_null(const db::Statement& statement, int index, std::optional<std::int64_t>& value) {
   const db::ColumnType type = statement.column_type(index);
-  return type == db::ColumnType::Integer || type == db::ColumnType::Null;
+  if (type == db::ColumnType::Null) {
+    value.reset();
+    return true;
+  }
+  if (type != db::ColumnType::Integer) return false;
+  value = statement.column_int64(index);
+  return true;
 }
 
 void offer(Accumulating& bucket, Candidate candidate, const db::Statement& statement) {
@@ -156,12 +164,15 @@ Result<std::optional<std::vector<TimeBucket>>, LibraryError> scan_buckets(db::Co
     auto more = library_sql::step(*statement);
     if (!more) return make_unexpected(more.error());
     if (!*more) break;
-    if (!integer_or_null(*statement, 0) || !integer_or_null(*statement, 2) || !integer_or_null(*statement, 3)) {
+    std::optional<std::int64_t> capture_time;
+    Candidate candidate{{}, {}, position, {}};
+    if (!integer_or_null(*statement, 0, capture_time) || !integer_or_null(*statement, 2, candidate.favorite) ||
+        !integer_or_null(*statement, 3, candidate.rating)) {
       return std::optional<std::vector<TimeBucket>>();
     }
     std::string_view key;
-    if (!statement->column_is_null(0)) {
-      auto found = keys.key_of(statement->column_int64(0));
+    if (capture_time) {
+      auto found = keys.key_of(*capture_time);
       if (!found) return make_unexpected(found.error());
       key = *found;
     }
@@ -170,8 +181,7 @@ Result<std::optional<std::vector<TimeBucket>>, LibraryError> scan_buckets(db::Co
       if (added) accumulated.push_back(Accumulating{std::string(key), 0, {}});
       current = slot->second;
     }
-    offer(accumulated[current], Candidate{statement->column_optional_int64(2), statement->column_optional_int64(3), position, {}},
-          *statement);
+    offer(accumulated[current], std::move(candidate), *statement);
   }
   auto buckets = finish(std::move(accumulated));
   if (!buckets) return make_unexpected(buckets.error());
