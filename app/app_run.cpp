@@ -15,6 +15,7 @@
 #include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
+#include "app/library_install/library_sync_loop.h"
 #include "app/services/crash_upload.h"
 #include "app/shell/clipboard.h"
 #include "app/shell/gtk_clipboard.h"
@@ -103,6 +104,7 @@ void quit_when_main_closed() { shell::main_loop_quit(); }
 void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr<BootState>& boot) {
   performance_mode_apply(state->app_config_get().performance_mode);
   crash_upload_pass_spawn(state);
+  library_sync_loop_install();
   boot_watchdog_start(boot);
 }
 

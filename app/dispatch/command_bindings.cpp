@@ -18,6 +18,7 @@
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/search_commands.h"
+#include "app/commands/sync_commands.h"
 #include "app/commands/system_commands.h"
 #include "app/commands/theme_commands.h"
 #include "app/commands/thumbs_commands.h"
@@ -59,6 +60,7 @@ constexpr CommandBinding kBindings[] = {
     {"library_settings_get", library_settings_get},
     {"library_settings_set", nullptr, library_settings_set},
     {"library_stats", nullptr, library_stats},
+    {"library_sync_status", nullptr, library_sync_status},
     {"library_assets_page", nullptr, library_assets_page},
     {"library_assets_page_recents", nullptr, library_assets_page_recents},
     {"library_assets_page_deleted", nullptr, library_assets_page_deleted},

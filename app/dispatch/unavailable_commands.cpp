@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kUnavailable[] = {
     // Sync and reconcile (app/commands/sync_commands)
     "library_sync_scan",
-    "library_sync_status",
     "library_watch",
     // Derived data (app/commands/derived_commands)
     "ml_lease_status",

@@ -69,6 +69,9 @@ struct Library {
   ThumbCacheParams thumb_cache;
   std::shared_ptr<ThumbStore> thumb_store;  // built by the open from thumb_cache
   std::atomic<std::int64_t> last_sync_ms{0};
+  // The value last written to the device setting "sync.synced_at_ms", which is rewritten at most
+  // once a minute.
+  std::atomic<std::int64_t> last_sync_saved_ms{0};
   std::shared_ptr<const Clock> clock;
   SyncLoopSlot sync_loop;  // empty at open
   LibraryCounters counters;

@@ -128,6 +128,7 @@ Result<LibraryHandle, LibraryError> library_settings_open(LibraryParts parts, co
   auto library = std::make_shared<Library>(parts.root, parts.opened_offline, std::move(parts.pool), parts.manifest,
                                            std::move(parts.identity), context.clock, std::move(parts.catalog_lock));
   library->last_sync_ms = last_sync_from(device_setting_get(*device_settings, "sync.synced_at_ms"));
+  library->last_sync_saved_ms = library->last_sync_ms.load();
   library->thumb_cache = ThumbCacheParams{context.thumb_cache_dir / parts.manifest.library_uuid.to_string(),
                                           thumb_cache_capacity(device_setting_get(*device_settings, "thumb_cache.capacity_bytes")),
                                           parts.on_network_volume};

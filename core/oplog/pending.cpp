@@ -1,6 +1,7 @@
 #include "core/oplog/pending.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,20 +60,35 @@ Result<bool, LibraryError> asset_row_exists(db::Connection& connection, std::str
   return id->has_value();
 }
 
-// The waiting entities whose row is here now: faces by id, assets by content hash (through the
-// unique index on the hash).
-Result<std::vector<std::string>, LibraryError> entities_with_rows(db::Connection& connection) {
-  auto query = library_sql::prepare(connection,
-                                  "SELECT DISTINCT entity FROM sync_pending "
-                                  "WHERE (field = 'face_person' AND substr(entity, 6) IN (SELECT id FROM faces)) "
-                                  "OR substr(entity, 1, 6) = 'asset:'");
-  if (!query) return make_unexpected(query.error());
+struct EntitySlice {
   std::vector<std::string> entities;
+  bool more = false;
+  std::string last_entity;
+};
+
+// The waiting entities after `after` whose row is here now, in key order: faces by id, assets by
+// content hash (through the unique index on the hash).
+Result<EntitySlice, LibraryError> entities_with_rows(db::Connection& connection, std::string_view after,
+                                                     std::size_t limit) {
+  auto query = library_sql::prepare(connection,
+                                  "SELECT DISTINCT entity FROM sync_pending WHERE entity > ?1 "
+                                  "AND ((field = 'face_person' AND substr(entity, 6) IN (SELECT id FROM faces)) "
+                                  "OR substr(entity, 1, 6) = 'asset:') ORDER BY entity");
+  if (!query) return make_unexpected(query.error());
+  const library_sql::SqlParam params[] = {after};
+  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
+  EntitySlice slice;
+  auto& entities = slice.entities;
   for (;;) {
+    if (entities.size() >= limit) {
+      slice.more = true;
+      return slice;
+    }
     auto row = library_sql::step(*query);
     if (!row) return make_unexpected(row.error());
-    if (!*row) break;
+    if (!*row) return slice;
     std::string entity = query->column_text(0);
+    slice.last_entity = entity;
     if (entity.starts_with(kAssetPrefix)) {
       auto exists = asset_row_exists(connection, entity);
       if (!exists) return make_unexpected(exists.error());
@@ -80,26 +96,32 @@ Result<std::vector<std::string>, LibraryError> entities_with_rows(db::Connection
     }
     entities.push_back(std::move(entity));
   }
-  return entities;
 }
 
 }  // namespace
 
-Result<std::uint64_t, LibraryError> apply_pending_in_place(db::Connection& connection) {
-  auto entities = entities_with_rows(connection);
-  if (!entities) return make_unexpected(entities.error());
-  auto ops = take_in_clock_order(connection, *entities);
+Result<PendingSlice, LibraryError> apply_pending_slice(db::Connection& connection, std::string_view after,
+                                                       std::size_t limit) {
+  auto slice = entities_with_rows(connection, after, limit);
+  if (!slice) return make_unexpected(slice.error());
+  auto ops = take_in_clock_order(connection, slice->entities);
   if (!ops) return make_unexpected(ops.error());
-  std::uint64_t carried_out = 0;
+  PendingSlice done{0, slice->more, std::move(slice->last_entity)};
   for (const Op& op : *ops) {
     auto newest = still_newest(connection, op);
     if (!newest) return make_unexpected(newest.error());
     if (!*newest) continue;
-    auto done = apply_op(connection, op);
-    if (!done) return make_unexpected(done.error());
-    ++carried_out;
+    auto applied = apply_op(connection, op);
+    if (!applied) return make_unexpected(applied.error());
+    ++done.carried_out;
   }
-  return carried_out;
+  return done;
+}
+
+Result<std::uint64_t, LibraryError> apply_pending_in_place(db::Connection& connection) {
+  auto pass = apply_pending_slice(connection, "", std::numeric_limits<std::size_t>::max());
+  if (!pass) return make_unexpected(pass.error());
+  return pass->carried_out;
 }
 
 Result<std::uint64_t, LibraryError> apply_pending_ops(const Library& library) {

@@ -7,7 +7,10 @@
 // A waiting operation is carried out only while the field clock of its entity field is not
 // newer than its own; a newer local change made after the row appeared wins, and the waiting
 // one is dropped. The waiting operations of one pass are carried out in clock order.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
@@ -21,6 +24,17 @@ struct Library;
 
 // On the caller's connection, inside its transaction: the number carried out.
 Result<std::uint64_t, LibraryError> apply_pending_in_place(db::Connection& connection);
+
+// One slice of that pass, for callers that must not hold the write lock for long: the waiting
+// entities whose key sorts after `after`, up to `limit` of them that have a row here. Entities
+// are independent, so slices in key order give the same end state as one pass.
+struct PendingSlice {
+  std::uint64_t carried_out = 0;
+  bool more = false;         // the pass goes on with a next slice ...
+  std::string last_entity;   // ... after this entity
+};
+Result<PendingSlice, LibraryError> apply_pending_slice(db::Connection& connection, std::string_view after,
+                                                       std::size_t limit);
 
 // The same in a transaction of its own; a failure rolls the whole pass back, every taken row
 // included.

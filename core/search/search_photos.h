@@ -32,7 +32,7 @@ struct SearchPhotos {
 Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::string_view query, std::int64_t limit);
 
 // The candidate list lengths tried in turn before the full statement.
-inline constexpr std::int64_t kSearchCandidateSteps[] = {64, 4096, 65536};
+inline constexpr std::int64_t kSearchCandidateSteps[] = {256, 65536};
 
 // search_photos with the given steps; an empty list runs the full statement at once.
 Result<SearchPhotos, LibraryError> search_photos_with_steps(const Library& library, std::string_view query,

@@ -22,6 +22,7 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view kTarget = "quillory::sync";
+constexpr std::size_t kPendingSliceEntities = 500;
 
 enum class SegmentOutcome { Applied, NotYet };
 
@@ -113,6 +114,22 @@ Status<LibraryError> pull_device(const SyncSite& site, const DeviceDir& dir, Pul
   return {};
 }
 
+// The pass over waiting operations in slices of their own transaction each, so that a pass over
+// a snapshot's many waiting states never keeps other writers out for long.
+Result<std::uint64_t, LibraryError> replay_pending(const SyncSite& site) {
+  std::uint64_t carried_out = 0;
+  std::string after;
+  for (;;) {
+    auto slice = in_write_transaction(site.pool, [&](db::Transaction& transaction) {
+      return apply_pending_slice(transaction.connection(), after, kPendingSliceEntities);
+    });
+    if (!slice) return make_unexpected(slice.error());
+    carried_out += slice->carried_out;
+    if (!slice->more) return carried_out;
+    after = std::move(slice->last_entity);
+  }
+}
+
 bool start_from_snapshot(const SyncSite& site, const std::vector<DeviceDir>& dirs) {
   SegmentMap lowest;
   for (const auto& dir : dirs) {
@@ -156,8 +173,7 @@ Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
     for (const auto& dir : *dirs) {
       if (auto pulled = pull_device(site, dir, report); !pulled) return make_unexpected(pulled.error());
     }
-    auto replayed = in_write_transaction(
-        site.pool, [](db::Transaction& transaction) { return apply_pending_in_place(transaction.connection()); });
+    auto replayed = replay_pending(site);
     if (!replayed) return make_unexpected(replayed.error());
     report.applied += *replayed;
   }

@@ -10,7 +10,6 @@
 #include "core/observability/log.h"
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
-#include "core/oplog/pending.h"
 #include "core/oplog/store.h"
 #include "core/sync/snapshot_check.h"
 #include "core/sync/snapshot_files.h"
@@ -113,7 +112,6 @@ Status<LibraryError> replace_in_transaction(const SyncSite& site, db::Connection
   if (auto cursors = set_cursors(c, entry.second); !cursors) return cursors;
   const Hlc stamps[] = {entry.first};
   if (auto merged = hlc_receive(c, site.device, stamps, site.clock.now()); !merged) return merged;
-  if (auto pending = apply_pending_in_place(c); !pending) return make_unexpected(pending.error());
   if (auto replayed = replay_outbox(c); !replayed) return replayed;
   return library_sql::check(transaction->commit());
 }

@@ -2,7 +2,10 @@
 // Starting this computer's catalogue again from one snapshot: the snapshot on the share is
 // opened untrusted and checked, copied to a local loading copy, and in one transaction the
 // replicated tables are replaced from it, the cursors set to its vector, the clock moved past
-// it, waiting operations carried out and this computer's unsent operations applied again.
+// it and this computer's unsent operations applied again. The asset and face states it brings
+// wait in `sync_pending` for the pull's pass over waiting operations, which runs in short
+// transactions: carried out inside this one, a large library's would keep every other writer
+// out for seconds.
 // Tables that belong to this computer alone (assets, faces, the search index, the outbox...)
 // are kept.
 #include <filesystem>

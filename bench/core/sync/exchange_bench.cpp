@@ -1,6 +1,7 @@
 // The exchange through a real folder: flushing 100 000 outbox rows as 200 segments (each one
 // flushed to the device), and pulling 100 000 operations published by three peers, a tenth of
-// them for assets this computer does not have yet (they wait).
+// them for assets this computer does not have yet (they wait), with the longest wait a command
+// writing at the same time had for the catalogue's write lock.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/sync/outbox_writer.h"
 #include "core/sync/segment_name.h"
 #include "core/sync/segment_reader.h"
+#include "bench/core/sync/write_lock_probe.h"
 
 namespace quillory {
 namespace {
@@ -99,8 +101,11 @@ void BM_PullFromThreePeers(benchmark::State& state) {
     FixedClock clock;
     const SyncSite site{library, Uuid::new_v4(), pool, file, clock, share, nullptr, {}};
     state.ResumeTiming();
+    bench::WriteLockProbe probe(file);
     const auto report = reader_pull_peers(site).value();
+    const double longest_wait = probe.stop();
     state.PauseTiming();
+    state.counters["longest_write_lock_wait_ms"] = longest_wait;
     state.counters["segments"] = static_cast<double>(report.segments);
     state.counters["waiting"] = static_cast<double>(report.waiting);
     pool.close();

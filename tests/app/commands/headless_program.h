@@ -19,10 +19,11 @@ namespace quillory::testing {
 
 inline const std::filesystem::path kProgram = std::filesystem::path(QUILLORY_BUILD_DIR) / "quillory";
 
-// One headless run of the program; it is ended with SIGTERM (an ordinary exit) when dropped.
+// One headless run of the program, in the given environment ("NAME=value" entries; the test's
+// own when empty); it is ended with SIGTERM (an ordinary exit) when dropped.
 class HeadlessProgram {
  public:
-  HeadlessProgram() {
+  explicit HeadlessProgram(std::vector<std::string> env = {}) : env_(std::move(env)) {
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -32,7 +33,11 @@ class HeadlessProgram {
     std::string program = kProgram.native();
     std::string headless = "--headless";
     std::vector<char*> argv = {program.data(), headless.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    std::vector<char*> envp;
+    for (std::string& entry : env_) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char** use_env = env_.empty() ? environ : envp.data();
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), use_env) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     out_ = out[0];
@@ -77,6 +82,7 @@ class HeadlessProgram {
   }
 
  private:
+  std::vector<std::string> env_;
   pid_t pid_ = -1;
   int out_ = -1;
 };

@@ -35,6 +35,22 @@ class PageCalls {
     });
     return answer;
   }
+  // Sends the call without waiting; answer() reads its answer later.
+  int start(const std::string& command, const Json& args = Json::object()) {
+    const int id = ++next_id_;
+    socket_.send(json_write_compact(Json{{"id", id}, {"cmd", command}, {"args", args}}));
+    return id;
+  }
+  Json answer(int id) {
+    Json answer;
+    socket_.read_until([&](const Json& frame) {
+      if (frame.contains("channel")) messages.push_back(frame);
+      if (!frame.contains("id") || frame["id"] != id) return false;
+      answer = frame;
+      return true;
+    });
+    return answer;
+  }
   Json ok(const std::string& command, const Json& args = Json::object()) {
     Json answer = call(command, args);
     EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer;

@@ -123,5 +123,30 @@ TEST_F(Pending, AFailingPassPutsEveryTakenRowBack) {
   EXPECT_EQ(count("SELECT favorite FROM assets"), 0);
 }
 
+// Slices of one entity at a time walk the waiting entities in key order, pass over those
+// without a row, and end where one pass would.
+TEST_F(Pending, SlicesInKeyOrderCarryOutWhatOnePassWould) {
+  receive(100, hash_of(3), OpField::Favorite, true);
+  receive(200, hash_of(1), OpField::Favorite, true);
+  receive(300, hash_of(1), OpField::Rating, std::uint64_t{4});
+  receive(400, hash_of(2), OpField::Favorite, true);  // no row: still waits afterwards
+  add_asset(hash_of(1), "a.jpg");
+  add_asset(hash_of(3), "c.jpg");
+  std::vector<std::uint64_t> carried;
+  std::string after;
+  for (bool more = true; more;) {
+    auto c = connection();
+    auto slice = apply_pending_slice(*c, after, 1);
+    ASSERT_TRUE(slice) << slice.error().message();
+    carried.push_back(slice->carried_out);
+    more = slice->more;
+    after = slice->last_entity;
+  }
+  EXPECT_EQ(carried, (std::vector<std::uint64_t>{2, 1, 0}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE favorite = 1"), 2);
+  EXPECT_EQ(count("SELECT rating FROM assets WHERE original_path = 'a.jpg'"), 4);
+  EXPECT_EQ(texts("SELECT entity FROM sync_pending"), std::vector<std::string>{"asset:" + hash_of(2).to_hex()});
+}
+
 }  // namespace
 }  // namespace quillory

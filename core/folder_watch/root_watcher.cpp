@@ -1,0 +1,61 @@
+#include "core/folder_watch/root_watcher.h"
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+#include <utility>
+
+#include "core/base/path_text.h"
+#include "core/observability/log.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "quillory::folder_watch";
+constexpr auto kPumpWait = std::chrono::seconds(1);
+
+void watch_event_pump(WatchHandle handle, ChannelSender<WatchBatch> out) {
+  for (;;) {
+    auto next = handle.batches.receive_blocking_for(kPumpWait);
+    if (!next) return;  // the watcher's side is gone
+    if (auto* batch = std::get_if<WatchBatch>(&*next)) {
+      if (!out.send_blocking(std::move(*batch))) return;
+    } else if (!out.receiver_alive()) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Result<WatchHandle, std::string> root_watcher_create(const std::filesystem::path& root, RootWatchOptions options) {
+  auto [sender, receiver] = bounded_channel<WatchBatch>(std::numeric_limits<std::size_t>::max());
+  options.fs.descend = [](const std::filesystem::path& folder) { return !watch_ignores_component(folder.filename()); };
+  auto logged = std::make_shared<std::atomic<bool>>(false);
+  auto handler = [root, sender = std::move(sender), logged](platform::FsBatch batch) {
+    if (!batch.unwatched.empty() && !logged->exchange(true)) {
+      const platform::FsWatchFailure& first = batch.unwatched.front();
+      log_warn(kLogTarget, "a folder of the library cannot be watched, it is looked at every minute instead",
+               {{"path", path_text(first.folder)}, {"error", first.error}});
+    }
+    if (std::optional<WatchBatch> kept = watch_batch_from_events(root, batch)) (void)sender.try_send(std::move(*kept));
+  };
+  auto watcher = platform::FsWatcher::start(root, std::move(options.fs), std::move(handler));
+  if (!watcher) return make_unexpected(std::move(watcher.error()));
+  return WatchHandle{std::move(*watcher), std::move(receiver)};
+}
+
+Task<TaskResult<Result<WatchHandle, std::string>>> root_watcher_spawn(std::filesystem::path root) {
+  auto job = [root = std::move(root)] { return root_watcher_create(root); };
+  return spawn(run_blocking(std::move(job)));
+}
+
+ChannelReceiver<WatchBatch> watch_pump_spawn(WatchHandle handle) {
+  auto [sender, receiver] = bounded_channel<WatchBatch>(kWatchPumpCapacity);
+  std::thread(watch_event_pump, std::move(handle), std::move(sender)).detach();
+  return std::move(receiver);
+}
+
+}  // namespace quillory

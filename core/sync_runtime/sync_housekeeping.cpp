@@ -1,0 +1,66 @@
+#include "core/sync_runtime/sync_housekeeping.h"
+
+#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
+#include "core/library/library_paths.h"
+
+#include "core/sync/segment_pruning.h"
+#include "core/sync/segment_reader.h"
+#include "core/sync/snapshot_cleanup.h"
+#include "core/sync/snapshot_files.h"
+#include "core/sync/snapshot_writer.h"
+#include "core/sync_runtime/sync_blocking.h"
+#include "core/sync_runtime/sync_log.h"
+
+namespace quillory {
+
+namespace {
+
+Result<std::uint64_t, LibraryError> snapshots_clean(const SyncSite& site) {
+  auto connection = site.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto version = store_catalog_version(**connection);
+  if (!version) return make_unexpected(version.error());
+  auto removed = snapshot_cleanup(*site.share, site.device, *version, site.clock.now(), snapshots_dir(site.root));
+  if (!removed) return make_unexpected(LibraryError::io(snapshots_dir(site.root), removed.error()));
+  return *removed;
+}
+
+template <class R>
+void warn_failed(std::string_view message, const R& outcome) {
+  if (!outcome) sync_warn(message, outcome.error());
+}
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
+asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
+  // An open that skipped its repairs (the folder did not answer) leaves them to the first run
+  // that finds the link online.
+  if (library->repairs_pending.exchange(false)) {
+    auto dimensions = dimension_backfill(library->pool, library->root);
+    co_await std::move(dimensions);
+    auto media_types = media_types_backfill_at_open(*library);
+    co_await std::move(media_types);
+  }
+  const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
+  warn_failed("op log: reading the share failed", pulled);
+  const auto snapshot = co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); });
+  warn_failed("op log: writing a snapshot failed", snapshot);
+  const auto pruned = co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); });
+  warn_failed("op log: pruning old segments failed", pruned);
+  const auto cleaned = co_await sync_blocking(library, &snapshots_clean);
+  warn_failed("op log: cleaning up old snapshots failed", cleaned);
+}
+
+asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> library) {
+  if (share_link_state(*library) != LinkState::Online) co_return;
+  auto run = sync_housekeeping(std::move(library));
+  co_await std::move(run);
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

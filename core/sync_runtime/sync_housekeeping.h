@@ -1,0 +1,18 @@
+#pragma once
+// The slow catch-all pass of an open library's sync: the repairs an offline open skipped, a
+// pull of other computers' operations, a snapshot when one is due, pruning of this computer's
+// old segments and clean-up of its old snapshots. Each step's failure is logged and the run goes
+// on with the next; a run never fails.
+#include <memory>
+
+#include "core/compute/asio.h"
+#include "core/library/library.h"
+
+namespace quillory {
+
+asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library);
+
+// The run the sync loop starts with: nothing at all unless the link is online when it begins.
+asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> library);
+
+}  // namespace quillory
