@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/gtk_file_drop.h"
 #include "app/shell/launch_tokens.h"
 #include "app/shell/shell_config.h"
 
@@ -128,6 +129,7 @@ void make_window(const std::shared_ptr<GtkWindows>& all, WebKitWebContext* web_c
   connect(entry.window, "destroy", &on_destroyed, all, label);
   connect(entry.view, "load-changed", &on_load_changed, all, label);
   connect(entry.view, "decide-policy", &on_decide_policy, all, label);
+  if (record.file_drop && label == WindowLabel::Main) gtk_file_drop_attach(view);
   webkit_web_view_load_uri(entry.view, url.c_str());
 
   gtk_widget_show(view);

@@ -68,3 +68,23 @@ export async function startProgram({ prepare } = {}) {
   });
   return { pages, home, stop };
 }
+
+/**
+ * A window's page in a context of its own, with the console errors it logs kept for the test to
+ * read. `locale` sets the language the page finds preferred.
+ */
+export async function openWindow(browser, url, viewport, colorScheme = 'light', locale = undefined) {
+  const context = await browser.newContext({ viewport, colorScheme, locale });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.goto(url);
+  return page;
+}
+
+export async function shoot(page, name) {
+  await page.screenshot({ path: join(screenshotFolder, `${name}.png`) });
+}

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
+import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
 const SPLASH = { width: 600, height: 400 };
 const MAIN = { width: 1280, height: 800 };
@@ -22,29 +22,12 @@ after(async () => {
   await browser?.close();
 });
 
-/** A window's page, with the console errors it logs kept for the test to read. */
-async function openWindow(url, viewport, colorScheme = 'light') {
-  const context = await browser.newContext({ viewport, colorScheme });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.errors.push(message.text());
-  });
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  await page.goto(url);
-  return page;
-}
-
-async function shoot(page, name) {
-  await page.screenshot({ path: join(screenshotFolder, `${name}.png`) });
-}
-
 /**
  * Waits until the main page has its library status. A failed status read fails the tests that
  * need it, with the page's own message, instead of letting each of them time out.
  */
 async function expectLibraryStatus(program) {
-  const main = await openWindow(program.pages.main, MAIN);
+  const main = await openWindow(browser, program.pages.main, MAIN);
   const answered = main.locator('main:not(.opening)');
   const failed = () => main.errors.find((text) => text.startsWith('[library] failed to read the library status'));
   for (let waited = 0; waited < 10000 && !failed(); waited += 100) {
@@ -69,10 +52,10 @@ describe('first start without a library', () => {
   });
 
   test('both pages render: the splash its wordmark and version, the main page a screen', async () => {
-    const splash = await openWindow(program.pages.splash, SPLASH);
+    const splash = await openWindow(browser, program.pages.splash, SPLASH);
     await splash.locator('img.wordmark').waitFor();
     await splash.locator('.version', { hasText: '2026.12.0' }).waitFor();
-    const main = await openWindow(program.pages.main, MAIN);
+    const main = await openWindow(browser, program.pages.main, MAIN);
     await main.locator('main').first().waitFor();
     assert.deepEqual(main.errors.filter((text) => !text.startsWith('[')), []);
     await splash.context().close();
@@ -84,7 +67,7 @@ describe('first start without a library', () => {
 
   test('screenshots of the splash after hand-over, light and dark', async () => {
     for (const scheme of SCHEMES) {
-      const splash = await openWindow(program.pages.splash, SPLASH, scheme);
+      const splash = await openWindow(browser, program.pages.splash, SPLASH, scheme);
       await splash.locator('ol.steps li').nth(4).waitFor();
       await splash.locator('path.live.poured').nth(4).waitFor({ state: 'attached' });
       await splash.waitForTimeout(900);
@@ -97,7 +80,7 @@ describe('first start without a library', () => {
 
   test('the welcome screen suggests the default location, light and dark', async () => {
     for (const scheme of SCHEMES) {
-      const main = await openWindow(program.pages.main, MAIN, scheme);
+      const main = await openWindow(browser, program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
       assert.equal(await main.locator('.well .path').innerText(), join(program.home, 'Quillory Library'));
       await shoot(main, `welcome-${scheme}`);
@@ -106,7 +89,7 @@ describe('first start without a library', () => {
   });
 
   test('a chosen language is kept under its key; damaged stored values fall back', async () => {
-    const main = await openWindow(program.pages.main, MAIN);
+    const main = await openWindow(browser, program.pages.main, MAIN);
     await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
     await main.getByRole('combobox', { name: 'Language' }).click();
     await main.getByRole('option', { name: 'Deutsch' }).click();
@@ -130,14 +113,14 @@ describe('first start without a library', () => {
   });
 
   test('Create library creates it in the suggested folder and opens the main screen', async () => {
-    const main = await openWindow(program.pages.main, MAIN);
+    const main = await openWindow(browser, program.pages.main, MAIN);
     await main.getByRole('button', { name: 'Create library' }).click();
     await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
     assert.ok(existsSync(join(program.home, 'Quillory Library', '.quillory', 'library.json')));
     await main.context().close();
 
     for (const scheme of SCHEMES) {
-      const reopened = await openWindow(program.pages.main, MAIN, scheme);
+      const reopened = await openWindow(browser, program.pages.main, MAIN, scheme);
       await reopened.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
       await reopened.waitForTimeout(300);
       await shoot(reopened, `library-empty-${scheme}`);
@@ -146,7 +129,7 @@ describe('first start without a library', () => {
   });
 
   test('the crash-report prompt, once answered with Not now, stays away', async () => {
-    const main = await openWindow(program.pages.main, MAIN);
+    const main = await openWindow(browser, program.pages.main, MAIN);
     const prompt = main.getByRole('region', { name: 'Help fix crashes? Reports name the error, never your photos.' });
     await prompt.waitFor({ timeout: 15000 });
     await prompt.getByRole('button', { name: 'Not now' }).click();
@@ -171,9 +154,9 @@ describe('hand-over from the splash', () => {
   });
 
   test('the splash shows the steps, skips the library ones and hands over', async () => {
-    const splash = await openWindow(program.pages.splash, SPLASH);
+    const splash = await openWindow(browser, program.pages.splash, SPLASH);
     await splash.locator('ol.steps li').first().waitFor();
-    const main = await openWindow(program.pages.main, MAIN);
+    const main = await openWindow(browser, program.pages.main, MAIN);
     await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
 
     await splash.locator('.card.closing').waitFor({ timeout: 10000 });
@@ -205,7 +188,7 @@ describe('a configured folder that has gone', () => {
 
   test('shows the locate screen with the folder last used, light and dark', async () => {
     for (const scheme of SCHEMES) {
-      const main = await openWindow(program.pages.main, MAIN, scheme);
+      const main = await openWindow(browser, program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'Library not found' }).waitFor();
       assert.equal(await main.locator('.inline-path').innerText(), join(program.home, 'Photos Library'));
       await shoot(main, `locate-${scheme}`);
@@ -231,7 +214,7 @@ describe('a folder without a library', () => {
 
   test('welcomes without a location, light and dark', async () => {
     for (const scheme of SCHEMES) {
-      const main = await openWindow(program.pages.main, MAIN, scheme);
+      const main = await openWindow(browser, program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
       assert.equal(await main.locator('.well').count(), 0);
       await shoot(main, `welcome-without-location-${scheme}`);
@@ -262,7 +245,7 @@ describe('a library of another schema version', () => {
 
   test('says so and names the version, light and dark', async () => {
     for (const scheme of SCHEMES) {
-      const main = await openWindow(program.pages.main, MAIN, scheme);
+      const main = await openWindow(browser, program.pages.main, MAIN, scheme);
       await main.getByRole('heading', { name: 'This library isn’t compatible' }).waitFor();
       assert.equal(await main.locator('code.inline-path').innerText(), '7');
       await shoot(main, `incompatible-${scheme}`);
@@ -282,7 +265,7 @@ describe('a main window that never reports', () => {
 
   test('the splash names the failure and offers to try again, light and dark', async () => {
     // Only the splash opens: the watchdog fails the first step after 15 s.
-    const splash = await openWindow(program.pages.splash, SPLASH);
+    const splash = await openWindow(browser, program.pages.splash, SPLASH);
     await splash.locator('ol.steps li').first().waitFor();
     const failure = splash.getByRole('alert');
     await failure.waitFor({ timeout: 25000 });
@@ -293,7 +276,7 @@ describe('a main window that never reports', () => {
     await shoot(splash, 'splash-failed-light');
     await splash.context().close();
 
-    const dark = await openWindow(program.pages.splash, SPLASH, 'dark');
+    const dark = await openWindow(browser, program.pages.splash, SPLASH, 'dark');
     await dark.getByRole('alert').waitFor();
     await dark.waitForTimeout(900);
     await shoot(dark, 'splash-failed-dark');

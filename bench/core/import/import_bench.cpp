@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "bench/support/scratch_main.h"
 #include "core/compute/task.h"
@@ -88,8 +89,9 @@ std::vector<fs::path> files_in(const fs::path& root) {
 }
 
 // One in-place import of every file into a catalogue of its own, with no thumbnails left from a
-// run before.
-ImportStats import_in_place(const fs::path& root, const std::vector<fs::path>& files, int run) {
+// run before; `failure` gets the first file's failure.
+ImportStats import_in_place(const fs::path& root, const std::vector<fs::path>& files, int run,
+                            std::shared_ptr<std::string> failure) {
   fs::remove_all(root / ".quillory" / "thumbnails");
   const fs::path catalogue = work_dir() / ("catalog-" + std::to_string(run) + ".db");
   auto pool = catalog_initialize(catalogue).value();
@@ -99,7 +101,13 @@ ImportStats import_in_place(const fs::path& root, const std::vector<fs::path>& f
   auto env = std::make_shared<ImportEnv>();
   env->decoders = std::make_shared<const DecoderList>(default_decoders());
   env->journal = false;
-  ImportJob job{library, env, cancel_flag_new(), std::make_shared<const ImportEventSink>([](const ImportEvent&) {})};
+  auto mutex = std::make_shared<std::mutex>();
+  auto sink = std::make_shared<const ImportEventSink>([failure, mutex](const ImportEvent& event) {
+    const auto* failed = std::get_if<import_events::FileFailed>(&event);
+    std::lock_guard lock(*mutex);
+    if (failed != nullptr && failure->empty()) *failure = failed->path + ": " + failed->error;
+  });
+  ImportJob job{library, env, cancel_flag_new(), sink};
   std::vector<ImportJobItem> items;
   for (const fs::path& file : files) {
     ImportJobItem item;
@@ -125,9 +133,10 @@ void BM_ImportFolderInPlace(benchmark::State& state) {
     return state.SkipWithError("the samples could not be made with ffmpeg");
   }
   int run = 0;
+  auto failure = std::make_shared<std::string>();
   for (auto _ : state) {
-    const ImportStats stats = import_in_place(root, files, ++run);
-    if (stats.imported_photos + stats.imported_videos != files.size()) return state.SkipWithError("a file failed");
+    const ImportStats stats = import_in_place(root, files, ++run, failure);
+    if (stats.imported_photos + stats.imported_videos != files.size()) return state.SkipWithError(failure->c_str());
   }
   state.counters["permits"] = static_cast<double>(import_permits());
   report_files(state, files.size());
@@ -173,9 +182,10 @@ void BM_ImportMoviesInPlace(benchmark::State& state) {
   std::uintmax_t bytes = 0;
   for (const fs::path& file : files) bytes += fs::file_size(file);
   int run = 0;
+  auto failure = std::make_shared<std::string>();
   for (auto _ : state) {
-    const ImportStats stats = import_in_place(root, files, ++run);
-    if (stats.imported_videos != files.size()) return state.SkipWithError("a movie failed");
+    const ImportStats stats = import_in_place(root, files, ++run, failure);
+    if (stats.imported_videos != files.size()) return state.SkipWithError(failure->c_str());
   }
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);

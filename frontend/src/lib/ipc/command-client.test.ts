@@ -112,12 +112,14 @@ describe('invoke', () => {
 });
 
 describe('progress channels', () => {
+  const step = (message: unknown) => String((message as { step?: string }).step);
+
   function streaming() {
     const env = connected();
     // The messages' shape is the command's business; these carry one text each.
     const channel = new ProgressChannel<ImportEvent>();
     const seen: string[] = [];
-    channel.onmessage = (message) => seen.push(String(message.step));
+    channel.onmessage = (message) => seen.push(step(message));
     const done = env.client.invoke('import_paths', { paths: ['/a'], importerOffsetMinutes: 60, onEvent: channel });
     env.socket().open();
     return { ...env, channel, seen, done };
@@ -175,8 +177,8 @@ describe('progress channels', () => {
     const { socket, channel, seen } = streaming();
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     channel.onmessage = (message) => {
-      seen.push(String(message.step));
-      if (message.step === 'a') throw new Error('boom');
+      seen.push(step(message));
+      if (step(message) === 'a') throw new Error('boom');
     };
     socket().receive({ channel: channel.id, index: 0, message: { step: 'a' } });
     socket().receive({ channel: channel.id, index: 1, message: { step: 'b' } });

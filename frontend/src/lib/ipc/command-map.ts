@@ -45,7 +45,7 @@ export interface CommandMap {
 
   // Browsing and asset actions
   library_assets_page: Call<Page, R.AssetsPage>;
-  library_assets_buckets: Call<{ granularity: R.BucketGranularity; viewerOffsetMinutes: number }, R.JsonRecord>;
+  library_assets_buckets: Call<{ granularity: R.BucketGranularity; viewerOffsetMinutes: number }, R.TimeBuckets>;
   library_assets_in_bucket: Call<
     { granularity: R.BucketGranularity; bucketKey: string; viewerOffsetMinutes: number },
     string[]
@@ -60,7 +60,7 @@ export interface CommandMap {
   library_assets_page_recents: Call<Page, R.AssetsPage>;
   library_assets_on_this_day: Call<
     { viewerOffsetMinutes: number; month: number; day: number; beforeYear: number },
-    R.JsonRecord
+    R.OnThisDay
   >;
   library_asset_set_video_thumbs: Call<{ assetId: string; payload: R.VideoThumbPayload[] }, R.ThumbRecord[]>;
   library_assets_missing_video_thumbs: Call<None, R.MissingVideoThumb[]>;
@@ -173,7 +173,10 @@ export interface CommandMap {
 
   // The shell's own operations that the page uses
   'app:version': Call<None, string>;
-  'dialog:open': Call<{ directory: boolean; multiple: boolean }, string | string[] | null>;
+  'dialog:open': Call<
+    { directory: boolean; multiple: boolean; filters?: { name: string; extensions: string[] }[] },
+    string | string[] | null
+  >;
 }
 
 export type CommandName = keyof CommandMap;

@@ -94,8 +94,28 @@ export interface ThumbStorageStatus {
   capacity_options_bytes: number[];
 }
 
-export type ImportEvent = JsonRecord;
-export type ImportStats = JsonRecord;
+export interface ImportStats {
+  total_files: number;
+  imported_photos: number;
+  imported_videos: number;
+  restored: number;
+  skipped: number;
+  failed: number;
+  not_media: number;
+  cancelled: boolean;
+}
+
+export type ImportEvent =
+  | { type: 'scanning' }
+  | { type: 'started'; total_files: number }
+  | { type: 'file_started'; path: string }
+  | { type: 'file_imported'; asset_id: string; path: string; asset_kind: string }
+  | { type: 'file_restored'; asset_id: string; path: string }
+  | { type: 'file_skipped'; path: string; existing_asset_id: string }
+  | { type: 'file_failed'; path: string; error: string }
+  | { type: 'file_not_media'; path: string }
+  | { type: 'finished'; stats: ImportStats };
+
 export interface ReconcileReport {
   new_indexed: number;
   repointed: number;
@@ -143,7 +163,29 @@ export interface AssetsPage {
   rows: AssetRow[];
   next_cursor: string | null;
   thumbs: Record<string, ThumbRecord[]>;
+  /** Recents pages: import time per asset id. */
+  imported_at_unix_ms?: Record<string, number>;
+  /** Trash pages: trash time per asset id. */
+  deleted_at_unix_ms?: Record<string, number>;
 }
+
+export interface TimeBucket {
+  key: string;
+  count: number;
+  sample_asset_ids: string[];
+}
+
+export interface TimeBuckets {
+  buckets: TimeBucket[];
+  thumbs: Record<string, ThumbRecord[]>;
+}
+
+export interface OnThisDay {
+  rows: AssetRow[];
+  thumbs: Record<string, ThumbRecord[]>;
+  capture_year_by_id: Record<string, number>;
+}
+
 export type AssetKind = 'photo' | 'video' | 'live_photo' | 'other';
 
 export interface AssetView {

@@ -1,5 +1,6 @@
 import { toast } from 'svelte-sonner';
 
+import { importStore } from '$lib/browse/state';
 import { adoptFolder, type AdoptMode } from '$lib/commands/library';
 import { errorText } from '$lib/ipc';
 import type { LibraryStatusStore } from '$lib/stores/library-status.svelte';
@@ -12,7 +13,9 @@ export async function adopt(store: LibraryStatusStore, path: string, mode: Adopt
   if (adoption.running) return;
   adoption.running = true;
   try {
-    store.status = await adoptFolder(path, mode, () => {});
+    // The import dialog shows the adoption's progress, over whatever screen is showing.
+    const status = await importStore.runAdoption((onEvent) => adoptFolder(path, mode, onEvent));
+    if (status !== null) store.status = status;
   } catch (error) {
     toast.error(errorText(error));
   } finally {

@@ -1,3 +1,4 @@
+import { browseMode, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
@@ -16,7 +17,8 @@ import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
 // One of each for the main window's page; a reload (boot retry) starts them again.
 export const libraryStatus = new LibraryStatusStore();
 export const theme = new ThemeStore();
-export const navigation = new NavigationStore();
+// A change of view clears the selection of the library views.
+export const navigation = new NavigationStore(() => selection.clear());
 export const crashReporting = new CrashReportingStore();
 export const updates = new UpdateStore();
 export const viewer = new ViewerStore();
@@ -30,8 +32,16 @@ export const backgroundYield = new BackgroundYieldStore();
 export const search = new SearchStore();
 export const videoThumbs = new VideoThumbStore();
 
-/** A photo chosen in search is shown in the library grid, which sets this when it mounts. */
-export const revealRequests: { reveal: (assetId: string) => void } = { reveal: () => {} };
+/** A photo chosen in search is shown in the All grid, which scrolls to it, selects and pulses it. */
+export const revealRequests: { reveal: (assetId: string) => void } = {
+  reveal: (assetId) => {
+    browseMode.setMode('all');
+    gridReveals.request(assetId);
+  }
+};
+
+// The browsing views open the viewer on their assets in their order.
+openers.viewer = (id, ordered) => viewer.open(id, ordered);
 
 // Other computers' changes and reconciles that changed the catalogue reload what shows them.
 syncStatus.hooks.reloads.push(() => libraryStatus.refresh(), () => albums.reload());

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseDe from './browse/de';
 import viewing from './viewing/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
@@ -13,6 +14,7 @@ const zoomOut = 'Verkleinern';
 const zoomReset = 'Zoom zurücksetzen';
 
 const de: Catalogue = {
+  ...browseDe,
   app: {
     name: 'Quillory'
   },
@@ -193,15 +195,6 @@ const de: Catalogue = {
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
   },
-  nav: {
-    library: 'Mediathek'
-  },
-  grid: {
-    empty: {
-      heading: 'Noch keine Fotos.',
-      body: 'Zieh einen Ordner mit Fotos auf dieses Fenster oder importiere über die Taste unten, um die ersten hinzuzufügen.'
-    }
-  },
   library: {
     header: {
       libraryAt: 'Mediathek in {root}',
@@ -213,7 +206,10 @@ const de: Catalogue = {
     language: 'Sprache',
     backToLibrary: 'Zurück zur Mediathek'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseDe.toast, ...viewing.toast },
+  albums: { ...browseDe.albums, ...viewing.albums }
 };
 
 export default de;

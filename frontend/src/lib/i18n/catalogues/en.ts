@@ -2,6 +2,7 @@
 // Every other catalogue has exactly these keys. Before "MB", "GB", "min" and "s" stand no-break
 // spaces.
 
+import browseEn from './browse/en';
 import viewing from './viewing/en';
 
 const moveLeft = 'Move selection left';
@@ -16,6 +17,7 @@ const zoomOut = 'Zoom out';
 const zoomReset = 'Reset zoom';
 
 const en = {
+  ...browseEn,
   app: {
     name: 'Quillory'
   },
@@ -192,15 +194,6 @@ const en = {
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
   },
-  nav: {
-    library: 'Library'
-  },
-  grid: {
-    empty: {
-      heading: 'No photos yet.',
-      body: 'Drop a folder of photos onto this window, or import from the button below to add the first batch.'
-    }
-  },
   library: {
     header: {
       libraryAt: 'Library at {root}',
@@ -212,7 +205,10 @@ const en = {
     language: 'Language',
     backToLibrary: 'Back to library'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseEn.toast, ...viewing.toast },
+  albums: { ...browseEn.albums, ...viewing.albums }
 };
 
 export default en;

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
@@ -14,6 +15,7 @@ const zoomOut = 'Zoom arrière';
 const zoomReset = 'Réinitialiser le zoom';
 
 const fr: Catalogue = {
+  ...browseFr,
   app: {
     name: 'Quillory'
   },
@@ -194,15 +196,6 @@ const fr: Catalogue = {
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
   },
-  nav: {
-    library: 'Photothèque'
-  },
-  grid: {
-    empty: {
-      heading: 'Pas encore de photos.',
-      body: 'Déposez un dossier de photos sur cette fenêtre, ou importez-les avec le bouton ci-dessous pour ajouter les premières.'
-    }
-  },
   library: {
     header: {
       libraryAt: 'Photothèque dans {root}',
@@ -214,7 +207,10 @@ const fr: Catalogue = {
     language: 'Langue',
     backToLibrary: 'Retour à la photothèque'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseFr.toast, ...viewing.toast },
+  albums: { ...browseFr.albums, ...viewing.albums }
 };
 
 export default fr;

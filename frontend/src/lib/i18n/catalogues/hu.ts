@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
@@ -13,6 +14,7 @@ const zoomOut = 'Kicsinyítés';
 const zoomReset = 'Eredeti méret';
 
 const hu: Catalogue = {
+  ...browseHu,
   app: {
     name: 'Quillory'
   },
@@ -193,15 +195,6 @@ const hu: Catalogue = {
     durationMinutes: '{minutes, number} perc {seconds, number} mp',
     durationSeconds: '{seconds, number} mp'
   },
-  nav: {
-    library: 'Fotótár'
-  },
-  grid: {
-    empty: {
-      heading: 'Még nincsenek fotók.',
-      body: 'Húzzon egy fotókat tartalmazó mappát erre az ablakra, vagy importáljon az alábbi gombbal az első adaghoz.'
-    }
-  },
   library: {
     header: {
       libraryAt: 'Fotótár helye: {root}',
@@ -213,7 +206,10 @@ const hu: Catalogue = {
     language: 'Nyelv',
     backToLibrary: 'Vissza a fotótárhoz'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseHu.toast, ...viewing.toast },
+  albums: { ...browseHu.albums, ...viewing.albums }
 };
 
 export default hu;

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseIt from './browse/it';
 import viewing from './viewing/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
@@ -13,6 +14,7 @@ const zoomOut = 'Riduci';
 const zoomReset = 'Ripristina lo zoom';
 
 const it: Catalogue = {
+  ...browseIt,
   app: {
     name: 'Quillory'
   },
@@ -193,15 +195,6 @@ const it: Catalogue = {
     durationMinutes: '{minutes, number} min {seconds, number} s',
     durationSeconds: '{seconds, number} s'
   },
-  nav: {
-    library: 'Libreria'
-  },
-  grid: {
-    empty: {
-      heading: 'Ancora nessuna foto.',
-      body: 'Trascina una cartella di foto su questa finestra, oppure importale con il pulsante qui sotto per aggiungere le prime.'
-    }
-  },
   library: {
     header: {
       libraryAt: 'Libreria in {root}',
@@ -213,7 +206,10 @@ const it: Catalogue = {
     language: 'Lingua',
     backToLibrary: 'Torna alla libreria'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseIt.toast, ...viewing.toast },
+  albums: { ...browseIt.albums, ...viewing.albums }
 };
 
 export default it;

@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 
 const moveLeft = '選択を左へ移動';
@@ -13,6 +14,7 @@ const zoomOut = '縮小';
 const zoomReset = 'ズームをリセット';
 
 const ja: Catalogue = {
+  ...browseJa,
   app: {
     name: 'Quillory'
   },
@@ -191,15 +193,6 @@ const ja: Catalogue = {
     durationMinutes: '{minutes, number} 分 {seconds, number} 秒',
     durationSeconds: '{seconds, number} 秒'
   },
-  nav: {
-    library: 'ライブラリ'
-  },
-  grid: {
-    empty: {
-      heading: 'まだ写真がありません。',
-      body: '写真のフォルダをこのウインドウにドロップするか、下のボタンから読み込んで、最初の写真を追加しましょう。'
-    }
-  },
   library: {
     header: {
       libraryAt: 'ライブラリの場所: {root}',
@@ -211,7 +204,10 @@ const ja: Catalogue = {
     language: '言語',
     backToLibrary: 'ライブラリに戻る'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseJa.toast, ...viewing.toast },
+  albums: { ...browseJa.albums, ...viewing.albums }
 };
 
 export default ja;

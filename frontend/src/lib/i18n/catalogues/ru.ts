@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
@@ -13,6 +14,7 @@ const zoomOut = 'Уменьшить';
 const zoomReset = 'Исходный масштаб';
 
 const ru: Catalogue = {
+  ...browseRu,
   app: {
     name: 'Quillory'
   },
@@ -193,15 +195,6 @@ const ru: Catalogue = {
     durationMinutes: '{minutes, number} мин {seconds, number} с',
     durationSeconds: '{seconds, number} с'
   },
-  nav: {
-    library: 'Медиатека'
-  },
-  grid: {
-    empty: {
-      heading: 'Фото пока нет.',
-      body: 'Перетащите папку с фото в это окно или импортируйте их кнопкой ниже, чтобы добавить первые.'
-    }
-  },
   library: {
     header: {
       libraryAt: 'Медиатека: {root}',
@@ -213,7 +206,10 @@ const ru: Catalogue = {
     language: 'Язык',
     backToLibrary: 'Назад к медиатеке'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseRu.toast, ...viewing.toast },
+  albums: { ...browseRu.albums, ...viewing.albums }
 };
 
 export default ru;

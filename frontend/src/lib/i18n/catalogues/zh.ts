@@ -1,4 +1,5 @@
 import type { Catalogue } from './types';
+import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 
 const moveLeft = '向左移动所选项';
@@ -13,6 +14,7 @@ const zoomOut = '缩小';
 const zoomReset = '重置缩放';
 
 const zh: Catalogue = {
+  ...browseZh,
   app: {
     name: 'Quillory'
   },
@@ -188,15 +190,6 @@ const zh: Catalogue = {
     durationMinutes: '{minutes, number} 分 {seconds, number} 秒',
     durationSeconds: '{seconds, number} 秒'
   },
-  nav: {
-    library: '图库'
-  },
-  grid: {
-    empty: {
-      heading: '还没有照片。',
-      body: '把一个照片文件夹拖到此窗口，或用下面的按钮导入，添加第一批照片。'
-    }
-  },
   library: {
     header: {
       libraryAt: '图库位置：{root}',
@@ -208,7 +201,10 @@ const zh: Catalogue = {
     language: '语言',
     backToLibrary: '返回图库'
   },
-  ...viewing
+  ...viewing,
+  // Sections both halves write to.
+  toast: { ...browseZh.toast, ...viewing.toast },
+  albums: { ...browseZh.albums, ...viewing.albums }
 };
 
 export default zh;

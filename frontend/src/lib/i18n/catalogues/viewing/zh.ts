@@ -1,6 +1,9 @@
 import type { Catalogue } from '../types';
 
-type Viewing = Pick<Catalogue, 'viewer' | 'toast' | 'albums' | 'search'>;
+import type viewingEn from './en';
+
+// The English half's keys only: the sections it shares with the browsing half hold more.
+type Viewing = { [K in keyof typeof viewingEn]: Pick<Catalogue[K], keyof (typeof viewingEn)[K]> };
 
 const zh: Viewing = {
   viewer: {

@@ -1,0 +1,278 @@
+// A user's first session against the real program in headless Chromium: create a library, drop
+// the real media corpus onto the window, watch the import, then browse, select, favourite, trash,
+// restore and purge; screenshots of each screen, light, dark and in Japanese.
+import { existsSync, mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
+
+const MAIN = { width: 1280, height: 800 };
+const here = dirname(fileURLToPath(import.meta.url));
+const fixtures = resolve(here, '../../../shared/fixtures/real');
+
+let browser;
+let program;
+let page;
+
+before(async () => {
+  assert.ok(existsSync(join(fixtures, 'MANIFEST.md')), `the real media corpus is missing at ${fixtures}`);
+  mkdirSync(screenshotFolder, { recursive: true });
+  browser = await launchChromium();
+  program = await startProgram();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+/** Drops paths on the window as a browser does: a drag carrying their file URIs. */
+async function dropPaths(target, paths) {
+  const list = paths.map((path) => pathToFileURL(path).href).join('\r\n');
+  await target.evaluate((uris) => {
+    const data = new DataTransfer();
+    data.setData('text/uri-list', uris);
+    for (const type of ['dragenter', 'dragover']) {
+      window.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+    }
+  }, list);
+  await target.getByText('Drop to import').waitFor();
+  await target.evaluate((uris) => {
+    const data = new DataTransfer();
+    data.setData('text/uri-list', uris);
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, list);
+}
+
+/** The number of photos the grid says it holds. */
+async function gridCount(target) {
+  const label = await target.getByRole('listbox', { name: /^Photo grid, / }).getAttribute('aria-label');
+  return Number(/(\d+)/.exec(label)[1]);
+}
+
+function tiles(target) {
+  return target.locator('[role="listbox"] [data-asset-id]');
+}
+
+async function selectedCount(target) {
+  const bar = target.locator('.selection-bar');
+  if ((await bar.count()) === 0) return 0;
+  return Number(/(\d+)/.exec(await bar.innerText())[1]);
+}
+
+async function toast(target, text) {
+  await target.locator('[data-sonner-toast]', { hasText: text }).first().waitFor();
+}
+
+describe('a new library and the real corpus', () => {
+  let imported;
+
+  test('create a library; the empty screen offers Import', async () => {
+    page = await openWindow(browser, program.pages.main, MAIN);
+    await page.getByRole('button', { name: 'Create library' }).click();
+    await page.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
+    const importButton = page.getByRole('button', { name: 'Import', exact: true });
+    await importButton.waitFor();
+    // Without windows the program's file picker answers as cancelled: nothing starts.
+    await importButton.click();
+    await page.getByRole('button', { name: 'Import options' }).click();
+    await page.getByRole('menuitem', { name: 'Import Folder…' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    assert.equal(await page.getByRole('dialog').count(), 0);
+  });
+
+  test('dropping the corpus imports it with progress, then a summary that names the failures', async () => {
+    await dropPaths(page, [fixtures]);
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor({ timeout: 15000 });
+    await dialog.getByText('Import finished', { exact: true }).waitFor({ timeout: 240000 });
+    await page.waitForTimeout(300);
+    await shoot(page, 'import-summary-light');
+    const heading = await dialog.locator('h2').innerText();
+    assert.equal(heading, 'Import finished with errors');
+    const errors = dialog.locator('.errors li');
+    assert.ok((await errors.count()) > 0, 'the corrupt files of the corpus are listed');
+    assert.match(await errors.first().innerText(), / — .+/);
+    const summary = await dialog.locator('.summary').innerText();
+    imported = Number(/(\d+) imported/.exec(summary)[1]);
+    assert.ok(imported > 40, summary);
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await dialog.waitFor({ state: 'detached' });
+  });
+
+  test('every imported photo is in the grid, and the visible ones show their thumbnails', async () => {
+    await page.getByRole('listbox', { name: /^Photo grid, / }).waitFor({ timeout: 15000 });
+    await page.waitForFunction(() => document.querySelectorAll('[role="listbox"] [data-asset-id]').length > 0);
+    // Pages load as the grid scrolls: scroll to the end until every asset is listed.
+    for (let round = 0; round < 20 && (await gridCount(page)) < imported; round++) {
+      await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = grid.scrollHeight));
+      await page.waitForTimeout(200);
+    }
+    assert.equal(await gridCount(page), imported);
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForFunction(
+      () => {
+        const images = [...document.querySelectorAll('[role="listbox"] [data-asset-id] img')].slice(0, 8);
+        return images.length === 8 && images.every((image) => image.complete && image.naturalWidth > 0);
+      },
+      null,
+      { timeout: 20000 }
+    );
+    // Only the window around the viewport exists in the page.
+    assert.ok((await tiles(page).count()) <= imported);
+    assert.match(await page.locator('header').innerText(), /\d{4}/);
+    await shoot(page, 'grid-light');
+  });
+
+  test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
+    const grid = page.locator('[role="listbox"]');
+    const scrubber = page.getByRole('slider', { name: 'Date scrubber' });
+    await grid.evaluate((element) => element.scrollBy(0, 10));
+    await scrubber.waitFor();
+    const box = await scrubber.boundingBox();
+    const years = await scrubber.locator('.year').allInnerTexts();
+    assert.ok(years.length >= 2, `years on the scrubber: ${years}`);
+    const lastYear = scrubber.locator('.year').last();
+    const yearBox = await lastYear.boundingBox();
+    await page.mouse.move(box.x + 7, yearBox.y + yearBox.height / 2);
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('[role="listbox"]').scrollTop > 100);
+    // The rows now in view span the year the pointer chose.
+    const shown = (await page.locator('header .range').innerText()).match(/\d{4}/g).map(Number);
+    const chosen = Number(years.at(-1));
+    assert.ok(Math.min(...shown) <= chosen && chosen <= Math.max(...shown), `${shown} around ${chosen}`);
+
+    await page.getByRole('tab', { name: 'Years' }).click();
+    const timeline = page.getByRole('region', { name: 'Photo timeline' });
+    await timeline.waitFor();
+    const drill = page.getByRole('button', { name: /^Show the months of / }).first();
+    const year = (await drill.getAttribute('aria-label')).replace('Show the months of ', '');
+    await page.waitForTimeout(600);
+    await shoot(page, 'timeline-years-light');
+    await drill.click();
+    await page.getByRole('tab', { name: 'Months', selected: true }).waitFor();
+    await page.getByRole('heading', { name: year, exact: true }).waitFor();
+    await page.waitForTimeout(600);
+    await shoot(page, 'timeline-months-light');
+    await page.getByRole('tab', { name: 'All' }).click();
+    await page.getByRole('listbox', { name: /^Photo grid, / }).waitFor();
+  });
+
+  test('shift-click selects a run; the marquee selects what it covers', async () => {
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForTimeout(200);
+    await tiles(page).nth(0).click();
+    await tiles(page).nth(3).click({ modifiers: ['Shift'] });
+    assert.equal(await selectedCount(page), 4);
+    await page.keyboard.press('Escape');
+    assert.equal(await selectedCount(page), 0);
+
+    // From the gap after the first tile, down and right across the tiles beside and below it.
+    const first = await tiles(page).nth(0).boundingBox();
+    const startX = first.x + first.width + 2;
+    const startY = first.y + 10;
+    await page.mouse.move(startX, startY);
+    await page.mouse.down();
+    await page.mouse.move(startX + 300, startY + 300, { steps: 6 });
+    await page.locator('.rubber-band .count').waitFor();
+    await page.mouse.up();
+    const marqueed = await selectedCount(page);
+    assert.ok(marqueed >= 2, `the marquee selected ${marqueed}`);
+    await shoot(page, 'grid-selection-light');
+    await page.mouse.click(startX, startY);
+    assert.equal(await selectedCount(page), 0);
+  });
+
+  test('favourite from the context menu and find them under Favorites', async () => {
+    await tiles(page).nth(0).click();
+    await tiles(page).nth(2).click({ modifiers: ['Shift'] });
+    await tiles(page).nth(1).click({ button: 'right' });
+    assert.equal(await selectedCount(page), 3);
+    const menu = page.getByRole('menu');
+    await menu.getByRole('menuitem', { name: 'Delete 3 Photos' }).waitFor();
+    await shoot(page, 'grid-menu-light');
+    await menu.getByRole('menuitem', { name: 'Add to Favorites' }).click();
+    await page.waitForTimeout(300);
+
+    await page.getByRole('button', { name: 'Favorites' }).click();
+    await page.getByRole('listbox', { name: 'Favorites' }).waitFor();
+    await page.getByText('3 items').waitFor();
+    assert.equal(await page.locator('[role="listbox"] [data-asset-id]').count(), 3);
+    await shoot(page, 'favorites-light');
+    await page.getByRole('button', { name: 'Library' }).click();
+    await page.getByRole('listbox', { name: /^Photo grid, / }).waitFor();
+  });
+
+  test('trash from the keyboard and from the menu; the tiles leave the grid', async () => {
+    const before = await gridCount(page);
+    await tiles(page).nth(0).click();
+    await page.keyboard.press('Delete');
+    await toast(page, 'Deleted 1 photo');
+    await page.waitForFunction((count) => {
+      const label = document.querySelector('[aria-label^="Photo grid, "]')?.getAttribute('aria-label') ?? '';
+      return Number(/(\d+)/.exec(label)?.[1]) === count;
+    }, before - 1);
+
+    await tiles(page).nth(0).click();
+    await tiles(page).nth(1).click({ modifiers: ['Shift'] });
+    await tiles(page).nth(0).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Delete 2 Photos' }).click();
+    await toast(page, 'Deleted 2 photos');
+    assert.equal(await selectedCount(page), 0);
+  });
+
+  test('Recently Deleted restores one and purges one after the confirmation', async () => {
+    await page.getByRole('button', { name: 'Recently Deleted' }).click();
+    const trash = page.getByRole('listbox', { name: /^Deleted photos, 3 photos$/ });
+    await trash.waitFor();
+    await page.getByText('Today').first().waitFor();
+    await shoot(page, 'trash-light');
+
+    await trash.locator('[data-asset-id]').nth(0).click();
+    await page.getByRole('button', { name: /^Restore/ }).click();
+    await toast(page, 'Restored 1 photo');
+    await page.getByRole('listbox', { name: /^Deleted photos, 2 photos$/ }).waitFor();
+
+    await page.locator('[role="listbox"] [data-asset-id]').nth(0).click();
+    await page.keyboard.press('Delete');
+    const confirm = page.getByRole('alertdialog');
+    await confirm.getByText('1 photo will be permanently deleted from disk.').waitFor();
+    await shoot(page, 'trash-confirm-light');
+    await confirm.getByRole('button', { name: 'Yes, delete forever' }).click();
+    await confirm.waitFor({ state: 'detached' });
+    await page.getByRole('listbox', { name: /^Deleted photos, 1 photo$/ }).waitFor();
+    assert.deepEqual(page.errors.filter((text) => !text.startsWith('[')), []);
+  });
+
+  test('screenshots of the screens in dark and in Japanese', async () => {
+    for (const [name, scheme, locale] of [
+      ['dark', 'dark', 'en-US'],
+      ['ja', 'light', 'ja-JP']
+    ]) {
+      const view = await openWindow(browser, program.pages.main, MAIN, scheme, locale);
+      await view.locator('[role="listbox"] [data-asset-id] img').first().waitFor({ timeout: 15000 });
+      await view.waitForTimeout(500);
+      await shoot(view, `grid-${name}`);
+      await view.locator('[role="tab"]').nth(3).click();
+      await view.locator('[role="region"] .station').first().waitFor();
+      // Past the cross-fade between the browse modes.
+      await view.waitForTimeout(600);
+      await shoot(view, `timeline-years-${name}`);
+      await view.locator('[role="tab"]').nth(0).click();
+      // The entries: Search, then the views in their order.
+      await view.locator('nav.sidebar .entry').nth(2).click();
+      await view.locator('[role="listbox"] [data-asset-id]').first().waitFor();
+      await shoot(view, `favorites-${name}`);
+      await view.locator('nav.sidebar .entry').nth(8).click();
+      await view.locator('[role="listbox"] [data-asset-id]').first().waitFor();
+      await view.locator('[role="listbox"] [data-asset-id]').first().click();
+      await shoot(view, `trash-${name}`);
+      await view.context().close();
+    }
+  });
+});
