@@ -34,8 +34,8 @@ Result<std::optional<std::string>, IoError> read_if_present(const std::filesyste
   return make_unexpected(bytes.error());
 }
 
-// 0 when every byte is written and on the device, else the errno of the failure.
-int write_all_synced(int fd, std::string_view bytes) {
+// 0 when every byte is written (and, when `synced`, on the device), else the errno of the failure.
+int write_all(int fd, std::string_view bytes, bool synced) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
@@ -44,6 +44,7 @@ int write_all_synced(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+  if (!synced) return 0;
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -52,7 +53,8 @@ enum class Creation { Created, Existed };
 // Creates `path` only when nothing has that name, then writes and flushes the bytes. A file
 // created here but not completed is removed again: left behind, its unreadable content would
 // hold the lease for everyone until it ages out.
-Result<Creation, IoError> create_exclusive(const std::filesystem::path& path, std::string_view bytes) {
+Result<Creation, IoError> create_exclusive(const std::filesystem::path& path, std::string_view bytes,
+                                           bool synced = true) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -61,7 +63,7 @@ Result<Creation, IoError> create_exclusive(const std::filesystem::path& path, st
     if (errno == EEXIST) return Creation::Existed;
     return make_unexpected(IoError::from_errno(errno));
   }
-  int failure = write_all_synced(fd, bytes);
+  int failure = write_all(fd, bytes, synced);
   // Closing reports write-back failures on some file systems (NFS), so its result counts.
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
@@ -113,7 +115,9 @@ Result<bool, IoError> guard_is_leftover(const std::filesystem::path& guard, std:
 // before it was put back.
 Result<bool, IoError> guard_take(const std::filesystem::path& guard, const Uuid& token, const Clock& clock) {
   for (int wait = 0; wait < kTakeoverGuardWaits; ++wait) {
-    Result<Creation, IoError> created = create_exclusive(guard, token.to_string());
+    // Only the name matters to other takers, so the guard is not flushed: a holder's renewal
+    // landing while a taker waits on the disk would send the taker round again.
+    Result<Creation, IoError> created = create_exclusive(guard, token.to_string(), false);
     if (!created) return make_unexpected(created.error());
     if (*created == Creation::Created) return true;
     Result<bool, IoError> leftover = guard_is_leftover(guard, clock_now(clock));

@@ -71,10 +71,11 @@ class MlJobsTest : public ::testing::Test {
     return empty && *empty;
   }
 
-  // Another computer takes the lease over once ours has expired by its clock.
+  // Another computer, whose clock is past our lease's expiry, takes the lease over. It has a
+  // clock of its own: with ours moved instead, our next renewal would make the lease live again.
   void take_over_as_other() {
-    clock_->advance(600001);
-    auto theirs = lease_acquire(root(), "ml", "Other", other_, clock_);
+    auto their_clock = std::make_shared<ManualClock>(clock_->now() + 600001);
+    auto theirs = lease_acquire(root(), "ml", "Other", other_, their_clock);
     ASSERT_TRUE(theirs);
     ASSERT_EQ(theirs->index(), 0u);
   }
