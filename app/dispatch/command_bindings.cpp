@@ -61,6 +61,8 @@ constexpr CommandBinding kBindings[] = {
     {"library_settings_set", nullptr, library_settings_set},
     {"library_stats", nullptr, library_stats},
     {"library_sync_status", nullptr, library_sync_status},
+    {"library_sync_scan", nullptr, library_sync_scan},
+    {"library_watch", nullptr, library_watch},
     {"library_assets_page", nullptr, library_assets_page},
     {"library_assets_page_recents", nullptr, library_assets_page_recents},
     {"library_assets_page_deleted", nullptr, library_assets_page_deleted},

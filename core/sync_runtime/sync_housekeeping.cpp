@@ -5,12 +5,12 @@
 #include "core/library/library_paths.h"
 
 #include "core/sync/segment_pruning.h"
-#include "core/sync/segment_reader.h"
 #include "core/sync/snapshot_cleanup.h"
 #include "core/sync/snapshot_files.h"
 #include "core/sync/snapshot_writer.h"
 #include "core/sync_runtime/sync_blocking.h"
 #include "core/sync_runtime/sync_log.h"
+#include "core/sync_runtime/sync_pull.h"
 
 namespace quillory {
 
@@ -45,8 +45,8 @@ asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
     auto media_types = media_types_backfill_at_open(*library);
     co_await std::move(media_types);
   }
-  const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
-  warn_failed("op log: reading the share failed", pulled);
+  auto pull = sync_pull_and_ingest(library);
+  co_await std::move(pull);
   const auto snapshot = co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); });
   warn_failed("op log: writing a snapshot failed", snapshot);
   const auto pruned = co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); });

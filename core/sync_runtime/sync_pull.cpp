@@ -1,0 +1,16 @@
+#include "core/sync_runtime/sync_pull.h"
+
+#include "core/sync/segment_reader.h"
+#include "core/sync_runtime/sync_blocking.h"
+#include "core/sync_runtime/sync_log.h"
+
+namespace quillory {
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library) {
+  const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
+  if (!pulled) sync_warn("op log: reading the share failed", pulled.error());
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

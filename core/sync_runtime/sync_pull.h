@@ -1,0 +1,13 @@
+#pragma once
+// The pull that follows every sync scan and watch pass: other computers' operations into this
+// catalogue. Its failure is logged ("op log: reading the share failed") and never returned.
+#include <memory>
+
+#include "core/compute/asio.h"
+#include "core/library/library.h"
+
+namespace quillory {
+
+asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library);
+
+}  // namespace quillory
