@@ -27,18 +27,21 @@ class LockRegistry {
 }  // namespace
 
 std::mutex& sync_writer_lock(const std::filesystem::path& catalogue_path) {
-  static LockRegistry registry;
-  return registry.lock_for(catalogue_path);
+  // Never destroyed: a blocking job still running at exit may take its lock.
+  static LockRegistry* const registry = new LockRegistry;
+  return registry->lock_for(catalogue_path);
 }
 
 std::mutex& sync_reader_lock(const std::filesystem::path& catalogue_path) {
-  static LockRegistry registry;
-  return registry.lock_for(catalogue_path);
+  // Never destroyed: a blocking job still running at exit may take its lock.
+  static LockRegistry* const registry = new LockRegistry;
+  return registry->lock_for(catalogue_path);
 }
 
 std::mutex& sync_local_copy_lock(const std::filesystem::path& catalogue_path) {
-  static LockRegistry registry;
-  return registry.lock_for(catalogue_path);
+  // Never destroyed: a blocking job still running at exit may take its lock.
+  static LockRegistry* const registry = new LockRegistry;
+  return registry->lock_for(catalogue_path);
 }
 
 }  // namespace quillory

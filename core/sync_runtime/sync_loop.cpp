@@ -48,6 +48,8 @@ LoopRegistry& loop_registry() {
   return registry;
 }
 
+constexpr std::chrono::seconds kHousekeepingStopWait{3};
+
 struct LoopState {
   std::shared_ptr<Library> library;
   std::optional<Task<void>> housekeeping;
@@ -119,6 +121,12 @@ asio::awaitable<void> sync_flush_loop(std::shared_ptr<Library> library, ChannelR
   }
 
   poll.cancel();
+  // Housekeeping under way ends its steps rather than outlive the loop (at exit, the process's
+  // statics with it); one that takes longer is told to stop at its next wait.
+  if (loop.housekeeping && !loop.housekeeping->is_finished()) {
+    auto ended_in_time = co_await with_timeout(kHousekeepingStopWait, loop.housekeeping->join());
+    if (!ended_in_time) loop.housekeeping->cancel();
+  }
   co_await last_flush(library);
   (void)ended;  // closes the ended channel when the frame goes, after the last flush
 }

@@ -1,8 +1,12 @@
 #include "core/library/ml_jobs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -78,6 +82,10 @@ class MlJobsTest : public ::testing::Test {
     auto theirs = lease_acquire(root(), "ml", "Other", other_, their_clock);
     ASSERT_TRUE(theirs);
     ASSERT_EQ(theirs->index(), 0u);
+  }
+
+  static void exchange(const fs::path& a, const fs::path& b) {
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
   }
 
   testing::TempDir tmp_;
@@ -168,17 +176,18 @@ TEST_F(MlJobsTest, RenewalsKeepTheLeaseLiveAndAFailedOneIsTriedAgain) {
   ASSERT_TRUE(eventually([&] { return on_disk() && on_disk()->heartbeat_ms == kNow + 5000; }));
   EXPECT_EQ(on_disk()->acquired_ms, static_cast<std::uint64_t>(kNow));
 
-  // The share stops serving the file: reading it fails.
+  // The share stops serving the file: reading it fails. The names are swapped in one step, as a
+  // renewal that found the lease missing for a moment would rightly take it for lost.
   const fs::path aside = root() / "ml.json.kept";
-  fs::rename(lease_path(), aside);
-  fs::create_directory(lease_path());
+  fs::create_directory(aside);
+  exchange(aside, lease_path());
   ASSERT_TRUE(eventually(
       [] { return !LogRecorder::instance().with_message("ml lease: the heartbeat failed").empty(); }));
   EXPECT_FALSE(LogRecorder::instance().with_message("ml lease: the heartbeat failed")[0].error.empty());
   EXPECT_FALSE(scan->load());
 
-  fs::remove(lease_path());
-  fs::rename(aside, lease_path());
+  exchange(aside, lease_path());
+  fs::remove(aside);
   clock_->advance(5000);
   ASSERT_TRUE(eventually([&] { return on_disk() && on_disk()->heartbeat_ms == kNow + 10000; }));
   EXPECT_FALSE(scan->load());
