@@ -60,6 +60,11 @@ seed() {
 [ -d "$fixtures" ] || echo "fuzz: the real media fixtures are absent at $fixtures; the targets start from nothing"
 rm -rf "$build/corpus" "$build/artifacts" "$build/logs"
 mkdir -p "$build/artifacts" "$build/logs"
+# The decoders free images of up to hundreds of MiB; the address sanitizer's default quarantine
+# keeps freed blocks for reuse checks and alone outgrows the memory limit below. A decode within
+# the 512 MiB image bound can peak near 2 GiB resident under the sanitizer, so the resident limit
+# is 4 GiB while a single allocation past 2 GiB still counts as a fault.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64"
 pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
@@ -67,7 +72,7 @@ for target in "${targets[@]}"; do
   program="$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)"
   seed "$target" "$program" "$corpus"
   echo "fuzz: $target for ${seconds} s from $(find "$corpus" -type f | wc -l) seeds"
-  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" "$corpus" >"$build/logs/$target.log" 2>&1 &
   pids+=("$!")
 done
