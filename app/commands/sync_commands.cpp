@@ -50,9 +50,12 @@ asio::awaitable<CommandOutcome> library_sync_scan(CommandCall call) {
 asio::awaitable<CommandOutcome> library_watch(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("libraryState");
   if (!state) co_return make_unexpected(state.error());
+  // The generation first: a library installed in between then ends the watch at once, instead
+  // of leaving it on the library it replaced.
+  const std::uint64_t generation = (*state)->generation();
   auto library = current_library_required(**state);
   if (!library) co_return make_unexpected(library.error());
-  const SyncScanArgs args{*state, (*state)->generation(),
+  const SyncScanArgs args{*state, generation,
                           static_cast<std::int32_t>(call.args.signed_integer("importerOffsetMinutes")),
                           call.args.channel("onEvent")};
   if ((*library)->on_network_volume()) {
