@@ -1,4 +1,4 @@
-import { browseMode, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
+import { assetChanges, browseMode, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
@@ -44,8 +44,13 @@ export const revealRequests: { reveal: (assetId: string) => void } = {
 openers.viewer = (id, ordered) => viewer.open(id, ordered);
 
 // Other computers' changes and reconciles that changed the catalogue reload what shows them.
-syncStatus.hooks.reloads.push(() => libraryStatus.refresh(), () => albums.reload());
-reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refresh();
+syncStatus.hooks.reloads.push(
+  () => assetChanges.notifyImportFinished(),
+  () => libraryStatus.refreshStats(),
+  () => albums.reload()
+);
+syncStatus.hooks.notifyRemoteChange = () => assetChanges.notifyRemoteChange();
+reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refreshStats();
 
 albums.onDeleted = (id) => {
   if (navigation.view === 'album' && navigation.currentAlbumId === id) navigation.showAlbums();
