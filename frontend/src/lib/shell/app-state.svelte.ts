@@ -10,6 +10,7 @@ import { SyncStatusStore } from '$lib/sync/sync-status-store.svelte';
 import { CrashReportingStore } from '$lib/stores/crash-reporting.svelte';
 import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
+import { PerformanceStore } from '$lib/stores/performance.svelte';
 import { ThemeStore } from '$lib/stores/theme.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
 import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
@@ -29,6 +30,7 @@ export const pageVisibility = new PageVisibility();
 export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
 export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
+export const performanceSettings = new PerformanceStore();
 export const search = new SearchStore();
 export const videoThumbs = new VideoThumbStore();
 
