@@ -44,3 +44,15 @@ export async function fillGeneratedLibrary(program, browser, openWindow, viewpor
   await setup.context().close();
   generate(findCatalogue(join(program.home, 'data')), count);
 }
+
+// The generated rows have no files, which the folder reconcile would take for deleted ones: the
+// pages under measure never send it (nor the folder watch that follows it).
+export function withoutReconcile(context) {
+  return context.addInitScript(() => {
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (text) {
+      if (typeof text === 'string' && /"cmd":"library_(sync_scan|watch)"/.test(text)) return;
+      return send.call(this, text);
+    };
+  });
+}

@@ -4,7 +4,7 @@
 // scrolls from top to bottom, and the most tiles that existed in the page at once.
 // Run after the program is built: node bench/frontend/grid_scroll_bench.mjs [asset count]
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
-import { fillGeneratedLibrary } from './generated-library.mjs';
+import { fillGeneratedLibrary, withoutReconcile } from './generated-library.mjs';
 
 const ASSETS = Number(process.argv[2] ?? 100_000);
 const MAIN = { width: 1280, height: 800 };
@@ -15,11 +15,15 @@ try {
   await fillGeneratedLibrary(program, browser, openWindow, MAIN, ASSETS);
   // The first open after the rows arrived also fills the catalogue's derived tables; the
   // measured load is the next one.
-  const warm = await openWindow(browser, program.pages.main, MAIN);
+  const warm = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(warm.context());
+  await warm.goto(program.pages.main);
   await warm.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 120000 });
   await warm.context().close();
 
-  const page = await openWindow(browser, program.pages.main, MAIN);
+  const page = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(page.context());
+  await page.goto(program.pages.main);
   await page.addInitScript(() => {
     // The first tile's paint: the frame after the tile entered the document.
     new MutationObserver((_, observer) => {

@@ -4,7 +4,7 @@
 // time after the overlay's typing pause (the query and the drawing of its results).
 // Run after the program is built: node bench/frontend/search_keystroke_bench.mjs [asset count]
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
-import { fillGeneratedLibrary } from './generated-library.mjs';
+import { fillGeneratedLibrary, withoutReconcile } from './generated-library.mjs';
 
 const ASSETS = Number(process.argv[2] ?? 100_000);
 const MAIN = { width: 1280, height: 800 };
@@ -20,7 +20,9 @@ const program = await startProgram();
 const browser = await launchChromium();
 try {
   await fillGeneratedLibrary(program, browser, openWindow, MAIN, ASSETS);
-  const page = await openWindow(browser, program.pages.main, MAIN);
+  const page = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(page.context());
+  await page.goto(program.pages.main);
   await page.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 120000 });
   await page.keyboard.press('Control+f');
   const dialog = page.getByRole('dialog', { name: 'Search the library' });
