@@ -57,6 +57,12 @@ try {
 
   const page = await openWindow(browser, program.pages.main, MAIN);
   await page.addInitScript(() => {
+    // The first tile's paint: the frame after the tile entered the document.
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector('[role="listbox"] [data-asset-id]')) return;
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => (window.__firstTilePainted = performance.now())));
+    }).observe(document, { childList: true, subtree: true });
     window.__longTasks = [];
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) window.__longTasks.push(entry.duration);
@@ -64,11 +70,11 @@ try {
   });
   await page.reload();
   await page.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 30000 });
-  const firstPaint = await page.evaluate(() => {
-    const tile = document.querySelector('[role="listbox"] [data-asset-id]');
-    const load = performance.getEntriesByType('navigation')[0];
-    return { loaded: load.loadEventEnd, tileSeen: performance.now(), tile: Boolean(tile) };
-  });
+  await page.waitForFunction(() => window.__firstTilePainted !== undefined);
+  const firstPaint = await page.evaluate(() => ({
+    loaded: performance.getEntriesByType('navigation')[0].loadEventEnd,
+    tileSeen: window.__firstTilePainted
+  }));
   // Reading on to the last page is paging, not scrolling: do it first, then measure the scroll.
   const grid = page.locator('[role="listbox"]');
   const pagingStarted = Date.now();
