@@ -107,8 +107,8 @@ TEST_F(NetworkWatch, TimedPassesSettleNamedPathsThenTheWholeShareAndWaitOutABusy
   EXPECT_EQ(assets(), Paths{"named/b.jpg"}) << "a named pass settles the named paths alone";
 
   {
-    std::optional<LibraryJobHold> busy = program.state->library_job().try_take();
-    ASSERT_TRUE(busy);
+    std::optional<LibraryJobHold> busy;  // once the named pass has ended with its pull
+    ASSERT_TRUE(eventually([&] { return (busy = program.state->library_job().try_take()).has_value(); }));
     queue_named("named/c.jpg");
     clock->advance(5'000);
     std::this_thread::sleep_for(2500ms);  // two ticks or more find the library busy
