@@ -41,6 +41,18 @@ function generate(catalogue, count) {
   execFileSync('sqlite3', ['-cmd', '.timeout 10000', catalogue, sql]);
 }
 
+// The generated rows have no files, which the folder reconcile would take for deleted ones: the
+// pages under measure never send it (nor the folder watch that follows it).
+function withoutReconcile(context) {
+  return context.addInitScript(() => {
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (text) {
+      if (typeof text === 'string' && /"cmd":"library_(sync_scan|watch)"/.test(text)) return;
+      return send.call(this, text);
+    };
+  });
+}
+
 const program = await startProgram();
 const browser = await launchChromium();
 try {
@@ -51,11 +63,15 @@ try {
   generate(findCatalogue(join(program.home, 'data')), ASSETS);
   // The first open after the rows arrived also fills the catalogue's derived tables; the
   // measured load is the next one.
-  const warm = await openWindow(browser, program.pages.main, MAIN);
+  const warm = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(warm.context());
+  await warm.goto(program.pages.main);
   await warm.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 120000 });
   await warm.context().close();
 
-  const page = await openWindow(browser, program.pages.main, MAIN);
+  const page = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(page.context());
+  await page.goto(program.pages.main);
   await page.addInitScript(() => {
     // The first tile's paint: the frame after the tile entered the document.
     new MutationObserver((_, observer) => {
