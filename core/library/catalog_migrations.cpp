@@ -421,7 +421,26 @@ CREATE TRIGGER rule_generation_media_type_update AFTER UPDATE ON asset_media_typ
 BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
 )";
 
-constexpr std::array<db::Migration, 23> kMigrations{{
+// The camera and lens texts that smart rules compare, stored in the asset row so that a rule
+// neither parses nor joins every asset's EXIF row. camera_read is 1 while they were read from the
+// asset's current EXIF row; any change of that row makes them unread again (0), and a rule then
+// reads the JSON itself.
+constexpr std::string_view kAssetCamera = R"(
+ALTER TABLE assets ADD COLUMN make_model TEXT;
+ALTER TABLE assets ADD COLUMN lens TEXT;
+ALTER TABLE assets ADD COLUMN camera_read INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX idx_assets_camera_unread ON assets(id) WHERE camera_read <> 1;
+CREATE TRIGGER assets_camera_exif_insert AFTER INSERT ON exif
+BEGIN UPDATE assets SET camera_read = 0 WHERE id = NEW.asset_id AND camera_read <> 0; END;
+CREATE TRIGGER assets_camera_exif_update AFTER UPDATE OF asset_id, json ON exif
+BEGIN UPDATE assets SET camera_read = 0 WHERE id IN (OLD.asset_id, NEW.asset_id) AND camera_read <> 0; END;
+CREATE TRIGGER assets_camera_exif_delete AFTER DELETE ON exif
+BEGIN UPDATE assets SET camera_read = 0 WHERE id = OLD.asset_id AND camera_read <> 0; END;
+CREATE TRIGGER assets_camera_id_update AFTER UPDATE OF id ON assets
+BEGIN UPDATE assets SET camera_read = 0 WHERE id = NEW.id AND camera_read <> 0; END;
+)";
+
+constexpr std::array<db::Migration, 24> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -445,6 +464,7 @@ constexpr std::array<db::Migration, 23> kMigrations{{
     {21, "read indexes", kReadIndexes},
     {22, "thumb record index", kThumbRecordIndex},
     {23, "rule reads", kRuleReads},
+    {24, "asset camera", kAssetCamera},
 }};
 
 }  // namespace
