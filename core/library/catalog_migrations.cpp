@@ -440,7 +440,13 @@ CREATE TRIGGER assets_camera_id_update AFTER UPDATE OF id ON assets
 BEGIN UPDATE assets SET camera_read = 0 WHERE id = NEW.id AND camera_read <> 0; END;
 )";
 
-constexpr std::array<db::Migration, 24> kMigrations{{
+// The places group counts live assets per place by walking this index, and lower-cases each
+// place once instead of once per asset.
+constexpr std::string_view kLivePlaceIndex = R"(
+CREATE INDEX idx_assets_live_place ON assets(place) WHERE deleted_at IS NULL AND place IS NOT NULL;
+)";
+
+constexpr std::array<db::Migration, 25> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -465,6 +471,7 @@ constexpr std::array<db::Migration, 24> kMigrations{{
     {22, "thumb record index", kThumbRecordIndex},
     {23, "rule reads", kRuleReads},
     {24, "asset camera", kAssetCamera},
+    {25, "live place index", kLivePlaceIndex},
 }};
 
 }  // namespace

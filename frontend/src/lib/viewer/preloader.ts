@@ -12,9 +12,19 @@ export class NeighbourPreloader {
   readonly cache: LruCache<string, ImageBitmap>;
   #closed = false;
   readonly #inFlight = new Set<string>();
+  // The record each cached bitmap was made from, so that a step there needs no answer first.
+  readonly #records = new Map<string, AssetView>();
 
   constructor(capacity: number) {
-    this.cache = new LruCache(capacity, (_id, bitmap) => bitmap.close());
+    this.cache = new LruCache(capacity, (id, bitmap) => {
+      bitmap.close();
+      this.#records.delete(id);
+    });
+  }
+
+  /** The record of a preloaded neighbour, while its bitmap is kept. */
+  record(id: string): AssetView | undefined {
+    return this.cache.has(id) ? this.#records.get(id) : undefined;
   }
 
   async preload(id: string, view: (id: string) => Promise<AssetView | null>, stage: Size): Promise<void> {
@@ -36,8 +46,12 @@ export class NeighbourPreloader {
         else options.resizeHeight = target;
       }
       const bitmap = await createImageBitmap(blob, options);
-      if (this.#closed) bitmap.close();
-      else this.cache.set(id, bitmap);
+      if (this.#closed) {
+        bitmap.close();
+      } else {
+        this.#records.set(id, record);
+        this.cache.set(id, bitmap);
+      }
     } catch {
       // A neighbour that cannot be preloaded simply has no preview.
     } finally {
