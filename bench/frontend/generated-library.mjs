@@ -17,8 +17,8 @@ function findCatalogue(folder) {
   return null;
 }
 
-// Photos of assorted shapes over twenty years, named "<n>.jpg", newest capture last inserted;
-// ids are UUIDs, as the page cursors require.
+// Photos of assorted shapes over twenty years, named "<n>.jpg" (and found by that name in the
+// search index), newest capture last inserted; ids are UUIDs, as the page cursors require.
 function generate(catalogue, count) {
   const sql = `
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${count}),
@@ -29,7 +29,11 @@ function generate(catalogue, count) {
            CASE i % 5 WHEN 0 THEN 3024 WHEN 1 THEN 4032 WHEN 2 THEN 4000 WHEN 3 THEN 1080 ELSE 6000 END,
            CASE i % 5 WHEN 0 THEN 4032 WHEN 1 THEN 3024 WHEN 2 THEN 4000 WHEN 3 THEN 1920 ELSE 2000 END,
            1167609600000 + i * (631152000000 / ${count}), 1700000000000 + i
-    FROM r;`;
+    FROM r;
+    INSERT INTO assets_fts_map (asset_id, fts_rowid, filename)
+      SELECT id, rowid, filename FROM assets WHERE original_path LIKE 'generated/%';
+    INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text)
+      SELECT fts_rowid, filename, '', '', '', '', '' FROM assets_fts_map;`;
   execFileSync('sqlite3', ['-cmd', '.timeout 10000', catalogue, sql]);
 }
 

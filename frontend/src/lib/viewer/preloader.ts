@@ -1,8 +1,21 @@
 import { fileUrl } from '$lib/ipc';
-import type { AssetView } from '$lib/commands/assets';
+import type { AssetView, ThumbRecord } from '$lib/commands/assets';
 import { LruCache } from './lru-cache';
-import { targetLongEdge, uprightSize } from './preload-size';
+import { largestThumb, targetLongEdge, uprightSize } from './preload-size';
 import type { Size } from './zoom';
+
+async function decodedFrom(url: string, options: ImageBitmapOptions): Promise<ImageBitmap | null> {
+  try {
+    const response = await fetch(url);
+    return response.ok ? await createImageBitmap(await response.blob(), options) : null;
+  } catch {
+    return null;
+  }
+}
+
+function thumbBitmap(thumb: ThumbRecord | null): Promise<ImageBitmap | null> {
+  return thumb ? decodedFrom(fileUrl(thumb.path, 'quillory-thumb'), {}) : Promise.resolve(null);
+}
 
 /**
  * The viewer's decoded neighbours: bitmaps no larger than the stage in device pixels, kept in a
@@ -27,7 +40,16 @@ export class NeighbourPreloader {
     return this.cache.has(id) ? this.#records.get(id) : undefined;
   }
 
-  async preload(id: string, view: (id: string) => Promise<AssetView | null>, stage: Size): Promise<void> {
+  /**
+   * Decodes one neighbour ahead: its original at the stage's size, or, when the web view cannot
+   * decode the original (a TIFF, say), its sharpest thumbnail, which the stage then shows too.
+   */
+  async preload(
+    id: string,
+    view: (id: string) => Promise<AssetView | null>,
+    stage: Size,
+    thumbs: (id: string) => Promise<ThumbRecord[]> = async () => []
+  ): Promise<void> {
     if (this.cache.has(id) || this.#inFlight.has(id)) return;
     this.#inFlight.add(id);
     try {
@@ -36,16 +58,16 @@ export class NeighbourPreloader {
       const upright = uprightSize(record.width, record.height, record.orientation);
       const measured = stage.width > 0 && stage.height > 0 ? stage : { width: innerWidth, height: innerHeight };
       const target = targetLongEdge(upright, measured, devicePixelRatio || 1);
-      const response = await fetch(fileUrl(record.original_path));
-      if (!response.ok) return;
-      const blob = await response.blob();
       const options: ImageBitmapOptions = { imageOrientation: 'from-image' };
       if (Math.max(upright.width, upright.height) > target) {
         options.resizeQuality = 'high';
         if (upright.width >= upright.height) options.resizeWidth = target;
         else options.resizeHeight = target;
       }
-      const bitmap = await createImageBitmap(blob, options);
+      const bitmap =
+        (await decodedFrom(fileUrl(record.original_path), options)) ??
+        (await thumbBitmap(largestThumb(await thumbs(id))));
+      if (!bitmap) return;
       if (this.#closed) {
         bitmap.close();
       } else {

@@ -1,6 +1,7 @@
 import * as assets from '$lib/commands/assets';
 import type { AssetView, ThumbRecord } from '$lib/commands/assets';
 import { neighboursOf, type Neighbours } from './neighbours';
+import { largestThumb } from './preload-size';
 import { clamp, fit, panned, toggled, wheelDelta, wheelFactor, zoomAbout, ZOOM_RESET, type Size, type ZoomState } from './zoom';
 
 export interface ViewerCommands {
@@ -18,7 +19,7 @@ export interface ViewerChanges {
 
 const programCommands: ViewerCommands = {
   view: assets.assetView,
-  thumbs: async (id) => (await assets.assetThumbs([id]))[id] ?? [],
+  thumbs: assets.thumbsOf,
   setFavorite: assets.setFavorite,
   softDelete: assets.softDelete
 };
@@ -76,8 +77,7 @@ export class ViewerStore {
     // The thumbnail is asked beside the record, so that it stands in from the first answer on.
     this.#commands.thumbs(id).then(
       (thumbs) => {
-        if (this.openId !== id || thumbs.length === 0) return;
-        this.thumb = thumbs.reduce((largest, thumb) => (thumb.size > largest.size ? thumb : largest));
+        if (this.openId === id) this.thumb = largestThumb(thumbs);
       },
       () => {}
     );
