@@ -45,7 +45,8 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "assets_fts_map",     "catalog_generation", "derived_exports", "derived_state",
                    "edits",
                    "exif",               "face_embeddings",  "faces",             "library_root",
-                   "library_settings",   "people",           "schema_migrations", "sqlite_sequence",
+                   "library_settings",   "live_totals",      "people",            "schema_migrations",
+                   "sqlite_sequence",
                    "sync_added_paths",   "sync_clock",       "sync_cursor",       "sync_field_clock",
                    "sync_outbox",        "sync_pending",     "sync_removed_paths", "thumbs"}));
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'index' "

@@ -42,8 +42,8 @@ TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesAllTwentyTwoMigration
   EXPECT_EQ(column_texts(**connection, "SELECT version FROM schema_migrations WHERE success = 1 "
                                        "ORDER BY version"),
             (std::vector<std::string>{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                                      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22"}));
-  EXPECT_EQ(*db::schema_version(**connection), 22);
+                                      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"}));
+  EXPECT_EQ(*db::schema_version(**connection), 23);
   EXPECT_EQ(column_texts(**connection, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 
