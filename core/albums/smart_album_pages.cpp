@@ -48,11 +48,48 @@ Result<db::PooledConnection, LibraryError> matching_connection(const Library& li
   return std::move(*connection);
 }
 
-Result<std::vector<AssetRow>, LibraryError> matching_rows(const Library& library, const std::string& sql,
-                                                          const std::vector<library_sql::SqlParam>& params) {
+// One part of the grid order: the rows matching the rule and the part's own condition, in the
+// part's order, up to the rows the page still lacks.
+struct PagePart {
+  std::string_view condition;
+  std::string_view order;
+  std::vector<library_sql::SqlParam> keys;
+};
+
+constexpr std::string_view kByTime = " ORDER BY a.capture_time DESC, a.id ASC LIMIT ?";
+constexpr std::string_view kById = " ORDER BY a.id ASC LIMIT ?";
+
+// The grid order in its parts (a dated cursor's ties, the dated rows below, the undated rows by
+// id), each walking the live capture index and stopping at the limit. One statement ordered by
+// "capture_time IS NULL" first would sort every match before the limit.
+std::vector<PagePart> page_parts(const std::optional<TimeCursor>& cursor, const std::string& cursor_id) {
+  const PagePart undated_first{" AND a.capture_time IS NULL", kById, {}};
+  if (!cursor) return {{" AND a.capture_time IS NOT NULL", kByTime, {}}, undated_first};
+  if (!cursor->capture_time) return {{" AND a.capture_time IS NULL AND a.id > ?", kById, {std::string_view(cursor_id)}}};
+  return {{" AND a.capture_time = ? AND a.id > ?", kByTime, {*cursor->capture_time, std::string_view(cursor_id)}},
+          {" AND a.capture_time < ?", kByTime, {*cursor->capture_time}},
+          undated_first};
+}
+
+Result<std::vector<AssetRow>, LibraryError> matching_rows(const Library& library, const CompiledRule& compiled,
+                                                          std::span<const PagePart> parts, std::uint32_t limit) {
   auto connection = matching_connection(library);
   if (!connection) return make_unexpected(connection.error());
-  return asset_rows_query(**connection, sql, params);
+  GatheredRows gathered;
+  for (const PagePart& part : parts) {
+    const std::int64_t wanted = std::int64_t{limit} - static_cast<std::int64_t>(gathered.rows.size());
+    if (wanted <= 0) break;
+    const std::string sql = "SELECT " + std::string(kAssetRowColumns) + std::string(kMatchFrom) + "(" + compiled.condition +
+                            ")" + std::string(part.condition) + std::string(part.order);
+    auto statement = library_sql::prepare(**connection, sql);
+    if (!statement) return make_unexpected(statement.error());
+    std::vector<library_sql::SqlParam> params = params_of(compiled.binds);
+    params.insert(params.end(), part.keys.begin(), part.keys.end());
+    params.emplace_back(wanted);
+    if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
+    if (auto read = gather_asset_rows(*statement, gathered); !read) return make_unexpected(read.error());
+  }
+  return std::move(gathered.rows);
 }
 
 }  // namespace
@@ -75,31 +112,16 @@ Result<AssetsPage, SmartAlbumError> smart_album_page(const Library& library, con
   const std::uint32_t effective = effective_page_limit(limit);
   auto compiled = smart_rule_compile(rule);
   if (!compiled) return make_unexpected(compile_error(compiled.error()));
-  std::string sql = "SELECT ";
-  sql += kAssetRowColumns;
-  sql += kMatchFrom;
-  sql += compiled->condition;
-  std::vector<library_sql::SqlParam> params = params_of(compiled->binds);
+  std::optional<TimeCursor> after;
   std::string cursor_id;
   if (cursor) {
-    auto after = page_cursor_parse(*cursor);
-    if (!after) return make_unexpected(library_error(after.error()));
+    auto parsed = page_cursor_parse(*cursor);
+    if (!parsed) return make_unexpected(library_error(parsed.error()));
+    after = *parsed;
     cursor_id = after->id.to_string();
-    if (after->capture_time) {
-      sql +=
-          " AND ((a.capture_time IS NOT NULL AND a.capture_time < ?) OR (a.capture_time = ? AND a.id > ?) OR "
-          "a.capture_time IS NULL)";
-      params.emplace_back(*after->capture_time);
-      params.emplace_back(*after->capture_time);
-    } else {
-      sql += " AND a.capture_time IS NULL AND a.id > ?";
-    }
-    params.emplace_back(std::string_view(cursor_id));
   }
-  sql += " ORDER BY a.capture_time IS NULL, a.capture_time DESC, a.id ASC LIMIT ?";
-  params.emplace_back(std::int64_t{effective});
-
-  auto rows = matching_rows(library, sql, params);
+  const std::vector<PagePart> parts = page_parts(after, cursor_id);
+  auto rows = matching_rows(library, *compiled, parts, effective);
   if (!rows) return make_unexpected(library_error(rows.error()));
   AssetsPage page;
   page.rows = std::move(*rows);
@@ -122,16 +144,11 @@ Result<std::int64_t, SmartAlbumError> smart_album_count(const Library& library, 
   auto connection = matching_connection(library);
   if (!connection) return make_unexpected(library_error(connection.error()));
   // Read before the count, so a kept count never stands for a later catalogue than its generation.
-  std::optional<std::int64_t> generation;
-  std::string rule_text;
-  if (smart_count_cacheable(rule.root)) {
-    auto read = catalog_generation(**connection);
-    if (!read) return make_unexpected(library_error(read.error()));
-    generation = *read;
-    rule_text = smart_rule_to_json(rule);
-    const auto& catalogue = library.pool.connection_settings().file;
-    if (auto kept = smart_count_cached(catalogue, rule_text, *generation)) return *kept;
-  }
+  auto generation = rule_generation(**connection);
+  if (!generation) return make_unexpected(library_error(generation.error()));
+  std::string rule_text = smart_rule_to_json(rule);
+  const auto& catalogue = library.pool.connection_settings().file;
+  if (auto kept = smart_count_cached(catalogue, rule_text, *generation)) return *kept;
   auto statement = library_sql::prepare(**connection, sql);
   if (!statement) return make_unexpected(library_error(statement.error()));
   const std::vector<library_sql::SqlParam> params = params_of(compiled->binds);
@@ -139,7 +156,7 @@ Result<std::int64_t, SmartAlbumError> smart_album_count(const Library& library, 
   auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(library_error(row.error()));
   const std::int64_t count = statement->column_int64(0);
-  if (generation) smart_count_keep(library.pool.connection_settings().file, std::move(rule_text), *generation, count);
+  smart_count_keep(catalogue, std::move(rule_text), *generation, count);
   return count;
 }
 

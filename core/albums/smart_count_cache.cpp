@@ -4,8 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/base/overloaded.h"
-
 namespace quillory {
 namespace {
 
@@ -62,21 +60,7 @@ CountCache& cache() {
   return instance;
 }
 
-bool predicate_cacheable(const Predicate& predicate) {
-  return std::visit(Overloaded{[](const Predicate::CaptureDate&) { return true; },
-                               [](const Predicate::Favorite&) { return true; },
-                               [](const Predicate::Rating&) { return true; },
-                               [](const auto&) { return false; }},
-                    predicate.variant);
-}
-
 }  // namespace
-
-bool smart_count_cacheable(const RuleNode& node) {
-  if (const auto* predicate = std::get_if<Predicate>(&node.node)) return predicate_cacheable(*predicate);
-  const auto& children = std::get<RuleNode::Group>(node.node).children;
-  return std::all_of(children.begin(), children.end(), [](const RuleNode& child) { return smart_count_cacheable(child); });
-}
 
 std::optional<std::int64_t> smart_count_cached(const std::filesystem::path& catalogue, const std::string& rule,
                                                std::int64_t generation) {

@@ -383,6 +383,44 @@ DROP INDEX idx_thumbs_asset;
 CREATE INDEX idx_thumbs_asset ON thumbs(asset_id, size, path, width, height);
 )";
 
+// Tag search reads the tag rows by label. Smart-album counts are kept with the generation of what
+// rules read (the asset columns of their conditions, EXIF rows, faces and media types); it has a
+// counter of its own so that face and EXIF passes do not throw away the grid's cached answers.
+constexpr std::string_view kRuleReads = R"(
+CREATE INDEX idx_asset_tags_label ON asset_tags(label_id, asset_id);
+
+CREATE TABLE rule_generation (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    value INTEGER NOT NULL
+);
+INSERT INTO rule_generation (id, value) VALUES (1, random() / 4);
+CREATE TRIGGER rule_generation_asset_insert AFTER INSERT ON assets
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_asset_delete AFTER DELETE ON assets
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_asset_update
+AFTER UPDATE OF id, kind, filename, capture_time, deleted_at, favorite, rating, latitude, longitude ON assets
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_exif_insert AFTER INSERT ON exif
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_exif_delete AFTER DELETE ON exif
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_exif_update AFTER UPDATE ON exif
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_face_insert AFTER INSERT ON faces
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_face_delete AFTER DELETE ON faces
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_face_update AFTER UPDATE OF asset_id, person_id ON faces
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_media_type_insert AFTER INSERT ON asset_media_types
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_media_type_delete AFTER DELETE ON asset_media_types
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+CREATE TRIGGER rule_generation_media_type_update AFTER UPDATE ON asset_media_types
+BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
+)";
+
 // The library statistics read one row kept by triggers instead of counting and summing every
 // live asset. Sizes that are not integers are counted apart: with any of them live, or with a
 // total too large to add exactly (a first sum past 2^53 counts as one unusual size), the reader
@@ -428,7 +466,7 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 23> kMigrations{{
+constexpr std::array<db::Migration, 24> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -451,7 +489,8 @@ constexpr std::array<db::Migration, 23> kMigrations{{
     {20, "faces asset index", kFacesAssetIndex},
     {21, "read indexes", kReadIndexes},
     {22, "thumb record index", kThumbRecordIndex},
-    {23, "live totals", kLiveTotals},
+    {23, "rule reads", kRuleReads},
+    {24, "live totals", kLiveTotals},
 }};
 
 }  // namespace

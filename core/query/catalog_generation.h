@@ -1,7 +1,7 @@
 #pragma once
-// The catalogue's change generation: triggers raise it with every change of the asset and
-// thumbnail rows that cached read answers depend on, so an answer kept with the generation it
-// was read at is current exactly while the generation has not moved.
+// The catalogue's change generations: triggers raise them with every change of the rows that
+// cached read answers depend on, so an answer kept with the generation it was read at is current
+// exactly while the generation has not moved.
 #include <cstdint>
 
 #include "core/base/result.h"
@@ -10,6 +10,11 @@
 
 namespace quillory {
 
+// Moves with the asset and thumbnail rows that the grid's cached answers read.
 Result<std::int64_t, LibraryError> catalog_generation(db::Connection& connection);
+
+// Moves with everything a smart rule reads: the asset columns of its conditions, EXIF rows,
+// faces and media types.
+Result<std::int64_t, LibraryError> rule_generation(db::Connection& connection);
 
 }  // namespace quillory

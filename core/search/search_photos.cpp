@@ -2,139 +2,180 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <string>
+#include <unordered_set>
 
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/query/column_read.h"
 #include "core/query/page_cursor.h"
-#include "core/query/query_error.h"
 #include "core/query/row_query.h"
 #include "core/search/search_text.h"
 
 namespace quillory {
 namespace {
 
-const std::string kRanked = std::string("SELECT ") + std::string(kAssetRowColumns) +
-                            ", bm25(assets_fts) AS rank FROM assets_fts "
-                            "JOIN assets_fts_map m ON m.fts_rowid = assets_fts.rowid "
-                            "JOIN assets a ON a.id = m.asset_id "
-                            "WHERE assets_fts MATCH ?1 AND a.deleted_at IS NULL ORDER BY rank ASC, a.id ASC LIMIT ?2";
+// Every match with the bm25 rank that the ranked statement orders by, in no particular order.
+constexpr std::string_view kMatches = "SELECT rowid, rank FROM assets_fts WHERE assets_fts MATCH ?1";
 
-// The index's own best candidates with their asset ids; the rank is the same bm25 the full
-// statement orders by.
-constexpr std::string_view kCandidates =
-    "SELECT c.rank, m.asset_id FROM (SELECT rowid, rank FROM assets_fts WHERE assets_fts MATCH ?1 "
-    "ORDER BY rank LIMIT ?2) c JOIN assets_fts_map m ON m.fts_rowid = c.rowid";
+// The index's assets in id order, for a rank that many matches share.
+constexpr std::string_view kMapById = "SELECT asset_id, fts_rowid FROM assets_fts_map ORDER BY asset_id";
 
-// Asset rows are fetched for this many ordered candidates at a time.
-constexpr std::size_t kFetchChunk = 64;
+// Ids are bound this many at a time.
+constexpr std::size_t kChunk = 256;
 
-struct Candidate {
+struct Match {
   double rank;
-  std::string id;  // as stored, which is how the full statement orders equal ranks
+  std::int64_t rowid;
 };
 
-struct Candidates {
-  std::vector<Candidate> ranked;  // by rank, then id
-  std::size_t listed = 0;         // rows the index listed, before the join to the map
-};
-
-Result<Candidates, LibraryError> candidates(db::Connection& connection, const std::string& expression,
-                                            std::int64_t length) {
-  auto statement = prepare_bound(connection, kCandidates, {std::string_view(expression), length});
+Result<std::vector<Match>, LibraryError> all_matches(db::Connection& connection, const std::string& expression) {
+  auto statement = prepare_bound(connection, kMatches, {std::string_view(expression)});
   if (!statement) return make_unexpected(statement.error());
-  Candidates found;
+  std::vector<Match> matches;
   for (;;) {
     auto more = library_sql::step(*statement);
     if (!more) return make_unexpected(more.error());
-    if (!*more) break;
-    found.ranked.push_back(Candidate{statement->column_double(0), statement->column_text(1)});
+    if (!*more) return matches;
+    matches.push_back(Match{statement->column_double(1), statement->column_int64(0)});
   }
-  found.listed = found.ranked.size();
-  std::sort(found.ranked.begin(), found.ranked.end(), [](const Candidate& a, const Candidate& b) {
-    return a.rank != b.rank ? a.rank < b.rank : a.id < b.id;
-  });
-  return found;
 }
 
-// The live rows among the given ids, by id.
+Result<std::int64_t, LibraryError> indexed_assets_estimate(db::Connection& connection) {
+  auto statement = prepare_bound(connection, "SELECT COALESCE(MAX(rowid), 0) FROM assets_fts_map", {});
+  if (!statement) return make_unexpected(statement.error());
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  return statement->column_int64(0);
+}
+
+// "?1,?2,...,?n".
+std::string placeholders(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 1; i <= n; ++i) out += (i == 1 ? "?" : ",?") + std::to_string(i);
+  return out;
+}
+
+// The live rows among the given ids, by id text.
 Result<std::map<std::string, AssetRow>, LibraryError> live_rows(db::Connection& connection,
-                                                                std::span<const Candidate> chunk) {
-  std::string sql = "SELECT " + std::string(kAssetRowColumns) + " FROM assets a WHERE a.deleted_at IS NULL AND a.id IN (";
-  std::vector<library_sql::SqlParam> params;
-  for (std::size_t i = 0; i < chunk.size(); ++i) {
-    sql += (i == 0 ? "?" : ",?") + std::to_string(i + 1);
-    params.emplace_back(std::string_view(chunk[i].id));
-  }
-  sql += ")";
-  auto rows = asset_rows_query(connection, sql, params);
-  if (!rows) return make_unexpected(rows.error());
+                                                                std::span<const std::string> ids) {
   std::map<std::string, AssetRow> by_id;
-  for (AssetRow& row : *rows) by_id.emplace(row.id.to_string(), std::move(row));
+  for (std::size_t at = 0; at < ids.size(); at += kChunk) {
+    const auto chunk = ids.subspan(at, std::min(kChunk, ids.size() - at));
+    const std::vector<library_sql::SqlParam> params(chunk.begin(), chunk.end());
+    auto rows = asset_rows_query(connection,
+                                 "SELECT " + std::string(kAssetRowColumns) +
+                                     " FROM assets a WHERE a.deleted_at IS NULL AND a.id IN (" +
+                                     placeholders(chunk.size()) + ")",
+                                 params);
+    if (!rows) return make_unexpected(rows.error());
+    for (AssetRow& row : *rows) by_id.emplace(row.id.to_string(), std::move(row));
+  }
   return by_id;
 }
 
-// The first `limit` live rows when the candidates decide them; none when a longer list is needed.
-Result<std::optional<std::vector<AssetRow>>, LibraryError> from_candidates(db::Connection& connection,
-                                                                          const std::string& expression,
-                                                                          std::int64_t limit, std::int64_t length) {
-  auto found = candidates(connection, expression, length);
-  if (!found) return make_unexpected(found.error());
-  // With a full list, matches outside it rank no better than its last one, so only candidates
-  // ranked strictly better are certain of their place; a shorter list holds every match.
-  const bool complete = static_cast<std::int64_t>(found->listed) < length;
-  std::size_t certain = found->ranked.size();
-  if (!complete) {
-    const double last = found->ranked.empty() ? 0 : found->ranked.back().rank;
-    while (certain > 0 && found->ranked[certain - 1].rank >= last) --certain;
+// Appends, in id order, up to `wanted` live rows among those of `ids` (already in id order).
+Status<LibraryError> append_live(db::Connection& connection, std::span<const std::string> ids, std::size_t wanted,
+                                 std::vector<AssetRow>& rows) {
+  auto live = live_rows(connection, ids);
+  if (!live) return make_unexpected(live.error());
+  for (const std::string& id : ids) {
+    if (wanted == 0) break;
+    auto row = live->find(id);
+    if (row == live->end()) continue;
+    rows.push_back(std::move(row->second));
+    --wanted;
   }
-  std::vector<AssetRow> rows;
-  const std::span<const Candidate> decided(found->ranked.data(), certain);
-  for (std::size_t at = 0; at < decided.size() && static_cast<std::int64_t>(rows.size()) < limit; at += kFetchChunk) {
-    const auto chunk = decided.subspan(at, std::min(kFetchChunk, decided.size() - at));
-    auto live = live_rows(connection, chunk);
-    if (!live) return make_unexpected(live.error());
-    for (const Candidate& candidate : chunk) {
-      auto row = live->find(candidate.id);
-      if (row == live->end()) continue;
-      rows.push_back(std::move(row->second));
-      if (static_cast<std::int64_t>(rows.size()) == limit) break;
+  return {};
+}
+
+// The first `wanted` live assets of one rank, by id: each match looked up.
+Status<LibraryError> rank_by_lookup(db::Connection& connection, std::span<const std::int64_t> rowids,
+                                    std::size_t wanted, std::vector<AssetRow>& rows) {
+  std::vector<std::string> ids;
+  for (std::size_t at = 0; at < rowids.size(); at += kChunk) {
+    const auto chunk = rowids.subspan(at, std::min(kChunk, rowids.size() - at));
+    auto statement = library_sql::prepare(
+        connection, "SELECT asset_id FROM assets_fts_map WHERE fts_rowid IN (" + placeholders(chunk.size()) + ")");
+    if (!statement) return make_unexpected(statement.error());
+    const std::vector<library_sql::SqlParam> params(chunk.begin(), chunk.end());
+    if (auto bound = library_sql::bind(*statement, params); !bound) return bound;
+    for (;;) {
+      auto more = library_sql::step(*statement);
+      if (!more) return make_unexpected(more.error());
+      if (!*more) break;
+      ids.push_back(statement->column_text(0));
     }
   }
-  if (complete || static_cast<std::int64_t>(rows.size()) == limit) return std::optional(std::move(rows));
-  return std::optional<std::vector<AssetRow>>();
+  std::sort(ids.begin(), ids.end());
+  return append_live(connection, ids, wanted, rows);
+}
+
+// The same, walking the index's assets in id order until enough of them hold this rank.
+Status<LibraryError> rank_by_walk(db::Connection& connection, std::span<const std::int64_t> rowids, std::size_t wanted,
+                                  std::vector<AssetRow>& rows) {
+  const std::unordered_set<std::int64_t> members(rowids.begin(), rowids.end());
+  auto statement = prepare_bound(connection, kMapById, {});
+  if (!statement) return make_unexpected(statement.error());
+  std::vector<std::string> found;
+  std::size_t left = members.size();
+  for (;;) {
+    auto more = library_sql::step(*statement);
+    if (!more) return make_unexpected(more.error());
+    if (*more && members.count(statement->column_int64(1)) != 0) {
+      found.push_back(statement->column_text(0));
+      --left;
+    }
+    // Trashed assets take no place, so each batch asks for the rows still missing.
+    const bool batch_full = found.size() >= std::max<std::size_t>(wanted, 16);
+    if (batch_full || !*more || left == 0) {
+      const std::size_t before = rows.size();
+      if (auto appended = append_live(connection, found, wanted, rows); !appended) return appended;
+      wanted -= rows.size() - before;
+      found.clear();
+      if (wanted == 0 || !*more || left == 0) return {};
+    }
+  }
 }
 
 }  // namespace
 
 Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::string_view query, std::int64_t limit) {
-  return search_photos_with_steps(library, query, limit, kSearchCandidateSteps);
-}
-
-Result<SearchPhotos, LibraryError> search_photos_with_steps(const Library& library, std::string_view query,
-                                                            std::int64_t limit,
-                                                            std::span<const std::int64_t> candidate_steps) {
   SearchPhotos found;
   // An empty expression is a syntax error to the full-text engine; it matches nothing.
   const std::string expression = fts_match_expression(search_trim(query));
   if (expression.empty() || limit <= 0) return found;
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  std::optional<std::vector<AssetRow>> rows;
-  for (const std::int64_t length : candidate_steps) {
-    auto decided = from_candidates(**connection, expression, limit, std::max(length, limit));
-    if (!decided) return make_unexpected(decided.error());
-    rows = std::move(*decided);
-    if (rows) break;
+  auto matches = all_matches(**connection, expression);
+  if (!matches) return make_unexpected(matches.error());
+  std::optional<std::int64_t> indexed;
+  const auto wanted = static_cast<std::size_t>(limit);
+  // Each pass takes the best rank left: its matches move to the front, then the live ones join
+  // the answer in id order.
+  auto rest = matches->begin();
+  while (found.rows.size() < wanted && rest != matches->end()) {
+    const double best = std::min_element(rest, matches->end(), [](const Match& a, const Match& b) {
+                          return a.rank < b.rank;
+                        })->rank;
+    const auto tied_end = std::partition(rest, matches->end(), [best](const Match& m) { return m.rank == best; });
+    std::vector<std::int64_t> rowids;
+    rowids.reserve(static_cast<std::size_t>(tied_end - rest));
+    for (auto it = rest; it != tied_end; ++it) rowids.push_back(it->rowid);
+    rest = tied_end;
+    const std::size_t need = wanted - found.rows.size();
+    if (!indexed) {
+      auto estimate = indexed_assets_estimate(**connection);
+      if (!estimate) return make_unexpected(estimate.error());
+      indexed = *estimate;
+    }
+    // A walk meets about need * indexed / tied assets before it has enough; lookups cost one per match.
+    const bool walk = static_cast<double>(need) * static_cast<double>(*indexed) <
+                      static_cast<double>(rowids.size()) * static_cast<double>(rowids.size());
+    auto ranked = walk ? rank_by_walk(**connection, rowids, need, found.rows)
+                       : rank_by_lookup(**connection, rowids, need, found.rows);
+    if (!ranked) return make_unexpected(ranked.error());
   }
-  if (!rows) {
-    const library_sql::SqlParam params[] = {std::string_view(expression), limit};
-    auto all = asset_rows_query(**connection, kRanked, params);
-    if (!all) return make_unexpected(all.error());
-    rows = std::move(*all);
-  }
-  found.rows = std::move(*rows);
   if (static_cast<std::int64_t>(found.rows.size()) == limit) {
     found.next_cursor = page_cursor_format(found.rows.back().capture_time, found.rows.back().id);
   }

@@ -2,14 +2,13 @@
 // The photos group of a search: live assets whose indexed texts hold every piece of the query as
 // a word prefix, best match first (equal matches by id).
 //
-// Ranking and joining every match before the limit costs seconds for a short prefix on a large
-// library, so the index ranks a bounded list of candidates itself and only those are joined to
-// their assets. That answer is exact when enough live candidates rank strictly better than the
-// last candidate (nothing outside the list can come before them); otherwise a longer list is
-// tried, and last the full statement.
+// Sorting every match by rank inside the index and joining each one to its asset costs seconds
+// for a short prefix on a large library. Instead the index lists each match with its rank once,
+// unordered; the best ranks are picked here, and only the matches of those ranks are joined to
+// their assets. Matches of one rank are ordered by id either by looking each one up or, for a
+// rank shared by many, by walking the index's assets in id order until enough of them are found.
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +29,5 @@ struct SearchPhotos {
 // A blank query, or one with nothing left to match once quotes, apostrophes, parentheses and
 // asterisks are gone, finds nothing and runs no statement.
 Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::string_view query, std::int64_t limit);
-
-// The candidate list lengths tried in turn before the full statement.
-inline constexpr std::int64_t kSearchCandidateSteps[] = {256, 65536};
-
-// search_photos with the given steps; an empty list runs the full statement at once.
-Result<SearchPhotos, LibraryError> search_photos_with_steps(const Library& library, std::string_view query,
-                                                            std::int64_t limit,
-                                                            std::span<const std::int64_t> candidate_steps);
 
 }  // namespace quillory

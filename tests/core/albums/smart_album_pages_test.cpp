@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/albums/exif_sql_functions.h"
+#include "core/query/page_cursor.h"
 #include "tests/core/albums/album_library_fixture.h"
 
 namespace quillory {
@@ -64,6 +66,41 @@ class SmartAlbumPages : public testing::AlbumLibraryTest {
     return all;
   }
   std::vector<std::string> matches(const std::string& root_json) { return walk(rule(root_json), 1000); }
+  // The ids of the page the single ordered statement gives after `cursor`.
+  std::vector<std::string> literal_page(const CompiledRule& compiled, const std::optional<std::string>& cursor,
+                                        std::uint64_t limit) {
+    std::string sql = "SELECT a.id FROM assets a LEFT JOIN exif e ON e.asset_id = a.id WHERE a.deleted_at IS NULL AND " +
+                      compiled.condition;
+    std::vector<RuleBind> binds = compiled.binds;
+    if (cursor) {
+      const TimeCursor after = *page_cursor_parse(*cursor);
+      if (after.capture_time) {
+        sql += " AND ((a.capture_time IS NOT NULL AND a.capture_time < ?) OR (a.capture_time = ? AND a.id > ?) OR "
+               "a.capture_time IS NULL)";
+        binds.emplace_back(*after.capture_time);
+        binds.emplace_back(*after.capture_time);
+      } else {
+        sql += " AND a.capture_time IS NULL AND a.id > ?";
+      }
+      binds.emplace_back(after.id.to_string());
+    }
+    sql += " ORDER BY a.capture_time IS NULL, a.capture_time DESC, a.id ASC LIMIT ?";
+    binds.emplace_back(static_cast<std::int64_t>(limit));
+    auto c = connection();
+    auto statement = c->prepare(sql);
+    EXPECT_TRUE(statement);
+    for (std::size_t i = 0; i < binds.size(); ++i) {
+      const int at = static_cast<int>(i + 1);
+      if (const auto* text = std::get_if<std::string>(&binds[i])) {
+        EXPECT_TRUE(statement->bind_text(at, *text));
+      } else {
+        EXPECT_TRUE(statement->bind_int64(at, std::get<std::int64_t>(binds[i])));
+      }
+    }
+    std::vector<std::string> out;
+    while (statement->step().value()) out.push_back(statement->column_text(0));
+    return out;
+  }
   int made_ = 0;
 };
 
@@ -93,21 +130,80 @@ TEST_F(SmartAlbumPages, WalksTheGridOrderOnceAndCountsTheSame) {
 
 TEST_F(SmartAlbumPages, RepeatedCountsFollowEveryChange) {
   const std::string a = add({.filename = "x.jpg", .rating = "4"});
-  add({.filename = "y.jpg", .rating = "1"});
-  const SmartRule rated = rule(R"({"kind":"predicate","field":"rating","op":"at_least","value":3})");
-  const SmartRule named = rule(R"({"kind":"predicate","field":"filename","op":"contains","value":"x"})");
-  for (int repeat = 0; repeat < 2; ++repeat) {
-    EXPECT_EQ(*smart_album_count(library(), rated), 1);
-    EXPECT_EQ(*smart_album_count(library(), named), 1);
+  const std::string b = add({.filename = "y.jpg", .rating = "1"});
+  const std::string person = Uuid::new_v4().to_string();
+  const std::string predicate = R"({"kind":"predicate","field":)";
+  // Each rule is counted twice (the second answer may be the kept one), then after a change of
+  // something it reads, it must count again.
+  struct Case {
+    std::string rule;
+    std::string change;
+    std::int64_t before;
+    std::int64_t after;
+  };
+  const Case cases[] = {
+      {predicate + R"("rating","op":"at_least","value":3})", "UPDATE assets SET rating = 5 WHERE rating = 1", 1, 2},
+      {predicate + R"("filename","op":"contains","value":"x"})", "UPDATE assets SET filename = 'xx.jpg'", 1, 2},
+      {predicate + R"("rating","op":"at_least","value":3})", "UPDATE assets SET deleted_at = 1 WHERE id = '" + a + "'", 2, 1},
+      {predicate + R"("camera","op":"contains","value":"Canon"})",
+       "INSERT INTO exif (asset_id, json) VALUES ('" + b + R"(', '{"Primary.Model":"Canon R5"}'))", 0, 1},
+      {predicate + R"("camera","op":"contains","value":"Canon"})",
+       R"(UPDATE exif SET json = '{"Primary.Model":"Nikon Z 6"}')", 1, 0},
+      {predicate + R"("lens","op":"equals","value":"RF"})", R"(UPDATE exif SET json = '{"Primary.LensModel":"RF"}')", 0, 1},
+      {predicate + R"("lens","op":"equals","value":"RF"})", "DELETE FROM exif", 1, 0},
+      {predicate + R"("person","op":"is","person_id":")" + person + "\"}",
+       "INSERT INTO faces (id, asset_id, person_id) VALUES ('f1', '" + b + "', '" + person + "')", 0, 1},
+      {predicate + R"("person","op":"is_not","person_id":")" + person + "\"}",
+       "UPDATE faces SET person_id = NULL", 0, 1},
+      {predicate + R"("media_type","value":"selfie"})",
+       "INSERT INTO asset_media_types (asset_id, media_type) VALUES ('" + b + "', 'selfie')", 0, 1},
+      {predicate + R"("media_type","value":"selfie"})", "DELETE FROM asset_media_types", 1, 0},
+      {predicate + R"("media_type","value":"video"})", "UPDATE assets SET kind = 'video'", 0, 1},
+      {predicate + R"("has_location","op":"is"})", "UPDATE assets SET latitude = 1, longitude = 2", 0, 1},
+      {predicate + R"("capture_date","op":"after","value_unix_ms":5})", "UPDATE assets SET capture_time = 9", 0, 1},
+      {predicate + R"("favorite","op":"is"})", "UPDATE assets SET favorite = 1", 0, 1},
+  };
+  for (const Case& c : cases) {
+    const SmartRule counted = rule(c.rule);
+    for (int repeat = 0; repeat < 2; ++repeat) EXPECT_EQ(*smart_album_count(library(), counted), c.before) << c.rule;
+    exec(c.change);
+    EXPECT_EQ(*smart_album_count(library(), counted), c.after) << c.rule << " after " << c.change;
   }
-  exec("UPDATE assets SET rating = 5 WHERE rating = 1");
-  exec("UPDATE assets SET filename = 'xx.jpg' WHERE filename = 'y.jpg'");
-  EXPECT_EQ(*smart_album_count(library(), rated), 2);
-  EXPECT_EQ(*smart_album_count(library(), named), 2);
-  exec("UPDATE assets SET deleted_at = 1 WHERE id = '" + a + "'");
-  EXPECT_EQ(*smart_album_count(library(), rated), 1);
   add({.rating = "3"});
-  EXPECT_EQ(*smart_album_count(library(), rated), 2);
+  EXPECT_EQ(*smart_album_count(library(), rule(predicate + R"("rating","op":"at_least","value":3})")), 2);
+}
+
+// The page is read in parts that walk the capture index; it must answer what the one ordered
+// statement answers, cursor by cursor.
+TEST_F(SmartAlbumPages, PagesAnswerWhatTheOneOrderedStatementAnswers) {
+  std::mt19937 random(102);
+  for (int i = 0; i < 80; ++i) {
+    const unsigned roll = random();
+    add({.capture_time = roll % 5 == 0 ? "NULL" : std::to_string(roll % 7 * 100),
+         .favorite = roll % 3 == 0 ? "1" : "0",
+         .rating = roll % 4 == 0 ? "NULL" : std::to_string(roll % 6),
+         .deleted_at = roll % 11 == 0 ? "5" : "NULL"});
+  }
+  const std::string predicate = R"({"kind":"predicate","field":)";
+  for (const std::string& root : {predicate + R"("favorite","op":"is"})",
+                                 R"({"kind":"group","op":"or","children":[)" + predicate +
+                                     R"("rating","op":"at_least","value":4},)" + predicate +
+                                     R"("capture_date","op":"before","value_unix_ms":250}]})",
+                                 predicate + R"("person","op":"is_not","person_id":")" + Uuid::new_v4().to_string() +
+                                     "\"}"}) {
+    const SmartRule r = rule(root);
+    const CompiledRule compiled = *smart_rule_compile(r);
+    for (const std::uint64_t limit : {1, 3, 7, 1000}) {
+      std::optional<std::string> cursor;
+      for (int guard = 0; guard < 100; ++guard) {
+        auto page = smart_album_page(library(), r, cursor, limit);
+        ASSERT_TRUE(page) << page.error().message();
+        EXPECT_EQ(ids(*page), literal_page(compiled, cursor, limit)) << root << " limit " << limit;
+        if (!page->next_cursor) break;
+        cursor = page->next_cursor;
+      }
+    }
+  }
 }
 
 TEST_F(SmartAlbumPages, PredicatesMatchWhatTheySay) {

@@ -45,14 +45,15 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "assets_fts_map",     "catalog_generation", "derived_exports", "derived_state",
                    "edits",
                    "exif",               "face_embeddings",  "faces",             "library_root",
-                   "library_settings",   "live_totals",      "people",            "schema_migrations",
+                   "library_settings",   "live_totals",      "people",            "rule_generation",
+                   "schema_migrations",
                    "sqlite_sequence",
                    "sync_added_paths",   "sync_clock",       "sync_cursor",       "sync_field_clock",
                    "sync_outbox",        "sync_pending",     "sync_removed_paths", "thumbs"}));
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'index' "
                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
             (Texts{"idx_album_members_position", "idx_albums_sort_order",
-                   "idx_asset_media_types_type", "idx_assets_capture", "idx_assets_face_scan",
+                   "idx_asset_media_types_type", "idx_asset_tags_label", "idx_assets_capture", "idx_assets_face_scan",
                    "idx_assets_imported", "idx_assets_live_capture", "idx_assets_live_imported",
                    "idx_assets_media_type_scan", "idx_assets_ocr_status", "idx_assets_original_path",
                    "idx_assets_tag_status", "idx_assets_trash", "idx_face_embeddings_face",

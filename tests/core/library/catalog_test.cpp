@@ -33,7 +33,7 @@ class Catalog : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesAllTwentyTwoMigrations) {
+TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesEveryMigration) {
   auto pool = catalog_initialize(file());
   ASSERT_TRUE(pool) << pool.error().message();
   EXPECT_TRUE(std::filesystem::is_regular_file(file()));
@@ -42,8 +42,9 @@ TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesAllTwentyTwoMigration
   EXPECT_EQ(column_texts(**connection, "SELECT version FROM schema_migrations WHERE success = 1 "
                                        "ORDER BY version"),
             (std::vector<std::string>{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                                      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"}));
-  EXPECT_EQ(*db::schema_version(**connection), 23);
+                                      "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23",
+                                      "24"}));
+  EXPECT_EQ(*db::schema_version(**connection), 24);
   EXPECT_EQ(column_texts(**connection, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 

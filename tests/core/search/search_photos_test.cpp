@@ -1,5 +1,5 @@
-// The photos group ranked from a bounded candidate list answers exactly what the full ranked
-// statement answers, whatever the ties, trashed rows and list lengths.
+// The photos group picked from the index's unordered ranks answers exactly what the one ranked
+// statement answers, whatever the ties and trashed rows.
 #include "core/search/search_photos.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/query/fts_writer.h"
+#include "core/query/row_query.h"
+#include "core/search/search_text.h"
 #include "tests/core/query/open_library_fixture.h"
 
 namespace quillory {
@@ -16,7 +18,23 @@ namespace {
 
 using testing::hash_of;
 
-class SearchPhotosRanking : public testing::OpenLibraryTest {};
+class SearchPhotosRanking : public testing::OpenLibraryTest {
+ protected:
+  // Every match ranked and joined before the limit, as one statement.
+  std::vector<AssetRow> ranked_statement(std::string_view query, std::int64_t limit) {
+    const std::string expression = fts_match_expression(search_trim(query));
+    const library_sql::SqlParam params[] = {std::string_view(expression), limit};
+    auto c = connection();
+    auto rows = asset_rows_query(*c,
+                                 "SELECT " + std::string(kAssetRowColumns) +
+                                     ", bm25(assets_fts) AS rank FROM assets_fts JOIN assets_fts_map m ON m.fts_rowid = "
+                                     "assets_fts.rowid JOIN assets a ON a.id = m.asset_id WHERE assets_fts MATCH ?1 AND "
+                                     "a.deleted_at IS NULL ORDER BY rank ASC, a.id ASC LIMIT ?2",
+                                 params);
+    EXPECT_TRUE(rows) << rows.error().message();
+    return rows ? *rows : std::vector<AssetRow>();
+  }
+};
 
 TEST_F(SearchPhotosRanking, BoundedCandidatesAnswerWhatTheFullStatementAnswers) {
   std::mt19937 random(108);
@@ -43,17 +61,13 @@ TEST_F(SearchPhotosRanking, BoundedCandidatesAnswerWhatTheFullStatementAnswers) 
       ASSERT_TRUE(fts_row_upsert(*c, *Uuid::parse(id), texts));
     }
   }
-  const std::vector<std::int64_t> step_lists[] = {{1}, {4}, {4, 16}, {13, 40, 1000}, {12}, {400}};
   for (const char* query : {"s", "su", "sun", "sun sea", "se", "c", "can", "canon", "new york", "a", "å", "zzz"}) {
-    for (const std::int64_t limit : {1, 12}) {
-      auto full = search_photos_with_steps(library(), query, limit, {});
-      ASSERT_TRUE(full) << full.error().message();
-      for (const auto& steps : step_lists) {
-        auto bounded = search_photos_with_steps(library(), query, limit, steps);
-        ASSERT_TRUE(bounded) << bounded.error().message();
-        EXPECT_EQ(bounded->rows, full->rows) << query << " limit " << limit << " steps " << steps.front();
-        EXPECT_EQ(bounded->next_cursor, full->next_cursor) << query;
-      }
+    for (const std::int64_t limit : {1, 12, 300}) {
+      auto found = search_photos(library(), query, limit);
+      ASSERT_TRUE(found) << found.error().message();
+      const std::vector<AssetRow> expected = ranked_statement(query, limit);
+      EXPECT_EQ(found->rows, expected) << query << " limit " << limit;
+      EXPECT_EQ(found->next_cursor.has_value(), static_cast<std::int64_t>(expected.size()) == limit) << query;
     }
   }
 }
