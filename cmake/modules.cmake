@@ -14,7 +14,8 @@
 #   is a sign that the test belongs beside that module.
 #
 # The layers, bottom to top: base; platform; observability, compute, process, db; the media
-# readers (hash, quicktime, exif, decode, media_types) and the editor's engine; jobs; thumb_cache; library; oplog; query;
+# readers (hash, quicktime, exif, decode, media_types) and the editor's engine; jobs; thumb_cache; library; fts;
+# people (the person graph and the appliers of person operations); oplog; query;
 # the subsystems (thumbs, video, ...); housekeeping; app.
 
 set(QUILLORY_MODULE_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/module_include)
@@ -98,19 +99,21 @@ target_compile_options(quillory_editor PRIVATE -ffp-contract=off)
 quillory_module(core/jobs DEPENDS base compute)
 quillory_module(core/thumb_cache DEPENDS base platform observability compute)
 quillory_module(core/library DEPENDS base platform observability compute db jobs thumb_cache LIBS PkgConfig::MEDIA)
-quillory_module(core/oplog DEPENDS library editor)
-quillory_module(core/query DEPENDS library oplog)
+quillory_module(core/fts DEPENDS library)
+quillory_module(core/people DEPENDS library fts)
+quillory_module(core/oplog DEPENDS library editor people)
+quillory_module(core/query DEPENDS library oplog fts)
 quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
 quillory_module(core/search DEPENDS library query LIBS ICU::uc)
 quillory_module(core/actions DEPENDS library query decode editor)
-quillory_module(core/sync DEPENDS library oplog editor)
+quillory_module(core/sync DEPENDS library oplog editor people)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/video DEPENDS library oplog decode process)
 quillory_module(core/import DEPENDS library oplog query albums hash exif quicktime decode media_types thumbs video)
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
-quillory_module(core/housekeeping DEPENDS library oplog query decode exif media_types editor)
+quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
 quillory_module(core/folder_watch DEPENDS library import)
 quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt actions

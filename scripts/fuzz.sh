@@ -28,10 +28,10 @@ seed_extensions() {
 }
 decoder_selector() {
   case "$1" in
-    jpg | png) echo 00 ;;
+    webp | avif | jxl) echo 01 ;;
     svg) echo 02 ;;
     heic | hif) echo 03 ;;
-    *) echo 01 ;;
+    *) echo 00 ;;
   esac
 }
 seed() {
@@ -62,8 +62,10 @@ rm -rf "$build/corpus" "$build/artifacts" "$build/logs"
 mkdir -p "$build/artifacts" "$build/logs"
 # The decoders free images of up to hundreds of MiB; the address sanitizer's default quarantine
 # keeps freed blocks for reuse checks and alone outgrows the memory limit below. A decode within
-# the 512 MiB image bound can peak near 2 GiB resident under the sanitizer, so the resident limit
-# is 4 GiB while a single allocation past 2 GiB still counts as a fault.
+# the 512 MiB image bound holds up to two full-size buffers at once (a TIFF stored as one strip,
+# a lossless WebP: the codec's own and the picture), about 1.2 GiB resident under the sanitizer;
+# the resident limit of 4 GiB leaves room for what the sanitizer keeps between inputs, while a
+# single allocation past 2 GiB still counts as a fault.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64"
 pids=()
 for target in "${targets[@]}"; do

@@ -97,12 +97,8 @@ LibraryWork create_smart(const CommandCall& call) {
 }
 
 LibraryWork smart_page(const CommandCall& call) {
-  std::optional<std::string> cursor;
-  if (call.args.given("cursor")) cursor = call.args.text("cursor");
-  std::optional<std::uint64_t> limit;
-  if (call.args.given("limit")) limit = call.args.unsigned_integer("limit");
-  return [rule = rule_argument(call), cursor = std::move(cursor), limit](const Library& library) -> CommandOutcome {
-    auto page = smart_album_page(library, rule, cursor, limit);
+  return [rule = rule_argument(call), request = page_request(call)](const Library& library) -> CommandOutcome {
+    auto page = smart_album_page(library, rule, request.cursor, request.limit);
     if (!page) return make_unexpected(page.error().message());
     return assets_page_json(*page);
   };
@@ -161,81 +157,61 @@ LibraryWork assets_page(const CommandCall& call) {
   };
 }
 
-// Every command body is one piece of work on the current library.
-asio::awaitable<CommandOutcome> run(CommandCall call, LibraryWork work) {
-  return library_work_run(std::move(call), std::move(work));
+LibraryWork rename_album(const CommandCall& call) {
+  return journal_field(call, OpField::AlbumName, call.args.text("name"));
 }
+
+LibraryWork delete_album(const CommandCall& call) { return journal_field(call, OpField::AlbumDeleted, true); }
+
+LibraryWork set_sort_order(const CommandCall& call) {
+  return journal_field(call, OpField::AlbumSortOrder, call.args.signed_integer("sortOrder"));
+}
+
+LibraryWork add_assets(const CommandCall& call) { return change_members(call, album_add_assets); }
+
+LibraryWork remove_assets(const CommandCall& call) { return change_members(call, album_remove_assets); }
+
+LibraryWork set_cover(const CommandCall& call) { return change_member(call, album_set_cover); }
 
 }  // namespace
 
-asio::awaitable<CommandOutcome> albums_list(CommandCall call) {
-  LibraryWork work = list(call);
-  return run(std::move(call), std::move(work));
-}
-
-asio::awaitable<CommandOutcome> albums_meta(CommandCall call) {
-  LibraryWork work = meta(call);
-  return run(std::move(call), std::move(work));
-}
-
+asio::awaitable<CommandOutcome> albums_list(CommandCall call) { return library_command<list>(std::move(call)); }
+asio::awaitable<CommandOutcome> albums_meta(CommandCall call) { return library_command<meta>(std::move(call)); }
 asio::awaitable<CommandOutcome> albums_assets_page(CommandCall call) {
-  LibraryWork work = assets_page(call);
-  return run(std::move(call), std::move(work));
+  return library_command<assets_page>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_create_manual(CommandCall call) {
-  LibraryWork work = create_manual(call);
-  return run(std::move(call), std::move(work));
+  return library_command<create_manual>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_create_smart(CommandCall call) {
-  LibraryWork work = create_smart(call);
-  return run(std::move(call), std::move(work));
+  return library_command<create_smart>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_smart_page(CommandCall call) {
-  LibraryWork work = smart_page(call);
-  return run(std::move(call), std::move(work));
+  return library_command<smart_page>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_smart_count(CommandCall call) {
-  LibraryWork work = smart_count(call);
-  return run(std::move(call), std::move(work));
+  return library_command<smart_count>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_rename(CommandCall call) {
-  LibraryWork work = journal_field(call, OpField::AlbumName, call.args.text("name"));
-  return run(std::move(call), std::move(work));
+  return library_command<rename_album>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_delete(CommandCall call) {
-  LibraryWork work = journal_field(call, OpField::AlbumDeleted, true);
-  return run(std::move(call), std::move(work));
+  return library_command<delete_album>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_set_sort_order(CommandCall call) {
-  LibraryWork work = journal_field(call, OpField::AlbumSortOrder, call.args.signed_integer("sortOrder"));
-  return run(std::move(call), std::move(work));
+  return library_command<set_sort_order>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_add_assets(CommandCall call) {
-  LibraryWork work = change_members(call, album_add_assets);
-  return run(std::move(call), std::move(work));
+  return library_command<add_assets>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_remove_assets(CommandCall call) {
-  LibraryWork work = change_members(call, album_remove_assets);
-  return run(std::move(call), std::move(work));
+  return library_command<remove_assets>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_set_position(CommandCall call) {
-  LibraryWork work = set_position(call);
-  return run(std::move(call), std::move(work));
+  return library_command<set_position>(std::move(call));
 }
-
 asio::awaitable<CommandOutcome> albums_set_cover(CommandCall call) {
-  LibraryWork work = change_member(call, album_set_cover);
-  return run(std::move(call), std::move(work));
+  return library_command<set_cover>(std::move(call));
 }
 
 }  // namespace quillory

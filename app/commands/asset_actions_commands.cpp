@@ -3,7 +3,7 @@
 #include "app/services/reveal.h"
 #include "app/shell/clipboard.h"
 #include "app/shell/main_thread.h"
-#include "app/state/library_state.h"
+#include "app/commands/library_work.h"
 #include "core/actions/asset_decode.h"
 #include "core/actions/asset_export.h"
 #include "core/actions/asset_source.h"
@@ -14,12 +14,6 @@
 namespace quillory {
 
 namespace {
-
-Result<std::shared_ptr<Library>, std::string> open_library(const CommandCall& call) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) return make_unexpected(state.error());
-  return current_library_required(**state);
-}
 
 // The clipboard is served on the main thread; the command awaits its answer without holding a
 // runtime worker.
@@ -44,7 +38,7 @@ CommandOutcome null_or(const Status<std::string>& done) {
 
 QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_asset_copy_image(CommandCall call) {
-  Result<std::shared_ptr<Library>, std::string> library = open_library(call);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   ImageResult image = co_await decode_asset_image(std::move(*library), call.args.uuid("id"));
   if (!image) co_return make_unexpected(image.error());
@@ -55,7 +49,7 @@ asio::awaitable<CommandOutcome> library_asset_copy_image(CommandCall call) {
 }
 
 asio::awaitable<CommandOutcome> library_asset_reveal(CommandCall call) {
-  Result<std::shared_ptr<Library>, std::string> library = open_library(call);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   const Uuid id = call.args.uuid("id");
   auto job = [library = std::move(*library), id]() -> Status<std::string> {
@@ -70,7 +64,7 @@ asio::awaitable<CommandOutcome> library_asset_reveal(CommandCall call) {
 }
 
 asio::awaitable<CommandOutcome> library_asset_export(CommandCall call) {
-  Result<std::shared_ptr<Library>, std::string> library = open_library(call);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   ExportReport report = co_await assets_export(std::move(*library), call.args.uuids("ids"), call.args.text("destDir"));
   co_return CommandAnswer(export_report_json(report));

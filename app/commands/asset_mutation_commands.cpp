@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/commands/library_work.h"
-#include "app/state/library_state.h"
 #include "core/library/library.h"
 #include "core/query/asset_mutations.h"
 #include "core/query/asset_purge.h"
@@ -47,9 +46,7 @@ asio::awaitable<CommandOutcome> library_asset_restore(CommandCall call) {
 // Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_asset_purge(CommandCall call) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) co_return make_unexpected(state.error());
-  Result<std::shared_ptr<Library>, std::string> library = current_library_required(**state);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   std::vector<Uuid> ids = call.args.uuids("ids");
   Status<LibraryError> purged = co_await assets_purge_when_reachable(std::move(*library), std::move(ids));

@@ -6,6 +6,7 @@
 #include "app/dispatch/progress_messages.h"
 #include "app/state/library_state.h"
 #include "core/compute/timer.h"
+#include "core/import/import_event.h"
 #include "core/import/import_job.h"
 
 namespace quillory {

@@ -9,12 +9,16 @@
 
 namespace quillory {
 
+Result<std::shared_ptr<Library>, std::string> call_library(const CommandCall& call, std::string_view key) {
+  Result<LibraryState*, std::string> state = call.library_state(key);
+  if (!state) return make_unexpected(state.error());
+  return current_library_required(**state);
+}
+
 // Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_work_run(CommandCall call, LibraryWork work) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) co_return make_unexpected(state.error());
-  Result<std::shared_ptr<Library>, std::string> library = current_library_required(**state);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   auto job = [open = *library, work = std::move(work)] { return work(*open); };
   TaskResult<CommandOutcome> done = co_await run_blocking(std::move(job));

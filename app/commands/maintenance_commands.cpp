@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/state/library_state.h"
+#include "app/commands/library_work.h"
 #include "core/compute/asio.h"
 #include "core/library/library.h"
 #include "core/housekeeping/maintenance.h"
@@ -11,18 +11,8 @@
 
 namespace quillory {
 
-namespace {
-
-Result<std::shared_ptr<Library>, std::string> library_of(const CommandCall& call) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) return make_unexpected(state.error());
-  return current_library_required(**state);
-}
-
-}  // namespace
-
 CommandOutcome library_maintenance_status(const CommandCall& call) {
-  auto library = library_of(call);
+  auto library = call_library(call);
   if (!library) return make_unexpected(library.error());
   return maintenance_status_json(maintenance_status_read(**library));
 }
@@ -30,7 +20,7 @@ CommandOutcome library_maintenance_status(const CommandCall& call) {
 QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_maintenance_run(CommandCall call) {
-  auto library = library_of(call);
+  auto library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   const std::int64_t started = housekeeping_now(**library);
   auto ran = co_await maintenance_pass(std::move(*library), started);
@@ -39,7 +29,7 @@ asio::awaitable<CommandOutcome> library_maintenance_run(CommandCall call) {
 }
 
 asio::awaitable<CommandOutcome> library_maintenance_run_if_due(CommandCall call) {
-  auto library = library_of(call);
+  auto library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   const std::int64_t now = housekeeping_now(**library);
   auto ran = co_await maintenance_run_if_due(std::move(*library), now);
@@ -48,7 +38,7 @@ asio::awaitable<CommandOutcome> library_maintenance_run_if_due(CommandCall call)
 }
 
 asio::awaitable<CommandOutcome> library_reaper_run_if_due(CommandCall call) {
-  auto library = library_of(call);
+  auto library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   const std::int64_t now = housekeeping_now(**library);
   auto reaped = co_await trash_reaper_run_if_due(std::move(*library), now);

@@ -85,8 +85,10 @@ asio::awaitable<void> tick(NetworkSync& sync) {
   auto collect = collect_watcher(sync);
   co_await std::move(collect);
   if (!sync.share_usable()) {
+    if (!sync.link_lost) log_info(kLogTarget, "the share does not answer: timed reconciles wait until it does");
     sync.link_lost = true;
   } else if (sync.link_lost) {
+    log_info(kLogTarget, "the share answers again: a whole reconcile follows on a new watcher");
     sync.link_lost = false;
     sync.whole_forced = true;
     sync.watcher_restart();

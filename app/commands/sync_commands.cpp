@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/commands/library_work.h"
 #include "app/commands/network_sync.h"
 #include "app/commands/reconcile_progress.h"
 #include "app/commands/sync_scan.h"
@@ -16,20 +17,10 @@
 
 namespace quillory {
 
-namespace {
-
-Result<std::shared_ptr<Library>, std::string> library_of(const CommandCall& call) {
-  Result<LibraryState*, std::string> state = call.library_state("libraryState");
-  if (!state) return make_unexpected(state.error());
-  return current_library_required(**state);
-}
-
-}  // namespace
-
 QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_sync_status(CommandCall call) {
-  auto library = library_of(call);
+  auto library = call_library(call, "libraryState");
   if (!library) co_return make_unexpected(library.error());
   // Temporaries stay out of the co_await expression: GCC 12 destroys some of them twice.
   auto job = [open = *library] { return share_status_read(*open); };
@@ -59,9 +50,12 @@ asio::awaitable<CommandOutcome> library_sync_scan(CommandCall call) {
 asio::awaitable<CommandOutcome> library_watch(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("libraryState");
   if (!state) co_return make_unexpected(state.error());
+  // The generation first: a library installed in between then ends the watch at once, instead
+  // of leaving it on the library it replaced.
+  const std::uint64_t generation = (*state)->generation();
   auto library = current_library_required(**state);
   if (!library) co_return make_unexpected(library.error());
-  const SyncScanArgs args{*state, (*state)->generation(),
+  const SyncScanArgs args{*state, generation,
                           static_cast<std::int32_t>(call.args.signed_integer("importerOffsetMinutes")),
                           call.args.channel("onEvent")};
   if ((*library)->on_network_volume()) {

@@ -1,6 +1,7 @@
 #include "app/commands/thumbs_commands.h"
 
 #include "app/shell/scheme_handlers.h"
+#include "app/commands/library_work.h"
 #include "app/state/library_state.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
@@ -11,12 +12,6 @@
 namespace quillory {
 
 namespace {
-
-asio::awaitable<Result<std::shared_ptr<Library>, std::string>> open_library(const CommandCall& call) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) co_return make_unexpected(state.error());
-  co_return current_library_required(**state);
-}
 
 shell::SchemeResponse scheme_response(ThumbResponse answer) {
   shell::SchemeResponse response;
@@ -44,14 +39,14 @@ asio::awaitable<shell::SchemeResponse> thumb_scheme_serve(std::shared_ptr<Librar
 }  // namespace
 
 asio::awaitable<CommandOutcome> thumb_storage_status(CommandCall call) {
-  Result<std::shared_ptr<Library>, std::string> library = co_await open_library(call);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   ThumbStorageStatus status = co_await (*library)->thumb_store->status();
   co_return CommandAnswer(thumb_storage_status_json(status));
 }
 
 asio::awaitable<CommandOutcome> thumb_storage_set_capacity(CommandCall call) {
-  Result<std::shared_ptr<Library>, std::string> library = co_await open_library(call);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   std::shared_ptr<DeviceSettings> settings = (*library)->device_settings;
   CapacitySettingWrite save = [settings](std::uint64_t capacity) -> Status<std::string> {
@@ -66,7 +61,7 @@ asio::awaitable<CommandOutcome> thumb_storage_set_capacity(CommandCall call) {
 }
 
 asio::awaitable<CommandOutcome> thumbs_prefetch(CommandCall call) {
-  Result<std::shared_ptr<Library>, std::string> library = co_await open_library(call);
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
   co_await thumbs_prefetch_paths((*library)->thumb_store, (*library)->root, call.args.texts("paths"));
   co_return CommandAnswer(Json(nullptr));

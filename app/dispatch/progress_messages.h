@@ -55,7 +55,6 @@ std::string_view download_failure_code_text(DownloadFailureCode code);
 Json scan_event_json(const ScanEvent& event);
 // An import or the adoption of a folder; paths are already text.
 Json import_event_json(const ImportEvent& event);
-Json import_stats_json(const ImportStats& stats);
 Json reconcile_event_json(const ReconcileEvent& event);
 Json download_event_json(const DownloadEvent& event);
 

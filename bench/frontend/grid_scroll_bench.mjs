@@ -41,6 +41,18 @@ function generate(catalogue, count) {
   execFileSync('sqlite3', ['-cmd', '.timeout 10000', catalogue, sql]);
 }
 
+// The generated rows have no files, which the folder reconcile would take for deleted ones: the
+// pages under measure never send it (nor the folder watch that follows it).
+function withoutReconcile(context) {
+  return context.addInitScript(() => {
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (text) {
+      if (typeof text === 'string' && /"cmd":"library_(sync_scan|watch)"/.test(text)) return;
+      return send.call(this, text);
+    };
+  });
+}
+
 const program = await startProgram();
 const browser = await launchChromium();
 try {
@@ -51,12 +63,22 @@ try {
   generate(findCatalogue(join(program.home, 'data')), ASSETS);
   // The first open after the rows arrived also fills the catalogue's derived tables; the
   // measured load is the next one.
-  const warm = await openWindow(browser, program.pages.main, MAIN);
+  const warm = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(warm.context());
+  await warm.goto(program.pages.main);
   await warm.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 120000 });
   await warm.context().close();
 
-  const page = await openWindow(browser, program.pages.main, MAIN);
+  const page = await openWindow(browser, 'about:blank', MAIN);
+  await withoutReconcile(page.context());
+  await page.goto(program.pages.main);
   await page.addInitScript(() => {
+    // The first tile's paint: the frame after the tile entered the document.
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector('[role="listbox"] [data-asset-id]')) return;
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => (window.__firstTilePainted = performance.now())));
+    }).observe(document, { childList: true, subtree: true });
     window.__longTasks = [];
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries()) window.__longTasks.push(entry.duration);
@@ -64,11 +86,11 @@ try {
   });
   await page.reload();
   await page.locator('[role="listbox"] [data-asset-id]').first().waitFor({ timeout: 30000 });
-  const firstPaint = await page.evaluate(() => {
-    const tile = document.querySelector('[role="listbox"] [data-asset-id]');
-    const load = performance.getEntriesByType('navigation')[0];
-    return { loaded: load.loadEventEnd, tileSeen: performance.now(), tile: Boolean(tile) };
-  });
+  await page.waitForFunction(() => window.__firstTilePainted !== undefined);
+  const firstPaint = await page.evaluate(() => ({
+    loaded: performance.getEntriesByType('navigation')[0].loadEventEnd,
+    tileSeen: window.__firstTilePainted
+  }));
   // Reading on to the last page is paging, not scrolling: do it first, then measure the scroll.
   const grid = page.locator('[role="listbox"]');
   const pagingStarted = Date.now();

@@ -47,22 +47,32 @@ Status<LibraryError> register_one(db::Connection& connection, const char* name, 
   return {};
 }
 
+std::optional<std::string> make_model_of(const Json& exif) {
+  std::optional<std::string> make = exif_text(exif, "Primary.Make");
+  std::optional<std::string> model = exif_text(exif, "Primary.Model");
+  if (!model) return make;
+  if (!make || starts_with_ignoring_case(*model, *make)) return model;
+  return *make + " " + *model;
+}
+
 }  // namespace
 
 std::optional<std::string> exif_make_model_text(std::string_view exif_json) {
   const std::optional<Json> exif = exif_object(exif_json);
   if (!exif) return std::nullopt;
-  std::optional<std::string> make = exif_text(*exif, "Primary.Make");
-  std::optional<std::string> model = exif_text(*exif, "Primary.Model");
-  if (!model) return make;
-  if (!make || starts_with_ignoring_case(*model, *make)) return model;
-  return *make + " " + *model;
+  return make_model_of(*exif);
 }
 
 std::optional<std::string> exif_lens_text(std::string_view exif_json) {
   const std::optional<Json> exif = exif_object(exif_json);
   if (!exif) return std::nullopt;
   return exif_text(*exif, "Primary.LensModel");
+}
+
+ExifCamera exif_camera_read(std::string_view exif_json) {
+  const std::optional<Json> exif = exif_object(exif_json);
+  if (!exif) return {};
+  return ExifCamera{make_model_of(*exif), exif_text(*exif, "Primary.LensModel")};
 }
 
 Status<LibraryError> exif_sql_functions_register(db::Connection& connection) {

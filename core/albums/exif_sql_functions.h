@@ -17,6 +17,13 @@ namespace quillory {
 std::optional<std::string> exif_make_model_text(std::string_view exif_json);
 std::optional<std::string> exif_lens_text(std::string_view exif_json);
 
+// Both texts from one reading of the JSON.
+struct ExifCamera {
+  std::optional<std::string> make_model;
+  std::optional<std::string> lens;
+};
+ExifCamera exif_camera_read(std::string_view exif_json);
+
 // Registers both on the connection; registering again replaces them.
 Status<LibraryError> exif_sql_functions_register(db::Connection& connection);
 

@@ -1,5 +1,6 @@
 #include "core/albums/smart_rule_compile.h"
 
+#include "core/albums/asset_camera_texts.h"
 #include "core/db/like_pattern.h"
 
 namespace quillory {
@@ -16,10 +17,10 @@ struct PredicateCompiler {
                                      : "(a.capture_time IS NOT NULL AND a.capture_time > ?)";
   }
   std::string operator()(const Predicate::Camera& p) const {
-    return text_match_sql("exif_make_model(e.json)", p.op, p.value, binds);
+    return text_match_sql(kMakeModelExpression, p.op, p.value, binds);
   }
   std::string operator()(const Predicate::Lens& p) const {
-    return text_match_sql("exif_lens(e.json)", p.op, p.value, binds);
+    return text_match_sql(kLensExpression, p.op, p.value, binds);
   }
   std::string operator()(const Predicate::Filename& p) const {
     return text_match_sql("a.filename", p.op, p.value, binds);

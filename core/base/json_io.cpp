@@ -23,6 +23,12 @@ std::string without_exception_prefix(std::string text) {
 
 }  // namespace
 
+Json json_object(std::initializer_list<JsonMember> members) {
+  Json object = Json::object();
+  for (const JsonMember& member : members) object[std::string(member.key)] = member.value;
+  return object;
+}
+
 Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys repeated) {
   std::vector<std::set<std::string>> keys_per_object;
   // `depth` counts the containers around the one that starts.

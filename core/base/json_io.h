@@ -5,6 +5,7 @@
 // trailing newline).
 #include <nlohmann/json.hpp>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,16 @@ Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys 
 // replaced, so writing never fails.
 std::string json_write_pretty(const Json& value);
 std::string json_write_compact(const Json& value);
+
+// One member of an object being written: its key and its value.
+struct JsonMember {
+  std::string_view key;
+  Json value;
+};
+
+// An object of the members in the order given, e.g. json_object({{"done", 3}, {"total", 8}}); a
+// key given twice keeps its first place and takes the later value.
+Json json_object(std::initializer_list<JsonMember> members);
 
 // The value, or null when there is none.
 template <class T>

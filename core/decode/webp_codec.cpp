@@ -2,7 +2,6 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <cstring>
 #include <memory>
 
 #include "core/decode/pixel_budget.h"
@@ -31,29 +30,53 @@ std::string status_text(VP8StatusCode status) {
   }
 }
 
-struct AnimDecoderFree {
-  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+struct DemuxFree {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
 
+// The first frame of an animation as the animation decoder would give it (a cleared canvas and
+// the frame at its offset, a first frame is never blended), decoded straight into the one
+// canvas: the animation decoder holds two canvases of its own, so with the copy out of it a
+// large animation took three canvases at once.
 CodecResult first_animation_frame(Bytes bytes, std::size_t size, std::uint32_t width,
                                   std::uint32_t height) {
-  WebPAnimDecoderOptions options;
-  if (WebPAnimDecoderOptionsInit(&options) == 0) {
-    return make_unexpected(std::string("WebP animation decoder unavailable"));
-  }
-  options.color_mode = MODE_RGBA;
-  options.use_threads = 0;
   const WebPData data{bytes.data(), bytes.size()};
-  std::unique_ptr<WebPAnimDecoder, AnimDecoderFree> decoder(WebPAnimDecoderNew(&data, &options));
-  std::uint8_t* frame = nullptr;
-  int timestamp = 0;
-  if (!decoder || WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp) == 0) {
+  std::unique_ptr<WebPDemuxer, DemuxFree> demux(WebPDemux(&data));
+  WebPIterator frame;
+  if (!demux || WebPDemuxGetFrame(demux.get(), 1, &frame) == 0) {
+    return make_unexpected(std::string("corrupt WebP animation"));
+  }
+  const WebPData fragment = frame.fragment;
+  const auto left = static_cast<std::uint32_t>(frame.x_offset);
+  const auto top = static_cast<std::uint32_t>(frame.y_offset);
+  const auto frame_width = static_cast<std::uint32_t>(frame.width);
+  const auto frame_height = static_cast<std::uint32_t>(frame.height);
+  WebPDemuxReleaseIterator(&frame);
+  if (WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH) != width ||
+      WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT) != height || left > width ||
+      top > height || frame_width > width - left || frame_height > height - top) {
     return make_unexpected(std::string("corrupt WebP animation"));
   }
   DecodedImage out;
   out.width = width;
   out.height = height;
-  out.pixels.assign(frame, frame + size);
+  out.pixels.assign(size, 0);
+  WebPDecoderConfig config;
+  if (WebPInitDecoderConfig(&config) == 0) {
+    return make_unexpected(std::string("WebP decoder unavailable"));
+  }
+  const std::size_t stride = std::size_t{width} * 4;
+  const std::size_t offset = std::size_t{top} * stride + std::size_t{left} * 4;
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = out.pixels.data() + offset;
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = out.pixels.size() - offset;
+  const VP8StatusCode decoded = WebPDecode(fragment.bytes, fragment.size, &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK) {
+    return make_unexpected(std::string("corrupt WebP animation"));
+  }
   return out;
 }
 

@@ -1,10 +1,11 @@
 #include "core/import/asset_rows.h"
 
+#include "core/albums/asset_camera_texts.h"
 #include "core/db/transaction.h"
 #include "core/import/exif_text.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/pending.h"
-#include "core/query/fts_writer.h"
+#include "core/fts/fts_writer.h"
 
 namespace quillory {
 namespace {
@@ -91,11 +92,7 @@ Status<LibraryError> insert_details(db::Connection& connection, const ImportedAs
   if (!labels) return labels;
   const Json fields = facts.exif ? facts.exif->fields : Json::object();
   const std::string exif_json = fields.dump();
-  if (auto done = library_sql::run(connection, "INSERT INTO exif (asset_id, json) VALUES (?1, ?2)",
-                                   {std::string_view(id), std::string_view(exif_json)});
-      !done) {
-    return done;
-  }
+  if (auto done = exif_row_insert(connection, id, exif_json); !done) return done;
   for (const ThumbRow& thumb : facts.thumbs) {
     if (auto done = library_sql::run(
             connection,

@@ -4,6 +4,19 @@
 
 namespace quillory {
 
+Json import_stats_json(const ImportStats& stats) {
+  return json_object({
+      {"total_files", stats.total_files},
+      {"imported_photos", stats.imported_photos},
+      {"imported_videos", stats.imported_videos},
+      {"restored", stats.restored},
+      {"skipped", stats.skipped},
+      {"failed", stats.failed},
+      {"not_media", stats.not_media},
+      {"cancelled", stats.cancelled},
+  });
+}
+
 void import_stats_count(ImportStats& stats, const ImportEvent& event) {
   using namespace import_events;
   std::visit(Overloaded{

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "core/base/json_io.h"
+
 namespace quillory {
 
 struct ImportStats {
@@ -18,6 +20,9 @@ struct ImportStats {
   bool cancelled = false;
   bool operator==(const ImportStats&) const = default;
 };
+
+// The eight members in declaration order.
+Json import_stats_json(const ImportStats& stats);
 
 namespace import_events {
 struct Scanning {};

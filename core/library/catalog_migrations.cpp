@@ -421,6 +421,31 @@ CREATE TRIGGER rule_generation_media_type_update AFTER UPDATE ON asset_media_typ
 BEGIN UPDATE rule_generation SET value = value + 1 WHERE id = 1; END;
 )";
 
+// The camera and lens texts that smart rules compare, stored in the asset row so that a rule
+// neither parses nor joins every asset's EXIF row. camera_read is 1 while they were read from the
+// asset's current EXIF row; any change of that row makes them unread again (0), and a rule then
+// reads the JSON itself.
+constexpr std::string_view kAssetCamera = R"(
+ALTER TABLE assets ADD COLUMN make_model TEXT;
+ALTER TABLE assets ADD COLUMN lens TEXT;
+ALTER TABLE assets ADD COLUMN camera_read INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX idx_assets_camera_unread ON assets(id) WHERE camera_read <> 1;
+CREATE TRIGGER assets_camera_exif_insert AFTER INSERT ON exif
+BEGIN UPDATE assets SET camera_read = 0 WHERE id = NEW.asset_id AND camera_read <> 0; END;
+CREATE TRIGGER assets_camera_exif_update AFTER UPDATE OF asset_id, json ON exif
+BEGIN UPDATE assets SET camera_read = 0 WHERE id IN (OLD.asset_id, NEW.asset_id) AND camera_read <> 0; END;
+CREATE TRIGGER assets_camera_exif_delete AFTER DELETE ON exif
+BEGIN UPDATE assets SET camera_read = 0 WHERE id = OLD.asset_id AND camera_read <> 0; END;
+CREATE TRIGGER assets_camera_id_update AFTER UPDATE OF id ON assets
+BEGIN UPDATE assets SET camera_read = 0 WHERE id = NEW.id AND camera_read <> 0; END;
+)";
+
+// The places group counts live assets per place by walking this index, and lower-cases each
+// place once instead of once per asset.
+constexpr std::string_view kLivePlaceIndex = R"(
+CREATE INDEX idx_assets_live_place ON assets(place) WHERE deleted_at IS NULL AND place IS NOT NULL;
+)";
+
 // The library statistics read one row kept by triggers instead of counting and summing every
 // live asset. Sizes that are not integers are counted apart: with any of them live, or with a
 // total too large to add exactly (a first sum past 2^53 counts as one unusual size), the reader
@@ -466,7 +491,7 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 24> kMigrations{{
+constexpr std::array<db::Migration, 26> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -490,7 +515,9 @@ constexpr std::array<db::Migration, 24> kMigrations{{
     {21, "read indexes", kReadIndexes},
     {22, "thumb record index", kThumbRecordIndex},
     {23, "rule reads", kRuleReads},
-    {24, "live totals", kLiveTotals},
+    {24, "asset camera", kAssetCamera},
+    {25, "live place index", kLivePlaceIndex},
+    {26, "live totals", kLiveTotals},
 }};
 
 }  // namespace

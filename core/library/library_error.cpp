@@ -5,9 +5,11 @@
 namespace quillory {
 namespace {
 
-LibraryError make(LibraryErrorKind kind) {
+LibraryError make(LibraryErrorKind kind, std::filesystem::path path = {}, std::string source = {}) {
   LibraryError e;
   e.kind = kind;
+  e.path = std::move(path);
+  e.source = std::move(source);
   return e;
 }
 
@@ -25,60 +27,40 @@ LibraryError LibraryError::thumb_cache_dir_unresolvable() {
   return make(LibraryErrorKind::ThumbCacheDirUnresolvable);
 }
 LibraryError LibraryError::device_malformed(std::filesystem::path path, std::string source) {
-  auto e = make(LibraryErrorKind::DeviceMalformed);
-  e.path = std::move(path);
-  e.source = std::move(source);
-  return e;
+  return make(LibraryErrorKind::DeviceMalformed, std::move(path), std::move(source));
 }
 LibraryError LibraryError::incompatible(std::filesystem::path path, std::uint32_t schema_version) {
-  auto e = make(LibraryErrorKind::Incompatible);
-  e.path = std::move(path);
+  auto e = make(LibraryErrorKind::Incompatible, std::move(path));
   e.schema_version = schema_version;
   return e;
 }
 LibraryError LibraryError::path_outside_root(std::filesystem::path root, std::filesystem::path path) {
-  auto e = make(LibraryErrorKind::PathOutsideRoot);
+  auto e = make(LibraryErrorKind::PathOutsideRoot, std::move(path));
   e.root = std::move(root);
-  e.path = std::move(path);
   return e;
 }
 LibraryError LibraryError::manifest_malformed(std::filesystem::path path, std::string source) {
-  auto e = make(LibraryErrorKind::ManifestMalformed);
-  e.path = std::move(path);
-  e.source = std::move(source);
-  return e;
+  return make(LibraryErrorKind::ManifestMalformed, std::move(path), std::move(source));
 }
 LibraryError LibraryError::manifest_encode(std::string source) {
-  auto e = make(LibraryErrorKind::ManifestEncode);
-  e.source = std::move(source);
-  return e;
+  return make(LibraryErrorKind::ManifestEncode, {}, std::move(source));
 }
 LibraryError LibraryError::op_encode(std::string source) {
-  auto e = make(LibraryErrorKind::OpEncode);
-  e.source = std::move(source);
-  return e;
+  return make(LibraryErrorKind::OpEncode, {}, std::move(source));
 }
 LibraryError LibraryError::io(std::filesystem::path path, const IoError& source) {
-  auto e = make(LibraryErrorKind::Io);
-  e.path = std::move(path);
-  e.source = source.message;
+  auto e = make(LibraryErrorKind::Io, std::move(path), source.message);
   e.io_code = source.code;
   return e;
 }
 LibraryError LibraryError::share_unreachable(std::filesystem::path path) {
-  auto e = make(LibraryErrorKind::ShareUnreachable);
-  e.path = std::move(path);
-  return e;
+  return make(LibraryErrorKind::ShareUnreachable, std::move(path));
 }
 LibraryError LibraryError::database(std::string source) {
-  auto e = make(LibraryErrorKind::Database);
-  e.source = std::move(source);
-  return e;
+  return make(LibraryErrorKind::Database, {}, std::move(source));
 }
 LibraryError LibraryError::migration(std::string source) {
-  auto e = make(LibraryErrorKind::Migration);
-  e.source = std::move(source);
-  return e;
+  return make(LibraryErrorKind::Migration, {}, std::move(source));
 }
 
 std::string LibraryError::message() const {

@@ -38,6 +38,17 @@ inline Status<LibraryError> bind(db::Statement& statement, std::span<const SqlPa
   return check(db::bind(statement, params));
 }
 
+// Prepares the statement and binds ?1, ?2, ... in order, for the caller to step.
+inline Result<db::Statement, LibraryError> prepare_bound(db::Connection& connection, std::string_view sql,
+                                                         std::initializer_list<SqlParam> params) {
+  auto statement = prepare(connection, sql);
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = library_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
+    return make_unexpected(bound.error());
+  }
+  return std::move(*statement);
+}
+
 // Prepares the statement, binds ?1, ?2, ... in order and runs it to the end.
 inline Status<LibraryError> run(db::Connection& connection, std::string_view sql,
                                 std::initializer_list<SqlParam> params) {

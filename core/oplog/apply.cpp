@@ -8,6 +8,8 @@
 #include "core/oplog/album_apply.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/store.h"
+#include "core/people/face_person_apply.h"
+#include "core/people/person_apply.h"
 
 namespace quillory {
 namespace {
@@ -15,11 +17,6 @@ namespace {
 using library_sql::SqlParam;
 
 constexpr std::string_view kLogTarget = "quillory::oplog";
-
-// The kinds whose appliers belong to other subsystems and are not plugged in yet.
-LibraryError not_built(std::string_view what) {
-  return LibraryError::database("op log: " + std::string(what) + " operations cannot be applied on this computer yet");
-}
 
 bool field_of_another_entity(const Op& op) {
   log_warn(kLogTarget, "op log: a field of another entity", {{"field", std::string(op_field_name(op.field))}});
@@ -140,8 +137,45 @@ Result<bool, LibraryError> apply_member(db::Connection& connection, const Member
   return true;
 }
 
-// The dispatch on the entity kind. The appliers of people and faces plug in here when their
-// subsystem is built.
+// The value has its field's shape by now: null or the field's type.
+std::optional<PersonChange> person_change_of(const Op& op) {
+  const auto id = [&]() -> std::optional<Uuid> {
+    if (const auto* uuid = std::get_if<Uuid>(&op.value)) return *uuid;
+    return std::nullopt;
+  };
+  const auto flag = [&] { return std::get<bool>(op.value); };
+  switch (op.field) {
+    case OpField::PersonName: {
+      const auto* name = std::get_if<std::string>(&op.value);
+      return person_change::Name{name ? std::optional(*name) : std::nullopt};
+    }
+    case OpField::PersonHidden:
+      return person_change::Hidden{flag()};
+    case OpField::PersonCoverFace:
+      return person_change::CoverFace{id()};
+    case OpField::PersonMergedInto:
+      return person_change::MergedInto{id()};
+    case OpField::PersonDeleted:
+      return person_change::Deleted{flag()};
+    default:
+      return std::nullopt;
+  }
+}
+
+Result<bool, LibraryError> apply_person(db::Connection& connection, const PersonKey& key, const Op& op) {
+  const std::int64_t wall = library_sql::clamp_to_signed(op.hlc.wall_ms);
+  if (auto change = person_change_of(op)) return person_field_apply(connection, key.id, *change, wall);
+  return field_of_another_entity(op);
+}
+
+Result<bool, LibraryError> apply_face(db::Connection& connection, const FaceKey& key, const Op& op) {
+  const auto* assignment = std::get_if<FaceAssignment>(&op.value);
+  if (op.field != OpField::FacePerson || assignment == nullptr) return field_of_another_entity(op);
+  return face_person_apply(connection, key.id,
+                           FaceTarget{assignment->person_id, assignment->source == OpSource::User});
+}
+
+// The dispatch on the entity kind.
 Result<bool, LibraryError> apply_by_kind(db::Connection& connection, const Op& op) {
   switch (entity_kind(op.entity)) {
     case EntityKind::Asset:
@@ -151,10 +185,9 @@ Result<bool, LibraryError> apply_by_kind(db::Connection& connection, const Op& o
     case EntityKind::Member:
       return apply_member(connection, std::get<MemberKey>(op.entity), op);
     case EntityKind::Person:
-      return make_unexpected(not_built("person"));
+      return apply_person(connection, std::get<PersonKey>(op.entity), op);
     case EntityKind::Face:
-      if (op.field != OpField::FacePerson) return field_of_another_entity(op);
-      return make_unexpected(not_built("face assignment"));
+      return apply_face(connection, std::get<FaceKey>(op.entity), op);
     case EntityKind::Setting:
       return apply_setting(connection, std::get<SettingKey>(op.entity), op);
     case EntityKind::Derived:

@@ -7,10 +7,9 @@
 // Entity kinds carried out here: settings (the `library_settings` row), derived markers
 // (nothing to write), every asset field (favorite, rating, deleted_at, the `edits` row of an
 // edit stack, the queued paths of file_added and file_removed), albums (with the member
-// clearing of an album delete) and members. People and face assignments are carried out by
-// their subsystem's appliers, which plug into the dispatch in apply.cpp (`apply_by_kind`);
-// until they are there, an operation of that kind fails with Database and the caller's
-// transaction is rolled back, so nothing is recorded as applied that was not.
+// clearing of an album delete), members, and people and face assignments (through the people
+// appliers, which settle merges and refresh the full-text person names in the same
+// transaction). A face assignment whose face row is not here yet waits in `sync_pending`.
 //
 // An operation whose value does not have its field's shape is skipped (and logged) before it
 // changes anything.

@@ -16,7 +16,7 @@
 #include "core/oplog/journal.h"
 #include "core/library/library_sql.h"
 #include "core/query/asset_hash_lookup.h"
-#include "core/query/fts_writer.h"
+#include "core/fts/fts_writer.h"
 
 namespace quillory {
 namespace {

@@ -85,19 +85,19 @@ Result<std::vector<Uuid>, LibraryError> asset_ids_decode(db::Statement& statemen
 Json asset_kind_json(AssetKind kind) { return Json(asset_kind_text(kind)); }
 
 Json asset_row_json(const AssetRow& row) {
-  Json out = Json::object();
-  out["id"] = row.id.to_string();
-  out["kind"] = asset_kind_json(row.kind);
-  out["width"] = json_or_null(row.width);
-  out["height"] = json_or_null(row.height);
-  out["duration_ms"] = json_or_null(row.duration_ms);
-  out["capture_time_unix_ms"] = json_or_null(row.capture_time);
-  out["orientation"] = json_or_null(row.orientation);
-  out["favorite"] = row.favorite;
-  out["rating"] = json_or_null(row.rating);
-  out["has_edits"] = row.has_edits;
-  out["missing"] = row.missing;
-  return out;
+  return json_object({
+      {"id", row.id.to_string()},
+      {"kind", asset_kind_json(row.kind)},
+      {"width", json_or_null(row.width)},
+      {"height", json_or_null(row.height)},
+      {"duration_ms", json_or_null(row.duration_ms)},
+      {"capture_time_unix_ms", json_or_null(row.capture_time)},
+      {"orientation", json_or_null(row.orientation)},
+      {"favorite", row.favorite},
+      {"rating", json_or_null(row.rating)},
+      {"has_edits", row.has_edits},
+      {"missing", row.missing},
+  });
 }
 
 Json asset_rows_json(const std::vector<AssetRow>& rows) {

@@ -99,30 +99,30 @@ Result<std::optional<AssetView>, LibraryError> asset_view_load(const Library& li
 }
 
 Json asset_view_json(const AssetView& view) {
-  Json out = Json::object();
-  out["id"] = view.id.to_string();
-  out["kind"] = asset_kind_json(view.kind);
-  out["original_path"] = view.original_path;
-  out["filename"] = view.filename;
-  out["mime_type"] = json_or_null(view.mime_type);
-  out["size_bytes"] = json_or_null(view.size_bytes);
-  out["width"] = json_or_null(view.width);
-  out["height"] = json_or_null(view.height);
-  out["duration_ms"] = json_or_null(view.duration_ms);
-  out["capture_time_unix_ms"] = json_or_null(view.capture_time);
-  out["orientation"] = json_or_null(view.orientation);
-  out["favorite"] = view.favorite;
-  out["rating"] = json_or_null(view.rating);
-  out["latitude"] = real_json(view.latitude);
-  out["longitude"] = real_json(view.longitude);
-  out["place"] = json_or_null(view.place);
-  out["imported_at_unix_ms"] = view.imported_at;
-  out["deleted_at_unix_ms"] = json_or_null(view.deleted_at);
-  out["has_thumbs"] = view.has_thumbs;
-  out["has_edits"] = view.has_edits;
-  out["missing_since_unix_ms"] = json_or_null(view.missing_since);
-  out["exif"] = view.exif;
-  return out;
+  return json_object({
+      {"id", view.id.to_string()},
+      {"kind", asset_kind_json(view.kind)},
+      {"original_path", view.original_path},
+      {"filename", view.filename},
+      {"mime_type", json_or_null(view.mime_type)},
+      {"size_bytes", json_or_null(view.size_bytes)},
+      {"width", json_or_null(view.width)},
+      {"height", json_or_null(view.height)},
+      {"duration_ms", json_or_null(view.duration_ms)},
+      {"capture_time_unix_ms", json_or_null(view.capture_time)},
+      {"orientation", json_or_null(view.orientation)},
+      {"favorite", view.favorite},
+      {"rating", json_or_null(view.rating)},
+      {"latitude", real_json(view.latitude)},
+      {"longitude", real_json(view.longitude)},
+      {"place", json_or_null(view.place)},
+      {"imported_at_unix_ms", view.imported_at},
+      {"deleted_at_unix_ms", json_or_null(view.deleted_at)},
+      {"has_thumbs", view.has_thumbs},
+      {"has_edits", view.has_edits},
+      {"missing_since_unix_ms", json_or_null(view.missing_since)},
+      {"exif", view.exif},
+  });
 }
 
 }  // namespace quillory

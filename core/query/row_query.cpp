@@ -4,16 +4,6 @@
 
 namespace quillory {
 
-Result<db::Statement, LibraryError> prepare_bound(db::Connection& connection, std::string_view sql,
-                                                  std::initializer_list<library_sql::SqlParam> params) {
-  auto statement = library_sql::prepare(connection, sql);
-  if (!statement) return make_unexpected(statement.error());
-  if (auto bound = library_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
-    return make_unexpected(bound.error());
-  }
-  return std::move(*statement);
-}
-
 Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& into,
                                        std::optional<std::string_view> time_column) {
   auto columns = asset_row_columns(statement);

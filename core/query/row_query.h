@@ -16,8 +16,7 @@
 
 namespace quillory {
 
-Result<db::Statement, LibraryError> prepare_bound(db::Connection& connection, std::string_view sql,
-                                                  std::initializer_list<library_sql::SqlParam> params);
+using library_sql::prepare_bound;
 
 // The rows that a page gathers, possibly from several statements, with an optional extra time
 // column per row (import or trash time), keyed by the id text exactly as stored.

@@ -135,12 +135,7 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::sp
 }
 
 Json thumb_record_json(const ThumbRecord& record) {
-  Json out = Json::object();
-  out["size"] = record.size;
-  out["path"] = record.path;
-  out["width"] = record.width;
-  out["height"] = record.height;
-  return out;
+  return json_object({{"size", record.size}, {"path", record.path}, {"width", record.width}, {"height", record.height}});
 }
 
 Json thumb_map_json(const ThumbMap& thumbs) {

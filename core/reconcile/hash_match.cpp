@@ -4,7 +4,7 @@
 #include "core/library/library_sql.h"
 #include "core/oplog/write_transaction.h"
 #include "core/query/asset_mutations.h"
-#include "core/query/fts_writer.h"
+#include "core/fts/fts_writer.h"
 
 namespace quillory {
 namespace {

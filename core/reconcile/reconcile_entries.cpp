@@ -35,10 +35,14 @@ class EntriesRun {
   }
 
   asio::awaitable<Result<ReconcileReport, LibraryError>> run() {
-    if (auto filled = backfill(); !filled) co_return make_unexpected(filled.error());
+    if (auto filled = write_facts(diff_.backfill, false, report_.unchanged); !filled) {
+      co_return make_unexpected(filled.error());
+    }
     auto rehashed = co_await rehash_changed();
     if (!rehashed) co_return make_unexpected(rehashed.error());
-    if (auto back = reappeared(); !back) co_return make_unexpected(back.error());
+    if (auto back = write_facts(diff_.reappeared, true, report_.cleared_missing); !back) {
+      co_return make_unexpected(back.error());
+    }
     auto returned = co_await rehash_returned();
     if (!returned) co_return make_unexpected(returned.error());
     std::vector<Candidate> candidates;
@@ -81,12 +85,16 @@ class EntriesRun {
     return std::nullopt;
   }
 
-  Status<LibraryError> backfill() {
-    for (const auto& [row, entry] : diff_.backfill) {
+  // Writes what the disk says of each row's file, counting every row written; `clear_missing` also
+  // takes the rows out of the missing state.
+  Status<LibraryError> write_facts(const std::vector<ReconcileDiff::RowAtEntry>& rows, bool clear_missing,
+                                   std::uint64_t& count) {
+    for (const auto& [row, entry] : rows) {
       const auto file = look(rows_[row].original_path);
       if (!file) continue;
-      if (auto written = asset_file_facts_write(library_.pool, rows_[row].id, *file, false); !written) return written;
-      ++report_.unchanged;
+      auto written = asset_file_facts_write(library_.pool, rows_[row].id, *file, clear_missing);
+      if (!written) return written;
+      ++count;
     }
     return {};
   }
@@ -112,16 +120,6 @@ class EntriesRun {
     co_return Status<LibraryError>{};
   }
   QUILLORY_ASIO_FRAMES_END
-
-  Status<LibraryError> reappeared() {
-    for (const auto& [row, entry] : diff_.reappeared) {
-      const auto file = look(rows_[row].original_path);
-      if (!file) continue;
-      if (auto written = asset_file_facts_write(library_.pool, rows_[row].id, *file, true); !written) return written;
-      ++report_.cleared_missing;
-    }
-    return {};
-  }
 
   // A file back at a path whose rows are all missing, but not with any one's size and time: only
   // its content tells whether it is one of them.

@@ -3,18 +3,18 @@
 namespace quillory {
 
 Json reconcile_report_json(const ReconcileReport& report) {
-  Json json = Json::object();
-  json["new_indexed"] = report.new_indexed;
-  json["repointed"] = report.repointed;
-  json["marked_missing"] = report.marked_missing;
-  json["cleared_missing"] = report.cleared_missing;
-  json["restored"] = report.restored;
-  json["unchanged"] = report.unchanged;
-  json["failed"] = report.failed;
-  json["skipped_new"] = report.skipped_new;
-  json["removed_rows"] = report.removed_rows;
-  json["cancelled"] = report.cancelled;
-  return json;
+  return json_object({
+      {"new_indexed", report.new_indexed},
+      {"repointed", report.repointed},
+      {"marked_missing", report.marked_missing},
+      {"cleared_missing", report.cleared_missing},
+      {"restored", report.restored},
+      {"unchanged", report.unchanged},
+      {"failed", report.failed},
+      {"skipped_new", report.skipped_new},
+      {"removed_rows", report.removed_rows},
+      {"cancelled", report.cancelled},
+  });
 }
 
 }  // namespace quillory

@@ -18,10 +18,13 @@ constexpr std::string_view kPeople =
     "WHERE p.name IS NOT NULL AND p.hidden = 0 AND p.retired = 0 AND search_lower(p.name) LIKE ?1 ESCAPE '\\' "
     "ORDER BY face_count DESC, p.name ASC LIMIT ?2";
 
+// Places are counted first and lower-cased once each: a place's rows all hold the same bytes, so
+// MIN(place) is the place, and naming an aggregate keeps the condition from moving back to
+// every row.
 constexpr std::string_view kPlaces =
-    "SELECT place, COUNT(*) AS asset_count FROM assets WHERE place IS NOT NULL "
-    "AND search_lower(place) LIKE ?1 ESCAPE '\\' AND deleted_at IS NULL "
-    "GROUP BY place ORDER BY asset_count DESC, place ASC LIMIT ?2";
+    "SELECT place, COUNT(*) AS asset_count FROM assets WHERE place IS NOT NULL AND deleted_at IS NULL "
+    "GROUP BY place HAVING search_lower(MIN(place)) LIKE ?1 ESCAPE '\\' "
+    "ORDER BY asset_count DESC, place ASC LIMIT ?2";
 
 constexpr std::string_view kAlbums =
     "SELECT id, name, kind, (SELECT COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "

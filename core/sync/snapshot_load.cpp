@@ -11,6 +11,8 @@
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
 #include "core/oplog/store.h"
+#include "core/people/person_names.h"
+#include "core/people/person_settle.h"
 #include "core/sync/snapshot_check.h"
 #include "core/sync/snapshot_files.h"
 
@@ -112,6 +114,10 @@ Status<LibraryError> replace_in_transaction(const SyncSite& site, db::Connection
   if (auto cursors = set_cursors(c, entry.second); !cursors) return cursors;
   const Hlc stamps[] = {entry.first};
   if (auto merged = hlc_receive(c, site.device, stamps, site.clock.now()); !merged) return merged;
+  // The local faces follow the replaced people: merges and deletions move them, and the names
+  // searched for each photo change with them.
+  if (auto settled = person_merges_settle(c); !settled) return settled;
+  if (auto refreshed = person_names_refresh_all(c); !refreshed) return refreshed;
   if (auto replayed = replay_outbox(c); !replayed) return replayed;
   return library_sql::check(transaction->commit());
 }

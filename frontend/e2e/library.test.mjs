@@ -53,6 +53,12 @@ async function gridCount(target) {
   return Number(/(\d+)/.exec(label)[1]);
 }
 
+/** The number of items the header gives for the library. */
+async function headerCount(target) {
+  const text = await target.locator('header').getByText(/^[\d,]+ items?$/).innerText();
+  return Number(text.replace(/\D/g, ''));
+}
+
 function tiles(target) {
   return target.locator('[role="listbox"] [data-asset-id]');
 }
@@ -102,6 +108,8 @@ describe('a new library and the real corpus', () => {
     assert.ok(imported > 40, summary);
     await dialog.getByRole('button', { name: 'Close' }).click();
     await dialog.waitFor({ state: 'detached' });
+    // The header's ring followed the import and whatever it started, and comes to rest.
+    await page.getByRole('button', { name: 'No background activity' }).waitFor({ timeout: 120000 });
   });
 
   test('every imported photo is in the grid, and the visible ones show their thumbnails', async () => {
@@ -210,6 +218,7 @@ describe('a new library and the real corpus', () => {
 
   test('trash from the keyboard and from the menu; the tiles leave the grid', async () => {
     const before = await gridCount(page);
+    const itemsBefore = await headerCount(page);
     await tiles(page).nth(0).click();
     await page.keyboard.press('Delete');
     await toast(page, 'Deleted 1 photo');
@@ -224,6 +233,10 @@ describe('a new library and the real corpus', () => {
     await page.getByRole('menuitem', { name: 'Delete 2 Photos' }).click();
     await toast(page, 'Deleted 2 photos');
     assert.equal(await selectedCount(page), 0);
+    await page.waitForFunction(
+      (count) => [...document.querySelectorAll('header *')].some((element) => element.textContent === `${count} items`),
+      itemsBefore - 3
+    );
   });
 
   test('Recently Deleted restores one and purges one after the confirmation', async () => {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -113,6 +116,40 @@ TEST(FsWatch, AFolderBeyondTheWatchLimitIsReportedOnceAndPassedOverOnATimer) {
     return true;
   });
   EXPECT_EQ(failures, 1u);
+}
+
+TEST(FsWatch, LostEventsAreMarkedForARescanAndFoldersMadeMeanwhileAreWatched) {
+  testing::TempDir dir;
+  Batches batches;
+  std::mutex gate;
+  std::unique_lock closed(gate);
+  std::atomic<bool> stalled{false};
+  FsBatchHandler record = batches.handler();
+  // The first batch holds the watcher's thread, so the kernel's queue fills up unread.
+  auto watcher = FsWatcher::start(dir.path(), {}, [&](FsBatch batch) {
+    if (!stalled.exchange(true)) std::lock_guard wait(gate);
+    record(std::move(batch));
+  });
+  ASSERT_TRUE(watcher) << watcher.error();
+  write_file(dir / "first.jpg");
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!stalled && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(stalled);
+
+  std::size_t queue_limit = 16384;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queue_limit;
+  // Three events each (created, modified, closed), in the watched root.
+  for (std::size_t i = 0; i < queue_limit / 3 + 1000; ++i) write_file(dir / ("f" + std::to_string(i)));
+  fs::create_directories(dir / "made-meanwhile");
+  closed.unlock();
+
+  EXPECT_TRUE(batches.wait_until([](const std::vector<FsBatch>& all) {
+    return std::any_of(all.begin(), all.end(), [](const FsBatch& batch) {
+      return std::any_of(batch.events.begin(), batch.events.end(), [](const FsEvent& e) { return e.needs_rescan; });
+    });
+  }));
+  write_file(dir / "made-meanwhile" / "x.jpg");
+  EXPECT_TRUE(batches.wait_for_paths({dir / "made-meanwhile" / "x.jpg"}));
 }
 
 TEST(FsWatch, ARootThatCannotBeWatchedFails) {

@@ -1,21 +1,37 @@
 // Smart albums on the generated 1 000 000-asset catalogue: the first page and the count of three
 // rules (camera contains, person is not, rating at least); p50 and p99 per call in ms as counters.
+// A count is kept until the catalogue changes, so its p99 (of five calls) is the first, counted
+// call and its p50 a repeated one.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "bench/support/call_percentiles.h"
 #include "bench/support/indexed_catalogue.h"
+#include "core/albums/asset_camera_texts.h"
 #include "core/albums/smart_album_pages.h"
 #include "core/albums/smart_rule.h"
 
 namespace quillory {
 namespace {
 
+// The catalogue with the stored camera texts filled, as the open of a library fills them; the
+// one-time fill is printed, not timed as a call.
 Library& library() {
-  static std::shared_ptr<Library> made = bench::indexed_catalogue();
+  static std::shared_ptr<Library> made = [] {
+    std::shared_ptr<Library> opened = bench::indexed_catalogue();
+    auto connection = opened->pool.acquire().value();
+    const auto start = std::chrono::steady_clock::now();
+    auto filled = asset_camera_backfill(*connection);
+    if (!filled) std::abort();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "camera texts of %zu assets stored in %.1f s\n", *filled, took.count());
+    return opened;
+  }();
   return *made;
 }
 
@@ -40,6 +56,7 @@ SmartRule rule(int which) {
 
 void BM_SmartPage(benchmark::State& state) {
   const SmartRule r = rule(static_cast<int>(state.range(0)));
+  library();  // opened and filled before the first call is timed
   bench::measure_percentiles(state, [&](std::size_t) {
     if (!smart_album_page(library(), r, std::nullopt, std::nullopt)) std::abort();
   });
@@ -47,6 +64,7 @@ void BM_SmartPage(benchmark::State& state) {
 
 void BM_SmartCount(benchmark::State& state) {
   const SmartRule r = rule(static_cast<int>(state.range(0)));
+  library();
   bench::measure_percentiles(state, [&](std::size_t) {
     if (!smart_album_count(library(), r)) std::abort();
   });

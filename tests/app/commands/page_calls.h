@@ -3,6 +3,7 @@
 // channel messages and events that arrive before each answer kept in order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class PageCalls {
     return id;
   }
   Json answer(int id) {
+    for (auto it = early_answers_.begin(); it != early_answers_.end(); ++it) {
+      if ((*it)["id"] != id) continue;
+      Json answer = *it;
+      early_answers_.erase(it);
+      return answer;
+    }
     Json answer;
     socket_.read_until([&](const Json& frame) {
       if (frame.contains("channel")) messages.push_back(frame);
@@ -50,6 +57,22 @@ class PageCalls {
       return true;
     });
     return answer;
+  }
+  // Reads the frames of a started call until one of its channel messages satisfies `until`
+  // (true) or its answer comes first (false; answer() then has it).
+  bool wait_message(int id, const std::function<bool(const Json&)>& until) {
+    bool matched = false;
+    socket_.read_until([&](const Json& frame) {
+      if (frame.contains("channel")) {
+        messages.push_back(frame);
+        matched = frame.contains("message") && until(frame["message"]);
+        return matched;
+      }
+      if (!frame.contains("id") || frame["id"] != id) return false;
+      early_answers_.push_back(frame);
+      return true;
+    });
+    return matched;
   }
   Json ok(const std::string& command, const Json& args = Json::object()) {
     Json answer = call(command, args);
@@ -68,6 +91,7 @@ class PageCalls {
  private:
   WsClient socket_;
   int next_id_ = 0;
+  std::vector<Json> early_answers_;  // read by wait_message before answer() asked for them
 };
 
 }  // namespace quillory::testing

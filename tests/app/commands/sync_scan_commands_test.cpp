@@ -2,16 +2,17 @@
 // library folder that another program copies files into.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/editor/export/image_encode.h"
 #include "core/jobs/library_job.h"
+#include "core/library/library_paths.h"
+#include "tests/app/commands/library_watch_calls.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/library_install/library_fixture.h"
 
@@ -20,20 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void write_jpeg(const fs::path& path, std::uint8_t shade) {
-  fs::create_directories(path.parent_path());
-  DecodedImage image{std::vector<std::uint8_t>(std::size_t{24} * 16 * 4, shade), 24, 16};
-  std::ofstream(path, std::ios::binary) << jpeg_encode_rgb(image, 90).value();
-}
-
-constexpr int kChannel = 5;
-const Json kScanArgs = Json{{"importerOffsetMinutes", 0}, {"onEvent", {{"channel", kChannel}}}};
+using testing::kScanArgs;
+using testing::kScanChannel;
+using testing::write_jpeg;
 
 std::vector<Json> progress_sent(testing::WireProgram& program) {
   std::vector<Json> out;
   for (const Json& frame : program.messages()) {
-    if (frame["channel"] == kChannel && frame.contains("message")) out.push_back(frame["message"]);
+    if (frame["channel"] == kScanChannel && frame.contains("message")) out.push_back(frame["message"]);
   }
   return out;
 }
@@ -74,7 +69,7 @@ TEST(SyncScanCommands, TheWatchIndexesCopiesAndEndsWhenAnotherLibraryIsOpened) {
 
   // The watcher comes up inside the command: copy files in until one is indexed.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  std::uint8_t shade = 0;
+  int shade = 0;
   while (asset_count(program) == 0 && std::chrono::steady_clock::now() < deadline) {
     ++shade;
     write_jpeg(library / "2025" / ("copy" + std::to_string(shade) + ".jpg"), shade);
@@ -86,6 +81,60 @@ TEST(SyncScanCommands, TheWatchIndexesCopiesAndEndsWhenAnotherLibraryIsOpened) {
   write_jpeg(library / "late.jpg", 200);  // the watch notices the switch at its next batch
   const Json ended = watch_page.answer(watch);
   EXPECT_EQ(ended, (Json{{"id", watch}, {"ok", nullptr}}));
+}
+
+TEST(SyncScanCommands, ACancelDuringAScanEndsItEarlyWhileACancelBeforeItHasNoEffect) {
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const fs::path library = computer.dir / "library";
+  ASSERT_EQ(program.ok("library_create", Json{{"path", library.native()}})["kind"], "ready");
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i) write_jpeg(library / "card" / ("p" + std::to_string(i) + ".jpg"), i);
+
+  program.ok("job_cancel", Json{{"kind", "sync"}});
+  testing::PageCalls scan_page(program.fixture->port(), program.fixture->main_token());
+  const int scan = scan_page.start("library_sync_scan", kScanArgs);
+  ASSERT_TRUE(scan_page.wait_message(scan, [](const Json& message) { return message["type"] == "progress"; }))
+      << "the cancel given before the scan stopped it";
+  program.ok("job_cancel", Json{{"kind", "sync"}});
+  const Json answer = scan_page.answer(scan);
+  ASSERT_TRUE(answer.contains("ok")) << answer;
+  const Json& report = answer["ok"];
+  EXPECT_EQ(report["cancelled"], true);
+  const int indexed = report["new_indexed"].get<int>();
+  EXPECT_GT(indexed, 0);
+  EXPECT_LT(indexed, kFiles);
+  EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT COUNT(*) FROM assets"),
+            std::vector<std::string>{std::to_string(indexed)});
+
+  const Json rest = program.ok("library_sync_scan", kScanArgs);
+  EXPECT_EQ(rest["cancelled"], false);
+  EXPECT_EQ(rest["new_indexed"].get<int>() + indexed, kFiles) << "the next scan takes up the rest";
+}
+
+TEST(SyncScanCommands, AWatchWhoseFolderStopsAnsweringEndsWithThatAndSendsNothingForIt) {
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const fs::path library = computer.dir / "library";
+  ASSERT_EQ(program.ok("library_create", Json{{"path", library.native()}})["kind"], "ready");
+  testing::PageCalls watch_page(program.fixture->port(), program.fixture->main_token());
+  const int watch = watch_page.start("library_watch", kScanArgs);
+  int seed = 0;
+  ASSERT_TRUE(testing::eventually([&] {
+    ++seed;
+    write_jpeg(library / "2025" / ("copy" + std::to_string(seed) + ".jpg"), seed);
+    std::this_thread::sleep_for(300ms);
+    return asset_count(program) > 0;
+  }));
+
+  // The folder no longer holds this library (a share that went away leaves an empty mount).
+  fs::rename(dot_dir(library) / "library.json", computer.dir / "library.json");
+  write_jpeg(library / "late" / "x.jpg", 500);
+  const Json ended = watch_page.answer(watch);
+  EXPECT_EQ(ended, (Json{{"id", watch}, {"error", "the library folder " + library.string() + " isn't reachable"}}));
+  const std::vector<std::string> sent = testing::progress_types(watch_page.messages);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "scanning"), std::count(sent.begin(), sent.end(), "finished"))
+      << "the failed folder reconcile sent nothing";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/albums/asset_camera_texts.h"
 #include "core/albums/exif_sql_functions.h"
 #include "core/query/page_cursor.h"
 #include "tests/core/albums/album_library_fixture.h"
@@ -87,8 +88,9 @@ class SmartAlbumPages : public testing::AlbumLibraryTest {
     sql += " ORDER BY a.capture_time IS NULL, a.capture_time DESC, a.id ASC LIMIT ?";
     binds.emplace_back(static_cast<std::int64_t>(limit));
     auto c = connection();
+    EXPECT_TRUE(exif_sql_functions_register(*c));
     auto statement = c->prepare(sql);
-    EXPECT_TRUE(statement);
+    EXPECT_TRUE(statement) << statement.error().message;
     for (std::size_t i = 0; i < binds.size(); ++i) {
       const int at = static_cast<int>(i + 1);
       if (const auto* text = std::get_if<std::string>(&binds[i])) {
@@ -262,6 +264,62 @@ TEST_F(SmartAlbumPages, ReportsCompileAndCursorFailures) {
                               std::string("nonsense"), std::nullopt);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message().rfind("library error: ", 0), 0u) << bad.error().message();
+}
+
+// Camera and lens rules compare the stored texts of rows read ahead and read the JSON of the
+// others; either way they answer what reading every row's JSON answers.
+TEST_F(SmartAlbumPages, CameraRulesAnswerAsTheJsonSaysWhetherOrNotItsTextsAreStored) {
+  const char* const jsons[] = {R"({"Primary.Make":"Canon","Primary.Model":"Canon EOS R5","Primary.LensModel":"RF 50mm"})",
+                               R"({"Primary.Make":"NIKON","Primary.Model":"Z 6"})",
+                               R"({"Primary.Model":"canon eos 5d"})",
+                               "not json",
+                               R"({"Primary.Make":3})"};
+  std::vector<std::string> stale;
+  for (int i = 0; i < 15; ++i) {
+    const std::string id = add({.capture_time = std::to_string(i)});
+    const std::string json = jsons[i % 5];
+    if (i % 3 == 0) {
+      exec("INSERT INTO exif (asset_id, json) VALUES ('" + id + "', '" + json + "')");
+    } else {
+      auto c = connection();
+      ASSERT_TRUE(exif_row_insert(*c, id, i % 3 == 1 ? json : jsons[(i + 1) % 5]));
+      if (i % 3 == 2) stale.push_back(id);
+    }
+  }
+  add({});  // no EXIF row at all
+  // A changed JSON makes its stored texts unread again.
+  for (const std::string& id : stale) {
+    exec("UPDATE exif SET json = '" + std::string(jsons[0]) + "' WHERE asset_id = '" + id + "'");
+  }
+  auto literal = [&](const char* column, TextMatch op, const std::string& value) {
+    CompiledRule compiled;
+    compiled.condition = text_match_sql(column, op, value, compiled.binds);
+    return literal_page(compiled, std::nullopt, 1000);
+  };
+  const struct {
+    const char* field;
+    const char* column;
+  } fields[] = {{"camera", "exif_make_model(e.json)"}, {"lens", "exif_lens(e.json)"}};
+  const std::pair<const char*, TextMatch> ops[] = {
+      {"equals", TextMatch::Equals}, {"starts_with", TextMatch::StartsWith}, {"contains", TextMatch::Contains}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& field : fields) {
+      for (const auto& [op_text, op] : ops) {
+        for (const std::string& value : std::vector<std::string>{"Canon", "Canon EOS R5", "NIKON Z", "RF", "", "z 6"}) {
+          const Json predicate{{"kind", "predicate"}, {"field", field.field}, {"op", op_text}, {"value", value}};
+          EXPECT_EQ(matches(predicate.dump()), literal(field.column, op, value)) << predicate.dump() << " pass " << pass;
+        }
+      }
+    }
+    // The second pass runs with every row's texts stored.
+    auto c = connection();
+    auto filled = asset_camera_backfill(*c);
+    ASSERT_TRUE(filled) << filled.error().message();
+    if (pass == 0) {
+      EXPECT_EQ(*filled, 5u + stale.size() + 1);
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE camera_read <> 1"), 0);
 }
 
 TEST(ExifSqlFunctions, JoinMakeAndModelOnceAndAnswerNothingForJunk) {

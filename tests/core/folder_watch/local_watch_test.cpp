@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -87,6 +88,26 @@ TEST(LocalWatch, CopiesReachTheReconcileAsTheirFoldersAndAFailureEndsTheWatch) {
   ASSERT_TRUE(ended);
   ASSERT_FALSE(*ended);
   EXPECT_EQ(ended->error(), "the reconcile failed");
+}
+
+TEST(LocalWatch, AWatcherThatLostTrackOfTheFolderReconcilesTheWholeLibrary) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "root");
+  Reconciles reconciles;
+  Task<Status<std::string>> watch = spawn(local_watch_run(dir / "root", [] { return true; }, reconciles.runner()));
+  int probes = 0;
+  ASSERT_TRUE(reconciles.wait([&](const auto& runs) {
+    std::ofstream(dir / "root" / ("probe" + std::to_string(++probes) + ".jpg")) << "x";
+    return !runs.empty();
+  }));
+  // The watcher reports the move as an error, as it reports lost events: a rescan.
+  fs::rename(dir / "root", dir / "moved");
+  EXPECT_TRUE(reconciles.wait([](const auto& runs) {
+    return std::find(runs.begin(), runs.end(), std::nullopt) != runs.end();
+  }));
+  reconciles.fail = true;
+  std::ofstream(dir / "moved" / "late.jpg") << "x";
+  EXPECT_TRUE(watch.wait());
 }
 
 TEST(LocalWatch, EndsQuietlyWhenTheLibraryWasReplaced) {

@@ -50,6 +50,9 @@ TEST_F(AssetRows, OneTransactionWritesTheAssetAndEverythingAboutIt) {
                   "media_type_scan_status || ' ' || (duration_ms IS NULL) FROM assets WHERE id = '" + id + "'"),
             std::vector<std::string>{"photo 500x375 1 image/jpeg 59059 50.5 8.25 1600000000000 scanned 1"});
   EXPECT_EQ(texts("SELECT json FROM exif"), std::vector<std::string>{R"({"Primary.Make":"Apple","Primary.Model":"iPhone SE"})"});
+  // The camera texts that smart rules compare are stored with the row.
+  EXPECT_EQ(texts("SELECT make_model || '|' || (lens IS NULL) || camera_read FROM assets"),
+            std::vector<std::string>{"Apple iPhone SE|11"});
   EXPECT_EQ(texts("SELECT media_type FROM asset_media_types"), std::vector<std::string>{"panorama"});
   EXPECT_EQ(texts("SELECT path || ' ' || width || 'x' || height FROM thumbs"),
             std::vector<std::string>{".quillory/thumbnails/01/x.512.webp 512x384"});

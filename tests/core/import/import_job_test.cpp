@@ -187,6 +187,9 @@ TEST_F(ImportJobTest, AWriteFailureFailsThatFileLeavingNothingOfItAndTheImportGo
   // Bytes after the picture's end are ignored by decoders, so this is a picture of 2 MiB.
   testing::write_file(dir_ / "in" / "big.jpg", jpeg_encode_rgb(image, 90).value() + std::string(2 << 20, '\0'));
   write_jpeg(dir_ / "in" / "small.jpg", 8);
+  // The limit holds for every file of the process: the catalogue's write-ahead log starts empty,
+  // so that the import's own rows stay within it whatever the schema made before.
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
   const rlimit limited{1 << 20, before.rlim_max};

@@ -53,8 +53,10 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'index' "
                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
             (Texts{"idx_album_members_position", "idx_albums_sort_order",
-                   "idx_asset_media_types_type", "idx_asset_tags_label", "idx_assets_capture", "idx_assets_face_scan",
+                   "idx_asset_media_types_type", "idx_asset_tags_label", "idx_assets_camera_unread",
+                   "idx_assets_capture", "idx_assets_face_scan",
                    "idx_assets_imported", "idx_assets_live_capture", "idx_assets_live_imported",
+                   "idx_assets_live_place",
                    "idx_assets_media_type_scan", "idx_assets_ocr_status", "idx_assets_original_path",
                    "idx_assets_tag_status", "idx_assets_trash", "idx_face_embeddings_face",
                    "idx_faces_asset_person", "idx_faces_assigned_person", "idx_faces_person",
@@ -64,7 +66,7 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "duration_ms", "capture_time", "imported_at", "deleted_at", "favorite", "rating",
                    "orientation", "mime_type", "size_bytes", "latitude", "longitude", "place",
                    "face_scan_status", "media_type_scan_status", "file_mtime_ms", "missing_since",
-                   "ocr_status", "tag_status"}));
+                   "ocr_status", "tag_status", "make_model", "lens", "camera_read"}));
   EXPECT_EQ(columns("faces"), (Texts{"id", "asset_id", "bbox_x", "bbox_y", "bbox_w", "bbox_h",
                                      "quality", "person_id", "assigned_by_user",
                                      "assigned_person_id"}));

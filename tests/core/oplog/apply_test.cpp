@@ -109,14 +109,5 @@ TEST_F(Apply, AddedAndRemovedPathsAreQueued) {
   EXPECT_EQ(text_of("SELECT removed_ms FROM sync_removed_paths WHERE path = 'c.jpg'"), "45");
 }
 
-TEST_F(Apply, KindsWithoutTheirApplierFailInsteadOfPretending) {
-  const Uuid person = Uuid::new_v4();
-  auto done = apply(Op{Hlc{1, 0, kDevice}, PersonKey{person}, OpField::PersonName, std::string("x")});
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().kind, LibraryErrorKind::Database);
-  EXPECT_FALSE(apply(Op{Hlc{1, 0, kDevice}, FaceKey{person}, OpField::FacePerson, FaceAssignment{}}));
-  EXPECT_EQ(stats_.applied, 0u);
-}
-
 }  // namespace
 }  // namespace quillory

@@ -10,8 +10,8 @@
 #include "core/db/transaction.h"
 #include "core/query/asset_mutations.h"
 #include "core/query/asset_purge.h"
-#include "core/query/fts_person_names.h"
-#include "core/query/fts_writer.h"
+#include "core/people/person_names.h"
+#include "core/fts/fts_writer.h"
 #include "tests/core/query/fts_index_check.h"
 #include "tests/core/query/open_library_fixture.h"
 
@@ -96,20 +96,20 @@ TEST_F(FtsCatalogue, ARandomSequenceOfChangesKeepsIndexMapAndCatalogueInStep) {
       const std::string person = pick(people);
       testing::exec_ok(*c, "UPDATE people SET name = 'N" + std::to_string(step) + " " + words() + "' WHERE id = '" +
                                person + "'");
-      ASSERT_TRUE(fts_refresh_person_names_of_person(*c, id_of(person)));
+      ASSERT_TRUE(person_names_refresh_of_person(*c, id_of(person)));
     } else if (kind == 5) {  // a face found on an asset, with or without a person
       const std::string asset = pick(assets);
       const std::string person = random_() % 4 == 0 ? "NULL" : "'" + pick(people) + "'";
       testing::exec_ok(*c, "INSERT INTO faces (id, asset_id, person_id) VALUES ('" + Uuid::new_v4().to_string() +
                                "', '" + asset + "', " + person + ")");
-      ASSERT_TRUE(fts_refresh_person_names(*c, id_of(asset)));
+      ASSERT_TRUE(person_names_refresh_fts(*c, std::vector{asset}));
     } else if (kind == 6) {  // merging one person into another
       const std::string from = pick(people);
       const std::string into = pick(people);
       const auto touched = testing::column_texts(*c, "SELECT DISTINCT asset_id FROM faces WHERE person_id = '" + from + "'");
       testing::exec_ok(*c, "UPDATE faces SET person_id = '" + into + "' WHERE person_id = '" + from + "'");
       if (from != into) testing::exec_ok(*c, "UPDATE people SET retired = 1 WHERE id = '" + from + "'");
-      for (const std::string& asset : touched) ASSERT_TRUE(fts_refresh_person_names(*c, id_of(asset)));
+      for (const std::string& asset : touched) ASSERT_TRUE(person_names_refresh_fts(*c, std::vector{asset}));
     } else if (kind == 7) {  // albums come and go and gain members; no indexed text changes
       if (albums.empty() || random_() % 2 == 0) {
         albums.push_back(Uuid::new_v4().to_string());

@@ -1,5 +1,5 @@
 // The full-text index writer keeps the contentless index and its verbatim map in step.
-#include "core/query/fts_writer.h"
+#include "core/fts/fts_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/query/fts_writer.h"
+#include "core/fts/fts_writer.h"
 #include "core/query/row_query.h"
 #include "core/search/search_text.h"
 #include "tests/core/query/open_library_fixture.h"

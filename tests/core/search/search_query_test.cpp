@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/query/fts_writer.h"
+#include "core/db/like_pattern.h"
+#include "core/fts/fts_writer.h"
 #include "core/search/search_text.h"
 #include "tests/core/query/open_library_fixture.h"
 
@@ -205,6 +206,32 @@ TEST_F(SearchQuery, NameGroupsFollowTheirRules) {
   EXPECT_TRUE(run("elodie").people.empty()) << "accents are compared, not folded";
   EXPECT_EQ(places_of(run("%")), (std::vector<Named>{{"100% Paris_", 1}}));
   EXPECT_EQ(places_of(run("_")), (std::vector<Named>{{"100% Paris_", 1}}));
+}
+
+// Places are counted per place before their names are compared; the answer is that of comparing
+// every asset's place.
+TEST_F(SearchQuery, PlacesAnswerWhatComparingEveryAssetsPlaceAnswers) {
+  const char* const places[] = {"Zürich", "ZÜRICH", "zürich", "Paris", "paris", "100% Paris_", "Über", "a"};
+  for (int i = 0; i < 60; ++i) {
+    photo("p" + std::to_string(i) + ".jpg", places[i * 7 % 8], std::nullopt,
+          i % 9 == 0 ? std::optional<std::int64_t>(5) : std::nullopt);
+  }
+  photo("none.jpg");
+  auto row_by_row = [&](const std::string& query) {
+    auto c = connection();
+    EXPECT_TRUE(search_functions_register(*c));
+    auto statement = c->prepare(
+        "SELECT place, COUNT(*) AS asset_count FROM assets WHERE place IS NOT NULL "
+        "AND search_lower(place) LIKE ?1 ESCAPE '\\' AND deleted_at IS NULL "
+        "GROUP BY place ORDER BY asset_count DESC, place ASC LIMIT 12");
+    EXPECT_TRUE(statement && statement->bind_text(1, db::like_contains(search_lower(search_trim(query)))));
+    std::vector<Named> out;
+    while (statement->step().value()) out.push_back({statement->column_text(0), statement->column_int64(1)});
+    return out;
+  };
+  for (const char* query : {"zü", "ZÜ", "ür", "PAR", "%", "_", "a", "über", "x"}) {
+    EXPECT_EQ(places_of(run(query)), row_by_row(query)) << query;
+  }
 }
 
 TEST_F(SearchQuery, EveryPrefixOfARealQueryAnswersItsGroups) {

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { MEDIA_TYPES } from '$lib/stores/navigation.svelte';
 import { durationText } from './formats';
 import { arrowTarget } from './grid-keys';
-import { layoutJustified, placeTiles, tilesInRect, visibleRange } from './layout';
+import { GridFlow, layoutJustified, tilesInRect, visibleRange } from './layout';
 import { gridMenu, trashMenu } from './menus';
 import { prefetchPaths, ThumbPrefetcher } from './prefetch';
 import { SelectionStore } from './selection.svelte';
@@ -38,6 +38,54 @@ describe('justified rows', () => {
     expect(layout.totalHeight).toBe(628);
     expect(layoutJustified([item('a', 1, 1)], 0)).toEqual({ rows: [], totalHeight: 0 });
     expect(layoutJustified([], 500).rows).toEqual([]);
+  });
+});
+
+describe('growing layout', () => {
+  // Shapes that close rows after one, two, three or more items.
+  const shapes = [item('', 5, 1), item('', 1, 1), item('', 3, 2), item('', 1, 3), item('', 16, 9), item('', 0, 0)];
+  const items = Array.from({ length: 500 }, (_, index) => ({ ...shapes[(index * 7) % shapes.length], id: `i${index}` }));
+
+  it.each([
+    ['one item at a time', 1],
+    ['pages of 7', 7],
+    ['pages of 200', 200]
+  ])('lays out %s exactly as all at once', (_, size) => {
+    const whole = new GridFlow(1000);
+    whole.append(items);
+    const grown = new GridFlow(1000);
+    for (let start = 0; start < items.length; start += size) grown.append(items.slice(start, start + size));
+    expect(grown.bands).toEqual(whole.bands);
+    expect(grown.totalHeight).toBe(whole.totalHeight);
+    expect(grown.rowIds).toEqual(whole.rowIds);
+    expect([...grown.placed]).toEqual([...whole.placed]);
+  });
+
+  it('keeps full rows as they were and re-flows only the unfinished last row', () => {
+    const flow = new GridFlow(1000);
+    flow.append([item('a', 5, 1), item('b', 1, 1)]);
+    const full = flow.bands[0];
+    flow.append([item('c', 4, 1)]);
+    expect(flow.bands[0]).toBe(full);
+    expect(flow.rowIds).toEqual([['a'], ['b', 'c']]);
+    expect(flow.placed.get('b')).toMatchObject({ row: 1, y: 204, x: 0, width: 199.2, height: 199.2 });
+  });
+
+  it('stacks sections under their headings without further gaps, each laid out on its own', () => {
+    const flow = new GridFlow(1000);
+    flow.heading('today', 40);
+    flow.append([item('a', 1, 1)]);
+    flow.heading('yesterday', 40);
+    flow.append([item('b', 1, 1)]);
+    flow.append([item('c', 1, 1)]);
+    expect(flow.bands.map((band) => [band.heading ?? band.tiles.map((tile) => tile.id).join(), band.y])).toEqual([
+      ['today', 0],
+      ['a', 40],
+      ['yesterday', 260],
+      ['b,c', 300]
+    ]);
+    expect(flow.totalHeight).toBe(520);
+    expect(flow.placed.get('c')).toMatchObject({ row: 1, y: 300 });
   });
 });
 
@@ -104,14 +152,16 @@ describe('selection', () => {
 });
 
 describe('marquee hit test and arrow keys', () => {
-  const layout = layoutJustified([item('a', 1, 1), item('b', 1, 1), item('c', 3, 1), item('d', 1, 1), item('e', 1, 1)], 1000);
-  const placed = placeTiles(layout.rows);
-  const rowIds = layout.rows.map((row) => row.tiles.map((tile) => tile.id));
+  const flow = new GridFlow(1000);
+  flow.append([item('a', 1, 1), item('b', 1, 1), item('c', 3, 1), item('d', 1, 1), item('e', 1, 1)]);
+  const { placed, rowIds } = flow;
   const order = ['a', 'b', 'c', 'd', 'e'];
 
-  it('counts tiles whose edges only touch the rectangle', () => {
+  it('counts tiles whose edges only touch the rectangle, in layout order', () => {
     const b = placed.get('b')!;
-    expect(tilesInRect(placed, { left: b.x - 4, top: 10, right: b.x, bottom: 12 }).sort()).toEqual(['a', 'b']);
+    expect(tilesInRect(flow.tileRows, { left: b.x - 4, top: 10, right: b.x, bottom: 12 })).toEqual(['a', 'b']);
+    const d = placed.get('d')!;
+    expect(tilesInRect(flow.tileRows, { left: 0, top: d.y - 4, right: 1000, bottom: d.y })).toEqual(['a', 'b', 'c', 'd', 'e']);
   });
 
   it('moves along the order, clamps at the ends, and takes the nearest tile of the next row', () => {

@@ -11,6 +11,15 @@ export function durationText(durationMs: number | null | undefined): string {
   return hours > 0 ? `${hours}:${String(minutes).padStart(2, '0')}:${rest}` : `${minutes}:${rest}`;
 }
 
+const DAY_MS = 86_400_000;
+
+/** How long an asset has been in the trash: whole days, "Today" under one, a fallback when unknown. */
+export function trashAgeText(trashedAt: number | undefined, now: number, t: (key: string, values?: { days: number }) => string): string {
+  if (trashedAt === undefined) return t('recentlyDeleted.deletedFallback');
+  const days = Math.floor((now - trashedAt) / DAY_MS);
+  return days <= 0 ? t('recentlyDeleted.today') : t('recentlyDeleted.daysAgo', { days });
+}
+
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
 /** One formatter per locale and options, built once. */

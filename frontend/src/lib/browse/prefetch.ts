@@ -7,7 +7,7 @@ export interface PrefetchRow {
 }
 
 export interface PrefetchInput {
-  rows: PrefetchRow[];
+  rows: readonly PrefetchRow[];
   thumbsById: ReadonlyMap<string, ThumbRecord[]> | Record<string, ThumbRecord[]>;
   scrollTop: number;
   viewportHeight: number;

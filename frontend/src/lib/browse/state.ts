@@ -1,6 +1,7 @@
 import { ImportStore } from '$lib/importing/import-store.svelte';
 import { AssetChangesStore, RevealRequestStore } from './asset-changes.svelte';
 import { BrowseModeStore } from './browse-mode.svelte';
+import { FirstPageGate } from './first-page.svelte';
 import { SelectionStore } from './selection.svelte';
 import { NavOrderStore, SidebarStore } from './sidebar.svelte';
 import { ViewHeaderStore } from './view-header.svelte';
@@ -14,6 +15,7 @@ export const viewHeader = new ViewHeaderStore();
 export const sidebar = new SidebarStore();
 export const navOrder = new NavOrderStore();
 export const importStore = new ImportStore();
+export const firstPage = new FirstPageGate();
 
 /**
  * The viewer and the editor register how they open here; until one has, opening it does nothing.

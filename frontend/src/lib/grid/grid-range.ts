@@ -3,7 +3,7 @@ import { formatDateRange, GRID_RANGE_OPTIONS } from '$lib/browse/formats';
 
 /** The dates of the rows in view, as the header shows them; null when none is dated. */
 export function visibleDateRange(
-  rows: LayoutRow[],
+  rows: readonly LayoutRow[],
   scrollTop: number,
   viewportHeight: number,
   captureTime: (id: string) => number | null | undefined,

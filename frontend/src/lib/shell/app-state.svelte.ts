@@ -1,4 +1,8 @@
-import { browseMode, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
+import { ActivityMonitor } from '$lib/activity/activity-monitor.svelte';
+import { rowTitle } from '$lib/activity/activity-logic';
+import { importSource, reconcileSource, videoThumbSource } from '$lib/activity/sources';
+import { browseMode, importStore, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
+import { t } from '$lib/i18n/index.svelte';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
@@ -31,6 +35,16 @@ export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
 export const search = new SearchStore();
 export const videoThumbs = new VideoThumbStore();
+
+/** The header's ring over the jobs that run in the background; owners without a screen here yet add theirs. */
+export const activity = new ActivityMonitor(
+  { import: importSource(importStore), thumbnails: videoThumbSource(videoThumbs), sync: reconcileSource(reconcileTracker) },
+  {
+    paused: () => backgroundYield.paused,
+    importDialogVisible: () => importStore.isDialogVisible,
+    title: (row) => rowTitle(row, t)
+  }
+);
 
 /** A photo chosen in search is shown in the All grid, which scrolls to it, selects and pulses it. */
 export const revealRequests: { reveal: (assetId: string) => void } = {

@@ -1,8 +1,5 @@
-import type { AssetRow } from '$lib/ipc/command-records';
-import { layoutJustified, type LayoutRow } from '$lib/browse/layout';
+import type { Sections } from '$lib/browse/justified-pages.svelte';
 import { dateFormatter } from '$lib/browse/formats';
-
-export const HEADER_HEIGHT = 40;
 
 /** The local calendar date of an instant, as year-month-day. */
 export function localDateKey(ms: number): string {
@@ -11,22 +8,11 @@ export function localDateKey(ms: number): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-export interface RecentsSection {
-  key: string;
-  rows: AssetRow[];
-}
-
-/** Consecutive rows imported on the same local day; an unknown import time counts as the epoch. */
-export function recentsSections(rows: AssetRow[], importedAt: ReadonlyMap<string, number>): RecentsSection[] {
-  const sections: RecentsSection[] = [];
-  for (const row of rows) {
-    const key = localDateKey(importedAt.get(row.id) ?? 0);
-    const last = sections.at(-1);
-    if (last && last.key === key) last.rows.push(row);
-    else sections.push({ key, rows: [row] });
-  }
-  return sections;
-}
+/** Consecutive rows imported on the same local day, under a 40 px heading; an unknown import time counts as the epoch. */
+export const RECENTS_SECTIONS: Sections = {
+  key: (row, listing) => localDateKey(listing.times.get(row.id) ?? 0),
+  headingHeight: 40
+};
 
 type Translate = (key: string) => string;
 
@@ -39,22 +25,4 @@ export function sectionLabel(key: string, today: Date, locale: string, t: Transl
   const options: Intl.DateTimeFormatOptions = { weekday: 'long', month: 'long', day: 'numeric' };
   if (year !== today.getFullYear()) options.year = 'numeric';
   return dateFormatter(locale, options).format(new Date(year, month - 1, day));
-}
-
-/** Heading rows and tile rows stacked without further gaps. */
-export function recentsLayout(
-  sections: RecentsSection[],
-  width: number,
-  label: (key: string) => string
-): { rows: (LayoutRow & { heading?: string })[]; totalHeight: number } {
-  const rows: (LayoutRow & { heading?: string })[] = [];
-  let y = 0;
-  for (const section of sections) {
-    rows.push({ y, height: HEADER_HEIGHT, tiles: [], heading: label(section.key) });
-    y += HEADER_HEIGHT;
-    const layout = layoutJustified(section.rows.map((row) => ({ id: row.id, width: row.width ?? 1, height: row.height ?? 1 })), width);
-    for (const row of layout.rows) rows.push({ ...row, y: y + row.y });
-    y += layout.totalHeight;
-  }
-  return { rows, totalHeight: y };
 }

@@ -215,6 +215,22 @@ const browseDe: BrowseCatalogue = {
     couldNotDelete: 'Löschen fehlgeschlagen',
     restoredPhotos: '{count, plural, one {# Foto wiederhergestellt} other {# Fotos wiederhergestellt}}'
   },
+  activity: {
+    title: {
+      cancelling: 'Wird abgebrochen…',
+      import: { running: 'Fotos werden importiert', done: 'Import abgeschlossen', failed: 'Import mit Fehlern abgeschlossen' },
+      faceScan: { running: 'Gesichter werden erkannt', done: 'Suche abgeschlossen', failed: 'Suche angehalten' },
+      ocrScan: { running: 'Text in Fotos wird gelesen', done: 'Textindex fertig', failed: 'Textindex angehalten' },
+      tagScan: { running: 'Szenen und Objekte werden verschlagwortet', done: 'Verschlagwortung fertig', failed: 'Verschlagwortung angehalten' },
+      faceCrops: { running: 'Gesichtsvorschauen werden geschärft', done: 'Gesichtsvorschauen fertig', failed: 'Gesichtsvorschauen angehalten' },
+      modelDownload: { running: 'Modelle werden geladen', done: 'Modelle installiert', failed: 'Download fehlgeschlagen' },
+      thumbnails: { running: 'Miniaturen werden erstellt', done: 'Miniaturen fertig', failed: 'Miniaturen mit Fehlern fertig' },
+      sync: { running: 'Mediathek wird abgeglichen', done: 'Mediathek ist aktuell', failed: 'Abgleich angehalten' }
+    },
+    ring: { idle: 'Keine Hintergrundaktivität', done: 'Alle Aufgaben abgeschlossen', label: 'Aktivität' },
+    detail: { preparing: 'Wird vorbereitet…', paused: 'Pausiert, während du bearbeitest' },
+    popover: { heading: 'Aktivität', nothingRunning: 'Nichts läuft', cancelAll: 'Alle abbrechen', show: 'Anzeigen', cancelJob: '{job} abbrechen' }
+  },
   albums: { loadingStatus: 'Wird geladen…', photoAriaLabel: 'Foto', videoAriaLabel: 'Video' }
 };
 

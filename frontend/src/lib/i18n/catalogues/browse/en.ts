@@ -239,6 +239,22 @@ const browseEn = {
     couldNotDelete: 'Could not delete',
     restoredPhotos: '{count, plural, one {Restored # photo} other {Restored # photos}}'
   },
+  activity: {
+    title: {
+      cancelling: 'Cancelling…',
+      import: { running: 'Importing photos', done: 'Import finished', failed: 'Import finished with errors' },
+      faceScan: { running: 'Scanning faces', done: 'Scan finished', failed: 'Scan stopped' },
+      ocrScan: { running: 'Reading text in photos', done: 'Text index finished', failed: 'Text indexing stopped' },
+      tagScan: { running: 'Tagging scenes and objects', done: 'Tagging finished', failed: 'Tagging stopped' },
+      faceCrops: { running: 'Sharpening face previews', done: 'Face previews ready', failed: 'Face previews stopped' },
+      modelDownload: { running: 'Downloading models', done: 'Models installed', failed: 'Download failed' },
+      thumbnails: { running: 'Generating thumbnails', done: 'Thumbnails ready', failed: 'Thumbnails finished with errors' },
+      sync: { running: 'Syncing library', done: 'Library up to date', failed: 'Sync stopped' }
+    },
+    ring: { idle: 'No background activity', done: 'All jobs finished', label: 'Activity' },
+    detail: { preparing: 'Preparing…', paused: 'Paused while you edit' },
+    popover: { heading: 'Activity', nothingRunning: 'Nothing running', cancelAll: 'Cancel all', show: 'Show', cancelJob: 'Cancel {job}' }
+  },
   albums: {
     loadingStatus: 'Loading…',
     photoAriaLabel: 'Photo',

@@ -219,6 +219,22 @@ const browseFr: BrowseCatalogue = {
     couldNotDelete: 'Suppression impossible',
     restoredPhotos: '{count, plural, one {# photo restaurée} other {# photos restaurées}}'
   },
+  activity: {
+    title: {
+      cancelling: 'Annulation…',
+      import: { running: 'Importation des photos', done: 'Importation terminée', failed: 'Importation terminée avec des erreurs' },
+      faceScan: { running: 'Analyse des visages', done: 'Analyse terminée', failed: 'Analyse arrêtée' },
+      ocrScan: { running: 'Lecture du texte des photos', done: 'Index du texte terminé', failed: 'Indexation du texte arrêtée' },
+      tagScan: { running: 'Étiquetage des scènes et objets', done: 'Étiquetage terminé', failed: 'Étiquetage arrêté' },
+      faceCrops: { running: 'Affinage des aperçus de visages', done: 'Aperçus de visages prêts', failed: 'Aperçus de visages arrêtés' },
+      modelDownload: { running: 'Téléchargement des modèles', done: 'Modèles installés', failed: 'Échec du téléchargement' },
+      thumbnails: { running: 'Création des vignettes', done: 'Vignettes prêtes', failed: 'Vignettes terminées avec des erreurs' },
+      sync: { running: 'Synchronisation de la photothèque', done: 'Photothèque à jour', failed: 'Synchronisation arrêtée' }
+    },
+    ring: { idle: 'Aucune activité en arrière-plan', done: 'Toutes les tâches sont terminées', label: 'Activité' },
+    detail: { preparing: 'Préparation…', paused: 'En pause pendant la modification' },
+    popover: { heading: 'Activité', nothingRunning: 'Rien en cours', cancelAll: 'Tout annuler', show: 'Afficher', cancelJob: 'Annuler {job}' }
+  },
   albums: { loadingStatus: 'Chargement…', photoAriaLabel: 'Photo', videoAriaLabel: 'Vidéo' }
 };
 

@@ -215,6 +215,22 @@ const browseHu: BrowseCatalogue = {
     couldNotDelete: 'A törlés nem sikerült',
     restoredPhotos: '{count, plural, one {# fotó visszaállítva} other {# fotó visszaállítva}}'
   },
+  activity: {
+    title: {
+      cancelling: 'Megszakítás…',
+      import: { running: 'Fotók importálása', done: 'Az importálás befejeződött', failed: 'Az importálás hibákkal fejeződött be' },
+      faceScan: { running: 'Arcok keresése', done: 'A keresés befejeződött', failed: 'A keresés leállt' },
+      ocrScan: { running: 'Szöveg olvasása a fotókon', done: 'A szövegindex elkészült', failed: 'A szövegindexelés leállt' },
+      tagScan: { running: 'Jelenetek és tárgyak címkézése', done: 'A címkézés befejeződött', failed: 'A címkézés leállt' },
+      faceCrops: { running: 'Arcelőnézetek élesítése', done: 'Az arcelőnézetek elkészültek', failed: 'Az arcelőnézetek leálltak' },
+      modelDownload: { running: 'Modellek letöltése', done: 'A modellek telepítve', failed: 'A letöltés nem sikerült' },
+      thumbnails: { running: 'Bélyegképek készítése', done: 'A bélyegképek elkészültek', failed: 'A bélyegképek hibákkal készültek el' },
+      sync: { running: 'A könyvtár szinkronizálása', done: 'A könyvtár naprakész', failed: 'A szinkronizálás leállt' }
+    },
+    ring: { idle: 'Nincs háttérfolyamat', done: 'Minden feladat befejeződött', label: 'Tevékenység' },
+    detail: { preparing: 'Előkészítés…', paused: 'Szüneteltetve szerkesztés közben' },
+    popover: { heading: 'Tevékenység', nothingRunning: 'Semmi sem fut', cancelAll: 'Összes megszakítása', show: 'Megjelenítés', cancelJob: '{job} megszakítása' }
+  },
   albums: { loadingStatus: 'Betöltés…', photoAriaLabel: 'Fotó', videoAriaLabel: 'Videó' }
 };
 

@@ -215,6 +215,22 @@ const browseIt: BrowseCatalogue = {
     couldNotDelete: 'Impossibile eliminare',
     restoredPhotos: '{count, plural, one {# foto ripristinata} other {# foto ripristinate}}'
   },
+  activity: {
+    title: {
+      cancelling: 'Annullamento…',
+      import: { running: 'Importazione foto', done: 'Importazione completata', failed: 'Importazione completata con errori' },
+      faceScan: { running: 'Scansione dei volti', done: 'Scansione completata', failed: 'Scansione interrotta' },
+      ocrScan: { running: 'Lettura del testo nelle foto', done: 'Indice del testo completato', failed: 'Indicizzazione del testo interrotta' },
+      tagScan: { running: 'Etichettatura di scene e oggetti', done: 'Etichettatura completata', failed: 'Etichettatura interrotta' },
+      faceCrops: { running: 'Nitidezza delle anteprime dei volti', done: 'Anteprime dei volti pronte', failed: 'Anteprime dei volti interrotte' },
+      modelDownload: { running: 'Download dei modelli', done: 'Modelli installati', failed: 'Download non riuscito' },
+      thumbnails: { running: 'Creazione delle miniature', done: 'Miniature pronte', failed: 'Miniature completate con errori' },
+      sync: { running: 'Sincronizzazione della libreria', done: 'Libreria aggiornata', failed: 'Sincronizzazione interrotta' }
+    },
+    ring: { idle: 'Nessuna attività in background', done: 'Tutte le attività completate', label: 'Attività' },
+    detail: { preparing: 'Preparazione…', paused: 'In pausa durante la modifica' },
+    popover: { heading: 'Attività', nothingRunning: 'Nulla in corso', cancelAll: 'Annulla tutto', show: 'Mostra', cancelJob: 'Annulla {job}' }
+  },
   albums: { loadingStatus: 'Caricamento…', photoAriaLabel: 'Foto', videoAriaLabel: 'Video' }
 };
 

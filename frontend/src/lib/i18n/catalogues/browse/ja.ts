@@ -213,6 +213,22 @@ const browseJa: BrowseCatalogue = {
     couldNotDelete: '削除できませんでした',
     restoredPhotos: '{count, plural, other {写真 # 枚を復元しました}}'
   },
+  activity: {
+    title: {
+      cancelling: 'キャンセル中…',
+      import: { running: '写真を読み込み中', done: '読み込み完了', failed: '読み込み完了（エラーあり）' },
+      faceScan: { running: '顔をスキャン中', done: 'スキャン完了', failed: 'スキャン停止' },
+      ocrScan: { running: '写真のテキストを読み取り中', done: 'テキスト索引完了', failed: 'テキスト索引停止' },
+      tagScan: { running: 'シーンと被写体をタグ付け中', done: 'タグ付け完了', failed: 'タグ付け停止' },
+      faceCrops: { running: '顔のプレビューを鮮明化中', done: '顔のプレビュー完了', failed: '顔のプレビュー停止' },
+      modelDownload: { running: 'モデルをダウンロード中', done: 'モデルをインストールしました', failed: 'ダウンロード失敗' },
+      thumbnails: { running: 'サムネールを作成中', done: 'サムネール完了', failed: 'サムネール完了（エラーあり）' },
+      sync: { running: 'ライブラリを同期中', done: 'ライブラリは最新です', failed: '同期停止' }
+    },
+    ring: { idle: 'バックグラウンド処理なし', done: 'すべての処理が完了しました', label: 'アクティビティ' },
+    detail: { preparing: '準備中…', paused: '編集中は一時停止' },
+    popover: { heading: 'アクティビティ', nothingRunning: '実行中の処理はありません', cancelAll: 'すべてキャンセル', show: '表示', cancelJob: '{job}をキャンセル' }
+  },
   albums: { loadingStatus: '読み込み中…', photoAriaLabel: '写真', videoAriaLabel: 'ビデオ' }
 };
 

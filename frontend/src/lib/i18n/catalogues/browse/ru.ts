@@ -219,6 +219,22 @@ const browseRu: BrowseCatalogue = {
     couldNotDelete: 'Не удалось удалить',
     restoredPhotos: '{count, plural, one {Восстановлено # фото} few {Восстановлено # фото} many {Восстановлено # фото} other {Восстановлено # фото}}'
   },
+  activity: {
+    title: {
+      cancelling: 'Отмена…',
+      import: { running: 'Импорт фотографий', done: 'Импорт завершён', failed: 'Импорт завершён с ошибками' },
+      faceScan: { running: 'Поиск лиц', done: 'Поиск завершён', failed: 'Поиск остановлен' },
+      ocrScan: { running: 'Чтение текста на фото', done: 'Индекс текста готов', failed: 'Индексация текста остановлена' },
+      tagScan: { running: 'Разметка сцен и объектов', done: 'Разметка завершена', failed: 'Разметка остановлена' },
+      faceCrops: { running: 'Уточнение превью лиц', done: 'Превью лиц готовы', failed: 'Превью лиц остановлены' },
+      modelDownload: { running: 'Загрузка моделей', done: 'Модели установлены', failed: 'Ошибка загрузки' },
+      thumbnails: { running: 'Создание миниатюр', done: 'Миниатюры готовы', failed: 'Миниатюры готовы с ошибками' },
+      sync: { running: 'Синхронизация медиатеки', done: 'Медиатека актуальна', failed: 'Синхронизация остановлена' }
+    },
+    ring: { idle: 'Фоновых задач нет', done: 'Все задачи завершены', label: 'Активность' },
+    detail: { preparing: 'Подготовка…', paused: 'Пауза на время редактирования' },
+    popover: { heading: 'Активность', nothingRunning: 'Ничего не выполняется', cancelAll: 'Отменить всё', show: 'Показать', cancelJob: 'Отменить: {job}' }
+  },
   albums: { loadingStatus: 'Загрузка…', photoAriaLabel: 'Фото', videoAriaLabel: 'Видео' }
 };
 

@@ -213,6 +213,22 @@ const browseZh: BrowseCatalogue = {
     couldNotDelete: '无法删除',
     restoredPhotos: '{count, plural, other {已恢复 # 张照片}}'
   },
+  activity: {
+    title: {
+      cancelling: '正在取消…',
+      import: { running: '正在导入照片', done: '导入完成', failed: '导入完成，但有错误' },
+      faceScan: { running: '正在扫描人脸', done: '扫描完成', failed: '扫描已停止' },
+      ocrScan: { running: '正在识别照片中的文字', done: '文字索引完成', failed: '文字索引已停止' },
+      tagScan: { running: '正在标记场景和物体', done: '标记完成', failed: '标记已停止' },
+      faceCrops: { running: '正在优化人脸预览', done: '人脸预览已就绪', failed: '人脸预览已停止' },
+      modelDownload: { running: '正在下载模型', done: '模型已安装', failed: '下载失败' },
+      thumbnails: { running: '正在生成缩略图', done: '缩略图已就绪', failed: '缩略图完成，但有错误' },
+      sync: { running: '正在同步图库', done: '图库已是最新', failed: '同步已停止' }
+    },
+    ring: { idle: '没有后台活动', done: '所有任务已完成', label: '活动' },
+    detail: { preparing: '正在准备…', paused: '编辑期间已暂停' },
+    popover: { heading: '活动', nothingRunning: '没有正在运行的任务', cancelAll: '全部取消', show: '显示', cancelJob: '取消{job}' }
+  },
   albums: { loadingStatus: '正在载入…', photoAriaLabel: '照片', videoAriaLabel: '视频' }
 };
 

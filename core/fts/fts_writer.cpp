@@ -1,4 +1,4 @@
-#include "core/query/fts_writer.h"
+#include "core/fts/fts_writer.h"
 
 #include "core/library/library_sql.h"
 

@@ -1,0 +1,32 @@
+#pragma once
+// The camera and lens texts of an asset's EXIF row, kept in the asset row (assets.make_model and
+// assets.lens), so that camera and lens rules compare a column instead of joining and reading
+// every asset's EXIF JSON. They count only while assets.camera_read is 1: the catalogue makes a
+// row unread again whenever its EXIF row is added, changed or removed, and a rule reads the JSON
+// of an unread row itself, so both give the same answer.
+#include <cstddef>
+#include <string_view>
+
+#include "core/base/result.h"
+#include "core/db/connection.h"
+#include "core/library/library_error.h"
+
+namespace quillory {
+
+// The expressions that camera and lens conditions compare. An unread asset's JSON is looked up
+// by a subquery rather than through the joined EXIF row, so a rule over read assets reads no
+// EXIF row at all (the unused join is left out); the key is unique, so both give the same JSON.
+inline constexpr std::string_view kMakeModelExpression =
+    "(CASE WHEN a.camera_read = 1 THEN a.make_model "
+    "ELSE exif_make_model((SELECT x.json FROM exif x WHERE x.asset_id = a.id)) END)";
+inline constexpr std::string_view kLensExpression =
+    "(CASE WHEN a.camera_read = 1 THEN a.lens ELSE exif_lens((SELECT x.json FROM exif x WHERE x.asset_id = a.id)) END)";
+
+// Inserts an asset's EXIF row and stores its camera texts in the asset row.
+Status<LibraryError> exif_row_insert(db::Connection& connection, std::string_view asset_id, std::string_view json);
+
+// Reads the camera texts of every unread asset, one transaction per batch; the number of assets
+// filled.
+Result<std::size_t, LibraryError> asset_camera_backfill(db::Connection& connection);
+
+}  // namespace quillory

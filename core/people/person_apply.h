@@ -1,0 +1,53 @@
+#pragma once
+// Carrying out the five person fields of the op log on the catalogue, for this computer's own
+// edits and for other computers' operations alike. Each runs on the caller's connection or
+// transaction, never begins or commits, and stops at its first failure, so a caller that passes
+// a transaction makes an operation atomic together with its settlement and names refresh.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/db/connection.h"
+#include "core/library/library_error.h"
+
+namespace quillory {
+
+namespace person_change {
+struct Name {
+  std::optional<std::string> name;  // none clears it
+};
+struct Hidden {
+  bool hidden = false;
+};
+struct CoverFace {
+  std::optional<Uuid> face;
+};
+struct MergedInto {
+  std::optional<Uuid> person;  // none undoes a merge
+};
+struct Deleted {
+  bool deleted = false;
+};
+}  // namespace person_change
+
+using PersonChange = std::variant<person_change::Name, person_change::Hidden, person_change::CoverFace,
+                                  person_change::MergedInto, person_change::Deleted>;
+
+// Makes the person's row when it has none (both times `time_ms`), raises `updated_at` to at
+// least `time_ms`, writes the field, then follows up: a rename refreshes the person names of the
+// photos whose faces count for the person, a merge or a deletion settles the merges. True: the
+// operation was carried out.
+Result<bool, LibraryError> person_field_apply(db::Connection& connection, const Uuid& person,
+                                              const PersonChange& change, std::int64_t time_ms);
+
+// The four fields written by one fixed statement each.
+enum class PersonColumn { Hidden, CoverFace, MergedInto, Deleted };
+using PersonColumnValue = std::variant<std::optional<std::string>, std::int64_t>;  // a text or NULL; 0 or 1
+
+Status<LibraryError> person_column_update(db::Connection& connection, PersonColumn column, const Uuid& person,
+                                          const PersonColumnValue& value);
+
+}  // namespace quillory
