@@ -31,7 +31,29 @@ struct OpenedAsset {
   std::shared_ptr<platform::OwnedFd> file;
   std::filesystem::path path;
   std::uint64_t size = 0;
+  std::string etag;
 };
+
+// Names this version of the file: a file replaced or rewritten at the same path gets another.
+std::string entity_tag(const struct stat& info) {
+  return "\"" + std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-" + std::to_string(info.st_size) +
+         "-" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\"";
+}
+
+// If-None-Match names this version (weak tags compare equal, "*" matches any).
+bool still_current(std::string_view if_none_match, std::string_view etag) {
+  while (!if_none_match.empty()) {
+    const std::size_t comma = if_none_match.find(',');
+    std::string_view tag = if_none_match.substr(0, comma);
+    while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+    if (tag.starts_with("W/")) tag.remove_prefix(2);
+    if (tag == "*" || tag == etag) return true;
+    if (comma == std::string_view::npos) break;
+    if_none_match.remove_prefix(comma + 1);
+  }
+  return false;
+}
 
 // Resolves and opens the file, then checks the scope again on what was opened: a folder
 // swapped for a link between the check and the open must not lead out, and a FIFO swapped in
@@ -55,7 +77,7 @@ Result<OpenedAsset, http::status> asset_open(const AssetScope& scope, const std:
   const std::string opened = "/proc/self/fd/" + std::to_string(file->get());
   Result<std::filesystem::path, AssetRefusal> again = scope.resolve(opened);
   if (!again || *again != *real) return make_unexpected(http::status::forbidden);
-  return OpenedAsset{std::move(file), std::move(*real), static_cast<std::uint64_t>(info.st_size)};
+  return OpenedAsset{std::move(file), std::move(*real), static_cast<std::uint64_t>(info.st_size), entity_tag(info)};
 }
 
 Result<std::vector<std::uint8_t>, int> read_chunk(const platform::OwnedFd& file, std::uint64_t offset, std::size_t length) {
@@ -95,10 +117,16 @@ asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const H
   response.set(http::field::accept_ranges, "bytes");
   response.set(http::field::content_type, beast_view(file_content_type(asset.path)));
   response.set(beast_view(kNoSniffHeader), "nosniff");
+  // Cached copies are checked each time: the viewer's preloaded neighbour and the image it then
+  // shows read one original once.
   response.set(http::field::cache_control, "no-cache");
+  response.set(http::field::etag, asset.etag);
   std::uint64_t first = 0;
   std::uint64_t length = asset.size;
-  if (range.kind == ByteRange::Kind::Unsatisfiable) {
+  if (still_current(header_of(request, http::field::if_none_match), asset.etag)) {
+    response.result(http::status::not_modified);
+    length = 0;
+  } else if (range.kind == ByteRange::Kind::Unsatisfiable) {
     response.result(http::status::range_not_satisfiable);
     response.set(http::field::content_range, "bytes */" + std::to_string(asset.size));
     length = 0;
@@ -109,7 +137,8 @@ asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const H
     first = range.first;
     length = range.last - range.first + 1;
   }
-  response.content_length(length);
+  // A 304 carries no length: a cache would take it for the file's.
+  if (response.result() != http::status::not_modified) response.content_length(length);
   http::response_serializer<http::empty_body> serializer{response};
   stream.expires_after(kWriteTimeout);
   co_await http::async_write_header(stream, serializer, asio::use_awaitable);

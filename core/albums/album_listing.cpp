@@ -9,18 +9,6 @@
 namespace quillory {
 namespace {
 
-using library_sql::SqlParam;
-
-Result<db::Statement, LibraryError> query(db::Connection& connection, std::string_view sql,
-                                          std::initializer_list<SqlParam> params) {
-  auto statement = library_sql::prepare(connection, sql);
-  if (!statement) return make_unexpected(statement.error());
-  if (auto bound = library_sql::bind(*statement, std::span(params.begin(), params.size())); !bound) {
-    return make_unexpected(bound.error());
-  }
-  return statement;
-}
-
 // The single value of a one-row statement.
 Result<std::optional<std::string>, LibraryError> single_text(db::Statement& statement) {
   auto row = library_sql::step(statement);
@@ -30,10 +18,11 @@ Result<std::optional<std::string>, LibraryError> single_text(db::Statement& stat
 }
 
 Result<std::int64_t, LibraryError> member_count(db::Connection& connection, std::string_view album) {
-  auto count = query(connection,
-                     "SELECT COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
-                     "WHERE m.album_id = ?1 AND m.present = 1",
-                     {album});
+  auto count =
+      library_sql::prepare_bound(connection,
+                                 "SELECT COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
+                                 "WHERE m.album_id = ?1 AND m.present = 1",
+                                 {album});
   if (!count) return make_unexpected(count.error());
   auto row = library_sql::step(*count);
   if (!row) return make_unexpected(row.error());
@@ -41,13 +30,14 @@ Result<std::int64_t, LibraryError> member_count(db::Connection& connection, std:
 }
 
 Result<std::optional<Uuid>, LibraryError> meta_cover(db::Connection& connection, std::string_view album) {
-  auto cover = query(connection,
-                     "SELECT COALESCE("
-                     "(SELECT c.id FROM albums al JOIN assets c ON c.original_hash = al.cover_asset_hash "
-                     "WHERE al.id = ?1), "
-                     "(SELECT a.id FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
-                     "WHERE m.album_id = ?1 AND m.present = 1 ORDER BY m.position ASC, m.asset_hash ASC LIMIT 1))",
-                     {album});
+  auto cover = library_sql::prepare_bound(
+      connection,
+      "SELECT COALESCE("
+      "(SELECT c.id FROM albums al JOIN assets c ON c.original_hash = al.cover_asset_hash "
+      "WHERE al.id = ?1), "
+      "(SELECT a.id FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
+      "WHERE m.album_id = ?1 AND m.present = 1 ORDER BY m.position ASC, m.asset_hash ASC LIMIT 1))",
+      {album});
   if (!cover) return make_unexpected(cover.error());
   auto text = single_text(*cover);
   if (!text) return make_unexpected(text.error());
@@ -72,14 +62,15 @@ Status<LibraryError> page_rows(const Library& library, const std::string& album,
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string order = " ORDER BY m.position ASC, m.asset_hash ASC";
-  auto page = after ? query(**connection,
-                            std::string(kPageColumns) +
-                                " AND m.position >= ?2 AND (m.position > ?2 OR lower(hex(m.asset_hash)) > ?3)" + order +
-                                " LIMIT ?4",
-                            {std::string_view(album), std::string_view(after->position),
-                             std::string_view(after->hash_hex), std::int64_t{limit}})
-                    : query(**connection, std::string(kPageColumns) + order + " LIMIT ?2",
-                            {std::string_view(album), std::int64_t{limit}});
+  auto page = after ? library_sql::prepare_bound(
+                          **connection,
+                          std::string(kPageColumns) +
+                              " AND m.position >= ?2 AND (m.position > ?2 OR lower(hex(m.asset_hash)) > ?3)" + order +
+                              " LIMIT ?4",
+                          {std::string_view(album), std::string_view(after->position),
+                           std::string_view(after->hash_hex), std::int64_t{limit}})
+                    : library_sql::prepare_bound(**connection, std::string(kPageColumns) + order + " LIMIT ?2",
+                                                 {std::string_view(album), std::int64_t{limit}});
   if (!page) return make_unexpected(page.error());
   auto columns = asset_row_columns(*page);
   if (!columns) return make_unexpected(columns.error());
@@ -106,10 +97,9 @@ Status<LibraryError> page_rows(const Library& library, const std::string& album,
 Result<std::vector<Album>, LibraryError> albums_list(const Library& library) {
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto rows = query(**connection,
-                    std::string(kAlbumBaseQuery) +
-                        " WHERE a.deleted = 0 ORDER BY a.sort_order ASC, a.created_at ASC, a.id ASC",
-                    {});
+  auto rows = library_sql::prepare_bound(
+      **connection,
+      std::string(kAlbumBaseQuery) + " WHERE a.deleted = 0 ORDER BY a.sort_order ASC, a.created_at ASC, a.id ASC", {});
   if (!rows) return make_unexpected(rows.error());
   std::vector<Album> albums;
   for (;;) {

@@ -26,11 +26,10 @@ std::optional<std::string_view> key_of(const std::vector<Placed>& order, std::si
 
 // The greatest key among all present members, those whose asset is not here included.
 Result<std::optional<std::string>, LibraryError> last_position(db::Connection& connection, const std::string& album) {
-  auto query = library_sql::prepare(connection,
-                                  "SELECT MAX(position) FROM album_members WHERE album_id = ?1 AND present = 1");
+  auto query = library_sql::prepare_bound(connection,
+                                          "SELECT MAX(position) FROM album_members WHERE album_id = ?1 AND present = 1",
+                                          {std::string_view(album)});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {std::string_view(album)};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<std::string>{};
@@ -39,14 +38,13 @@ Result<std::optional<std::string>, LibraryError> last_position(db::Connection& c
 
 // The album's live members that this computer has, in album order.
 Result<std::vector<Placed>, LibraryError> live_order(db::Connection& connection, const std::string& album) {
-  auto query = library_sql::prepare(connection,
-                                  "SELECT a.id, m.position FROM album_members m "
-                                  "JOIN assets a ON a.original_hash = m.asset_hash "
-                                  "WHERE m.album_id = ?1 AND m.present = 1 AND a.deleted_at IS NULL "
-                                  "ORDER BY m.position ASC, m.asset_hash ASC");
+  auto query = library_sql::prepare_bound(connection,
+                                          "SELECT a.id, m.position FROM album_members m "
+                                          "JOIN assets a ON a.original_hash = m.asset_hash "
+                                          "WHERE m.album_id = ?1 AND m.present = 1 AND a.deleted_at IS NULL "
+                                          "ORDER BY m.position ASC, m.asset_hash ASC",
+                                          {std::string_view(album)});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {std::string_view(album)};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   std::vector<Placed> order;
   for (;;) {
     auto row = library_sql::step(*query);

@@ -11,11 +11,8 @@ namespace {
 
 Result<bool, LibraryError> exists(db::Connection& connection, std::string_view sql,
                                   std::initializer_list<library_sql::SqlParam> params) {
-  auto query = library_sql::prepare(connection, sql);
+  auto query = library_sql::prepare_bound(connection, sql, params);
   if (!query) return make_unexpected(query.error());
-  if (auto bound = library_sql::bind(*query, std::span(params.begin(), params.size())); !bound) {
-    return make_unexpected(bound.error());
-  }
   auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   return *row && query->column_int64(0) != 0;

@@ -22,12 +22,11 @@ struct UnreadAsset {
 
 // The next batch of unread assets after `after`, in id order, so that each is visited once.
 Result<std::vector<UnreadAsset>, LibraryError> unread_after(db::Connection& connection, const std::string& after) {
-  auto statement = library_sql::prepare(connection,
-                                        "SELECT a.id, e.json FROM assets a LEFT JOIN exif e ON e.asset_id = a.id "
-                                        "WHERE a.camera_read <> 1 AND a.id > ?1 ORDER BY a.id LIMIT ?2");
+  auto statement = library_sql::prepare_bound(connection,
+                                              "SELECT a.id, e.json FROM assets a LEFT JOIN exif e ON e.asset_id = a.id "
+                                              "WHERE a.camera_read <> 1 AND a.id > ?1 ORDER BY a.id LIMIT ?2",
+                                              {std::string_view(after), kBackfillBatch});
   if (!statement) return make_unexpected(statement.error());
-  const library_sql::SqlParam params[] = {std::string_view(after), kBackfillBatch};
-  if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
   std::vector<UnreadAsset> rows;
   for (;;) {
     auto more = library_sql::step(*statement);

@@ -18,11 +18,10 @@ constexpr std::string_view kLogTarget = "quillory::import";
 Result<std::optional<Album>, LibraryError> album_named(const Library& library, const std::string& name) {
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto lookup = library_sql::prepare(
-      **connection, std::string(kAlbumBaseQuery) + " WHERE a.name = ?1 AND a.kind = 'manual' AND a.deleted = 0 LIMIT 1");
+  auto lookup = library_sql::prepare_bound(
+      **connection, std::string(kAlbumBaseQuery) + " WHERE a.name = ?1 AND a.kind = 'manual' AND a.deleted = 0 LIMIT 1",
+      {std::string_view(name)});
   if (!lookup) return make_unexpected(lookup.error());
-  const library_sql::SqlParam params[] = {std::string_view(name)};
-  if (auto bound = library_sql::bind(*lookup, params); !bound) return make_unexpected(bound.error());
   auto row = library_sql::step(*lookup);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<Album>{};

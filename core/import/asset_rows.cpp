@@ -20,10 +20,9 @@ SqlParam optional_int(const std::optional<std::uint32_t>& value) {
 }
 
 Result<std::optional<std::string>, LibraryError> id_for_hash(db::Connection& connection, const ContentHash& hash) {
-  auto query = library_sql::prepare(connection, "SELECT id FROM assets WHERE original_hash = ?1");
+  auto query = library_sql::prepare_bound(connection, "SELECT id FROM assets WHERE original_hash = ?1",
+                                          {std::span<const std::uint8_t>(hash.bytes())});
   if (!query) return make_unexpected(query.error());
-  const SqlParam params[] = {std::span<const std::uint8_t>(hash.bytes())};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<std::string>();

@@ -43,10 +43,9 @@ struct KnownContent {
 Result<KnownContent, LibraryError> look_up(const Library& library, const ContentHash& hash) {
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = library_sql::prepare(**connection, "SELECT id, deleted_at FROM assets WHERE original_hash = ?1");
+  auto query = library_sql::prepare_bound(**connection, "SELECT id, deleted_at FROM assets WHERE original_hash = ?1",
+                                          {std::span<const std::uint8_t>(hash.bytes())});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {std::span<const std::uint8_t>(hash.bytes())};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return KnownContent{};

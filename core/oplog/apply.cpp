@@ -242,6 +242,14 @@ Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, Ap
     if (auto ensured = album_row_ensure(connection, id); !ensured) return ensured;
     if (auto cleared = album_clear_members_on_delete(connection, id, sort_key(op.hlc)); !cleared) return cleared;
   }
+  // A person's row spans the times of all its operations, those that lose their field included,
+  // or its creation time would depend on the order they arrived in.
+  if (const auto* person = std::get_if<PersonKey>(&op.entity)) {
+    if (auto ensured = person_row_ensure(connection, person->id, library_sql::clamp_to_signed(op.hlc.wall_ms));
+        !ensured) {
+      return ensured;
+    }
+  }
   auto won = store_field_clock_put(connection, entity, field, op.hlc, op_precedence(op));
   if (!won) return make_unexpected(won.error());
   if (!*won) {

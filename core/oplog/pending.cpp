@@ -70,13 +70,13 @@ struct EntitySlice {
 // content hash (through the unique index on the hash).
 Result<EntitySlice, LibraryError> entities_with_rows(db::Connection& connection, std::string_view after,
                                                      std::size_t limit) {
-  auto query = library_sql::prepare(connection,
-                                  "SELECT DISTINCT entity FROM sync_pending WHERE entity > ?1 "
-                                  "AND ((field = 'face_person' AND substr(entity, 6) IN (SELECT id FROM faces)) "
-                                  "OR substr(entity, 1, 6) = 'asset:') ORDER BY entity");
+  auto query =
+      library_sql::prepare_bound(connection,
+                                 "SELECT DISTINCT entity FROM sync_pending WHERE entity > ?1 "
+                                 "AND ((field = 'face_person' AND substr(entity, 6) IN (SELECT id FROM faces)) "
+                                 "OR substr(entity, 1, 6) = 'asset:') ORDER BY entity",
+                                 {after});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {after};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   EntitySlice slice;
   auto& entities = slice.entities;
   for (;;) {

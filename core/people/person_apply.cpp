@@ -31,18 +31,6 @@ std::string_view column_statement(PersonColumn column) {
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-Status<LibraryError> row_ensure(db::Connection& connection, const std::string& id, std::int64_t time_ms) {
-  if (auto made = library_sql::run(connection,
-                                   "INSERT OR IGNORE INTO people (id, created_at, updated_at) VALUES (?1, ?2, ?2)",
-                                   {std::string_view(id), time_ms});
-      !made) {
-    return made;
-  }
-  // An operation older than the row's newest change leaves the time alone.
-  return library_sql::run(connection, "UPDATE people SET updated_at = MAX(updated_at, ?2) WHERE id = ?1",
-                          {std::string_view(id), time_ms});
-}
-
 Status<LibraryError> rename(db::Connection& connection, const Uuid& person, const std::optional<std::string>& name) {
   const std::string id = person.to_string();
   if (auto done = library_sql::run(connection, "UPDATE people SET name = ?2 WHERE id = ?1",
@@ -61,6 +49,23 @@ Status<LibraryError> update_and_settle(db::Connection& connection, PersonColumn 
 
 }  // namespace
 
+Status<LibraryError> person_row_ensure(db::Connection& connection, const Uuid& person, std::int64_t time_ms) {
+  const std::string id = person.to_string();
+  if (auto made = library_sql::run(connection,
+                                   "INSERT OR IGNORE INTO people (id, created_at, updated_at) VALUES (?1, ?2, ?2)",
+                                   {std::string_view(id), time_ms});
+      !made) {
+    return made;
+  }
+  // An operation older than the row's newest change leaves that time alone. The row is made by
+  // whichever operation arrives first, so it keeps the earliest time seen: every computer then
+  // ends with the same creation time whatever order the operations came in.
+  return library_sql::run(connection,
+                          "UPDATE people SET updated_at = MAX(updated_at, ?2), created_at = MIN(created_at, ?2) "
+                          "WHERE id = ?1",
+                          {std::string_view(id), time_ms});
+}
+
 Status<LibraryError> person_column_update(db::Connection& connection, PersonColumn column, const Uuid& person,
                                           const PersonColumnValue& value) {
   const std::string id = person.to_string();
@@ -71,7 +76,7 @@ Status<LibraryError> person_column_update(db::Connection& connection, PersonColu
 
 Result<bool, LibraryError> person_field_apply(db::Connection& connection, const Uuid& person,
                                               const PersonChange& change, std::int64_t time_ms) {
-  if (auto ensured = row_ensure(connection, person.to_string(), time_ms); !ensured) {
+  if (auto ensured = person_row_ensure(connection, person, time_ms); !ensured) {
     return make_unexpected(ensured.error());
   }
   auto done = std::visit(

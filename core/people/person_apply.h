@@ -37,7 +37,12 @@ using PersonChange = std::variant<person_change::Name, person_change::Hidden, pe
                                   person_change::MergedInto, person_change::Deleted>;
 
 // Makes the person's row when it has none (both times `time_ms`), raises `updated_at` to at
-// least `time_ms`, writes the field, then follows up: a rename refreshes the person names of the
+// least `time_ms` and lowers `created_at` to at most it. The op log runs it for every operation
+// on a person, also one that loses to its field's clock, so the row spans the times of every
+// operation that named the person, whatever order they came in.
+Status<LibraryError> person_row_ensure(db::Connection& connection, const Uuid& person, std::int64_t time_ms);
+
+// Ensures the row as above, writes the field, then follows up: a rename refreshes the person names of the
 // photos whose faces count for the person, a merge or a deletion settles the merges. True: the
 // operation was carried out.
 Result<bool, LibraryError> person_field_apply(db::Connection& connection, const Uuid& person,

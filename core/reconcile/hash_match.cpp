@@ -30,11 +30,10 @@ library_sql::SqlParam optional_param(const std::optional<std::int64_t>& value) {
 Result<std::optional<HashOwner>, LibraryError> reconcile_find_by_hash(const db::Pool& pool, const ContentHash& hash) {
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = library_sql::prepare(
-      **connection, "SELECT id, original_path, missing_since, deleted_at FROM assets WHERE original_hash = ?1");
+  auto query = library_sql::prepare_bound(
+      **connection, "SELECT id, original_path, missing_since, deleted_at FROM assets WHERE original_hash = ?1",
+      {std::span<const std::uint8_t>(hash.bytes())});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {std::span<const std::uint8_t>(hash.bytes())};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<HashOwner>();

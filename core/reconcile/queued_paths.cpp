@@ -43,10 +43,9 @@ Status<LibraryError> dequeue_added(const db::Pool& pool, const std::vector<std::
 Result<bool, LibraryError> path_catalogued(const db::Pool& pool, const std::string& path) {
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = library_sql::prepare(**connection, "SELECT 1 FROM assets WHERE original_path = ?1");
+  auto query = library_sql::prepare_bound(**connection, "SELECT 1 FROM assets WHERE original_path = ?1",
+                                          {std::string_view(path)});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {std::string_view(path)};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   return library_sql::step(*query);
 }
 

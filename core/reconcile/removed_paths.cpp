@@ -25,11 +25,11 @@ struct RowAtPath {
 Result<std::optional<RowAtPath>, LibraryError> first_row_at(const db::Pool& pool, const std::string& path) {
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = library_sql::prepare(
-      **connection, "SELECT id, original_hash, imported_at, deleted_at, missing_since FROM assets WHERE original_path = ?1");
+  auto query = library_sql::prepare_bound(
+      **connection,
+      "SELECT id, original_hash, imported_at, deleted_at, missing_since FROM assets WHERE original_path = ?1",
+      {std::string_view(path)});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {std::string_view(path)};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   auto row = library_sql::step(*query);
   if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<RowAtPath>();

@@ -19,10 +19,9 @@ struct Batch {
 Result<Batch, LibraryError> read_batch(const db::Pool& pool) {
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = library_sql::prepare(**connection, "SELECT id, op_json FROM sync_outbox ORDER BY id LIMIT ?1");
+  auto query = library_sql::prepare_bound(**connection, "SELECT id, op_json FROM sync_outbox ORDER BY id LIMIT ?1",
+                                          {kOutboxBatchSize});
   if (!query) return make_unexpected(query.error());
-  const library_sql::SqlParam params[] = {kOutboxBatchSize};
-  if (auto bound = library_sql::bind(*query, params); !bound) return make_unexpected(bound.error());
   Batch batch;
   for (;;) {
     auto row = library_sql::step(*query);

@@ -67,6 +67,35 @@ async function shoot(page, name) {
   await page.screenshot({ path: join(screenshotFolder, `${name}.png`) });
 }
 
+// Watches every frame from now on: when the viewer first shows a picture (a decoded neighbour,
+// the thumbnail or the original), when the original shows, and how many frames showed none.
+async function watchFrames(page) {
+  await page.evaluate(() => {
+    const seen = { firstShown: null, fullShown: null, blankFrames: 0 };
+    window.__viewerFrames = seen;
+    let start = performance.now();
+    // Timed from the input that opens or steps the viewer, once it reaches the page.
+    for (const type of ['dblclick', 'keydown', 'click']) {
+      addEventListener(type, () => (start = performance.now()), { capture: true, once: true });
+    }
+    const tick = () => {
+      const viewer = document.querySelector('[role="dialog"][aria-label="Photo viewer"]');
+      const full = viewer?.querySelector('img.photo.loaded');
+      const picture = full ?? viewer?.querySelector('img.stand-in, canvas');
+      if (viewer && !picture) seen.blankFrames++;
+      if (picture && seen.firstShown === null) seen.firstShown = Math.round(performance.now() - start);
+      if (full && seen.fullShown === null) seen.fullShown = Math.round(performance.now() - start);
+      if (seen.fullShown === null) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+}
+
+async function framesSeen(page) {
+  await page.waitForFunction(() => window.__viewerFrames.fullShown !== null);
+  return page.evaluate(() => window.__viewerFrames);
+}
+
 async function albumByName(page, name) {
   return (await call(page, 'albums_list')).find((album) => album.name === name);
 }
@@ -138,13 +167,20 @@ describe('albums and the viewer', () => {
     const page = await openMain('dark', { view: 'album', albumId: album.id });
     const bigTile = page.locator(`.tile[data-asset-id="${byName.get('big-24mp.jpg').id}"]`);
     await bigTile.waitFor();
-    const opened = Date.now();
+    await watchFrames(page);
     await bigTile.dblclick();
     const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
     await viewer.waitFor();
     await viewer.locator('img.photo.loaded').waitFor();
-    const fullImageMs = Date.now() - opened;
-    console.log(`viewer: 24 MP original shown ${fullImageMs} ms after the double-click`);
+    const opening = await framesSeen(page);
+    const original = await page.evaluate(() =>
+      performance.getEntriesByType('resource').find((entry) => entry.name.includes('big-24mp.jpg'))
+    );
+    console.log(
+      `viewer: 24 MP photo, stand-in after ${opening.firstShown} ms, original shown after ` +
+        `${opening.fullShown} ms (original transferred in ${Math.round(original?.duration ?? -1)} ms, ` +
+        `${original?.transferSize ?? '?'} bytes)`
+    );
 
     const scaleOf = async () =>
       Number(/scale\(([\d.e-]+)\)/.exec(await viewer.locator('img.photo').getAttribute('style'))[1]);
@@ -164,13 +200,18 @@ describe('albums and the viewer', () => {
     assert.equal(await scaleOf(), fitted);
 
     // The neighbour to the left was decoded ahead: stepping there shows it.
+    await watchFrames(page);
     await page.keyboard.press('ArrowLeft');
     await viewer.locator('.toolbar .name', { hasText: 'tiff-canon-6d-gps.tif' }).waitFor();
     // A TIFF is not shown by the web view: its thumbnail stands in.
     await viewer.locator('img.photo.loaded').waitFor();
     assert.match(await viewer.locator('img.photo').getAttribute('src'), /^\/quillory-thumb\//);
+    console.log(`viewer: step to a TIFF neighbour, ${(await framesSeen(page)).blankFrames} frames without a picture`);
+    await watchFrames(page);
     await viewer.getByRole('button', { name: 'Next photo' }).click();
     await viewer.locator('.toolbar .name', { hasText: 'big-24mp.jpg' }).waitFor();
+    await viewer.locator('img.photo.loaded').waitFor();
+    console.log(`viewer: step back to the 24 MP photo, ${(await framesSeen(page)).blankFrames} frames without a picture`);
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
     await page.context().close();

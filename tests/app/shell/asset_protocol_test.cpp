@@ -132,6 +132,24 @@ TEST_F(AssetProtocolTest, OneByteRangeIsAnsweredPartially) {
   EXPECT_EQ(get(clip).header("content-type"), "video/mp4");
 }
 
+TEST_F(AssetProtocolTest, ACopyThatNamesTheFilesVersionIsConfirmedWithoutTheBytes) {
+  const fs::path photo = dir / "library/photo.jpg";
+  const std::string tag = get(photo).header("etag");
+  ASSERT_FALSE(tag.empty());
+  for (const std::string& named : {tag, "\"other\", W/" + tag, std::string("*")}) {
+    const HttpAnswer again = get(photo, {{"If-None-Match", named}, {"Range", "bytes=0-1"}});
+    EXPECT_EQ(again.status, 304u) << named;
+    EXPECT_EQ(again.body, "") << named;
+    EXPECT_EQ(again.header("etag"), tag) << named;
+  }
+  // Rewritten in place, the file is another version: the old tag gets the new bytes.
+  write_file(photo, "NEWJPEGDATA");
+  const HttpAnswer changed = get(photo, {{"If-None-Match", tag}});
+  EXPECT_EQ(changed.status, 200u);
+  EXPECT_EQ(changed.body, "NEWJPEGDATA");
+  EXPECT_NE(changed.header("etag"), tag);
+}
+
 // A file swapped for a FIFO after the scope looked at it must not hold a thread in open(2), where
 // a FIFO waits for a writer that never comes.
 TEST_F(AssetProtocolTest, AFileSwappedForAFifoNeverStallsTheServer) {

@@ -28,14 +28,15 @@ class PersonApply : public testing::PeopleCatalogue {
   }
 };
 
-TEST_F(PersonApply, AnUnknownPersonGetsARowAndTheNewestTimeStays) {
+// The row keeps the earliest and the newest time of its operations, whatever order they came in.
+TEST_F(PersonApply, AnUnknownPersonGetsARowAndKeepsItsOperationsTimeSpan) {
   apply(1, person_change::Hidden{true}, 500);
   EXPECT_EQ(row(1), "- 1 - - 0 0 500 500");
-  apply(1, person_change::CoverFace{*Uuid::parse(testing::face(4))}, 300);  // older: written, time kept
-  EXPECT_EQ(row(1), "- 1 " + testing::face(4) + " - 0 0 500 500");
+  apply(1, person_change::CoverFace{*Uuid::parse(testing::face(4))}, 300);  // older: written all the same
+  EXPECT_EQ(row(1), "- 1 " + testing::face(4) + " - 0 0 300 500");
   apply(1, person_change::Hidden{false}, 700);
   apply(1, person_change::CoverFace{std::nullopt}, 700);
-  EXPECT_EQ(row(1), "- 0 - - 0 0 500 700");
+  EXPECT_EQ(row(1), "- 0 - - 0 0 300 700");
 }
 
 TEST_F(PersonApply, ARenameReachesThePhotosWhoseFacesCountForThePerson) {

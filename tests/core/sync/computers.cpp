@@ -66,6 +66,10 @@ std::string canonical_dump(const db::Pool& pool) {
       "SELECT key, value_json FROM library_settings ORDER BY 1",
       "SELECT entity, field, hlc, precedence FROM sync_field_clock ORDER BY 1, 2",
       "SELECT entity, field, op_json FROM sync_pending ORDER BY 1, 2, 3",
+      "SELECT id, name, cover_face_id, hidden, created_at, updated_at, merged_into, deleted, retired FROM people "
+      "ORDER BY 1",
+      "SELECT id, person_id, assigned_person_id, assigned_by_user FROM faces ORDER BY 1",
+      "SELECT asset_id, person_names FROM assets_fts_map ORDER BY 1",
   };
   auto connection = pool.acquire().value();
   std::string dump;

@@ -50,8 +50,8 @@ class Computer {
 ContentHash hash_of(std::uint8_t seed);
 
 // Every row of the replicated user state, in a fixed order, each value with its type: asset
-// fields by content hash, edits, albums, members, library settings, field clocks and the
-// waiting operations. Columns that each computer fills for itself are left out.
+// fields by content hash, edits, albums, members, library settings, field clocks, the waiting
+// operations, people, face assignments and the person names searched for each photo. Columns that each computer fills for itself are left out.
 std::string canonical_dump(const db::Pool& pool);
 
 // A library folder with its `.quillory` folder and any number of computers on it.

@@ -1,4 +1,5 @@
-// Three computers change favourites, ratings, trash, albums, members and settings at random,
+// Three computers change favourites, ratings, trash, albums, members, settings, people and face
+// assignments at random,
 // flushing and pulling in random order through a share that lags, tears and fails; once every
 // computer has flushed and pulled, all catalogues hold the same user state. A computer that joins
 // after the share was pruned starts from a snapshot, catches up from the later segments and
@@ -7,6 +8,7 @@
 
 #include <random>
 
+#include "core/fts/fts_writer.h"
 #include "core/sync/segment_pruning.h"
 #include "core/sync/snapshot_writer.h"
 #include "tests/core/sync/computers.h"
@@ -22,18 +24,58 @@ const ShareFaults kFaulty{.held_publish = 0.2, .stale_listing = 0.3, .torn_read 
 struct World {
   std::vector<ContentHash> hashes;
   std::vector<Uuid> albums{Uuid::new_v4(), Uuid::new_v4(), Uuid::new_v4()};
+  std::vector<Uuid> people{Uuid::new_v4(), Uuid::new_v4(), Uuid::new_v4(), Uuid::new_v4()};
+  std::vector<Uuid> faces;  // two on each photo, found alike by every computer
   World() {
     for (std::uint8_t seed = 1; seed <= 6; ++seed) hashes.push_back(hash_of(seed));
+    for (std::size_t i = 0; i < 2 * hashes.size(); ++i) faces.push_back(Uuid::new_v4());
   }
   void insert_assets(const Computer& computer) const {
-    for (std::size_t i = 0; i < hashes.size(); ++i) computer.insert_asset(static_cast<int>(i), hashes[i]);
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+      computer.insert_asset(static_cast<int>(i), hashes[i]);
+      const std::string asset = computer.text_of("SELECT id FROM assets WHERE original_path = 'a" + std::to_string(i) + ".jpg'");
+      for (std::size_t f = 2 * i; f < 2 * i + 2; ++f) {
+        computer.exec("INSERT INTO faces (id, asset_id) VALUES ('" + faces[f].to_string() + "', '" + asset + "')");
+      }
+      auto c = computer.pool.acquire().value();
+      FtsTexts texts;
+      texts.filename = "a.jpg";
+      ASSERT_TRUE(fts_row_upsert(*c, *Uuid::parse(asset), texts));
+    }
   }
 };
+
+void random_person_change(const World& world, const Computer& computer, std::mt19937& random) {
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  const auto& person = world.people[pick(world.people.size())];
+  const auto someone = [&]() -> std::optional<Uuid> {
+    if (pick(4) == 0) return std::nullopt;
+    return world.people[pick(world.people.size())];
+  };
+  const auto as_value = [](std::optional<Uuid> id) { return id ? OpValue{*id} : OpValue{}; };
+  switch (pick(6)) {
+    case 0:
+      computer.change(PersonKey{person}, OpField::PersonName,
+                      pick(5) ? OpValue{"p" + std::to_string(pick(20))} : OpValue{});
+      break;
+    case 1: computer.change(PersonKey{person}, OpField::PersonHidden, pick(2) == 1); break;
+    case 2: computer.change(PersonKey{person}, OpField::PersonMergedInto, as_value(someone())); break;
+    case 3: computer.change(PersonKey{person}, OpField::PersonDeleted, pick(5) == 0); break;
+    case 4:
+      computer.change(PersonKey{person}, OpField::PersonCoverFace, as_value(world.faces[pick(world.faces.size())]));
+      break;
+    default:
+      computer.change(FaceKey{world.faces[pick(world.faces.size())]}, OpField::FacePerson,
+                      FaceAssignment{someone(), pick(2) ? OpSource::User : OpSource::Automatic});
+      break;
+  }
+}
 
 void random_change(const World& world, const Computer& computer, std::mt19937& random) {
   const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
   const auto& hash = world.hashes[pick(world.hashes.size())];
   const auto& album = world.albums[pick(world.albums.size())];
+  if (pick(4) == 0) return random_person_change(world, computer, random);
   switch (pick(7)) {
     case 0: computer.change(AssetKey{hash}, OpField::Favorite, pick(2) == 1); break;
     case 1: computer.change(AssetKey{hash}, OpField::Rating, static_cast<std::uint64_t>(pick(6))); break;
@@ -83,6 +125,7 @@ TEST(Convergence, ComputersOnAFaultyShareEndWithTheSameUserState) {
     }
     const auto expected = canonical_dump(library.computers[0]->pool);
     EXPECT_NE(expected.find("album "), std::string::npos);
+    EXPECT_NE(expected.find("\t2:p"), std::string::npos);  // someone's photos are searched by a name
     for (auto& computer : library.computers) EXPECT_EQ(canonical_dump(computer->pool), expected);
   };
   work(kOperations, 3);

@@ -11,6 +11,11 @@ export function assetThumbs(assetIds: string[]): Promise<Record<string, ThumbRec
   return invoke('library_asset_thumbs', { assetIds });
 }
 
+/** One asset's thumbnails (none when it has no thumbnail yet). */
+export async function thumbsOf(id: string): Promise<ThumbRecord[]> {
+  return (await assetThumbs([id]))[id] ?? [];
+}
+
 export function setFavorite(id: string, favorite: boolean): Promise<null> {
   return invoke('library_asset_set_favorite', { id, favorite });
 }

@@ -1,10 +1,14 @@
 import { currentOffsetMinutes, invoke, ProgressChannel } from '$lib/ipc';
-import type { AdoptMode, ImportEvent, JsonValue, LibraryStatus } from '$lib/ipc/command-records';
+import type { AdoptMode, ImportEvent, JsonValue, LibraryStats, LibraryStatus } from '$lib/ipc/command-records';
 
 export type { AdoptMode, LibraryStats, LibraryStatus } from '$lib/ipc/command-records';
 
 export function libraryStatus(): Promise<LibraryStatus> {
   return invoke('library_status');
+}
+
+export function libraryStats(): Promise<LibraryStats> {
+  return invoke('library_stats');
 }
 
 /** Without a path the program creates the library in its default location. */

@@ -1,5 +1,5 @@
 import { invoke } from '$lib/ipc';
-import type { ActivityStatus } from '$lib/ipc/command-records';
+import type { ActivityStatus, PerformanceMode } from '$lib/ipc/command-records';
 
 export interface YieldCommands {
   report(busy: boolean): Promise<ActivityStatus>;
@@ -23,6 +23,7 @@ export class BackgroundYieldStore {
   paused = $state(false);
   foregroundWork = $state(0);
   #lastReported: boolean | null = null;
+  #seenMode: PerformanceMode | null = null;
   #resumeTimer: ReturnType<typeof setTimeout> | null = null;
   readonly #commands: YieldCommands;
 
@@ -39,6 +40,17 @@ export class BackgroundYieldStore {
 
   async refresh(): Promise<void> {
     this.apply(await this.#commands.status());
+  }
+
+  /**
+   * The program holds background work back only in the light profile: a change of the saved mode
+   * from one seen before reads the answer again (failures ignored). The first mode seen does nothing.
+   */
+  followMode(mode: PerformanceMode | null): void {
+    if (mode === null) return;
+    const previous = this.#seenMode;
+    this.#seenMode = mode;
+    if (previous !== null && previous !== mode) void this.refresh().catch(() => {});
   }
 
   apply(status: ActivityStatus): void {

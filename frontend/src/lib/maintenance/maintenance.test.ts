@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { PerformanceInfo } from '$lib/ipc/command-records';
+import { PerformanceStore } from '$lib/stores/performance.svelte';
 import { BackgroundYieldStore, userBusy } from './background-yield.svelte';
 import { startMaintenance } from './maintenance-scheduler';
 
@@ -73,5 +75,46 @@ describe('background yield', () => {
     expect(store.foregroundWork).toBe(0);
     expect(userBusy({ viewerOpen: false, editorOpen: false, foregroundWork: 0, hidden: true })).toBe(true);
     expect(userBusy({ viewerOpen: false, editorOpen: false, foregroundWork: 0, hidden: false })).toBe(false);
+  });
+
+  it('reads the answer again when the saved mode changes, so work held back in light resumes in full', async () => {
+    const info = (mode: PerformanceInfo['mode']): PerformanceInfo => ({ mode, auto_profile: 'light', logical_cores: 8, total_memory_bytes: 0 });
+    const status = vi.fn(async () => ({ paused: false, resumes_in_ms: null }));
+    const store = new BackgroundYieldStore({ report: async () => ({ paused: true, resumes_in_ms: null }), status });
+    await store.report(true);
+    const performance = new PerformanceStore({ get: async () => info('light'), set: async (mode) => info(mode) });
+    await performance.refresh();
+    store.followMode(null);
+    store.followMode(performance.status?.mode ?? null);
+    expect(status).not.toHaveBeenCalled();
+    await performance.setMode('full');
+    store.followMode(performance.status?.mode ?? null);
+    await vi.waitFor(() => expect(store.paused).toBe(false));
+    store.followMode('full');
+    expect(status).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('performance mode', () => {
+  it('shows a choice at once, takes the reply, and restores the previous mode when saving fails', async () => {
+    const set = vi.fn().mockRejectedValueOnce('read-only configuration');
+    const store = new PerformanceStore({
+      get: async () => ({ mode: 'auto', auto_profile: 'full', logical_cores: 8, total_memory_bytes: 0 }),
+      set
+    });
+    await store.setMode('light');
+    expect(set).not.toHaveBeenCalled();
+    expect([await store.modeNow(), await store.profileNow()]).toEqual(['auto', 'full']);
+    const saving = store.setMode('light');
+    expect(store.status?.mode).toBe('light');
+    await saving;
+    expect([store.status?.mode, store.saveFailed]).toEqual(['auto', true]);
+    await store.setMode('auto');
+    expect(set).toHaveBeenCalledTimes(1);
+  });
+
+  it('answers auto and no profile when the mode cannot be read', async () => {
+    const store = new PerformanceStore({ get: () => Promise.reject('closed'), set: vi.fn() });
+    expect([await store.modeNow(), await store.profileNow()]).toEqual(['auto', null]);
   });
 });

@@ -1,23 +1,5 @@
 import type { LibraryTag } from '$lib/ipc/command-records';
 
-/** The highlighted index held within a list of `total` items (−1 when empty). */
-export function clampIndex(i: number, total: number): number {
-  if (total === 0) return -1;
-  if (i < 0) return 0;
-  if (i >= total) return total - 1;
-  return i;
-}
-
-export function nextIndex(i: number, total: number): number {
-  if (total === 0) return -1;
-  return i === -1 ? 0 : (i + 1) % total;
-}
-
-export function previousIndex(i: number, total: number): number {
-  if (total === 0) return -1;
-  return i <= 0 ? total - 1 : i - 1;
-}
-
 export function normalise(text: string, locale: string): string {
   return text.normalize('NFD').replace(/\p{M}/gu, '').toLocaleLowerCase(locale);
 }

@@ -1,15 +1,7 @@
 import { errorText, invoke } from '$lib/ipc';
 import type { LibraryTag, SearchResults } from '$lib/ipc/command-records';
-import {
-  clampIndex,
-  movedTheme,
-  nextIndex,
-  orderTags,
-  previousIndex,
-  tagMatches,
-  themeCatalog,
-  type Theme
-} from './search-logic';
+import { clampIndex } from '$lib/ui/list-index';
+import { movedTheme, orderTags, tagMatches, themeCatalog, type Theme } from './search-logic';
 
 export interface SearchCommands {
   query(text: string): Promise<SearchResults>;
@@ -214,14 +206,6 @@ export class SearchStore {
   showTheme(id: string): void {
     this.theme = id;
     this.selectedIndex = 0;
-  }
-
-  moveNext(): void {
-    this.selectedIndex = nextIndex(this.selectedIndex, this.items.length);
-  }
-
-  movePrev(): void {
-    this.selectedIndex = previousIndex(this.selectedIndex, this.items.length);
   }
 
   selectIndex(i: number): void {

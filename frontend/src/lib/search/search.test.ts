@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { LibraryTag, SearchResults } from '$lib/ipc/command-records';
-import { clampIndex, movedTheme, nextIndex, previousIndex, tagMatches } from './search-logic';
+import { arrowIndex, clampIndex, nextIndex, previousIndex } from '$lib/ui/list-index';
+import { movedTheme, tagMatches } from './search-logic';
 import { emptyResults, SearchStore, type SearchCommands } from './search-store.svelte';
 
 function tag(id: string, name: string, theme = 'nature', count = 1, names = [name]): LibraryTag {
@@ -20,6 +21,7 @@ describe('search logic', () => {
     expect([clampIndex(-1, 0), clampIndex(-1, 3), clampIndex(7, 3), clampIndex(1, 3)]).toEqual([-1, 0, 2, 1]);
     expect([nextIndex(-1, 3), nextIndex(2, 3), nextIndex(0, 0)]).toEqual([0, 0, -1]);
     expect([previousIndex(0, 3), previousIndex(-1, 3), previousIndex(2, 3)]).toEqual([2, 2, 1]);
+    expect([arrowIndex('ArrowDown', 2, 3), arrowIndex('ArrowUp', -1, 3), arrowIndex('Enter', 1, 3)]).toEqual([0, 2, null]);
   });
 
   it('matches tag names and their words without accents or case', () => {

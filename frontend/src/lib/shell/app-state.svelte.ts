@@ -1,7 +1,7 @@
 import { ActivityMonitor } from '$lib/activity/activity-monitor.svelte';
 import { rowTitle } from '$lib/activity/activity-logic';
 import { importSource, reconcileSource, videoThumbSource } from '$lib/activity/sources';
-import { browseMode, importStore, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
+import { assetChanges, browseMode, importStore, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
 import { t } from '$lib/i18n/index.svelte';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
@@ -14,6 +14,7 @@ import { SyncStatusStore } from '$lib/sync/sync-status-store.svelte';
 import { CrashReportingStore } from '$lib/stores/crash-reporting.svelte';
 import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
+import { PerformanceStore } from '$lib/stores/performance.svelte';
 import { ThemeStore } from '$lib/stores/theme.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
 import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
@@ -33,6 +34,7 @@ export const pageVisibility = new PageVisibility();
 export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
 export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
+export const performanceSettings = new PerformanceStore();
 export const search = new SearchStore();
 export const videoThumbs = new VideoThumbStore();
 
@@ -58,8 +60,13 @@ export const revealRequests: { reveal: (assetId: string) => void } = {
 openers.viewer = (id, ordered) => viewer.open(id, ordered);
 
 // Other computers' changes and reconciles that changed the catalogue reload what shows them.
-syncStatus.hooks.reloads.push(() => libraryStatus.refresh(), () => albums.reload());
-reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refresh();
+syncStatus.hooks.reloads.push(
+  () => assetChanges.notifyImportFinished(),
+  () => libraryStatus.refreshStats(),
+  () => albums.reload()
+);
+syncStatus.hooks.notifyRemoteChange = () => assetChanges.notifyRemoteChange();
+reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refreshStats();
 
 albums.onDeleted = (id) => {
   if (navigation.view === 'album' && navigation.currentAlbumId === id) navigation.showAlbums();

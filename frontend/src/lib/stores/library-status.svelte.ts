@@ -1,5 +1,5 @@
 import { codedError, errorText } from '$lib/ipc';
-import { createLibrary, libraryStatus, openLibraryAt, type LibraryStatus } from '$lib/commands/library';
+import { createLibrary, libraryStats, libraryStatus, openLibraryAt, type LibraryStats, type LibraryStatus } from '$lib/commands/library';
 
 export type { LibraryStatus } from '$lib/commands/library';
 
@@ -7,12 +7,14 @@ export interface LibraryStatusCommands {
   status(): Promise<LibraryStatus>;
   create(path?: string): Promise<LibraryStatus>;
   openAt(path: string): Promise<LibraryStatus>;
+  stats(): Promise<LibraryStats>;
 }
 
 const programCommands: LibraryStatusCommands = {
   status: libraryStatus,
   create: createLibrary,
-  openAt: openLibraryAt
+  openAt: openLibraryAt,
+  stats: libraryStats
 };
 
 /**
@@ -39,6 +41,22 @@ export class LibraryStatusStore {
 
   refresh(): Promise<boolean> {
     return this.#run(() => this.#commands.status());
+  }
+
+  /**
+   * The counts of the open library read again. Unlike `refresh`, which opens the configured
+   * library anew (and so restarts its sync counters and jobs), this leaves the library as it is;
+   * the views use it after changes arrived. A failure keeps the status as it was.
+   */
+  async refreshStats(): Promise<void> {
+    if (this.status?.kind !== 'ready') return;
+    let stats: LibraryStats;
+    try {
+      stats = await this.#commands.stats();
+    } catch {
+      return;
+    }
+    if (this.status?.kind === 'ready') this.status = { ...this.status, stats };
   }
 
   /** Without a folder the program creates the library where it suggested. */

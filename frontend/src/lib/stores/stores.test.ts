@@ -114,7 +114,8 @@ describe('library status', () => {
     const store = new LibraryStatusStore({
       status: async () => ({ kind: 'no_library_configured', default_location: '/home/a/Quillory Library' }),
       create,
-      openAt: async () => ready
+      openAt: async () => ready,
+      stats: async () => ready.stats
     });
     await store.refresh();
     expect(await store.create()).toBe(false);
@@ -122,6 +123,24 @@ describe('library status', () => {
     expect([store.status?.kind, store.error, store.loading]).toEqual(['no_library_configured', 'the disk is full', false]);
     expect(await store.openAt('/photos')).toBe(true);
     expect([store.status?.kind, store.error]).toEqual(['ready', null]);
+  });
+
+  it('reads the counts again without opening the library anew, and keeps them when that fails', async () => {
+    const status = vi.fn(async (): Promise<LibraryStatus> => ready);
+    const counts = [{ ...ready.stats, asset_count: 7 }, null];
+    const store = new LibraryStatusStore({
+      status,
+      create: vi.fn(),
+      openAt: vi.fn(),
+      stats: async () => counts.shift() ?? Promise.reject('no library is currently open')
+    });
+    await store.refreshStats();
+    expect(store.status).toBeNull();
+    await store.refresh();
+    await store.refreshStats();
+    await store.refreshStats();
+    expect(store.status).toEqual({ ...ready, stats: { ...ready.stats, asset_count: 7 } });
+    expect(status).toHaveBeenCalledTimes(1);
   });
 
   it.each([

@@ -1,5 +1,6 @@
 import { toast } from 'svelte-sonner';
 
+import { REVEAL_FAILURE_KEY } from '$lib/browse/menus';
 import { albumAddAssets, type Album } from '$lib/commands/albums';
 import { copyImage, exportAssets, revealAsset } from '$lib/commands/assets';
 import { t } from '$lib/i18n/index.svelte';
@@ -8,7 +9,6 @@ import { platformKind } from '$lib/shortcuts/platform';
 
 // The asset actions of the viewer's menu: each reports its own outcome in a toast.
 
-const REVEAL_FAILED = { windows: 'toast.revealFailedWindows', mac: 'toast.revealFailedMac', linux: 'toast.revealFailedOther' };
 export const REVEAL_LABEL = { windows: 'viewer.menu.revealWindows', mac: 'viewer.menu.revealMac', linux: 'viewer.menu.revealOther' };
 
 export async function revealAction(id: string): Promise<void> {
@@ -16,7 +16,7 @@ export async function revealAction(id: string): Promise<void> {
     await revealAsset(id);
   } catch (error) {
     console.error('[viewer] reveal failed', error);
-    toast.error(t(REVEAL_FAILED[platformKind()]));
+    toast.error(t(REVEAL_FAILURE_KEY[platformKind()]));
   }
 }
 

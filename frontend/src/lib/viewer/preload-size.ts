@@ -1,3 +1,4 @@
+import type { ThumbRecord } from '$lib/commands/assets';
 import type { Size } from './zoom';
 
 /** The displayed size of a photo: EXIF orientations 5 to 8 turn it a quarter. */
@@ -16,4 +17,9 @@ export function targetLongEdge(upright: Size, stage: Size, pixelRatio: number): 
 /** The bitmap cache's capacity for a performance mode. */
 export function previewCapacity(mode: string | null | undefined): number {
   return mode === 'light' ? 2 : mode === 'full' ? 6 : 4;
+}
+
+/** The sharpest of an asset's thumbnails, or none. */
+export function largestThumb(thumbs: readonly ThumbRecord[]): ThumbRecord | null {
+  return thumbs.reduce<ThumbRecord | null>((largest, thumb) => (largest && largest.size >= thumb.size ? largest : thumb), null);
 }

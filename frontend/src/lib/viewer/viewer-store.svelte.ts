@@ -1,10 +1,12 @@
 import * as assets from '$lib/commands/assets';
-import type { AssetView } from '$lib/commands/assets';
+import type { AssetView, ThumbRecord } from '$lib/commands/assets';
 import { neighboursOf, type Neighbours } from './neighbours';
+import { largestThumb } from './preload-size';
 import { clamp, fit, panned, toggled, wheelDelta, wheelFactor, zoomAbout, ZOOM_RESET, type Size, type ZoomState } from './zoom';
 
 export interface ViewerCommands {
   view(id: string): Promise<AssetView | null>;
+  thumbs(id: string): Promise<ThumbRecord[]>;
   setFavorite(id: string, favorite: boolean): Promise<unknown>;
   softDelete(ids: string[]): Promise<unknown>;
 }
@@ -17,6 +19,7 @@ export interface ViewerChanges {
 
 const programCommands: ViewerCommands = {
   view: assets.assetView,
+  thumbs: assets.thumbsOf,
   setFavorite: assets.setFavorite,
   softDelete: assets.softDelete
 };
@@ -31,12 +34,16 @@ export class ViewerStore {
   zoom = $state.raw<ZoomState>(ZOOM_RESET);
   viewport = $state.raw<Size>(EMPTY);
   imageNatural = $state.raw<Size>(EMPTY);
+  /** The shown asset's largest thumbnail, the stand-in while its original loads. */
+  thumb = $state.raw<ThumbRecord | null>(null);
 
   readonly isOpen = $derived(this.openId !== null);
   readonly neighbors: Neighbours = $derived(neighboursOf(this.ordered, this.openId));
 
   readonly #commands: ViewerCommands;
   changes: ViewerChanges = { favoriteChanged() {}, softDeleted() {} };
+  /** A record already at hand (a preloaded neighbour's), shown until the fresh one arrives. */
+  known: (id: string) => AssetView | undefined = () => undefined;
 
   constructor(commands: ViewerCommands = programCommands) {
     this.#commands = commands;
@@ -62,23 +69,38 @@ export class ViewerStore {
     this.openId = id;
     this.ordered = [...ordered];
     this.view = null;
+    this.thumb = null;
     this.imageNatural = EMPTY;
     this.zoom = ZOOM_RESET;
+    const known = this.known(id);
+    if (known) this.#show(known);
+    // The thumbnail is asked beside the record, so that it stands in from the first answer on.
+    this.#commands.thumbs(id).then(
+      (thumbs) => {
+        if (this.openId === id) this.thumb = largestThumb(thumbs);
+      },
+      () => {}
+    );
     this.#commands.view(id).then(
       (record) => {
-        if (this.openId !== id || !record) return;
-        this.view = record;
-        if (this.#stageKnown() && (record.width ?? 0) > 1 && (record.height ?? 0) > 1) {
-          this.zoom = fit(this.viewport, this.imageSize());
-        }
+        if (this.openId === id && record) this.#show(record);
       },
       (error) => console.error('[viewer] library_asset_view failed', id, error)
     );
   }
 
+  #show(record: AssetView): void {
+    const first = this.view === null;
+    this.view = record;
+    if (first && this.#stageKnown() && (record.width ?? 0) > 1 && (record.height ?? 0) > 1) {
+      this.zoom = fit(this.viewport, this.imageSize());
+    }
+  }
+
   close(): void {
     this.openId = null;
     this.view = null;
+    this.thumb = null;
     this.ordered = [];
     this.imageNatural = EMPTY;
     this.zoom = ZOOM_RESET;

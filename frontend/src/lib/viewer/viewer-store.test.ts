@@ -28,6 +28,7 @@ function record(id: string, width = 4000, height = 3000): AssetView {
 function commands(overrides: Partial<ViewerCommands> = {}): ViewerCommands {
   return {
     view: async (id) => record(id),
+    thumbs: async () => [],
     setFavorite: async () => null,
     softDelete: async () => null,
     ...overrides
@@ -52,6 +53,29 @@ describe('viewer store', () => {
     await settle();
     expect(store.view?.id).toBe('b');
     expect(store.zoom).toEqual({ scale: 1, offsetX: 100, offsetY: 100 });
+  });
+
+  it('shows a record at hand at once, the largest thumbnail beside it, and keeps the zoom when the fresh record arrives', async () => {
+    let fresh: (view: AssetView) => void = () => {};
+    const store = new ViewerStore(
+      commands({
+        view: () => new Promise((done) => (fresh = done)),
+        thumbs: async (id) => (id === 'b' ? [{ size: 256, path: '/t/256', width: 256, height: 192 }, { size: 512, path: '/t/512', width: 512, height: 384 }] : [])
+      })
+    );
+    store.setViewport(1000, 800);
+    store.known = (id) => (id === 'b' ? record('b') : undefined);
+    store.open('b', ['a', 'b']);
+    expect([store.view?.id, store.zoom.scale]).toEqual(['b', 0.25]);
+    store.zoomStep(true);
+    const zoomed = store.zoom;
+    await settle();
+    expect(store.thumb?.path).toBe('/t/512');
+    fresh({ ...record('b'), favorite: true });
+    await settle();
+    expect([store.view?.favorite, store.zoom]).toEqual([true, zoomed]);
+    store.navigate(-1);
+    expect([store.view, store.thumb]).toEqual([null, null]);
   });
 
   it('moves on after a deletion: next, else previous, else closes', async () => {

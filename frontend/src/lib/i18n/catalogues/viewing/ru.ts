@@ -88,9 +88,6 @@ const ru: Viewing = {
       '{count, plural, one {# фото добавлено в «{albumName}»} few {# фото добавлено в «{albumName}»} many {# фото добавлено в «{albumName}»} other {# фото добавлено в «{albumName}»}}',
     unknownAlbumName: 'альбом',
     couldNotAddToAlbum: 'Не удалось добавить в альбом',
-    revealFailedWindows: 'Не удалось показать файл в проводнике',
-    revealFailedMac: 'Не удалось показать файл в Finder',
-    revealFailedOther: 'Не удалось показать файл в файловом менеджере',
     copiedImage: 'Изображение скопировано',
     couldNotCopyImage: 'Не удалось скопировать изображение',
     exportedPhotos:
