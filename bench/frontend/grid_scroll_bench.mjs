@@ -48,7 +48,7 @@ try {
   const pagingStarted = Date.now();
   let listed = 0;
   for (let round = 0; round < 20000; round++) {
-    listed = Number(/(\d+)/.exec(await grid.getAttribute('aria-label'))[1]);
+    listed = Number(/([\d,]+)/.exec(await grid.getAttribute('aria-label'))[1].replace(/,/g, ''));
     if (listed >= ASSETS) break;
     await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
     await page.waitForTimeout(20);
