@@ -24,7 +24,8 @@ class PoolState {
   PoolState(ConnectionSettings connection, PoolSettings pool)
       : connection_settings(std::move(connection)), pool_settings(pool) {}
 
-  Result<std::unique_ptr<Slot>, DbError> take();
+  // Waits up to `wait` for a free connection when every allowed one is borrowed.
+  Result<std::unique_ptr<Slot>, DbError> take(std::chrono::milliseconds wait);
   void give_back(std::unique_ptr<Slot> slot);
   void close();
   bool is_closed() const {
@@ -68,8 +69,8 @@ auto PoolState::reap_locked(Clock::time_point now) -> std::vector<std::unique_pt
   return expired;
 }
 
-auto PoolState::take() -> Result<std::unique_ptr<Slot>, DbError> {
-  const auto deadline = Clock::now() + pool_settings.acquire_timeout;
+auto PoolState::take(std::chrono::milliseconds wait) -> Result<std::unique_ptr<Slot>, DbError> {
+  const auto deadline = Clock::now() + wait;
   std::unique_lock lock(mutex_);
   for (;;) {
     if (closed_) return make_unexpected(DbError::pool_closed());
@@ -170,14 +171,20 @@ Connection* PooledConnection::operator->() const { return &get(); }
 Result<Pool, DbError> Pool::open(ConnectionSettings connection, PoolSettings pool) {
   auto state = std::make_shared<PoolState>(std::move(connection), pool);
   // The first connection is opened now, so that a file that cannot be opened fails the open.
-  auto first = state->take();
+  auto first = state->take(state->pool_settings.acquire_timeout);
   if (!first) return make_unexpected(std::move(first.error()));
   state->give_back(std::move(*first));
   return Pool(std::move(state));
 }
 
 Result<PooledConnection, DbError> Pool::acquire() const {
-  auto slot = state_->take();
+  auto slot = state_->take(state_->pool_settings.acquire_timeout);
+  if (!slot) return make_unexpected(std::move(slot.error()));
+  return PooledConnection(state_, std::move(*slot));
+}
+
+Result<PooledConnection, DbError> Pool::acquire_now() const {
+  auto slot = state_->take(std::chrono::milliseconds{0});
   if (!slot) return make_unexpected(std::move(slot.error()));
   return PooledConnection(state_, std::move(*slot));
 }

@@ -54,6 +54,9 @@ class Pool {
 
   // Waits up to acquire_timeout for a free connection (DbErrorKind::PoolTimedOut after it).
   Result<PooledConnection, DbError> acquire() const;
+  // Without waiting: PoolTimedOut at once when every allowed connection is borrowed (one may
+  // still be opened).
+  Result<PooledConnection, DbError> acquire_now() const;
 
   // Hands out no further connection and waits until every borrowed one is back, then closes
   // them all. Idempotent; later acquires fail with DbErrorKind::PoolClosed. The caller must not

@@ -55,6 +55,8 @@ class Statement {
   std::int64_t column_int64(int index) const;
   double column_double(int index) const;
   std::string column_text(int index) const;  // empty for NULL
+  // The text without a copy: valid until the statement steps, resets or reads the column as another type.
+  std::string_view column_text_view(int index) const;  // empty for NULL
   std::optional<std::string> column_optional_text(int index) const;
   std::optional<std::int64_t> column_optional_int64(int index) const;
   std::vector<std::uint8_t> column_blob(int index) const;  // empty for NULL

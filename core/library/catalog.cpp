@@ -50,6 +50,10 @@ Status<LibraryError> run_migrations(const db::Pool& pool) {
   if (!connection) return make_unexpected(LibraryError::migration(connection.error().text()));
   auto applied = db::apply_migrations(**connection, catalog_migrations());
   if (!applied) return make_unexpected(LibraryError::migration(applied.error().text()));
+  // Migrations write every table and index of a new catalogue into the write-ahead log; moving
+  // them into the file now leaves the log empty instead of a megabyte long until the first
+  // automatic checkpoint. A busy reader only delays that, so its answer does not matter.
+  (void)(*connection)->execute("PRAGMA wal_checkpoint(TRUNCATE)");
   return {};
 }
 

@@ -446,7 +446,52 @@ constexpr std::string_view kLivePlaceIndex = R"(
 CREATE INDEX idx_assets_live_place ON assets(place) WHERE deleted_at IS NULL AND place IS NOT NULL;
 )";
 
-constexpr std::array<db::Migration, 25> kMigrations{{
+// The library statistics read one row kept by triggers instead of counting and summing every
+// live asset. Sizes that are not integers are counted apart: with any of them live, or with a
+// total too large to add exactly (a first sum past 2^53 counts as one unusual size), the reader
+// sums the rows as before.
+constexpr std::string_view kLiveTotals = R"(
+CREATE TABLE live_totals (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    assets INTEGER NOT NULL,
+    size_bytes INTEGER NOT NULL,
+    unusual_sizes INTEGER NOT NULL
+);
+INSERT INTO live_totals (id, assets, size_bytes, unusual_sizes)
+SELECT 1, COUNT(*), TOTAL(CASE WHEN typeof(size_bytes) = 'integer' THEN size_bytes END),
+       COUNT(CASE WHEN typeof(size_bytes) NOT IN ('integer', 'null') THEN 1 END)
+FROM assets WHERE deleted_at IS NULL;
+UPDATE live_totals SET unusual_sizes = unusual_sizes + 1 WHERE abs(size_bytes) >= 9.0e15;
+CREATE TRIGGER live_totals_insert AFTER INSERT ON assets WHEN NEW.deleted_at IS NULL
+BEGIN
+  UPDATE live_totals SET assets = assets + 1,
+      size_bytes = size_bytes + iif(typeof(NEW.size_bytes) = 'integer', NEW.size_bytes, 0),
+      unusual_sizes = unusual_sizes + (typeof(NEW.size_bytes) NOT IN ('integer', 'null'))
+  WHERE id = 1;
+END;
+CREATE TRIGGER live_totals_delete AFTER DELETE ON assets WHEN OLD.deleted_at IS NULL
+BEGIN
+  UPDATE live_totals SET assets = assets - 1,
+      size_bytes = size_bytes - iif(typeof(OLD.size_bytes) = 'integer', OLD.size_bytes, 0),
+      unusual_sizes = unusual_sizes - (typeof(OLD.size_bytes) NOT IN ('integer', 'null'))
+  WHERE id = 1;
+END;
+CREATE TRIGGER live_totals_update AFTER UPDATE OF deleted_at, size_bytes ON assets
+WHEN OLD.deleted_at IS NULL OR NEW.deleted_at IS NULL
+BEGIN
+  UPDATE live_totals SET
+      assets = assets - (OLD.deleted_at IS NULL) + (NEW.deleted_at IS NULL),
+      size_bytes = size_bytes
+          - iif(OLD.deleted_at IS NULL AND typeof(OLD.size_bytes) = 'integer', OLD.size_bytes, 0)
+          + iif(NEW.deleted_at IS NULL AND typeof(NEW.size_bytes) = 'integer', NEW.size_bytes, 0),
+      unusual_sizes = unusual_sizes
+          - (OLD.deleted_at IS NULL AND typeof(OLD.size_bytes) NOT IN ('integer', 'null'))
+          + (NEW.deleted_at IS NULL AND typeof(NEW.size_bytes) NOT IN ('integer', 'null'))
+  WHERE id = 1;
+END;
+)";
+
+constexpr std::array<db::Migration, 26> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -472,6 +517,7 @@ constexpr std::array<db::Migration, 25> kMigrations{{
     {23, "rule reads", kRuleReads},
     {24, "asset camera", kAssetCamera},
     {25, "live place index", kLivePlaceIndex},
+    {26, "live totals", kLiveTotals},
 }};
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/library/library_open.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/compute/task.h"
@@ -13,14 +14,43 @@
 namespace quillory {
 namespace {
 
-Result<std::int64_t, LibraryError> single_integer(const db::Pool& pool, std::string_view sql) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = (*connection)->prepare(sql);
+Result<std::int64_t, LibraryError> single_integer(db::Connection& connection, std::string_view sql) {
+  auto query = connection.prepare(sql);
   if (!query) return make_unexpected(LibraryError(query.error()));
   auto row = query->step();
   if (!row) return make_unexpected(LibraryError(row.error()));
   return *row ? query->column_int64(0) : 0;
+}
+
+struct LiveTotals {
+  std::int64_t assets = 0;
+  std::int64_t size_bytes = 0;
+};
+
+// Past this the kept total may have left exact integer arithmetic.
+constexpr std::int64_t kExactTotalLimit = std::int64_t{1} << 62;
+
+// The totals the triggers keep; none while a live size is not an integer or the total is past
+// exact arithmetic, when only summing the rows gives SQL's own answer.
+Result<std::optional<LiveTotals>, LibraryError> kept_live_totals(db::Connection& connection) {
+  auto query = connection.prepare("SELECT assets, size_bytes, unusual_sizes FROM live_totals WHERE id = 1");
+  if (!query) return make_unexpected(LibraryError(query.error()));
+  auto row = query->step();
+  if (!row) return make_unexpected(LibraryError(row.error()));
+  if (!*row || query->column_type(1) != db::ColumnType::Integer || query->column_int64(2) != 0) {
+    return std::optional<LiveTotals>();
+  }
+  const std::int64_t size = query->column_int64(1);
+  if (size >= kExactTotalLimit || size <= -kExactTotalLimit) return std::optional<LiveTotals>();
+  return std::optional<LiveTotals>(LiveTotals{query->column_int64(0), size});
+}
+
+Result<LiveTotals, LibraryError> summed_live_totals(db::Connection& connection) {
+  auto count = single_integer(connection, "SELECT COUNT(*) FROM assets WHERE deleted_at IS NULL");
+  if (!count) return make_unexpected(count.error());
+  auto size = single_integer(connection, "SELECT COALESCE(SUM(size_bytes), 0) FROM assets WHERE deleted_at IS NULL");
+  if (!size) return make_unexpected(size.error());
+  return LiveTotals{*count, *size};
 }
 
 std::int64_t last_sync_from(const std::optional<Json>& setting) {
@@ -144,13 +174,15 @@ LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailu
 }
 
 Result<LibraryInfo, LibraryError> library_stats_query(const Library& library) {
-  auto count = single_integer(library.pool, "SELECT COUNT(*) FROM assets WHERE deleted_at IS NULL");
-  if (!count) return make_unexpected(count.error());
-  auto size = single_integer(library.pool, "SELECT COALESCE(SUM(size_bytes), 0) FROM assets WHERE deleted_at IS NULL");
-  if (!size) return make_unexpected(size.error());
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto kept = kept_live_totals(**connection);
+  if (!kept) return make_unexpected(kept.error());
+  auto totals = *kept ? Result<LiveTotals, LibraryError>(**kept) : summed_live_totals(**connection);
+  if (!totals) return make_unexpected(totals.error());
   return LibraryInfo{library.manifest.library_uuid, library.manifest.schema_version,
-                     static_cast<std::uint64_t>(std::max<std::int64_t>(*count, 0)),
-                     static_cast<std::uint64_t>(std::max<std::int64_t>(*size, 0))};
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(totals->assets, 0)),
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(totals->size_bytes, 0))};
 }
 
 }  // namespace quillory

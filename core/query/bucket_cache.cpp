@@ -1,7 +1,6 @@
 // The buckets answer is kept per catalogue, root, granularity and offset, with the catalogue
 // generation it was read at; any change of the assets or thumbnails moves the generation, and
-// the next call reads afresh. The generation is read before the answer, so an answer never
-// stands for a later generation than the one it is kept with.
+// the next call reads afresh. The answer is read in one snapshot with its generation.
 #include <algorithm>
 #include <mutex>
 
@@ -93,15 +92,10 @@ Result<std::shared_ptr<const BucketsPage>, LibraryError> buckets_page_load(const
                       generation, 0, nullptr};
   if (auto kept = cache().find(wanted)) return kept;
 
-  auto buckets = time_buckets_load(library, granularity, offset_minutes);
-  if (!buckets) return make_unexpected(buckets.error());
-  std::vector<Uuid> samples;
-  for (const TimeBucket& bucket : *buckets) {
-    samples.insert(samples.end(), bucket.sample_asset_ids.begin(), bucket.sample_asset_ids.end());
-  }
-  auto thumbs = thumbs_for_assets(library, samples);
-  if (!thumbs) return make_unexpected(thumbs.error());
-  auto page = std::make_shared<const BucketsPage>(BucketsPage{std::move(*buckets), std::move(*thumbs)});
+  auto read = buckets_read(library, granularity, offset_minutes, true);
+  if (!read) return make_unexpected(read.error());
+  auto page = std::make_shared<const BucketsPage>(BucketsPage{std::move(read->buckets), std::move(read->thumbs)});
+  wanted.generation = read->generation;
   wanted.page = page;
   cache().keep(std::move(wanted));
   return page;

@@ -35,7 +35,9 @@ std::string lookup_sql(std::size_t count) {
 // library_path_resolve as text, without building a path per record: a day view resolves the
 // thumbnails of tens of thousands of samples.
 std::string resolved_text(const std::string& root_text, std::string_view stored) {
-  std::string out = root_text;
+  std::string out;
+  out.reserve(root_text.size() + stored.size() + 1);
+  out = root_text;
   std::size_t start = 0;
   while (start <= stored.size()) {
     const std::size_t end = std::min(stored.find('/', start), stored.size());
@@ -54,10 +56,13 @@ std::uint32_t dimension(const db::Statement& statement, int index) {
   return static_cast<std::uint32_t>(stored);
 }
 
-// Runs the lookup statement of exactly ids.size() placeholders, binding these ids.
+// Runs the lookup statement of exactly ids.size() placeholders, binding these ids. The texts are
+// read in place: a day view looks up the thumbnails of tens of thousands of samples.
 Status<LibraryError> lookup_chunk(db::Statement& statement, const std::string& root_text, std::span<const Uuid> ids,
                                   ThumbMap& thumbs) {
   statement.reset();
+  std::string previous;
+  auto current = thumbs.end();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     auto bound = statement.bind_text(static_cast<int>(i + 1), ids[i].to_string());
     if (!bound) return make_unexpected(LibraryError(bound.error()));
@@ -66,24 +71,29 @@ Status<LibraryError> lookup_chunk(db::Statement& statement, const std::string& r
     auto row = statement.step();
     if (!row) return make_unexpected(LibraryError(row.error()));
     if (!*row) return {};
-    auto asset_text = read_text(statement, 0);
-    if (!asset_text) return make_unexpected(asset_text.error());
-    std::optional<Uuid> asset = Uuid::parse(*asset_text);
-    if (!asset) return make_unexpected(invalid_data("thumbs.asset_id is not a UUID"));
-    auto stored_path = read_text(statement, 2);
-    if (!stored_path) return make_unexpected(stored_path.error());
-    // The ids ascend through the chunks, so a new asset belongs at the end of the map.
-    auto entry = thumbs.empty() || thumbs.rbegin()->first != *asset
-                     ? thumbs.emplace_hint(thumbs.end(), *asset, std::vector<ThumbRecord>())
-                     : std::prev(thumbs.end());
-    entry->second.push_back(ThumbRecord{dimension(statement, 1), resolved_text(root_text, *stored_path),
-                                        dimension(statement, 3), dimension(statement, 4)});
+    if (statement.column_type(0) != db::ColumnType::Text || statement.column_type(2) != db::ColumnType::Text) {
+      auto checked = read_text(statement, statement.column_type(0) != db::ColumnType::Text ? 0 : 2);
+      return make_unexpected(checked.error());
+    }
+    // An asset's records come one after another: its id is parsed once.
+    const std::string_view asset_text = statement.column_text_view(0);
+    if (current == thumbs.end() || asset_text != previous) {
+      std::optional<Uuid> asset = Uuid::parse(asset_text);
+      if (!asset) return make_unexpected(invalid_data("thumbs.asset_id is not a UUID"));
+      previous.assign(asset_text);
+      // The ids ascend through the chunks, so a new asset belongs at the end of the map.
+      current = thumbs.emplace_hint(thumbs.end(), *asset, std::vector<ThumbRecord>());
+    }
+    const std::string_view stored = statement.column_text_view(2);
+    std::string path = utf8_valid(stored) ? resolved_text(root_text, stored) : resolved_text(root_text, utf8_lossy(stored));
+    current->second.push_back(
+        ThumbRecord{dimension(statement, 1), std::move(path), dimension(statement, 3), dimension(statement, 4)});
   }
 }
 
 }  // namespace
 
-Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std::filesystem::path& root,
+Result<ThumbMap, LibraryError> thumbs_for_assets(db::Connection& connection, const std::filesystem::path& root,
                                                  std::span<const Uuid> asset_ids) {
   ThumbMap thumbs;
   if (asset_ids.empty()) return thumbs;
@@ -91,10 +101,8 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std
   std::vector<Uuid> ids(asset_ids.begin(), asset_ids.end());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::size_t chunk =
-      std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, (*connection)->parameter_limit())));
+      std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, connection.parameter_limit())));
   const std::string root_text = path_text(root);
   // Every full chunk reuses one prepared statement: preparing numbered placeholders costs
   // the catalogue time that grows with the square of their count.
@@ -104,7 +112,7 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std
     std::optional<db::Statement> tail;
     std::optional<db::Statement>& statement = count == chunk ? full : tail;
     if (!statement) {
-      auto prepared = (*connection)->prepare(lookup_sql(count));
+      auto prepared = connection.prepare(lookup_sql(count));
       if (!prepared) return make_unexpected(LibraryError(prepared.error()));
       statement.emplace(std::move(*prepared));
     }
@@ -112,6 +120,14 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std
     if (!looked_up) return make_unexpected(looked_up.error());
   }
   return thumbs;
+}
+
+Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std::filesystem::path& root,
+                                                 std::span<const Uuid> asset_ids) {
+  if (asset_ids.empty()) return ThumbMap{};
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  return thumbs_for_assets(**connection, root, asset_ids);
 }
 
 Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::span<const Uuid> asset_ids) {

@@ -33,6 +33,9 @@ using ThumbMap = std::map<Uuid, std::vector<ThumbRecord>>;
 // once. The first row that does not decode fails the call and nothing partial is returned.
 Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std::filesystem::path& root,
                                                  std::span<const Uuid> asset_ids);
+// On the caller's connection, inside whatever transaction it holds.
+Result<ThumbMap, LibraryError> thumbs_for_assets(db::Connection& connection, const std::filesystem::path& root,
+                                                 std::span<const Uuid> asset_ids);
 Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::span<const Uuid> asset_ids);
 
 Json thumb_record_json(const ThumbRecord& record);

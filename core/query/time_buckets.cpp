@@ -1,12 +1,17 @@
 #include "core/query/time_buckets.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <optional>
-#include <unordered_map>
+#include <span>
+#include <system_error>
+#include <thread>
 
-#include "core/base/path_text.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
+#include "core/query/bucket_scan.h"
+#include "core/query/catalog_generation.h"
 #include "core/query/column_read.h"
 #include "core/query/query_error.h"
 #include "core/query/row_query.h"
@@ -30,167 +35,104 @@ const std::string& buckets_by_sql() {
 
 namespace {
 
-// The live capture index in its own order: dated rows newest first, ties by id, undated last.
-constexpr std::string_view kBucketScan =
-    "SELECT capture_time, id, favorite, rating FROM assets WHERE deleted_at IS NULL "
-    "ORDER BY capture_time DESC, id ASC";
+// The scan's parts go to up to this many connections at once, each walking a few ranges at a
+// time so that a busy stretch of years does not hold the others back.
+constexpr unsigned kMaxWorkers = 4;
+constexpr std::size_t kRangesPerWorker = 8;
+// A part's rows are numbered from its index shifted by this, keeping the index order across parts.
+constexpr int kPartPositionShift = 40;
 
-// A row's place among its bucket's samples. Rows arrive in capture-descending, id-ascending
-// order, so the arrival position stands for the last two sort keys.
-struct Candidate {
-  std::optional<std::int64_t> favorite;  // NULL sorts below every number
-  std::optional<std::int64_t> rating;
-  std::uint64_t position = 0;
-  std::string id;
+struct Worker {
+  db::PooledConnection connection;
+  std::unique_ptr<BucketScanner> scanner;
+  std::span<const Uuid> samples;  // whose thumbnails this worker looks up
+  ThumbMap thumbs;
+  bool unusual = false;
+  std::optional<LibraryError> error;
 };
 
-bool ranks_before(const Candidate& a, const Candidate& b) {
-  if (a.favorite != b.favorite) return a.favorite > b.favorite;
-  if (a.rating.has_value() != b.rating.has_value()) return a.rating.has_value();
-  if (a.rating != b.rating) return a.rating > b.rating;
-  return a.position < b.position;
-}
-
-struct Accumulating {
-  std::string key;
-  std::uint64_t count = 0;
-  std::vector<Candidate> samples;  // best first, at most kBucketSamples
+// The parts still to scan, handed out one at a time; `stop` ends every worker's scanning.
+struct PartQueue {
+  const std::vector<CapturePart>& parts;
+  std::vector<std::vector<BucketTally>>& tallies;
+  std::atomic<std::size_t> next{0};
+  void stop() { next = parts.size(); }
 };
 
-// The bucket a scanned row belongs to, found without SQL for the usual years.
-class BucketKeys {
- public:
-  BucketKeys(db::Connection& connection, BucketGranularity granularity, std::int32_t offset_minutes)
-      : connection_(connection),
-        granularity_(granularity),
-        shift_(std::int64_t{offset_minutes} * 60),
-        modifier_(offset_modifier(offset_minutes)) {}
-
-  // The key of a capture time (the empty key when SQL can form none).
-  Result<std::string_view, LibraryError> key_of(std::int64_t capture_ms) {
-    const std::int64_t seconds = seconds_of(capture_ms);
-    const std::int64_t local = seconds + shift_;
-    const bool valid = seconds >= kFirstValidSecond && seconds <= kLastValidSecond;
-    if (valid && current_ && local >= current_->first_second && local <= current_->last_second) {
-      return current_->key;
+void scan_parts(Worker& worker, PartQueue& queue) {
+  for (;;) {
+    const std::size_t index = queue.next.fetch_add(1);
+    if (index >= queue.parts.size()) return;
+    auto scanned = worker.scanner->scan(queue.parts[index], std::uint64_t{index} << kPartPositionShift,
+                                        queue.tallies[index]);
+    if (!scanned || !*scanned) {
+      if (!scanned) worker.error = scanned.error();
+      worker.unusual = scanned.has_value();
+      queue.stop();
+      return;
     }
-    if (std::optional<LocalBucket> bucket = valid ? local_bucket(granularity_, local) : std::nullopt) {
-      current_ = std::move(*bucket);
-      return current_->key;
-    }
-    auto key = sql_key(seconds);
-    if (!key) return make_unexpected(key.error());
-    return std::string_view(unusual_ = std::move(*key));
   }
-
- private:
-  Result<std::string, LibraryError> sql_key(std::int64_t seconds) {
-    if (!strftime_) {
-      auto prepared = library_sql::prepare(connection_, "SELECT strftime(?1, ?2, 'unixepoch', ?3)");
-      if (!prepared) return make_unexpected(prepared.error());
-      strftime_.emplace(std::move(*prepared));
-    }
-    strftime_->reset();
-    auto bound = library_sql::bind(*strftime_, std::vector<library_sql::SqlParam>{
-                                                 granularity_pattern(granularity_), seconds, std::string_view(modifier_)});
-    if (!bound) return make_unexpected(bound.error());
-    auto row = library_sql::step(*strftime_);
-    if (!row) return make_unexpected(row.error());
-    return *row ? strftime_->column_text(0) : std::string();
-  }
-
-  db::Connection& connection_;
-  BucketGranularity granularity_;
-  std::int64_t shift_;
-  std::string modifier_;
-  std::optional<LocalBucket> current_;
-  std::optional<db::Statement> strftime_;
-  std::string unusual_;
-};
-
-// The column as an integer or none, each storage type asked once; false when it holds another
-// kind of value.
-bool integer_or_null(const db::Statement& statement, int index, std::optional<std::int64_t>& value) {
-  const db::ColumnType type = statement.column_type(index);
-  if (type == db::ColumnType::Null) {
-    value.reset();
-    return true;
-  }
-  if (type != db::ColumnType::Integer) return false;
-  value = statement.column_int64(index);
-  return true;
 }
 
-void offer(Accumulating& bucket, Candidate candidate, const db::Statement& statement) {
-  ++bucket.count;
-  auto& samples = bucket.samples;
-  if (samples.size() == kBucketSamples && !ranks_before(candidate, samples.back())) return;
-  candidate.id = statement.column_text(1);
-  const auto at = std::upper_bound(samples.begin(), samples.end(), candidate, ranks_before);
-  samples.insert(at, std::move(candidate));
-  if (samples.size() > kBucketSamples) samples.pop_back();
-}
-
-Result<std::vector<TimeBucket>, LibraryError> finish(std::vector<Accumulating> accumulated) {
-  std::sort(accumulated.begin(), accumulated.end(),
-            [](const Accumulating& a, const Accumulating& b) { return a.key > b.key; });
-  std::vector<TimeBucket> buckets;
-  buckets.reserve(accumulated.size());
-  for (Accumulating& bucket : accumulated) {
-    TimeBucket out{std::move(bucket.key), bucket.count, {}};
-    out.sample_asset_ids.reserve(bucket.samples.size());
-    for (const Candidate& sample : bucket.samples) {
-      std::optional<Uuid> id = Uuid::parse(sample.id);
-      if (!id) return make_unexpected(invalid_data("bucket sample id " + utf8_lossy(sample.id) + " is not a UUID"));
-      out.sample_asset_ids.push_back(*id);
-    }
-    buckets.push_back(std::move(out));
+void look_up_thumbs(Worker& worker, const std::filesystem::path& root) {
+  auto thumbs = thumbs_for_assets(*worker.connection, root, worker.samples);
+  if (!thumbs) {
+    worker.error = thumbs.error();
+    return;
   }
-  return buckets;
+  worker.thumbs = std::move(*thumbs);
 }
 
-// None when a row holds a value of unusual storage (a capture time, favourite or rating that is
-// not an integer), whose order only SQL knows.
-Result<std::optional<std::vector<TimeBucket>>, LibraryError> scan_buckets(db::Connection& connection,
-                                                                         BucketGranularity granularity,
-                                                                         std::int32_t offset_minutes) {
-  auto statement = library_sql::prepare(connection, kBucketScan);
-  if (!statement) return make_unexpected(statement.error());
-  BucketKeys keys(connection, granularity, offset_minutes);
-  std::vector<Accumulating> accumulated;
-  std::unordered_map<std::string, std::size_t> by_key;
-  std::size_t current = 0;  // an index: the list grows while the scan runs
-  for (std::uint64_t position = 0;; ++position) {
-    auto more = library_sql::step(*statement);
-    if (!more) return make_unexpected(more.error());
-    if (!*more) break;
-    std::optional<std::int64_t> capture_time;
-    Candidate candidate{{}, {}, position, {}};
-    if (!integer_or_null(*statement, 0, capture_time) || !integer_or_null(*statement, 2, candidate.favorite) ||
-        !integer_or_null(*statement, 3, candidate.rating)) {
-      return std::optional<std::vector<TimeBucket>>();
+// Runs `job` for every worker, each but the caller's own on a thread of its own; a thread that
+// cannot be had leaves its worker's job to the caller.
+void on_every_worker(std::vector<Worker>& workers, const std::function<void(Worker&)>& job) {
+  std::vector<Worker*> left;
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 1; i < workers.size(); ++i) {
+      try {
+        threads.emplace_back(job, std::ref(workers[i]));
+      } catch (const std::system_error&) {
+        left.push_back(&workers[i]);
+      }
     }
-    std::string_view key;
-    if (capture_time) {
-      auto found = keys.key_of(*capture_time);
-      if (!found) return make_unexpected(found.error());
-      key = *found;
-    }
-    if (accumulated.empty() || accumulated[current].key != key) {
-      auto [slot, added] = by_key.try_emplace(std::string(key), accumulated.size());
-      if (added) accumulated.push_back(Accumulating{std::string(key), 0, {}});
-      current = slot->second;
-    }
-    offer(accumulated[current], std::move(candidate), *statement);
+    job(workers.front());
   }
-  auto buckets = finish(std::move(accumulated));
-  if (!buckets) return make_unexpected(buckets.error());
-  return std::optional<std::vector<TimeBucket>>(std::move(*buckets));
+  for (Worker* worker : left) job(*worker);
 }
 
+std::optional<LibraryError> first_error(const std::vector<Worker>& workers) {
+  for (const Worker& worker : workers) {
+    if (worker.error) return worker.error;
+  }
+  return std::nullopt;
+}
+
+// A worker's connection with a read transaction begun, at the catalogue generation it sees.
+Result<std::int64_t, LibraryError> begin_snapshot(db::Connection& connection) {
+  if (auto begun = connection.execute("BEGIN"); !begun) return make_unexpected(LibraryError(begun.error()));
+  return catalog_generation(connection);
+}
+
+// Connections beside the caller's that read the same snapshot; none when the pool has none free
+// at once, or when a change landed between the snapshots begun.
+std::vector<db::PooledConnection> extra_connections(const Library& library, std::int64_t generation) {
+  const unsigned wanted = std::min(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())) - 1;
+  std::vector<db::PooledConnection> extra;
+  for (unsigned i = 0; i < wanted; ++i) {
+    auto taken = library.pool.acquire_now();
+    if (!taken) break;
+    auto seen = begin_snapshot(**taken);
+    if (!seen || *seen != generation) break;
+    extra.push_back(std::move(*taken));
+  }
+  return extra;
+}
+
+// The buckets statement in SQL's own terms, for catalogues with values of unusual storage.
 Result<std::vector<TimeBucket>, LibraryError> buckets_read_by_sql(db::Connection& connection,
-                                                            BucketGranularity granularity,
-                                                            std::int32_t offset_minutes) {
+                                                                  BucketGranularity granularity,
+                                                                  std::int32_t offset_minutes) {
   const std::string modifier = offset_modifier(offset_minutes);
   auto statement = prepare_bound(connection, buckets_by_sql(),
                                  {granularity_pattern(granularity), std::string_view(modifier), kBucketSamples});
@@ -198,16 +140,86 @@ Result<std::vector<TimeBucket>, LibraryError> buckets_read_by_sql(db::Connection
   return bucket_row_decode(*statement);
 }
 
+std::vector<Uuid> all_samples(const std::vector<TimeBucket>& buckets) {
+  std::vector<Uuid> samples;
+  for (const TimeBucket& bucket : buckets) {
+    samples.insert(samples.end(), bucket.sample_asset_ids.begin(), bucket.sample_asset_ids.end());
+  }
+  return samples;
+}
+
+// The samples' thumbnails, each worker looking up one stretch of the ids in order (neighbouring
+// ids share index pages), the maps then laid end to end.
+Result<ThumbMap, LibraryError> sample_thumbs(std::vector<Worker>& workers, const std::vector<TimeBucket>& buckets,
+                                             const std::filesystem::path& root) {
+  std::vector<Uuid> samples = all_samples(buckets);
+  std::sort(samples.begin(), samples.end());
+  samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
+  const std::size_t share = (samples.size() + workers.size() - 1) / workers.size();
+  for (std::size_t i = 0; i < workers.size(); ++i) {
+    const std::size_t first = std::min(samples.size(), i * share);
+    workers[i].samples = std::span(samples).subspan(first, std::min(share, samples.size() - first));
+  }
+  on_every_worker(workers, [&](Worker& worker) { look_up_thumbs(worker, root); });
+  if (auto error = first_error(workers)) return make_unexpected(*error);
+  ThumbMap thumbs = std::move(workers.front().thumbs);
+  for (std::size_t i = 1; i < workers.size(); ++i) {
+    ThumbMap& later = workers[i].thumbs;
+    while (!later.empty()) thumbs.insert(thumbs.end(), later.extract(later.begin()));
+  }
+  return thumbs;
+}
+
+Result<BucketsRead, LibraryError> read_on(std::vector<Worker>& workers, const Library& library,
+                                          BucketGranularity granularity, std::int32_t offset_minutes,
+                                          bool with_thumbs, std::int64_t generation) {
+  db::Connection& first = *workers.front().connection;
+  auto parts = capture_parts(first, workers.size() * kRangesPerWorker, granularity, offset_minutes);
+  if (!parts) return make_unexpected(parts.error());
+  std::vector<std::vector<BucketTally>> tallies(parts->size());
+  PartQueue queue{*parts, tallies};
+  for (Worker& worker : workers) {
+    worker.scanner = std::make_unique<BucketScanner>(*worker.connection, granularity, offset_minutes);
+  }
+  on_every_worker(workers, [&](Worker& worker) { scan_parts(worker, queue); });
+  if (auto error = first_error(workers)) return make_unexpected(*error);
+  const bool unusual = std::any_of(workers.begin(), workers.end(), [](const Worker& w) { return w.unusual; });
+  auto buckets = unusual ? buckets_read_by_sql(first, granularity, offset_minutes)
+                         : bucket_tallies_join(std::move(tallies));
+  if (!buckets) return make_unexpected(buckets.error());
+  ThumbMap thumbs;
+  if (with_thumbs) {
+    auto found = sample_thumbs(workers, *buckets, library.root);
+    if (!found) return make_unexpected(found.error());
+    thumbs = std::move(*found);
+  }
+  return BucketsRead{std::move(*buckets), std::move(thumbs), generation};
+}
+
 }  // namespace
+
+Result<BucketsRead, LibraryError> buckets_read(const Library& library, BucketGranularity granularity,
+                                               std::int32_t offset_minutes, bool with_thumbs) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto generation = begin_snapshot(**connection);
+  if (!generation) return make_unexpected(generation.error());
+  std::vector<Worker> workers;
+  workers.push_back(Worker{std::move(*connection), nullptr, {}, {}, false, std::nullopt});
+  for (db::PooledConnection& extra : extra_connections(library, *generation)) {
+    workers.push_back(Worker{std::move(extra), nullptr, {}, {}, false, std::nullopt});
+  }
+  auto read = read_on(workers, library, granularity, offset_minutes, with_thumbs, *generation);
+  // Read-only snapshots: ending them changes nothing.
+  for (Worker& worker : workers) (void)worker.connection->execute("ROLLBACK");
+  return read;
+}
 
 Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& library, BucketGranularity granularity,
                                                                 std::int32_t offset_minutes) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto scanned = scan_buckets(**connection, granularity, offset_minutes);
-  if (!scanned) return make_unexpected(scanned.error());
-  if (*scanned) return std::move(**scanned);
-  return buckets_read_by_sql(**connection, granularity, offset_minutes);
+  auto read = buckets_read(library, granularity, offset_minutes, false);
+  if (!read) return make_unexpected(read.error());
+  return std::move(read->buckets);
 }
 
 Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& statement) {

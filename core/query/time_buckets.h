@@ -43,7 +43,17 @@ std::string bucket_statement(std::string_view dated_key);
 // a row holds values of unusual storage.
 const std::string& buckets_by_sql();
 
-// One ordered pass over the live capture index, keys formed here and samples ranked as rows go.
+// The buckets, with their samples' thumbnails when asked, and the catalogue generation they
+// were read at: ordered passes over parts of the live capture index on a few connections that
+// all read one snapshot of the catalogue, keys formed here and samples ranked as rows go.
+struct BucketsRead {
+  std::vector<TimeBucket> buckets;
+  ThumbMap thumbs;
+  std::int64_t generation = 0;
+};
+Result<BucketsRead, LibraryError> buckets_read(const Library& library, BucketGranularity granularity,
+                                               std::int32_t offset_minutes, bool with_thumbs);
+
 Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& library, BucketGranularity granularity,
                                                                 std::int32_t offset_minutes);
 

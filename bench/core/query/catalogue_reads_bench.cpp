@@ -1,5 +1,6 @@
 // The catalogue reads on a generated library of 1 000 000 assets over 20 years, each beside the
-// plain statement it replaces: p50 and p99 per call in ms as counters. The catalogue is made
+// plain statement it replaces: p50 and p99 per call in ms as counters. The buckets are read on a
+// few threads, so their CPU column is the whole process's. The catalogue is made
 // once in $QUILLORY_BENCH_DIR (default /tmp) and reused by later runs.
 #include <benchmark/benchmark.h>
 
@@ -215,13 +216,13 @@ BENCHMARK(BM_RecentsHalfwayLiteral)->UseManualTime()->Iterations(10)->Unit(bench
 BENCHMARK(BM_Trash)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrashLiteral)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BucketsFirstCall, month, BucketGranularity::Month)
-    ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->MeasureProcessCPUTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BucketsFirstCall, day, BucketGranularity::Day)
-    ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->MeasureProcessCPUTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BucketScan, month, BucketGranularity::Month)
-    ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->MeasureProcessCPUTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BucketScan, day, BucketGranularity::Day)
-    ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->MeasureProcessCPUTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BucketsRepeated, month, BucketGranularity::Month)
     ->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BucketsRepeated, day, BucketGranularity::Day)

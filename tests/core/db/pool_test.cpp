@@ -19,6 +19,13 @@ using quillory::testing::exec_ok;
 using quillory::testing::query_int;
 using quillory::testing::TempDir;
 
+Result<Pool, DbError> limited_pool(const TempDir& dir, std::size_t max_connections, std::chrono::milliseconds timeout) {
+  PoolSettings limits;
+  limits.max_connections = max_connections;
+  limits.acquire_timeout = timeout;
+  return Pool::open(testing::db_settings_for(dir / "a.db"), limits);
+}
+
 TEST(DbPool, OpensItsFirstConnectionAndReusesReturnedOnes) {
   TempDir dir;
   auto pool = Pool::open(testing::db_settings_for(dir / "a.db"));
@@ -63,16 +70,28 @@ TEST(DbPool, OpenFailsWhenTheFileCannotBeOpened) {
 
 TEST(DbPool, AcquireTimesOutWhenEveryConnectionIsBorrowed) {
   TempDir dir;
-  PoolSettings limits;
-  limits.max_connections = 1;
-  limits.acquire_timeout = 50ms;
-  auto pool = Pool::open(testing::db_settings_for(dir / "a.db"), limits);
+  auto pool = limited_pool(dir, 1, 50ms);
   ASSERT_TRUE(pool);
   auto held = pool->acquire();
   ASSERT_TRUE(held);
   auto waiting = pool->acquire();
   ASSERT_FALSE(waiting);
   EXPECT_EQ(waiting.error().kind, DbErrorKind::PoolTimedOut);
+}
+
+// acquire_now opens a connection while the limit allows and never waits for a borrowed one.
+TEST(DbPool, AcquireNowOpensUpToTheLimitAndThenRefusesAtOnce) {
+  TempDir dir;
+  auto pool = limited_pool(dir, 2, 60s);
+  ASSERT_TRUE(pool);
+  auto first = pool->acquire_now();
+  auto second = pool->acquire_now();
+  ASSERT_TRUE(first && second);
+  const auto asked = std::chrono::steady_clock::now();
+  auto third = pool->acquire_now();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 30s);  // far below the acquire timeout
+  ASSERT_FALSE(third);
+  EXPECT_EQ(third.error().kind, DbErrorKind::PoolTimedOut);
 }
 
 TEST(DbPool, WaitingAcquireGetsTheConnectionOnceItIsReturned) {

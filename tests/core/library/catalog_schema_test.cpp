@@ -45,7 +45,8 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "assets_fts_map",     "catalog_generation", "derived_exports", "derived_state",
                    "edits",
                    "exif",               "face_embeddings",  "faces",             "library_root",
-                   "library_settings",   "people",           "rule_generation",   "schema_migrations",
+                   "library_settings",   "live_totals",      "people",            "rule_generation",
+                   "schema_migrations",
                    "sqlite_sequence",
                    "sync_added_paths",   "sync_clock",       "sync_cursor",       "sync_field_clock",
                    "sync_outbox",        "sync_pending",     "sync_removed_paths", "thumbs"}));

@@ -5,6 +5,8 @@
 #include "core/base/json_io.h"
 #include "core/query/bucket_assets.h"
 #include "core/query/on_this_day.h"
+#include "core/query/row_query.h"
+#include "tests/core/query/literal_reads.h"
 #include "tests/core/query/read_fixture.h"
 
 namespace quillory {
@@ -131,6 +133,36 @@ TEST_F(TimeBuckets, ADayViewWithMoreSamplesThanOneStatementBindsAnswers) {
   ASSERT_TRUE(page) << page.error().message();
   EXPECT_EQ((*page)->buckets.size(), 2750u);
   EXPECT_EQ((*page)->thumbs.size(), 2750u * 12 / 5);
+}
+
+// Rows of one month only, every one with a thumbnail: the day view is scanned in many parts on
+// several connections, and its answer is still the literal statement's, with the thumbnails of
+// its samples alone.
+TEST_F(TimeBuckets, AnAnswerScannedInPartsMatchesTheLiteralStatementWithItsSamplesThumbnailsAlone) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string id = asset(kMay2024 + (i * 7919 % 60) * kDay / 2, i % 9 == 0, i % 4 == 0 ? std::nullopt
+                                                                                            : std::optional<std::int64_t>(i % 5));
+    add_thumb(id, 256);
+  }
+  for (const BucketGranularity g : {BucketGranularity::Year, BucketGranularity::Month, BucketGranularity::Day}) {
+    auto c = connection();
+    const std::string modifier = offset_modifier(0);
+    auto literal = prepare_bound(*c, literal_reads::kBuckets, {granularity_pattern(g), std::string_view(modifier), kBucketSamples});
+    ASSERT_TRUE(literal);
+    auto expected = bucket_row_decode(*literal);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(buckets(g), *expected) << granularity_pattern(g);
+    auto page = buckets_page_load(library(), g, 0);
+    ASSERT_TRUE(page);
+    std::vector<Uuid> samples;
+    for (const TimeBucket& bucket : *expected) {
+      samples.insert(samples.end(), bucket.sample_asset_ids.begin(), bucket.sample_asset_ids.end());
+    }
+    std::sort(samples.begin(), samples.end());
+    std::vector<Uuid> thumbed;
+    for (const auto& [id, records] : (*page)->thumbs) thumbed.push_back(id);
+    EXPECT_EQ(thumbed, samples) << granularity_pattern(g);
+  }
 }
 
 class Memories : public testing::ReadLibraryTest {};
