@@ -43,10 +43,6 @@ Result<Connection, DbError> Connection::open(const ConnectionSettings& settings)
 
   const char* keys = settings.foreign_keys ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF";
   if (auto done = connection.execute(keys); !done) return make_unexpected(std::move(done.error()));
-  if (settings.mmap_bytes > 0) {
-    const std::string mmap = "PRAGMA mmap_size = " + std::to_string(settings.mmap_bytes);
-    if (auto done = connection.execute(mmap); !done) return make_unexpected(std::move(done.error()));
-  }
   return connection;
 }
 

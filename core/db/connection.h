@@ -22,9 +22,6 @@ struct ConnectionSettings {
   JournalMode journal_mode = JournalMode::Wal;
   bool foreign_keys = true;
   std::chrono::milliseconds busy_timeout{5000};
-  // Bytes of the file read through a memory map instead of copies into the page cache (0: none;
-  // SQLite caps it at its own limit).
-  std::uint64_t mmap_bytes = 0;
 };
 
 class Connection {

@@ -14,9 +14,9 @@ db::ConnectionSettings catalog_connection_settings(std::filesystem::path catalog
   settings.journal_mode = db::JournalMode::Wal;
   settings.foreign_keys = true;
   settings.busy_timeout = std::chrono::seconds(5);
-  // The catalogue is this computer's own file on a local disk: the grid's long scans read it
-  // in place rather than copying every page after each change.
-  settings.mmap_bytes = std::uint64_t{2} << 30;
+  // No memory map: after each change the first long scan faulted the mapped file in again (a
+  // fifth of its time in the kernel) and ran slower than reads through the page cache (day
+  // buckets of a million assets: 430 ms with the map, 260 ms without).
   return settings;
 }
 

@@ -341,4 +341,16 @@ describe('albums and the viewer', () => {
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
+
+  test('a photo deleted in the viewer leaves the library grid behind it', async () => {
+    const page = await openMain();
+    const gone = byName.get(PHOTOS[2].file).id;
+    await page.locator(`.tile[data-asset-id="${gone}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.getByRole('button', { name: 'Delete photo', exact: true }).click();
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    await page.locator(`.tile[data-asset-id="${gone}"]`).waitFor({ state: 'detached' });
+    await page.context().close();
+  });
 });

@@ -56,8 +56,12 @@ export const revealRequests: { reveal: (assetId: string) => void } = {
   }
 };
 
-// The browsing views open the viewer on their assets in their order.
+// The browsing views open the viewer on their assets in their order, and hear what it changed.
 openers.viewer = (id, ordered) => viewer.open(id, ordered);
+viewer.changes = {
+  favoriteChanged: (id, favorite) => assetChanges.markFavoriteChanged(id, favorite),
+  softDeleted: (ids) => assetChanges.markSoftDeleted(ids)
+};
 
 // Other computers' changes and reconciles that changed the catalogue reload what shows them.
 syncStatus.hooks.reloads.push(
