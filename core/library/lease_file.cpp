@@ -134,7 +134,8 @@ Result<bool, IoError> guard_take(const std::filesystem::path& guard, const Uuid&
 // Moves a stale lease aside under a name holding this take's token and deletes it when it is
 // still what was judged stale (`judged`: none for unreadable content); content that changed
 // meanwhile, a renewal included, is put back without replacing a lease that a third computer
-// created since. Done with the holder of content put back. Runs under the takeover guard.
+// created since, and judged anew by the caller: a renewal by a holder whose clock runs far
+// behind is still stale. Runs under the takeover guard.
 Result<std::variant<Takeover, LeaseHolder>, IoError> take_over_guarded(const std::filesystem::path& path,
                                                                        const Uuid& token,
                                                                        const std::optional<LeaseRecord>& judged) {
@@ -162,8 +163,7 @@ Result<std::variant<Takeover, LeaseHolder>, IoError> take_over_guarded(const std
   Result<Creation, IoError> put_back = create_exclusive(path, **copy);
   if (!put_back) return make_unexpected(put_back.error());
   if (Status<IoError> removed = remove_file(aside); !removed) return make_unexpected(removed.error());
-  if (*put_back == Creation::Existed) return Outcome(Takeover::Retry);
-  return Outcome(holder_of(copied));
+  return Outcome(Takeover::Retry);
 }
 
 Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesystem::path& path,
