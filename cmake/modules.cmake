@@ -129,8 +129,8 @@ add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
 quillory_module(core/faces DEPENDS library people oplog decode mlrt)
-quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
-quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
+quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor derived)
+quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)
 quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces actions
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
