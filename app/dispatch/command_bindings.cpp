@@ -10,6 +10,7 @@
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
+#include "app/commands/editor_commands.h"
 #include "app/commands/face_models_commands.h"
 #include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
@@ -119,6 +120,11 @@ constexpr CommandBinding kBindings[] = {
     {"tags_for_asset", nullptr, tags_for_asset},
     {"tags_library_list", nullptr, tags_library_list},
     {"tags_models_download", nullptr, tags_models_download},
+    {"editor_get_stack", nullptr, editor_get_stack},
+    {"editor_set_stack", nullptr, editor_set_stack},
+    {"editor_revert", nullptr, editor_revert},
+    {"editor_save_copy", nullptr, editor_save_copy},
+    {"editor_source_rgba", nullptr, editor_source_rgba},
 };
 
 struct BindingIndex {

@@ -16,12 +16,7 @@ constexpr std::string_view kUnavailable[] = {
     "ocr_scan_run",
     "ocr_recognize_asset",
     "tags_scan_run",
-    // Editor and subject cut-out (app/commands/editor_commands)
-    "editor_get_stack",
-    "editor_set_stack",
-    "editor_revert",
-    "editor_save_copy",
-    "editor_source_rgba",
+    // Select Subject (app/commands/editor_commands)
     "subject_models_download",
     "subject_models_status",
     "subject_detect",
