@@ -222,7 +222,7 @@ TEST_F(ExchangeTest, APassGoesOnUntilEveryAssetIsMarked) {
     exec_ok(**connection, "COMMIT");
   }
   EXPECT_EQ(exported(first_, DerivedKind::MediaTypes), (ExportCounts{300, 0}));
-  EXPECT_EQ(journaled(*first_).find("300"), journaled(*first_).rfind("300"));
+  EXPECT_EQ(count(*first_, "SELECT COUNT(*) FROM sync_outbox WHERE op_json LIKE '%artifacts_written%'"), 1);
   EXPECT_NE(journaled(*first_).find("\"value\":300"), std::string::npos) << journaled(*first_);
   EXPECT_EQ(artifact_hashes_list(derived_kind_dir(*first_, DerivedKind::MediaTypes)).value().size(), 300U);
 }
