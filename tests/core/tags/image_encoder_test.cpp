@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tags/tag_image_score.h"
+#include "core/tags/tag_photo.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
 #include "tests/support/scoped_env.h"
@@ -38,6 +39,10 @@ TEST(ImageEncoder, OpensFromTheStoreEncodesAndScores) {
   auto scores = tag_image_score(**encoder, white);
   ASSERT_TRUE(scores) << scores.error();
   EXPECT_LE(scores->size(), 4u);
+
+  const ModelImageLoader loader;
+  const TagOutcome unreadable = tag_thumbnail(loader, (dir / "gone.webp").string(), **encoder);
+  EXPECT_TRUE(std::holds_alternative<TagDecodeFailed>(unreadable));
 }
 
 }  // namespace
