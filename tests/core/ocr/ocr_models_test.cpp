@@ -78,6 +78,7 @@ TEST_F(OcrModels, InstalledPacksFollowPackOrderAndTheRecogniserReadsItsDictionar
   auto set = ocr_full_model_set();
   ASSERT_TRUE(set);
   EXPECT_EQ(ocr_installed_packs(*set), (std::vector<OcrPack>{OcrPack::Latin, OcrPack::Cyrillic}));
+  ASSERT_TRUE(ensure_onnx_runtime(*set));
   auto recognizer = text_recognizer_open(store / "latin_PP-OCRv5_rec_mobile.onnx", {1, false});
   ASSERT_TRUE(recognizer) << recognizer.error().message();
   EXPECT_EQ((*recognizer)->dictionary(), (std::vector<std::string>{"", "a", " "}));
