@@ -113,7 +113,7 @@ quillory_module(core/import DEPENDS library oplog query albums hash exif quickti
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
-quillory_module(core/faces DEPENDS library people oplog decode mlrt)
+quillory_module(core/faces DEPENDS library people oplog decode exif mlrt)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
 quillory_module(core/folder_watch DEPENDS library import)
