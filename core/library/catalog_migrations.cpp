@@ -491,7 +491,40 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 26> kMigrations{{
+// The search ranks matches itself from each entry's token count, which it keeps in memory; this
+// log names the entries written since, so the copy is brought up to date instead of read anew.
+// The log keeps its last 10 000 changes: a reader that fell further behind reads every count
+// again, as it does when the epoch differs (a catalogue made anew, or an index rebuilt in place,
+// which must draw a new epoch).
+constexpr std::string_view kFtsChanges = R"(
+CREATE TABLE assets_fts_epoch (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    epoch BLOB NOT NULL
+);
+INSERT INTO assets_fts_epoch (id, epoch) VALUES (1, randomblob(16));
+CREATE TABLE assets_fts_changes (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    fts_rowid INTEGER NOT NULL
+);
+CREATE TRIGGER assets_fts_changes_insert AFTER INSERT ON assets_fts_map
+BEGIN
+  INSERT INTO assets_fts_changes (fts_rowid) VALUES (NEW.fts_rowid);
+  DELETE FROM assets_fts_changes WHERE seq <= (SELECT MAX(seq) FROM assets_fts_changes) - 10000;
+END;
+CREATE TRIGGER assets_fts_changes_update AFTER UPDATE ON assets_fts_map
+BEGIN
+  INSERT INTO assets_fts_changes (fts_rowid) VALUES (OLD.fts_rowid);
+  INSERT INTO assets_fts_changes (fts_rowid) SELECT NEW.fts_rowid WHERE NEW.fts_rowid IS NOT OLD.fts_rowid;
+  DELETE FROM assets_fts_changes WHERE seq <= (SELECT MAX(seq) FROM assets_fts_changes) - 10000;
+END;
+CREATE TRIGGER assets_fts_changes_delete AFTER DELETE ON assets_fts_map
+BEGIN
+  INSERT INTO assets_fts_changes (fts_rowid) VALUES (OLD.fts_rowid);
+  DELETE FROM assets_fts_changes WHERE seq <= (SELECT MAX(seq) FROM assets_fts_changes) - 10000;
+END;
+)";
+
+constexpr std::array<db::Migration, 27> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -518,6 +551,7 @@ constexpr std::array<db::Migration, 26> kMigrations{{
     {24, "asset camera", kAssetCamera},
     {25, "live place index", kLivePlaceIndex},
     {26, "live totals", kLiveTotals},
+    {27, "fts changes", kFtsChanges},
 }};
 
 }  // namespace
