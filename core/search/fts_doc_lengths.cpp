@@ -161,6 +161,12 @@ LengthsCache& cache() {
 
 }  // namespace
 
+Result<FtsIndexMark, LibraryError> fts_index_mark(db::Connection& connection) {
+  auto state = log_state(connection);
+  if (!state) return make_unexpected(state.error());
+  return FtsIndexMark{std::move(state->epoch), state->last.value_or(0)};
+}
+
 Status<LibraryError> with_fts_doc_lengths(db::Connection& connection, const std::filesystem::path& catalogue,
                                           const std::function<Status<LibraryError>(const FtsDocLengths&)>& use) {
   return cache().use(connection, catalogue, use);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/base/result.h"
@@ -18,6 +19,14 @@ namespace quillory {
 // Token counts by the entry's rowid; kUnknownLength where the index holds no entry.
 inline constexpr std::uint32_t kUnknownLength = std::numeric_limits<std::uint32_t>::max();
 using FtsDocLengths = std::vector<std::uint32_t>;
+
+// What tells the index's states apart: two snapshots with equal marks hold the same index.
+struct FtsIndexMark {
+  std::string epoch;
+  std::int64_t last_change = 0;
+  bool operator==(const FtsIndexMark&) const = default;
+};
+Result<FtsIndexMark, LibraryError> fts_index_mark(db::Connection& connection);
 
 // Runs `use` with the counts as of the connection's snapshot, so the caller holds one read
 // transaction open across this call and every read it matches against the counts. Calls for

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
 #include "core/library/library_sql.h"
+#include "core/query/snapshot_workers.h"
 
 namespace quillory {
 namespace {
@@ -18,7 +20,8 @@ namespace {
 constexpr const char* kRankFunction = "quillory_rank_class";
 constexpr const char* kScanPointer = "quillory_fts_rank_scan";
 constexpr std::string_view kRankScan =
-    "SELECT count(*) FROM assets_fts WHERE assets_fts MATCH ?1 AND quillory_rank_class(assets_fts, ?2)";
+    "SELECT count(*) FROM assets_fts WHERE assets_fts MATCH ?1 AND rowid >= ?3 AND rowid < ?4 AND "
+    "quillory_rank_class(assets_fts, ?2)";
 
 // A class key packs the entry's size and each phrase's instance count.
 constexpr int kMostPhrases = 4;
@@ -190,24 +193,68 @@ std::vector<FtsRankGroup> ranked(RankScan& scan) {
   return joined(std::move(groups));
 }
 
+// One stretch of rowids listed on one connection.
+struct Part {
+  RankScan scan;
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  std::optional<LibraryError> error;
+};
+
+void scan_part(db::Connection& connection, const std::string& expression, Part& part) {
+  auto statement = prepare_scan(connection);
+  if (!statement) {
+    part.error = statement.error();
+    return;
+  }
+  sqlite3_stmt* raw = statement->get();
+  int rc = sqlite3_bind_text64(raw, 1, expression.data(), expression.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(raw, 2, static_cast<void*>(&part.scan), kScanPointer, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(raw, 3, part.from);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(raw, 4, part.to);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    }
+  }
+  if (!part.scan.stopped && rc != SQLITE_DONE) part.error = engine_error(connection, rc);
+}
+
 }  // namespace
 
-Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(db::Connection& connection,
-                                                                               const std::string& expression,
-                                                                               const FtsDocLengths& lengths) {
-  auto statement = prepare_scan(connection);
-  if (!statement) return make_unexpected(statement.error());
-  sqlite3_stmt* raw = statement->get();
-  RankScan scan;
-  scan.lengths = &lengths;
-  int rc = sqlite3_bind_text64(raw, 1, expression.data(), expression.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(raw, 2, static_cast<void*>(&scan), kScanPointer, nullptr);
-  if (rc != SQLITE_OK) return make_unexpected(engine_error(connection, rc));
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(
+    std::span<db::Connection* const> connections, const std::string& expression, const FtsDocLengths& lengths) {
+  std::vector<Part> parts(connections.size());
+  const auto size = static_cast<std::int64_t>(lengths.size());
+  const auto count = static_cast<std::int64_t>(parts.size());
+  for (std::int64_t i = 0; i < count; ++i) {
+    Part& part = parts[static_cast<std::size_t>(i)];
+    part.scan.lengths = &lengths;
+    // The outer parts are open-ended, so a match past the known sizes stops the ranking.
+    part.from = i == 0 ? std::numeric_limits<std::int64_t>::min() : size * i / count;
+    part.to = i == count - 1 ? std::numeric_limits<std::int64_t>::max() : size * (i + 1) / count;
   }
-  if (scan.stopped) return std::optional<std::vector<FtsRankGroup>>();
-  if (rc != SQLITE_DONE) return make_unexpected(engine_error(connection, rc));
-  return std::optional<std::vector<FtsRankGroup>>(ranked(scan));
+  run_on_threads(parts.size(), [&](std::size_t i) { scan_part(*connections[i], expression, parts[i]); });
+  for (Part& part : parts) {
+    if (part.error) return make_unexpected(std::move(*part.error));
+  }
+  for (Part& part : parts) {
+    if (part.scan.stopped) return std::optional<std::vector<FtsRankGroup>>();
+  }
+  RankScan whole;
+  for (Part& part : parts) {
+    if (!part.scan.started) continue;
+    if (!whole.started) {
+      whole = std::move(part.scan);
+      continue;
+    }
+    whole.matched += part.scan.matched;
+    for (auto& [key, rowids] : part.scan.classes) {
+      auto& into = whole.classes[key];
+      into.insert(into.end(), rowids.begin(), rowids.end());
+    }
+  }
+  if (!whole.started) return std::optional<std::vector<FtsRankGroup>>(std::vector<FtsRankGroup>());
+  return std::optional<std::vector<FtsRankGroup>>(ranked(whole));
 }
 
 Result<std::vector<FtsRankGroup>, LibraryError> fts_engine_rank_groups(db::Connection& connection,

@@ -10,6 +10,7 @@
 // so it is computed once per such class.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,12 @@ struct FtsRankGroup {
   std::vector<std::int64_t> rowids;  // in no particular order
 };
 
-// None when the ranking cannot be reproduced here: more than four phrases, a match without a
-// known size, or counts too large to pack.
-Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(db::Connection& connection,
-                                                                               const std::string& expression,
-                                                                               const FtsDocLengths& lengths);
+// The connections read one snapshot, of which `lengths` holds the sizes; the matches are split
+// among them by rowid, each part listed on a thread of its own. None when the ranking cannot be
+// reproduced here: more than four phrases, a match without a known size, or counts too large to
+// pack.
+Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(
+    std::span<db::Connection* const> connections, const std::string& expression, const FtsDocLengths& lengths);
 
 // The same groups from the index's own bm25 of every match.
 Result<std::vector<FtsRankGroup>, LibraryError> fts_engine_rank_groups(db::Connection& connection,

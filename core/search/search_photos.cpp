@@ -4,6 +4,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 #include "core/db/transaction.h"
@@ -11,6 +12,7 @@
 #include "core/library/library_sql.h"
 #include "core/query/page_cursor.h"
 #include "core/query/row_query.h"
+#include "core/query/snapshot_workers.h"
 #include "core/search/fts_doc_lengths.h"
 #include "core/search/fts_rank.h"
 #include "core/search/search_text.h"
@@ -20,6 +22,9 @@ namespace {
 
 // The index's assets in id order, for a rank that many matches share.
 constexpr std::string_view kMapById = "SELECT asset_id, fts_rowid FROM assets_fts_map ORDER BY asset_id";
+
+// The matches are listed on up to this many connections at once.
+constexpr unsigned kMostScanners = 4;
 
 // Ids are bound this many at a time.
 constexpr std::size_t kChunk = 256;
@@ -122,17 +127,25 @@ Status<LibraryError> rank_by_walk(db::Connection& connection, std::span<const st
 }
 
 // The matches by rank, from the kept entry sizes where the ranks can be reproduced from them,
-// otherwise from the index's own bm25.
-Result<std::vector<FtsRankGroup>, LibraryError> rank_groups(db::Connection& connection,
-                                                           const std::filesystem::path& catalogue,
+// otherwise from the index's own bm25. The listing is shared with connections that see the
+// caller's snapshot of the index.
+Result<std::vector<FtsRankGroup>, LibraryError> rank_groups(const Library& library, db::Connection& connection,
                                                            const std::string& expression) {
+  auto mark = fts_index_mark(connection);
+  if (!mark) return make_unexpected(mark.error());
+  const std::size_t beside = std::min(kMostScanners, std::max(1u, std::thread::hardware_concurrency())) - 1;
+  std::vector<db::PooledConnection> extra = snapshot_connections(library.pool, beside, *mark, fts_index_mark);
+  std::vector<db::Connection*> scanners{&connection};
+  for (db::PooledConnection& taken : extra) scanners.push_back(&*taken);
   std::optional<std::vector<FtsRankGroup>> groups;
-  auto ranked = with_fts_doc_lengths(connection, catalogue, [&](const FtsDocLengths& lengths) -> Status<LibraryError> {
-    auto found = fts_rank_groups(connection, expression, lengths);
-    if (!found) return make_unexpected(found.error());
+  auto ranked = with_fts_doc_lengths(connection, catalog_db_path(library), [&](const FtsDocLengths& lengths) {
+    auto found = fts_rank_groups(scanners, expression, lengths);
+    if (!found) return Status<LibraryError>(make_unexpected(found.error()));
     groups = std::move(*found);
-    return {};
+    return Status<LibraryError>();
   });
+  // Read-only snapshots: ending them changes nothing.
+  for (db::PooledConnection& taken : extra) (void)taken->execute("ROLLBACK");
   if (!ranked) return make_unexpected(ranked.error());
   if (groups) return std::move(*groups);
   return fts_engine_rank_groups(connection, expression);
@@ -150,7 +163,7 @@ Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::st
   // One snapshot for the ranks, the kept sizes they are computed from and the rows they pick.
   auto snapshot = db::Transaction::begin(**connection, db::TransactionKind::Deferred);
   if (!snapshot) return make_unexpected(LibraryError(snapshot.error()));
-  auto groups = rank_groups(**connection, catalog_db_path(library), expression);
+  auto groups = rank_groups(library, **connection, expression);
   if (!groups) return make_unexpected(groups.error());
   std::optional<std::int64_t> indexed;
   const auto wanted = static_cast<std::size_t>(limit);

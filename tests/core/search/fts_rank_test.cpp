@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/db/transaction.h"
 #include "core/fts/fts_writer.h"
 #include "core/library/library.h"
 #include "core/search/fts_doc_lengths.h"
@@ -48,19 +47,25 @@ class FtsRankTest : public testing::OpenLibraryTest {
     return flat(groups ? *groups : std::vector<FtsRankGroup>());
   }
 
-  // None when the ranks were not reproduced from the kept sizes.
+  // None when the ranks were not reproduced from the kept sizes. The matches are split among
+  // three connections that read one snapshot.
   std::optional<Ranks> kept_ranks(const std::string& expression) {
-    auto c = connection();
-    auto snapshot = db::Transaction::begin(*c, db::TransactionKind::Deferred);
-    EXPECT_TRUE(snapshot);
+    std::vector<db::PooledConnection> taken;
+    std::vector<db::Connection*> scanners;
+    for (int i = 0; i < 3; ++i) {
+      taken.push_back(connection());
+      testing::exec_ok(*taken.back(), "BEGIN");
+      scanners.push_back(&*taken.back());
+    }
     std::optional<std::vector<FtsRankGroup>> groups;
-    auto done = with_fts_doc_lengths(*c, catalog_db_path(library()), [&](const FtsDocLengths& lengths) {
-      auto found = fts_rank_groups(*c, expression, lengths);
+    auto done = with_fts_doc_lengths(*scanners[0], catalog_db_path(library()), [&](const FtsDocLengths& lengths) {
+      auto found = fts_rank_groups(scanners, expression, lengths);
       if (!found) return Status<LibraryError>(make_unexpected(found.error()));
       groups = *found;
       return Status<LibraryError>();
     });
     EXPECT_TRUE(done) << done.error().message();
+    for (db::Connection* c : scanners) testing::exec_ok(*c, "ROLLBACK");
     if (!groups) return std::nullopt;
     for (std::size_t g = 1; g < groups->size(); ++g) EXPECT_LT((*groups)[g - 1].rank, (*groups)[g].rank);
     return flat(*groups);
