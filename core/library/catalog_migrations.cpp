@@ -524,7 +524,60 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 27> kMigrations{{
+// The albums group of a search lists each matching album with its present members that name an
+// asset; these counts are kept by triggers, so a keystroke reads them instead of joining every
+// member to the assets. (Hashes are unique among assets, so a member names at most one.)
+constexpr std::string_view kAlbumAssetCounts = R"(
+CREATE INDEX idx_album_members_hash ON album_members(asset_hash) WHERE present = 1;
+CREATE TABLE album_asset_counts (
+    album_id TEXT PRIMARY KEY,
+    assets INTEGER NOT NULL
+);
+INSERT INTO album_asset_counts (album_id, assets)
+SELECT m.album_id, COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash
+WHERE m.present = 1 GROUP BY m.album_id;
+CREATE TRIGGER album_asset_counts_member_insert AFTER INSERT ON album_members
+WHEN NEW.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = NEW.asset_hash)
+BEGIN
+  INSERT INTO album_asset_counts (album_id, assets) VALUES (NEW.album_id, 1)
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER album_asset_counts_member_delete AFTER DELETE ON album_members
+WHEN OLD.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = OLD.asset_hash)
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1 WHERE album_id = OLD.album_id;
+END;
+CREATE TRIGGER album_asset_counts_member_update AFTER UPDATE OF album_id, asset_hash, present ON album_members
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1 WHERE album_id = OLD.album_id
+  AND OLD.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = OLD.asset_hash);
+  INSERT INTO album_asset_counts (album_id, assets)
+  SELECT NEW.album_id, 1 WHERE NEW.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = NEW.asset_hash)
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER album_asset_counts_asset_insert AFTER INSERT ON assets
+BEGIN
+  INSERT INTO album_asset_counts (album_id, assets)
+  SELECT album_id, 1 FROM album_members WHERE asset_hash = NEW.original_hash AND present = 1
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER album_asset_counts_asset_delete AFTER DELETE ON assets
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1
+  WHERE album_id IN (SELECT album_id FROM album_members WHERE asset_hash = OLD.original_hash AND present = 1);
+END;
+CREATE TRIGGER album_asset_counts_asset_hash AFTER UPDATE OF original_hash ON assets
+WHEN OLD.original_hash IS NOT NEW.original_hash
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1
+  WHERE album_id IN (SELECT album_id FROM album_members WHERE asset_hash = OLD.original_hash AND present = 1);
+  INSERT INTO album_asset_counts (album_id, assets)
+  SELECT album_id, 1 FROM album_members WHERE asset_hash = NEW.original_hash AND present = 1
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+)";
+
+constexpr std::array<db::Migration, 28> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -552,6 +605,7 @@ constexpr std::array<db::Migration, 27> kMigrations{{
     {25, "live place index", kLivePlaceIndex},
     {26, "live totals", kLiveTotals},
     {27, "fts changes", kFtsChanges},
+    {28, "album asset counts", kAlbumAssetCounts},
 }};
 
 }  // namespace

@@ -26,9 +26,10 @@ constexpr std::string_view kPlaces =
     "GROUP BY place HAVING search_lower(MIN(place)) LIKE ?1 ESCAPE '\\' "
     "ORDER BY asset_count DESC, place ASC LIMIT ?2";
 
+// The count of an album's present members that name an asset is kept by triggers.
 constexpr std::string_view kAlbums =
-    "SELECT id, name, kind, (SELECT COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
-    "WHERE m.album_id = albums.id AND m.present = 1) AS asset_count FROM albums "
+    "SELECT id, name, kind, COALESCE((SELECT c.assets FROM album_asset_counts c WHERE c.album_id = albums.id), 0) "
+    "AS asset_count FROM albums "
     "WHERE name IS NOT NULL AND deleted = 0 AND search_lower(name) LIKE ?1 ESCAPE '\\' "
     "ORDER BY asset_count DESC, name ASC LIMIT ?2";
 

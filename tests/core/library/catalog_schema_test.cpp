@@ -39,7 +39,7 @@ class CatalogSchema : public ::testing::Test {
 TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
   migrate_all();
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-            (Texts{"album_members",      "albums",           "asset_media_types", "asset_ocr",
+            (Texts{"album_asset_counts", "album_members",    "albums",           "asset_media_types", "asset_ocr",
                    "asset_tags",         "asset_texts",      "assets",            "assets_fts",
                    "assets_fts_changes", "assets_fts_config", "assets_fts_data", "assets_fts_docsize",
                    "assets_fts_epoch",   "assets_fts_idx",   "assets_fts_map",     "catalog_generation", "derived_exports", "derived_state",
@@ -52,7 +52,7 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "sync_outbox",        "sync_pending",     "sync_removed_paths", "thumbs"}));
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'index' "
                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
-            (Texts{"idx_album_members_position", "idx_albums_sort_order",
+            (Texts{"idx_album_members_hash", "idx_album_members_position", "idx_albums_sort_order",
                    "idx_asset_media_types_type", "idx_asset_tags_label", "idx_assets_camera_unread",
                    "idx_assets_capture", "idx_assets_face_scan",
                    "idx_assets_imported", "idx_assets_live_capture", "idx_assets_live_imported",
