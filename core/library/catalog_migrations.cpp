@@ -577,7 +577,39 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 28> kMigrations{{
+// The places group of a search lists places with their numbers of live assets; the numbers are
+// kept by triggers, so a keystroke reads them instead of counting every located asset (through
+// the index that served that count, dropped here).
+constexpr std::string_view kPlaceLiveCounts = R"(
+DROP INDEX idx_assets_live_place;
+CREATE TABLE place_live_counts (
+    place TEXT PRIMARY KEY,
+    assets INTEGER NOT NULL
+);
+INSERT INTO place_live_counts (place, assets)
+SELECT place, COUNT(*) FROM assets WHERE place IS NOT NULL AND deleted_at IS NULL GROUP BY place;
+CREATE TRIGGER place_live_counts_insert AFTER INSERT ON assets
+WHEN NEW.deleted_at IS NULL AND NEW.place IS NOT NULL
+BEGIN
+  INSERT INTO place_live_counts (place, assets) VALUES (NEW.place, 1)
+  ON CONFLICT (place) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER place_live_counts_delete AFTER DELETE ON assets
+WHEN OLD.deleted_at IS NULL AND OLD.place IS NOT NULL
+BEGIN
+  UPDATE place_live_counts SET assets = assets - 1 WHERE place = OLD.place;
+END;
+CREATE TRIGGER place_live_counts_update AFTER UPDATE OF place, deleted_at ON assets
+BEGIN
+  UPDATE place_live_counts SET assets = assets - 1
+  WHERE place = OLD.place AND OLD.deleted_at IS NULL AND OLD.place IS NOT NULL;
+  INSERT INTO place_live_counts (place, assets)
+  SELECT NEW.place, 1 WHERE NEW.deleted_at IS NULL AND NEW.place IS NOT NULL
+  ON CONFLICT (place) DO UPDATE SET assets = assets + 1;
+END;
+)";
+
+constexpr std::array<db::Migration, 29> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -606,6 +638,7 @@ constexpr std::array<db::Migration, 28> kMigrations{{
     {26, "live totals", kLiveTotals},
     {27, "fts changes", kFtsChanges},
     {28, "album asset counts", kAlbumAssetCounts},
+    {29, "place live counts", kPlaceLiveCounts},
 }};
 
 }  // namespace

@@ -18,13 +18,10 @@ constexpr std::string_view kPeople =
     "WHERE p.name IS NOT NULL AND p.hidden = 0 AND p.retired = 0 AND search_lower(p.name) LIKE ?1 ESCAPE '\\' "
     "ORDER BY face_count DESC, p.name ASC LIMIT ?2";
 
-// Places are counted first and lower-cased once each: a place's rows all hold the same bytes, so
-// MIN(place) is the place, and naming an aggregate keeps the condition from moving back to
-// every row.
+// The number of live assets at each place is kept by triggers.
 constexpr std::string_view kPlaces =
-    "SELECT place, COUNT(*) AS asset_count FROM assets WHERE place IS NOT NULL AND deleted_at IS NULL "
-    "GROUP BY place HAVING search_lower(MIN(place)) LIKE ?1 ESCAPE '\\' "
-    "ORDER BY asset_count DESC, place ASC LIMIT ?2";
+    "SELECT place, assets AS asset_count FROM place_live_counts WHERE assets > 0 AND "
+    "search_lower(place) LIKE ?1 ESCAPE '\\' ORDER BY asset_count DESC, place ASC LIMIT ?2";
 
 // The count of an album's present members that name an asset is kept by triggers.
 constexpr std::string_view kAlbums =
