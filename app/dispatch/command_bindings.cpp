@@ -16,6 +16,7 @@
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
+#include "app/commands/people_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
@@ -92,6 +93,18 @@ constexpr CommandBinding kBindings[] = {
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
     {"people_models_download", nullptr, people_models_download},
+    // People as the user sees them: listing, editing, face crops.
+    {"people_list", nullptr, people_list},
+    {"people_get", nullptr, people_get},
+    {"people_faces", nullptr, people_faces},
+    {"people_face_crops_backfill", nullptr, people_face_crops_backfill},
+    {"people_rename", nullptr, people_rename},
+    {"people_set_cover", nullptr, people_set_cover},
+    {"people_hide", nullptr, people_hide},
+    {"people_merge", nullptr, people_merge},
+    {"people_reassign_faces", nullptr, people_reassign_faces},
+    {"people_create_from_faces", nullptr, people_create_from_faces},
+    {"people_delete", nullptr, people_delete},
     {"albums_list", nullptr, albums_list},
     {"albums_meta", nullptr, albums_meta},
     {"albums_assets_page", nullptr, albums_assets_page},
