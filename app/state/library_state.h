@@ -58,6 +58,8 @@ class LibraryState {
   void cancel_flag_raise(JobKind kind);
 
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
+  // Set while a face pass of this process (a scan or a rescan) runs.
+  std::atomic<bool>& face_scan_running() { return face_scan_running_; }
   // Claimed by the one face crop backfill that runs now.
   std::atomic<bool>& face_crops_running() { return face_crops_running_; }
 
@@ -92,6 +94,7 @@ class LibraryState {
   std::shared_ptr<BackgroundActivity> background_activity_;
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
+  std::atomic<bool> face_scan_running_{false};
   std::atomic<bool> face_crops_running_{false};
   LibraryJobFlag library_job_;
 
