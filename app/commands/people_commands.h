@@ -1,10 +1,20 @@
 #pragma once
-// The people commands. Listing, reading and editing people and their faces, and writing the
-// face crops that are missing, each on the current library taken once.
+// The people group of the interface: the face pass and what it found, and people as the user
+// sees them (listing, reading and editing people and their faces, writing missing face crops).
 #include "app/dispatch/command_call.h"
 
 namespace quillory {
 
+// The face pass: its status, its models, its runs and what waits for it; who appears with whom.
+CommandOutcome people_processing_status(const CommandCall& call);
+CommandOutcome people_pipeline_info(const CommandCall& call);
+asio::awaitable<CommandOutcome> people_scan_run(CommandCall call);
+asio::awaitable<CommandOutcome> people_rescan(CommandCall call);
+asio::awaitable<CommandOutcome> people_rescan_full(CommandCall call);
+asio::awaitable<CommandOutcome> people_pending_count(CommandCall call);
+asio::awaitable<CommandOutcome> people_ties(CommandCall call);
+
+// People and their faces, each on the current library taken once.
 asio::awaitable<CommandOutcome> people_list(CommandCall call);
 asio::awaitable<CommandOutcome> people_get(CommandCall call);
 asio::awaitable<CommandOutcome> people_faces(CommandCall call);

@@ -96,6 +96,14 @@ constexpr CommandBinding kBindings[] = {
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
     {"people_models_download", nullptr, people_models_download},
+    // The face pass and what it found (people_commands).
+    {"people_processing_status", people_processing_status},
+    {"people_pipeline_info", people_pipeline_info},
+    {"people_scan_run", nullptr, people_scan_run},
+    {"people_rescan", nullptr, people_rescan},
+    {"people_rescan_full", nullptr, people_rescan_full},
+    {"people_pending_count", nullptr, people_pending_count},
+    {"people_ties", nullptr, people_ties},
     // People as the user sees them: listing, editing, face crops.
     {"people_list", nullptr, people_list},
     {"people_get", nullptr, people_get},

@@ -23,14 +23,6 @@ constexpr std::string_view kUnavailable[] = {
     "subject_mask",
     "subject_cutout_copy",
     "subject_cutout_export",
-    // People and faces (app/commands/people_commands)
-    "people_ties",
-    "people_processing_status",
-    "people_pipeline_info",
-    "people_scan_run",
-    "people_rescan",
-    "people_rescan_full",
-    "people_pending_count",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",
