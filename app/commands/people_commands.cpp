@@ -180,7 +180,7 @@ LibraryWork get(const CommandCall& call) {
   });
 }
 
-LibraryWork faces(const CommandCall& call) {
+LibraryWork person_faces(const CommandCall& call) {
   return on_person(call, "personId", [](const Library& library, const Uuid& id) {
     return answer(person_faces_json(library.pool, library.root, id));
   });
@@ -253,7 +253,7 @@ LibraryWork create_from_faces(const CommandCall& call) {
 
 asio::awaitable<CommandOutcome> people_list(CommandCall call) { return library_command<list>(std::move(call)); }
 asio::awaitable<CommandOutcome> people_get(CommandCall call) { return library_command<get>(std::move(call)); }
-asio::awaitable<CommandOutcome> people_faces(CommandCall call) { return library_command<faces>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_faces(CommandCall call) { return library_command<person_faces>(std::move(call)); }
 asio::awaitable<CommandOutcome> people_rename(CommandCall call) { return library_command<rename>(std::move(call)); }
 asio::awaitable<CommandOutcome> people_set_cover(CommandCall call) {
   return library_command<set_cover>(std::move(call));
