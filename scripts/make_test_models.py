@@ -8,6 +8,7 @@ embedder.onnx  input.1 [1,3,112,112] -> embedding [1,512]; embedding[j] = 0.001*
 detector.onnx  input.1 [1,3,64,64] -> score [1,1] (mean of all), peak [1,1] (max of all)
 zero_dim.onnx  x [1] -> empty [1,0,8]
 sequence.onnx  x [1] -> items, a sequence of two tensors
+segmenter.onnx input [1,3,1024,1024] -> mask [1,1,1024,1024]; mask = 10 * the red plane
 --bench adds bench_embedder.onnx: the embedder's signature with about 260 MB of weights.
 """
 import os
@@ -81,6 +82,22 @@ def sequence(path):
     save(helper.make_graph(nodes, "sequence", [x], [y]), path)
 
 
+def segmenter(path):
+    x = helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 1024, 1024])
+    y = helper.make_tensor_value_info("mask", TensorProto.FLOAT, [1, 1, 1024, 1024])
+    inits = [
+        numpy_helper.from_array(np.array([0], dtype=np.int64), "starts"),
+        numpy_helper.from_array(np.array([1], dtype=np.int64), "ends"),
+        numpy_helper.from_array(np.array([1], dtype=np.int64), "axes"),
+        numpy_helper.from_array(np.array(10.0, dtype=np.float32), "gain"),
+    ]
+    nodes = [
+        helper.make_node("Slice", ["input", "starts", "ends", "axes"], ["red"]),
+        helper.make_node("Mul", ["red", "gain"], ["mask"]),
+    ]
+    save(helper.make_graph(nodes, "segmenter", [x], [y], inits), path)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -88,6 +105,7 @@ def main():
     detector(os.path.join(out, "detector.onnx"))
     zero_dim(os.path.join(out, "zero_dim.onnx"))
     sequence(os.path.join(out, "sequence.onnx"))
+    segmenter(os.path.join(out, "segmenter.onnx"))
     if "--bench" in sys.argv[2:]:
         embedder(os.path.join(out, "bench_embedder.onnx"), hidden=1728)
 

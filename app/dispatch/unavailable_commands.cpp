@@ -23,13 +23,6 @@ constexpr std::string_view kUnavailable[] = {
     "tags_scan_run",
     "tags_for_asset",
     "tags_library_list",
-    // Select Subject (app/commands/editor_commands)
-    "subject_models_download",
-    "subject_models_status",
-    "subject_detect",
-    "subject_mask",
-    "subject_cutout_copy",
-    "subject_cutout_export",
     // People and faces (app/commands/people_commands)
     "people_list",
     "people_ties",
