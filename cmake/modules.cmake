@@ -113,7 +113,7 @@ quillory_module(core/import DEPENDS library oplog query albums hash exif quickti
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute editor LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
-quillory_module(core/scan DEPENDS base db)
+quillory_module(core/scan DEPENDS base db compute jobs library)
 quillory_module(core/tags DEPENDS library search decode mlrt scan)
 quillory_module(core/ocr DEPENDS library search decode mlrt scan)
 # The built-in label files, compiled in as byte arrays.

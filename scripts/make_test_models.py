@@ -9,6 +9,11 @@ detector.onnx  input.1 [1,3,64,64] -> score [1,1] (mean of all), peak [1,1] (max
 zero_dim.onnx  x [1] -> empty [1,0,8]
 sequence.onnx  x [1] -> items, a sequence of two tensors
 segmenter.onnx input [1,3,1024,1024] -> mask [1,1,1024,1024]; mask = 10 * the red plane
+ocr_det.onnx   x [1,3,H,W] -> map [1,1,H,W]: the first (blue) plane turned back into blue / 255
+ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigmoid(20 v) of the
+               planes red, green, blue as classes blank, "a", " " (metadata character = "a")
+ocr_rec_nochars.onnx  the same without the metadata
+scene.onnx     x [1,3,224,224] -> embedding [1,512]: the embedder's formula at 224 pixels
 --bench adds bench_embedder.onnx: the embedder's signature with about 260 MB of weights.
 """
 import os
@@ -98,6 +103,57 @@ def segmenter(path):
     save(helper.make_graph(nodes, "segmenter", [x], [y], inits), path)
 
 
+def ocr_det(path):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, None, None])
+    y = helper.make_tensor_value_info("map", TensorProto.FLOAT, [1, 1, None, None])
+    inits = [numpy_helper.from_array(np.array(v, dtype=np.int64), n)
+             for n, v in (("starts", [0]), ("ends", [1]), ("axes", [1]))]
+    inits += [numpy_helper.from_array(np.array(0.229, dtype=np.float32), "std"),
+              numpy_helper.from_array(np.array(0.485, dtype=np.float32), "mean")]
+    nodes = [
+        helper.make_node("Slice", ["x", "starts", "ends", "axes"], ["blue"]),
+        helper.make_node("Mul", ["blue", "std"], ["scaled"]),
+        helper.make_node("Add", ["scaled", "mean"], ["map"]),
+    ]
+    save(helper.make_graph(nodes, "ocr_det", [x], [y], inits), path)
+
+
+def ocr_rec(path, characters):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 48, None])
+    y = helper.make_tensor_value_info("probs", TensorProto.FLOAT, [1, None, 3])
+    inits = [numpy_helper.from_array(np.array(v, dtype=np.int64), n)
+             for n, v in (("starts", [24]), ("ends", [25]), ("axes", [2]), ("order", [2, 1, 0]))]
+    inits.append(numpy_helper.from_array(np.array(20.0, dtype=np.float32), "k"))
+    nodes = [
+        helper.make_node("Slice", ["x", "starts", "ends", "axes"], ["row"]),
+        helper.make_node("Squeeze", ["row", "axes"], ["planes"]),
+        helper.make_node("Gather", ["planes", "order"], ["classes"], axis=1),
+        helper.make_node("Transpose", ["classes"], ["steps"], perm=[0, 2, 1]),
+        helper.make_node("Mul", ["steps", "k"], ["sharp"]),
+        helper.make_node("Sigmoid", ["sharp"], ["probs"]),
+    ]
+    model = helper.make_model(helper.make_graph(nodes, "ocr_rec", [x], [y], inits), opset_imports=OPSET,
+                              producer_name="quillory-tests")
+    model.ir_version = 8
+    if characters is not None:
+        helper.set_model_props(model, {"character": characters})
+    onnx.checker.check_model(model)
+    tmp = path + ".tmp"
+    onnx.save(model, tmp)
+    os.replace(tmp, path)
+
+
+def scene(path):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 224, 224])
+    y = helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, 512])
+    weights = np.array([[0.001 * (c + 1) * (j + 1) for j in range(512)] for c in range(3)], dtype=np.float32)
+    nodes = [
+        helper.make_node("ReduceMean", ["x"], ["means"], axes=[2, 3], keepdims=0),
+        helper.make_node("MatMul", ["means", "w"], ["embedding"]),
+    ]
+    save(helper.make_graph(nodes, "scene", [x], [y], [numpy_helper.from_array(weights, "w")]), path)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -106,6 +162,10 @@ def main():
     zero_dim(os.path.join(out, "zero_dim.onnx"))
     sequence(os.path.join(out, "sequence.onnx"))
     segmenter(os.path.join(out, "segmenter.onnx"))
+    ocr_det(os.path.join(out, "ocr_det.onnx"))
+    ocr_rec(os.path.join(out, "ocr_rec.onnx"), "a")
+    ocr_rec(os.path.join(out, "ocr_rec_nochars.onnx"), None)
+    scene(os.path.join(out, "scene.onnx"))
     if "--bench" in sys.argv[2:]:
         embedder(os.path.join(out, "bench_embedder.onnx"), hidden=1728)
 
