@@ -127,7 +127,7 @@ add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
     ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_TAG_DATA}/label-embeddings.bin
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
-quillory_module(core/faces DEPENDS library people oplog decode mlrt)
+quillory_module(core/faces DEPENDS library people oplog decode exif mlrt)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
 quillory_module(core/folder_watch DEPENDS library import)

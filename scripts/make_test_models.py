@@ -6,6 +6,10 @@ usage: make_test_models.py OUT_DIR [--bench]
 embedder.onnx  input.1 [1,3,112,112] -> embedding [1,512]; embedding[j] = 0.001*(j+1)*(m0+2*m1+3*m2),
                m_c the mean of channel c
 detector.onnx  input.1 [1,3,64,64] -> score [1,1] (mean of all), peak [1,1] (max of all)
+scrfd.onnx     the face detector's signature: input.1 [1,3,640,640] -> nine maps (scores, boxes,
+               landmarks of strides 8, 16, 32); one anchor of stride 32 (row 5, column 5) scores
+               the input's maximum, every other anchor 0; its box reaches 2 strides each way and
+               its landmarks sit as on a frontal face
 zero_dim.onnx  x [1] -> empty [1,0,8]
 sequence.onnx  x [1] -> items, a sequence of two tensors
 segmenter.onnx input [1,3,1024,1024] -> mask [1,1,1024,1024]; mask = 10 * the red plane
@@ -67,6 +71,37 @@ def detector(path):
         helper.make_node("ReduceMax", ["flat"], ["peak"], axes=[1], keepdims=1),
     ]
     save(helper.make_graph(nodes, "detector", [x], outs), path)
+
+
+def scrfd(path):
+    x = helper.make_tensor_value_info("input.1", TensorProto.FLOAT, [1, 3, 640, 640])
+    nodes = [
+        helper.make_node("Flatten", ["input.1"], ["flat"], axis=1),
+        helper.make_node("ReduceMax", ["flat"], ["peak"], axes=[1], keepdims=1),
+    ]
+    inits, outs = [], []
+    grids = [(8, 80), (16, 40), (32, 20)]
+    face_anchor = 2 * (5 * 20 + 5)
+    kps = [-0.8, -0.5, 0.8, -0.5, 0.0, 0.2, -0.6, 0.9, 0.6, 0.9]
+    for kind, width in (("score", 1), ("bbox", 4), ("kps", 10)):
+        for stride, grid in grids:
+            n = 2 * grid * grid
+            name = f"{kind}_{stride}"
+            values = np.zeros((n, width), dtype=np.float32)
+            if stride == 32:
+                if kind == "score":
+                    values[face_anchor, 0] = 1.0
+                elif kind == "bbox":
+                    values[face_anchor] = [2, 2, 2, 2]
+                else:
+                    values[face_anchor] = kps
+            inits.append(numpy_helper.from_array(values, name + "_w"))
+            if kind == "score":
+                nodes.append(helper.make_node("Mul", [name + "_w", "peak"], [name]))
+            else:
+                nodes.append(helper.make_node("Identity", [name + "_w"], [name]))
+            outs.append(helper.make_tensor_value_info(name, TensorProto.FLOAT, [n, width]))
+    save(helper.make_graph(nodes, "scrfd", [x], outs, inits), path)
 
 
 def zero_dim(path):
@@ -159,6 +194,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     embedder(os.path.join(out, "embedder.onnx"))
     detector(os.path.join(out, "detector.onnx"))
+    scrfd(os.path.join(out, "scrfd.onnx"))
     zero_dim(os.path.join(out, "zero_dim.onnx"))
     sequence(os.path.join(out, "sequence.onnx"))
     segmenter(os.path.join(out, "segmenter.onnx"))

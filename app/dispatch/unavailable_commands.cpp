@@ -18,7 +18,6 @@ constexpr std::string_view kUnavailable[] = {
     "tags_scan_run",
     // People and faces (app/commands/people_commands)
     "people_list",
-    "people_ties",
     "people_get",
     "people_faces",
     "people_face_crops_backfill",
@@ -29,12 +28,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_reassign_faces",
     "people_create_from_faces",
     "people_delete",
-    "people_processing_status",
-    "people_pipeline_info",
-    "people_scan_run",
-    "people_rescan",
-    "people_rescan_full",
-    "people_pending_count",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",
