@@ -8,14 +8,14 @@
 #include <string>
 
 #include "core/library/library_sql.h"
-#include "core/query/query_error.h"
 
 namespace quillory {
 namespace {
 
 // Two libraries open at once is already unusual; each copy costs four bytes per asset.
 constexpr std::size_t kKeptCatalogues = 2;
-// Beyond this the counts are not kept (rowids are allocated densely, so only a damaged map gets here).
+// Sizes of rowids beyond this are not kept (rowids are allocated densely, so only a damaged map
+// gets here).
 constexpr std::int64_t kMostRowids = std::int64_t{1} << 27;
 
 struct LogState {
@@ -82,7 +82,8 @@ Status<LibraryError> apply_rows(db::Statement& statement, FtsDocLengths& lengths
     if (!more) return make_unexpected(more.error());
     if (!*more) return {};
     const std::int64_t rowid = statement.column_int64(0);
-    if (rowid < 0 || rowid >= kMostRowids) return make_unexpected(invalid_data("a full-text rowid is out of range"));
+    // Not kept: a match of it is left to the index's own ranking.
+    if (rowid < 0 || rowid >= kMostRowids) continue;
     const auto at = static_cast<std::size_t>(rowid);
     if (at >= lengths.size()) lengths.resize(std::max(at + 1, lengths.size() + lengths.size() / 4), kUnknownLength);
     if (statement.column_is_null(1)) {
