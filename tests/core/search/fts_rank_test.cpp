@@ -58,7 +58,7 @@ class FtsRankTest : public testing::OpenLibraryTest {
       scanners.push_back(&*taken.back());
     }
     std::optional<std::vector<FtsRankGroup>> groups;
-    auto done = with_fts_doc_lengths(*scanners[0], catalog_db_path(library()), [&](const FtsDocLengths& lengths) {
+    auto done = with_fts_doc_lengths(scanners, catalog_db_path(library()), [&](const FtsDocLengths& lengths) {
       auto found = fts_rank_groups(scanners, expression, lengths);
       if (!found) return Status<LibraryError>(make_unexpected(found.error()));
       groups = *found;
