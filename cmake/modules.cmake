@@ -115,6 +115,7 @@ quillory_module(core/import DEPENDS library oplog query albums hash exif quickti
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
+quillory_module(core/derived DEPENDS library oplog people fts query media_types)
 quillory_module(core/scan DEPENDS base db compute jobs library)
 quillory_module(core/tags DEPENDS library search decode mlrt scan)
 quillory_module(core/ocr DEPENDS library search decode mlrt scan)
@@ -130,8 +131,8 @@ add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
 quillory_module(core/faces DEPENDS library people oplog decode exif mlrt)
-quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
-quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
+quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor derived)
+quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)
 quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces ocr tags actions
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
