@@ -63,6 +63,8 @@ class LibraryState {
   // Set while a text scan, or a tag scan, of this process runs.
   std::atomic<bool>& ocr_scan_running() { return ocr_scan_running_; }
   std::atomic<bool>& tag_scan_running() { return tag_scan_running_; }
+  // Claimed by the one face crop backfill that runs now.
+  std::atomic<bool>& face_crops_running() { return face_crops_running_; }
 
   // Held by the one library job (import, adoption, folder reconcile) that runs now.
   LibraryJobFlag& library_job() { return library_job_; }
@@ -98,6 +100,7 @@ class LibraryState {
   std::atomic<bool> face_scan_running_{false};
   std::atomic<bool> ocr_scan_running_{false};
   std::atomic<bool> tag_scan_running_{false};
+  std::atomic<bool> face_crops_running_{false};
   LibraryJobFlag library_job_;
 
   mutable NamedMutex lock_{"library state lock"};

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseDe from './browse/de';
 import viewing from './viewing/de';
 import editing from './editing/de';
+import people from './people/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -209,6 +210,7 @@ const de: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseDe.toast, ...viewing.toast },
   albums: { ...browseDe.albums, ...viewing.albums }

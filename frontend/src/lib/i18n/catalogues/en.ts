@@ -5,6 +5,7 @@
 import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
+import people from './people/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -208,6 +209,7 @@ const en = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseEn.toast, ...viewing.toast },
   albums: { ...browseEn.albums, ...viewing.albums }

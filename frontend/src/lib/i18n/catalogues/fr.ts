@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 import editing from './editing/fr';
+import people from './people/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -210,6 +211,7 @@ const fr: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseFr.toast, ...viewing.toast },
   albums: { ...browseFr.albums, ...viewing.albums }

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 import editing from './editing/hu';
+import people from './people/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -209,6 +210,7 @@ const hu: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseHu.toast, ...viewing.toast },
   albums: { ...browseHu.albums, ...viewing.albums }

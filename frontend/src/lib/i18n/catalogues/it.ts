@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseIt from './browse/it';
 import viewing from './viewing/it';
 import editing from './editing/it';
+import people from './people/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -209,6 +210,7 @@ const it: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseIt.toast, ...viewing.toast },
   albums: { ...browseIt.albums, ...viewing.albums }

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 import editing from './editing/ja';
+import people from './people/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -207,6 +208,7 @@ const ja: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseJa.toast, ...viewing.toast },
   albums: { ...browseJa.albums, ...viewing.albums }

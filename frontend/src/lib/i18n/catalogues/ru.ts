@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 import editing from './editing/ru';
+import people from './people/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -209,6 +210,7 @@ const ru: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseRu.toast, ...viewing.toast },
   albums: { ...browseRu.albums, ...viewing.albums }

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 import editing from './editing/zh';
+import people from './people/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -204,6 +205,7 @@ const zh: Catalogue = {
   },
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
   toast: { ...browseZh.toast, ...viewing.toast },
   albums: { ...browseZh.albums, ...viewing.albums }
