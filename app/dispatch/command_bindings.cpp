@@ -153,6 +153,12 @@ constexpr CommandBinding kBindings[] = {
     {"editor_revert", nullptr, editor_revert},
     {"editor_save_copy", nullptr, editor_save_copy},
     {"editor_source_rgba", nullptr, editor_source_rgba},
+    {"subject_models_status", nullptr, subject_models_status},
+    {"subject_models_download", nullptr, subject_models_download},
+    {"subject_detect", nullptr, subject_detect},
+    {"subject_mask", nullptr, subject_mask},
+    {"subject_cutout_copy", nullptr, subject_cutout_copy},
+    {"subject_cutout_export", nullptr, subject_cutout_export},
 };
 
 struct BindingIndex {

@@ -10,13 +10,6 @@ namespace {
 // them. They are recognised, their arguments are read, and they answer that they are not
 // available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
 constexpr std::string_view kUnavailable[] = {
-    // Select Subject (app/commands/editor_commands)
-    "subject_models_download",
-    "subject_models_status",
-    "subject_detect",
-    "subject_mask",
-    "subject_cutout_copy",
-    "subject_cutout_export",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",
