@@ -10,10 +10,6 @@ namespace {
 // them. They are recognised, their arguments are read, and they answer that they are not
 // available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
 constexpr std::string_view kUnavailable[] = {
-    // Text recognition and tags (app/commands/ocr_commands)
-    "ocr_scan_run",
-    "ocr_recognize_asset",
-    "tags_scan_run",
     // Map (app/commands/map_commands)
     "map_resource",
     "map_storage_status",
