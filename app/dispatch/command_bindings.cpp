@@ -16,6 +16,7 @@
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
+#include "app/commands/map_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
@@ -110,6 +111,10 @@ constexpr CommandBinding kBindings[] = {
     {"albums_set_cover", nullptr, albums_set_cover},
     {"import_paths", nullptr, import_paths},
     {"library_adopt", nullptr, library_adopt},
+    {"map_resource", nullptr, map_resource},
+    {"map_storage_status", nullptr, map_storage_status},
+    {"map_cache_clear", nullptr, map_cache_clear},
+    {"map_pack_download", nullptr, map_pack_download},
 };
 
 struct BindingIndex {

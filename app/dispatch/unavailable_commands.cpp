@@ -54,11 +54,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_rescan",
     "people_rescan_full",
     "people_pending_count",
-    // Map (app/commands/map_commands)
-    "map_resource",
-    "map_storage_status",
-    "map_cache_clear",
-    "map_pack_download",
 };
 
 }  // namespace
