@@ -114,10 +114,11 @@ quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
+quillory_module(core/faces DEPENDS library people oplog decode mlrt)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
 quillory_module(core/folder_watch DEPENDS library import)
-quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt map actions
+quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces map actions
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 

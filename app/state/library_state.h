@@ -58,6 +58,8 @@ class LibraryState {
   void cancel_flag_raise(JobKind kind);
 
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
+  // Set while a face pass of this process (a scan or a rescan) runs.
+  std::atomic<bool>& face_scan_running() { return face_scan_running_; }
 
   // Held by the one library job (import, adoption, folder reconcile) that runs now.
   LibraryJobFlag& library_job() { return library_job_; }
@@ -90,6 +92,7 @@ class LibraryState {
   std::shared_ptr<BackgroundActivity> background_activity_;
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
+  std::atomic<bool> face_scan_running_{false};
   LibraryJobFlag library_job_;
 
   mutable NamedMutex lock_{"library state lock"};

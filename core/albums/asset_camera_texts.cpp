@@ -62,26 +62,33 @@ Status<LibraryError> exif_row_insert(db::Connection& connection, std::string_vie
   return store(*statement, std::string(asset_id), exif_camera_read(json));
 }
 
-Result<std::size_t, LibraryError> asset_camera_backfill(db::Connection& connection) {
+Result<CameraBatch, LibraryError> asset_camera_backfill_batch(db::Connection& connection, const std::string& after) {
   auto statement = library_sql::prepare(connection, kStore);
   if (!statement) return make_unexpected(statement.error());
+  // The batch is read inside its write transaction, so no EXIF row changes between the reading
+  // and the storing.
+  auto transaction = db::Transaction::begin(connection);
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto rows = unread_after(connection, after);
+  if (!rows) return make_unexpected(rows.error());
+  if (rows->empty()) return CameraBatch{};
+  for (const UnreadAsset& row : *rows) {
+    const ExifCamera camera = row.json ? exif_camera_read(*row.json) : ExifCamera{};
+    if (auto stored = store(*statement, row.id, camera); !stored) return make_unexpected(stored.error());
+  }
+  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  return CameraBatch{rows->size(), rows->back().id};
+}
+
+Result<std::size_t, LibraryError> asset_camera_backfill(db::Connection& connection) {
   std::size_t filled = 0;
   std::string after;
   for (;;) {
-    // The batch is read inside its write transaction, so no EXIF row changes between the
-    // reading and the storing.
-    auto transaction = db::Transaction::begin(connection);
-    if (!transaction) return make_unexpected(LibraryError(transaction.error()));
-    auto rows = unread_after(connection, after);
-    if (!rows) return make_unexpected(rows.error());
-    if (rows->empty()) return filled;
-    for (const UnreadAsset& row : *rows) {
-      const ExifCamera camera = row.json ? exif_camera_read(*row.json) : ExifCamera{};
-      if (auto stored = store(*statement, row.id, camera); !stored) return make_unexpected(stored.error());
-    }
-    if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
-    filled += rows->size();
-    after = rows->back().id;
+    auto batch = asset_camera_backfill_batch(connection, after);
+    if (!batch) return make_unexpected(batch.error());
+    if (batch->filled == 0) return filled;
+    filled += batch->filled;
+    after = std::move(batch->last_id);
   }
 }
 

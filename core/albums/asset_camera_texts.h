@@ -5,6 +5,7 @@
 // row unread again whenever its EXIF row is added, changed or removed, and a rule reads the JSON
 // of an unread row itself, so both give the same answer.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/base/result.h"
@@ -25,8 +26,15 @@ inline constexpr std::string_view kLensExpression =
 // Inserts an asset's EXIF row and stores its camera texts in the asset row.
 Status<LibraryError> exif_row_insert(db::Connection& connection, std::string_view asset_id, std::string_view json);
 
-// Reads the camera texts of every unread asset, one transaction per batch; the number of assets
-// filled.
+// One batch of at most 1 000 unread assets with ids after `after`, read and stored in one
+// transaction: how many were filled (none when no unread asset is left) and the last one's id.
+struct CameraBatch {
+  std::size_t filled = 0;
+  std::string last_id;
+};
+Result<CameraBatch, LibraryError> asset_camera_backfill_batch(db::Connection& connection, const std::string& after);
+
+// Reads the camera texts of every unread asset, batch by batch; the number of assets filled.
 Result<std::size_t, LibraryError> asset_camera_backfill(db::Connection& connection);
 
 }  // namespace quillory

@@ -10,17 +10,27 @@
 
 namespace quillory {
 
+QUILLORY_ASIO_FRAMES_BEGIN
+// One blocking job per batch, so that a cancelled housekeeping run ends between batches rather
+// than after a pass over the whole catalogue.
 asio::awaitable<void> camera_text_repair(db::Pool pool) {
-  auto repair = [pool = std::move(pool)]() -> Status<LibraryError> {
-    auto connection = pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
-    auto filled = asset_camera_backfill(**connection);
-    if (!filled) return make_unexpected(filled.error());
-    return {};
-  };
-  TaskResult<Status<LibraryError>> done = co_await run_blocking(std::move(repair));
-  const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
-  if (!error.empty()) log_warn("quillory::library", "asset camera backfill failed", {{"error", error}});
+  std::string after;
+  for (;;) {
+    auto batch = [pool, after]() -> Result<CameraBatch, LibraryError> {
+      auto connection = pool.acquire();
+      if (!connection) return make_unexpected(LibraryError(connection.error()));
+      return asset_camera_backfill_batch(**connection, after);
+    };
+    TaskResult<Result<CameraBatch, LibraryError>> done = co_await run_blocking(std::move(batch));
+    const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
+    if (!error.empty()) {
+      log_warn("quillory::library", "asset camera backfill failed", {{"error", error}});
+      co_return;
+    }
+    if ((*done)->filled == 0) co_return;
+    after = std::move((*done)->last_id);
+  }
 }
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

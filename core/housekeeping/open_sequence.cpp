@@ -4,7 +4,6 @@
 
 #include "core/compute/task.h"
 #include "core/housekeeping/dimension_backfill.h"
-#include "core/housekeeping/camera_text_repair.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/volume_probe.h"
 
@@ -23,8 +22,6 @@ asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesyste
 
   auto repair = dimension_backfill(parts.pool, parts.root);
   co_await std::move(repair);
-  auto camera = camera_text_repair(parts.pool);
-  co_await std::move(camera);
 
   auto load_settings = [parts = std::move(parts), context]() mutable {
     parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);

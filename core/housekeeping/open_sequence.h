@@ -1,6 +1,6 @@
 #pragma once
 // Opening a library for use: check the manifest, open and migrate this computer's catalogue,
-// claim the root, repair missing picture sizes and stored camera texts, find out whether the folder lies on a network
+// claim the root, repair missing picture sizes, find out whether the folder lies on a network
 // volume, load the library's and this computer's settings and run the media-type pass.
 #include <filesystem>
 

@@ -1,7 +1,10 @@
 #pragma once
-// The statements a reconcile writes to one asset row, each on its own and naming the row by id.
+// The statements a reconcile writes to asset rows, naming each row by id. Many rows are written
+// in transactions of a few hundred: one commit per row made a reconcile over 100 000 files that
+// had gone take half a minute.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/db/pool.h"
@@ -10,13 +13,19 @@
 
 namespace quillory {
 
-// The file's time (NULL when it could not be read) and size (the stored one kept when it could
-// not be read); `clear_missing` also takes the row out of the missing state.
-Status<LibraryError> asset_file_facts_write(const db::Pool& pool, const std::string& id, const StoredFile& file,
+struct AssetFileFacts {
+  std::string id;
+  StoredFile file;
+};
+
+// Each file's time (NULL when it could not be read) and size (the stored one kept when it could
+// not be read); `clear_missing` also takes the rows out of the missing state.
+Status<LibraryError> asset_file_facts_write(const db::Pool& pool, const std::vector<AssetFileFacts>& rows,
                                             bool clear_missing);
 
-// True when the row was present and is now missing since `now_ms`; a row already missing keeps
-// the time it was first found gone.
-Result<bool, LibraryError> asset_mark_missing(const db::Pool& pool, const std::string& id, std::int64_t now_ms);
+// Marks the rows missing since `now_ms`; a row already missing keeps the time it was first found
+// gone. The number of rows that were present and are now missing.
+Result<std::uint64_t, LibraryError> asset_mark_missing(const db::Pool& pool, const std::vector<std::string>& ids,
+                                                       std::int64_t now_ms);
 
 }  // namespace quillory

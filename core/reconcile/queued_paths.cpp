@@ -8,6 +8,7 @@
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
+#include "core/reconcile/blocking_failed.h"
 #include "core/reconcile/hash_match.h"
 #include "core/reconcile/new_file_index.h"
 #include "core/reconcile/removed_paths.h"
@@ -47,10 +48,6 @@ Result<bool, LibraryError> path_catalogued(const db::Pool& pool, const std::stri
                                           {std::string_view(path)});
   if (!query) return make_unexpected(query.error());
   return library_sql::step(*query);
-}
-
-LibraryError blocking_failed(const std::filesystem::path& at, const TaskFailure& failure) {
-  return LibraryError::io(at, IoError::with_message(std::errc::io_error, failure.text()));
 }
 
 QUILLORY_ASIO_FRAMES_BEGIN

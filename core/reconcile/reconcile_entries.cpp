@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "core/compute/task.h"
 #include "core/reconcile/asset_file_facts.h"
+#include "core/reconcile/blocking_failed.h"
 #include "core/reconcile/hash_match.h"
 #include "core/reconcile/new_file_index.h"
 #include "core/reconcile/reconcile_diff.h"
@@ -13,6 +17,13 @@
 
 namespace quillory {
 namespace {
+
+// What looking at the files of many rows found: the paths refused, and the write of the others.
+struct FactsWritten {
+  std::vector<std::pair<std::string, PathRefusal>> refused;
+  Status<LibraryError> written;
+  std::uint64_t count = 0;  // rows written
+};
 
 struct Candidate {
   std::string rel;
@@ -35,14 +46,12 @@ class EntriesRun {
   }
 
   asio::awaitable<Result<ReconcileReport, LibraryError>> run() {
-    if (auto filled = write_facts(diff_.backfill, false, report_.unchanged); !filled) {
-      co_return make_unexpected(filled.error());
-    }
+    auto filled = co_await write_facts(diff_.backfill, false, report_.unchanged);
+    if (!filled) co_return make_unexpected(filled.error());
     auto rehashed = co_await rehash_changed();
     if (!rehashed) co_return make_unexpected(rehashed.error());
-    if (auto back = write_facts(diff_.reappeared, true, report_.cleared_missing); !back) {
-      co_return make_unexpected(back.error());
-    }
+    auto back = co_await write_facts(diff_.reappeared, true, report_.cleared_missing);
+    if (!back) co_return make_unexpected(back.error());
     auto returned = co_await rehash_returned();
     if (!returned) co_return make_unexpected(returned.error());
     std::vector<Candidate> candidates;
@@ -56,7 +65,8 @@ class EntriesRun {
       report_.cancelled = true;
       co_return report_;
     }
-    if (auto marked = mark_missing(); !marked) co_return make_unexpected(marked.error());
+    auto marked = co_await mark_missing();
+    if (!marked) co_return make_unexpected(marked.error());
     co_return report_;
   }
 
@@ -86,18 +96,39 @@ class EntriesRun {
   }
 
   // Writes what the disk says of each row's file, counting every row written; `clear_missing` also
-  // takes the rows out of the missing state.
-  Status<LibraryError> write_facts(const std::vector<ReconcileDiff::RowAtEntry>& rows, bool clear_missing,
-                                   std::uint64_t& count) {
-    for (const auto& [row, entry] : rows) {
-      const auto file = look(rows_[row].original_path);
-      if (!file) continue;
-      auto written = asset_file_facts_write(library_.pool, rows_[row].id, *file, clear_missing);
-      if (!written) return written;
-      ++count;
-    }
-    return {};
+  // takes the rows out of the missing state. The files are looked at and the rows written on the
+  // blocking pool: on a first reconcile that is every file of the library, and a runtime thread
+  // held that long kept other commands' answers waiting.
+  QUILLORY_ASIO_FRAMES_BEGIN
+  asio::awaitable<Status<LibraryError>> write_facts(const std::vector<ReconcileDiff::RowAtEntry>& rows,
+                                                    bool clear_missing, std::uint64_t& count) {
+    if (rows.empty()) co_return Status<LibraryError>{};
+    std::vector<std::pair<std::string, std::string>> wanted;  // id, stored path
+    wanted.reserve(rows.size());
+    for (const auto& [row, entry] : rows) wanted.emplace_back(rows_[row].id, rows_[row].original_path);
+    auto job = [pool = library_.pool, resolver = resolver_, wanted = std::move(wanted), clear_missing] {
+      FactsWritten outcome;
+      std::vector<AssetFileFacts> found;
+      for (const auto& [id, rel] : wanted) {
+        auto file = resolver.resolve(rel, false);
+        if (file) {
+          found.push_back(AssetFileFacts{id, std::move(*file)});
+        } else {
+          outcome.refused.emplace_back(rel, file.error());
+        }
+      }
+      outcome.written = asset_file_facts_write(pool, found, clear_missing);
+      outcome.count = found.size();
+      return outcome;
+    };
+    auto done = co_await run_blocking(std::move(job));
+    if (!done) co_return make_unexpected(blocking_failed(library_.root, done.error()));
+    for (const auto& [rel, refusal] : done->refused) refused(rel, refusal);
+    if (!done->written) co_return done->written;
+    count += done->count;
+    co_return Status<LibraryError>{};
   }
+  QUILLORY_ASIO_FRAMES_END
 
   QUILLORY_ASIO_FRAMES_BEGIN
   asio::awaitable<Status<LibraryError>> rehash_changed() {
@@ -107,7 +138,7 @@ class EntriesRun {
       if (!hashed) continue;
       if (row.original_hash == hashed->hash) {
         // Only touched.
-        if (auto written = asset_file_facts_write(library_.pool, row.id, hashed->file, false); !written) co_return written;
+        if (auto written = asset_file_facts_write(library_.pool, {AssetFileFacts{row.id, hashed->file}}, false); !written) co_return written;
         ++report_.unchanged;
         continue;
       }
@@ -135,7 +166,7 @@ class EntriesRun {
         changed_content_.push_back(Candidate{rel, std::move(*hashed)});
         continue;
       }
-      if (auto written = asset_file_facts_write(library_.pool, rows_[*same].id, hashed->file, true); !written) {
+      if (auto written = asset_file_facts_write(library_.pool, {AssetFileFacts{rows_[*same].id, hashed->file}}, true); !written) {
         co_return written;
       }
       ++report_.cleared_missing;
@@ -183,16 +214,23 @@ class EntriesRun {
     return file && file->regular;
   }
 
-  Status<LibraryError> mark_missing() {
+  QUILLORY_ASIO_FRAMES_BEGIN
+  asio::awaitable<Status<LibraryError>> mark_missing() {
     const std::int64_t now = std::max<std::int64_t>(library_.clock->now(), 0);
+    std::vector<std::string> ids;
     for (const std::size_t row : gone_) {
       if (rows_[row].missing_since || claimed_.contains(rows_[row].id)) continue;
-      auto marked = asset_mark_missing(library_.pool, rows_[row].id, now);
-      if (!marked) return make_unexpected(marked.error());
-      if (*marked) ++report_.marked_missing;
+      ids.push_back(rows_[row].id);
     }
-    return {};
+    if (ids.empty()) co_return Status<LibraryError>{};
+    auto job = [pool = library_.pool, ids = std::move(ids), now] { return asset_mark_missing(pool, ids, now); };
+    auto marked = co_await run_blocking(std::move(job));
+    if (!marked) co_return make_unexpected(blocking_failed(library_.root, marked.error()));
+    if (!*marked) co_return make_unexpected(marked->error());
+    report_.marked_missing += **marked;
+    co_return Status<LibraryError>{};
   }
+  QUILLORY_ASIO_FRAMES_END
 
   const ReconcileContext& context_;
   Library& library_;

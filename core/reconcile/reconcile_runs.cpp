@@ -7,6 +7,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
+#include "core/reconcile/blocking_failed.h"
 #include "core/reconcile/reconcile_entries.h"
 #include "core/reconcile/reconcile_rows.h"
 #include "core/reconcile/removed_paths.h"
@@ -29,10 +30,6 @@ Result<Queues, LibraryError> queues_read(const db::Pool& pool) {
   return Queues{std::move(*added), std::move(*removed)};
 }
 
-LibraryError blocking_failed(const Library& library, const TaskFailure& failure) {
-  return LibraryError::io(library.root, IoError::with_message(std::errc::io_error, failure.text()));
-}
-
 using RowsJob = std::function<Result<std::vector<AssetFileRow>, LibraryError>()>;
 using ListingJob = std::function<DiskListing()>;
 
@@ -46,10 +43,10 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> rows_against_disk(
   Task<TaskResult<DiskListing>> listing_task = spawn(run_blocking(std::move(listing_job)));
   auto rows = co_await run_blocking(std::move(rows_job));
   auto listing = co_await listing_task.join();
-  if (!rows) co_return make_unexpected(blocking_failed(library, rows.error()));
+  if (!rows) co_return make_unexpected(blocking_failed(library.root, rows.error()));
   if (!*rows) co_return make_unexpected(rows->error());
-  if (!listing) co_return make_unexpected(blocking_failed(library, listing.error()));
-  if (!*listing) co_return make_unexpected(blocking_failed(library, listing->error()));
+  if (!listing) co_return make_unexpected(blocking_failed(library.root, listing.error()));
+  if (!*listing) co_return make_unexpected(blocking_failed(library.root, listing->error()));
   co_return co_await reconcile_entries(context, std::move(**rows), std::move(**listing), std::move(folders));
 }
 

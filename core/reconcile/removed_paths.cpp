@@ -9,6 +9,7 @@
 #include "core/oplog/write_transaction.h"
 #include "core/query/asset_purge.h"
 #include "core/reconcile/asset_file_facts.h"
+#include "core/reconcile/blocking_failed.h"
 #include "core/reconcile/stored_path.h"
 
 namespace quillory {
@@ -66,7 +67,7 @@ Status<LibraryError> settle_one(const Library& library, const RemovedPath& entry
     return {};
   }
   if (row.missing_since) return {};
-  auto marked = asset_mark_missing(library.pool, row.id, std::max<std::int64_t>(library.clock->now(), 0));
+  auto marked = asset_mark_missing(library.pool, {row.id}, std::max<std::int64_t>(library.clock->now(), 0));
   if (!marked) return make_unexpected(marked.error());
   if (*marked) ++report.marked_missing;
   return {};
@@ -92,7 +93,7 @@ asio::awaitable<Result<RemovedPathsChecked, LibraryError>> removed_paths_filter_
   };
   auto ran = co_await run_blocking(std::move(job));
   if (!ran) {
-    co_return make_unexpected(LibraryError::io(library.root, IoError::with_message(std::errc::io_error, ran.error().text())));
+    co_return make_unexpected(blocking_failed(library.root, ran.error()));
   }
   co_return std::move(*ran);
 }

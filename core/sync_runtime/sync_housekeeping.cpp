@@ -1,5 +1,6 @@
 #include "core/sync_runtime/sync_housekeeping.h"
 
+#include "core/housekeeping/camera_text_repair.h"
 #include "core/housekeeping/dimension_backfill.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
@@ -53,6 +54,11 @@ asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   warn_failed("op log: pruning old segments failed", pruned);
   const auto cleaned = co_await sync_blocking(library, &snapshots_clean);
   warn_failed("op log: cleaning up old snapshots failed", cleaned);
+  // Last and never at open: on a catalogue made before the stored camera texts this reads every
+  // asset's EXIF row once (about a minute for a million assets), and rules give the same answers
+  // meanwhile by reading the EXIF rows of unread assets themselves.
+  auto camera = camera_text_repair(library->pool);
+  co_await std::move(camera);
 }
 
 asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> library) {

@@ -49,6 +49,24 @@ TEST_F(ReconcileLibrary, FollowsNewEditedMovedRemovedAndReturnedFiles) {
   EXPECT_TRUE(std::holds_alternative<reconcile_events::Scanning>(messages_.front()));
 }
 
+// Far more gone files than one write transaction takes: every one is marked, and one already
+// missing keeps the time it was first found gone.
+TEST_F(ReconcileLibrary, ManyGoneFilesAreAllMarkedMissing) {
+  photo("kept.jpg", 1);
+  EXPECT_EQ(whole(), report_of(1, 0, 0, 0, 0, 0));
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234), "
+       "r AS (SELECT i, lower(hex(randomblob(16))) AS h FROM n) "
+       "INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at, missing_since) "
+       "SELECT substr(h, 1, 8) || '-' || substr(h, 9, 4) || '-4' || substr(h, 14, 3) || '-8' || substr(h, 18, 3) || "
+       "'-' || substr(h, 21, 12), 'photo', 'gone/' || i || '.jpg', randomblob(32), i || '.jpg', 1, "
+       "CASE WHEN i % 100 = 0 THEN 5 END FROM r");
+  const ReconcileReport report = whole();
+  EXPECT_EQ(report.marked_missing, 1222u);
+  EXPECT_EQ(report.unchanged, 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE missing_since IS NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE missing_since = 5"), 12);
+}
+
 // A file back at a missing row's path: size and time alone take the row back; otherwise only a
 // content that matches does, and other content is new.
 TEST_F(ReconcileLibrary, AReturnedFileIsTakenBackOnlyWhenItIsTheSame) {

@@ -1,0 +1,80 @@
+#include "app/commands/ml_job_runner.h"
+
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <variant>
+
+#include "app/state/library_state.h"
+#include "core/compute/timer.h"
+#include "core/jobs/background_slot.h"
+#include "core/library/library.h"
+#include "core/library/ml_library.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::chrono::seconds kShareWatchInterval{2};
+
+std::uint32_t saturating_add(std::uint32_t total, std::uint32_t more) {
+  const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - total;
+  return more > room ? std::numeric_limits<std::uint32_t>::max() : total + more;
+}
+
+// Waits until the library folder answers again: false when cancelled or when another library
+// was installed meanwhile.
+asio::awaitable<bool> share_watch(const LibraryState& state, const Library& library, const CancelFlag& cancel) {
+  const std::uint64_t generation = state.generation();
+  for (;;) {
+    co_await sleep_for(kShareWatchInterval);
+    if (cancel->load() || state.generation() != generation) co_return false;
+    if (co_await share_link_probe(library)) co_return true;
+  }
+}
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& state, std::shared_ptr<Library> library,
+                                                               JobKind kind, MlPass pass) {
+  if (!state.background_slot() || !state.background_activity()) {
+    co_return make_unexpected(std::string("the background activity is not set up"));
+  }
+  const CancelFlag cancel = state.cancel_flag_take(kind);
+  std::uint32_t total = 0;
+  bool repetition = false;
+  for (;;) {
+    std::optional<SlotTurn> turn =
+        co_await background_job_begin(*state.background_slot(), *state.background_activity(), cancel);
+    if (!turn) co_return total;
+
+    auto admitted = co_await ml_lease_acquire(*library, cancel);
+    bool lost = false;
+    if (!admitted) {
+      const bool folder_gone = repetition && !co_await share_link_probe(*library);
+      if (!folder_gone) co_return make_unexpected(admitted.error().message());
+      lost = true;
+    } else if (std::holds_alternative<LeaseHolder>(*admitted)) {
+      co_return total;
+    } else {
+      MlJobGuard guard = std::get<MlJobGuard>(std::move(*admitted));
+      auto ran = co_await pass(guard, cancel);
+      lost = guard.stopped();
+      co_await ml_lease_release(std::move(guard));
+      if (!ran) co_return make_unexpected(std::move(ran.error()));
+      total = saturating_add(total, *ran);
+    }
+    turn.reset();
+    if (!lost) co_return total;
+
+    cancel->store(false);
+    if (!co_await share_watch(state, *library, cancel)) co_return total;
+    repetition = true;
+  }
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory
