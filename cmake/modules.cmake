@@ -114,6 +114,20 @@ quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
+quillory_module(core/scan DEPENDS base db)
+quillory_module(core/tags DEPENDS library search decode mlrt scan)
+quillory_module(core/ocr DEPENDS library search decode mlrt scan)
+# The built-in label files, compiled in as byte arrays.
+set(QUILLORY_TAG_DATA ${CMAKE_SOURCE_DIR}/core/tags/data)
+set(QUILLORY_TAG_DATA_SOURCE ${CMAKE_BINARY_DIR}/generated/tag_data.cpp)
+add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/embed_files.py ${QUILLORY_TAG_DATA_SOURCE} quillory::tag_data
+    vocabulary_tsv=${QUILLORY_TAG_DATA}/vocabulary.tsv themes_tsv=${QUILLORY_TAG_DATA}/themes.tsv
+    label_embeddings_bin=${QUILLORY_TAG_DATA}/label-embeddings.bin
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/embed_files.py ${QUILLORY_TAG_DATA}/vocabulary.tsv
+    ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_TAG_DATA}/label-embeddings.bin
+  COMMENT "Embedding the built-in label files" VERBATIM)
+target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
 quillory_module(core/faces DEPENDS library people oplog decode mlrt)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)

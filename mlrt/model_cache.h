@@ -1,7 +1,7 @@
 #pragma once
 // One loaded runner per kind for the life of the process: shared by every caller, loaded at
-// most once at a time, and loaded again only when the threading it was made with no longer
-// matches the request's.
+// most once at a time, and loaded again only when the key it was made with (its threading, and
+// for the text engine also the installed packs) no longer matches the request's.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,15 +15,15 @@
 
 namespace quillory {
 
-template <class Runner>
+template <class Runner, class Key = SessionThreading>
 class ModelCache {
  public:
   using Loaded = Result<std::shared_ptr<Runner>, std::string>;
-  using Loader = std::function<Loaded(const SessionThreading&)>;
+  using Loader = std::function<Loaded(const Key&)>;
 
   // The held runner when its key matches; otherwise the old one is dropped first and the loader
   // runs on the blocking pool while the lock is held. A failed load leaves the slot empty.
-  asio::awaitable<Loaded> get_or_load(SessionThreading key, Loader loader) {
+  asio::awaitable<Loaded> get_or_load(Key key, Loader loader) {
     AsyncMutexGuard guard = co_await mutex_.lock();
     if (slot_ && slot_->first == key) co_return slot_->second;
     slot_.reset();
@@ -36,7 +36,7 @@ class ModelCache {
 
  private:
   AsyncMutex mutex_;
-  std::optional<std::pair<SessionThreading, std::shared_ptr<Runner>>> slot_;  // guarded by mutex_
+  std::optional<std::pair<Key, std::shared_ptr<Runner>>> slot_;  // guarded by mutex_
 };
 
 // A runner the caller handed in wins; otherwise the cached getter is awaited.

@@ -19,6 +19,7 @@ struct TypeInfo;
 struct TensorTypeAndShapeInfo;
 struct Allocator;
 struct RunOptions;
+struct ModelMetadata;
 
 // The lowest API version that holds every slot used here (AddSessionConfigEntry came in 5).
 inline constexpr std::uint32_t kApiVersion = 5;
@@ -68,6 +69,9 @@ enum class Slot : std::size_t {
   ReleaseTypeInfo = 98,
   ReleaseTensorTypeAndShapeInfo = 99,
   ReleaseSessionOptions = 100,
+  SessionGetModelMetadata = 111,
+  ModelMetadataLookupCustomMetadataMap = 116,
+  ReleaseModelMetadata = 118,
   AddSessionConfigEntry = 130,
 };
 
@@ -111,6 +115,10 @@ QUILLORY_ORT_SLOT(ReleaseValue, void (*)(Value*));
 QUILLORY_ORT_SLOT(ReleaseTypeInfo, void (*)(TypeInfo*));
 QUILLORY_ORT_SLOT(ReleaseTensorTypeAndShapeInfo, void (*)(TensorTypeAndShapeInfo*));
 QUILLORY_ORT_SLOT(ReleaseSessionOptions, void (*)(SessionOptions*));
+QUILLORY_ORT_SLOT(SessionGetModelMetadata, StatusPtr (*)(const Session*, ModelMetadata**));
+QUILLORY_ORT_SLOT(ModelMetadataLookupCustomMetadataMap,
+                  StatusPtr (*)(const ModelMetadata*, Allocator*, const char*, char**));
+QUILLORY_ORT_SLOT(ReleaseModelMetadata, void (*)(ModelMetadata*));
 QUILLORY_ORT_SLOT(AddSessionConfigEntry, StatusPtr (*)(SessionOptions*, const char*, const char*));
 #undef QUILLORY_ORT_SLOT
 

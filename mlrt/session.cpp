@@ -79,7 +79,7 @@ OutputValue::~OutputValue() {
   if (value_ != nullptr) runtime_->api.get<Slot::ReleaseValue>()(value_);
 }
 
-Result<std::size_t, std::string> OutputValue::tensor_len(const std::string& name) const {
+Result<std::vector<std::int64_t>, std::string> OutputValue::dims(const std::string& name) const {
   const ort::Api& api = runtime_->api;
   ort::ValueType type = ort::ValueType::Unknown;
   std::string failed = ort_status_take(api, api.get<Slot::GetValueType>()(value_, &type));
@@ -95,7 +95,13 @@ Result<std::size_t, std::string> OutputValue::tensor_len(const std::string& name
   std::vector<std::int64_t> dims(count);
   if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetDimensions>()(info.value, dims.data(), count));
   if (!failed.empty()) return make_unexpected(failed);
-  return output_element_count(name, dims);
+  return dims;
+}
+
+Result<std::size_t, std::string> OutputValue::tensor_len(const std::string& name) const {
+  auto shape = dims(name);
+  if (!shape) return make_unexpected(std::move(shape.error()));
+  return output_element_count(name, *shape);
 }
 
 Result<std::span<const float>, std::string> OutputValue::floats(const std::string& name) const {
@@ -165,6 +171,25 @@ Status<std::string> InferenceSession::read_signature() {
   }
   if (!failed.empty()) return make_unexpected(failed);
   return {};
+}
+
+Result<std::optional<std::string>, std::string> InferenceSession::custom_metadata(const std::string& key) const {
+  const ort::Api& api = runtime_->api;
+  Released<decltype(api.get<Slot::ReleaseModelMetadata>()), ort::ModelMetadata> metadata{
+      api.get<Slot::ReleaseModelMetadata>()};
+  std::string failed = ort_status_take(api, api.get<Slot::SessionGetModelMetadata>()(session_, &metadata.value));
+  ort::Allocator* allocator = nullptr;
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetAllocatorWithDefaultOptions>()(&allocator));
+  char* value = nullptr;
+  if (failed.empty()) {
+    failed = ort_status_take(api, api.get<Slot::ModelMetadataLookupCustomMetadataMap>()(metadata.value, allocator,
+                                                                                         key.c_str(), &value));
+  }
+  if (!failed.empty()) return make_unexpected(failed);
+  if (value == nullptr) return std::optional<std::string>();
+  auto copy = take_name(api, allocator, value);
+  if (!copy) return make_unexpected(std::move(copy.error()));
+  return std::optional<std::string>(std::move(*copy));
 }
 
 Result<std::vector<OutputValue>, InferenceError> InferenceSession::run(std::span<const TensorInput> inputs) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ class OutputValue {
   OutputValue& operator=(OutputValue&&) = delete;
   ~OutputValue();
 
+  // The tensor's dimensions (a value that is not a tensor fails with the runners' text).
+  Result<std::vector<std::int64_t>, std::string> dims(const std::string& name) const;
   // The tensor's element count after the shape checks.
   Result<std::size_t, std::string> tensor_len(const std::string& name) const;
   // The tensor's floats (call after tensor_len succeeded).
@@ -75,6 +78,9 @@ class InferenceSession {
   const std::vector<std::string>& output_names() const { return outputs_; }
   // Whether each declared output is a tensor, in order.
   const std::vector<bool>& outputs_are_tensors() const { return output_tensors_; }
+
+  // The value of one custom entry of the model's metadata, none when the model has no such entry.
+  Result<std::optional<std::string>, std::string> custom_metadata(const std::string& key) const;
 
   // One float input per declared input, in order; every declared output comes back, in order.
   Result<std::vector<OutputValue>, InferenceError> run(std::span<const TensorInput> inputs);

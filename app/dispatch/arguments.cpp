@@ -11,6 +11,7 @@
 #include "core/albums/smart_rule.h"
 #include "core/base/panic.h"
 #include "core/compute/performance_mode.h"
+#include "core/editor/edit_stack_json.h"
 #include "core/query/local_dates.h"
 
 namespace quillory {
@@ -215,6 +216,11 @@ Converted read_value(const ParamDecl& param, const Json& value, const shell::Inv
     case ArgType::SmartRuleObject: {
       Result<SmartRule, std::string> rule = smart_rule_from_json(value);
       if (!rule) return make_unexpected(std::move(rule.error()));
+      return ArgValue(value);
+    }
+    case ArgType::EditStackObject: {
+      Result<EditStack, EditStackJsonError> stack = edit_stack_from_content(value);
+      if (!stack) return make_unexpected(stack.error().display());
       return ArgValue(value);
     }
     case ArgType::RecordList:

@@ -10,6 +10,7 @@
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
+#include "app/commands/editor_commands.h"
 #include "app/commands/face_models_commands.h"
 #include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
@@ -111,6 +112,11 @@ constexpr CommandBinding kBindings[] = {
     {"albums_set_cover", nullptr, albums_set_cover},
     {"import_paths", nullptr, import_paths},
     {"library_adopt", nullptr, library_adopt},
+    {"editor_get_stack", nullptr, editor_get_stack},
+    {"editor_set_stack", nullptr, editor_set_stack},
+    {"editor_revert", nullptr, editor_revert},
+    {"editor_save_copy", nullptr, editor_save_copy},
+    {"editor_source_rgba", nullptr, editor_source_rgba},
     {"map_resource", nullptr, map_resource},
     {"map_storage_status", nullptr, map_storage_status},
     {"map_cache_clear", nullptr, map_cache_clear},

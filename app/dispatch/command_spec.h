@@ -33,6 +33,7 @@ enum class ArgType : std::uint8_t {
   Record,      // an object or an array, parsed further by the command's owner
   RecordList,  // an array of records
   SmartRuleObject,  // a smart album's rule object, read strictly here and again by the command
+  EditStackObject,  // an edit stack in any form its readers accept, read here and again by the command
   Channel,     // a channel reference made by the page: {"channel": <integer>}
 };
 

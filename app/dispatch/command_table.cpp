@@ -79,11 +79,11 @@ constexpr ParamDecl kArgsImportPaths[] = {{"paths", PathList, kRequired},
                                           {"onEvent", Channel, kRequired, ChannelMessage::ImportEvent}};
 constexpr ParamDecl kArgsClipboardWriteText[] = {{"text", Text, kRequired}};
 constexpr ParamDecl kArgsEditorGetStack[] = {{"id", Uuid, kRequired}};
-constexpr ParamDecl kArgsEditorSetStack[] = {{"id", Uuid, kRequired}, {"stack", Record, kRequired}};
+constexpr ParamDecl kArgsEditorSetStack[] = {{"id", Uuid, kRequired}, {"stack", EditStackObject, kRequired}};
 constexpr ParamDecl kArgsEditorRevert[] = {{"id", Uuid, kRequired}};
 constexpr ParamDecl kArgsEditorSaveCopy[] = {
     {"id", Uuid, kRequired},
-    {"stack", Record, kRequired},
+    {"stack", EditStackObject, kRequired},
     {"onProgress", Channel, kRequired, ChannelMessage::SaveCopyProgress}};
 constexpr ParamDecl kArgsEditorSourceRgba[] = {{"id", Uuid, kRequired}, {"maxEdge", U32, kRequired}};
 constexpr ParamDecl kArgsSubjectModelsDownload[] = {

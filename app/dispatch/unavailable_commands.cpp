@@ -23,12 +23,7 @@ constexpr std::string_view kUnavailable[] = {
     "tags_scan_run",
     "tags_for_asset",
     "tags_library_list",
-    // Editor and subject cut-out (app/commands/editor_commands)
-    "editor_get_stack",
-    "editor_set_stack",
-    "editor_revert",
-    "editor_save_copy",
-    "editor_source_rgba",
+    // Select Subject (app/commands/editor_commands)
     "subject_models_download",
     "subject_models_status",
     "subject_detect",

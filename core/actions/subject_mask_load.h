@@ -10,6 +10,10 @@
 
 namespace quillory {
 
+// "the subject mask for this edit is missing — open the photo in the editor and run Select
+// Subject again".
+std::string subject_mask_missing_text();
+
 // The mask's first channel; the editor's "Select Subject again" text when there is none to read.
 Result<SubjectMask, std::string> subject_mask_load(const std::filesystem::path& root,
                                                    const std::optional<ContentHash>& hash);

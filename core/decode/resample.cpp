@@ -27,13 +27,28 @@ double sinc(double x) {
 
 double lanczos3(double x) { return std::abs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0; }
 
+double catmull_rom(double x) {
+  x = std::abs(x);
+  if (x < 1.0) return (1.5 * x - 2.5) * x * x + 1.0;
+  if (x < 2.0) return ((-0.5 * x + 2.5) * x - 4.0) * x + 2.0;
+  return 0.0;
+}
+
 struct Kernel {
   double (*weight)(double);
   double radius;
 };
 
 Kernel kernel_of(ResampleFilter filter) {
-  return filter == ResampleFilter::Lanczos3 ? Kernel{lanczos3, 3.0} : Kernel{triangle, 1.0};
+  switch (filter) {
+    case ResampleFilter::Lanczos3:
+      return Kernel{lanczos3, 3.0};
+    case ResampleFilter::CatmullRom:
+      return Kernel{catmull_rom, 2.0};
+    case ResampleFilter::Triangle:
+      break;
+  }
+  return Kernel{triangle, 1.0};
 }
 
 // For each output position along one axis: the first source index and the normalised weights.

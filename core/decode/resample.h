@@ -10,6 +10,7 @@ namespace quillory {
 enum class ResampleFilter {
   Triangle,  // bilinear
   Lanczos3,  // windowed sinc of radius 3, for high-quality reductions
+  CatmullRom,  // the cubic with B = 0, C = 0.5, radius 2 (what the scene model was trained on)
 };
 
 // The picture at width x height (each at least 1). When reducing, the filter's support is

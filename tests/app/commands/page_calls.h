@@ -79,14 +79,14 @@ class PageCalls {
     EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer;
     return answer.value("ok", Json());
   }
-  // The bytes of a raw-byte answer ({"id","bytes"} and the binary frame after it).
+  // A raw-byte answer: its announcing frame, then the one binary frame that follows it.
   std::string bytes(const std::string& command, const Json& args = Json::object()) {
     Json answer = call(command, args);
     EXPECT_TRUE(answer.contains("bytes")) << command << ": " << answer;
     if (!answer.contains("bytes")) return {};
     const WsFrame frame = socket_.read();
-    EXPECT_FALSE(frame.text);
-    EXPECT_EQ(frame.data.size(), answer["bytes"].get<std::size_t>());
+    EXPECT_FALSE(frame.text) << command;
+    EXPECT_EQ(frame.data.size(), answer["bytes"].get<std::size_t>()) << command;
     return frame.data;
   }
   std::string error(const std::string& command, const Json& args = Json::object()) {

@@ -37,6 +37,9 @@ class WireProgram {
   std::string error(const std::string& command, const Json& args = Json::object()) {
     return page->error(command, args);
   }
+  std::string bytes(const std::string& command, const Json& args = Json::object()) {
+    return page->bytes(command, args);
+  }
 
   std::shared_ptr<LibraryState> state;
   std::shared_ptr<RecordingWindows> windows;

@@ -18,6 +18,8 @@ import { PerformanceStore } from '$lib/stores/performance.svelte';
 import { ThemeStore } from '$lib/stores/theme.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
 import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
+import { CropAspectStore } from '$lib/editor/crop-aspect.svelte';
+import { EditorStore } from '$lib/editor/editor-store.svelte';
 
 // One of each for the main window's page; a reload (boot retry) starts them again.
 export const libraryStatus = new LibraryStatusStore();
@@ -27,6 +29,8 @@ export const navigation = new NavigationStore(() => selection.clear());
 export const crashReporting = new CrashReportingStore();
 export const updates = new UpdateStore();
 export const viewer = new ViewerStore();
+export const editor = new EditorStore();
+export const cropAspect = new CropAspectStore();
 export const albums = new AlbumsStore();
 export const albumCovers = new AlbumCoverCache();
 
@@ -58,6 +62,12 @@ export const revealRequests: { reveal: (assetId: string) => void } = {
 
 // The browsing views open the viewer on their assets in their order, and hear what it changed.
 openers.viewer = (id, ordered) => viewer.open(id, ordered);
+// The editor opens on a photo from the viewer or a grid's menu; every photo starts with a free crop.
+openers.editor = (id) => {
+  cropAspect.resetState();
+  void editor.open(id);
+};
+editor.onEditsChanged = (id, hasEdits) => assetChanges.markEditsChanged(id, hasEdits);
 viewer.changes = {
   favoriteChanged: (id, favorite) => assetChanges.markFavoriteChanged(id, favorite),
   softDeleted: (ids) => assetChanges.markSoftDeleted(ids)

@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseDe from './browse/de';
 import viewing from './viewing/de';
+import editing from './editing/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -207,6 +208,7 @@ const de: Catalogue = {
     backToLibrary: 'Zurück zur Mediathek'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseDe.toast, ...viewing.toast },
   albums: { ...browseDe.albums, ...viewing.albums }

@@ -4,6 +4,7 @@
 
 import browseEn from './browse/en';
 import viewing from './viewing/en';
+import editing from './editing/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -206,6 +207,7 @@ const en = {
     backToLibrary: 'Back to library'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseEn.toast, ...viewing.toast },
   albums: { ...browseEn.albums, ...viewing.albums }

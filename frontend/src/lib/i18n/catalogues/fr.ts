@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseFr from './browse/fr';
 import viewing from './viewing/fr';
+import editing from './editing/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -208,6 +209,7 @@ const fr: Catalogue = {
     backToLibrary: 'Retour à la photothèque'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseFr.toast, ...viewing.toast },
   albums: { ...browseFr.albums, ...viewing.albums }

@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseHu from './browse/hu';
 import viewing from './viewing/hu';
+import editing from './editing/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -207,6 +208,7 @@ const hu: Catalogue = {
     backToLibrary: 'Vissza a fotótárhoz'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseHu.toast, ...viewing.toast },
   albums: { ...browseHu.albums, ...viewing.albums }

@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseIt from './browse/it';
 import viewing from './viewing/it';
+import editing from './editing/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -207,6 +208,7 @@ const it: Catalogue = {
     backToLibrary: 'Torna alla libreria'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseIt.toast, ...viewing.toast },
   albums: { ...browseIt.albums, ...viewing.albums }

@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseJa from './browse/ja';
 import viewing from './viewing/ja';
+import editing from './editing/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -205,6 +206,7 @@ const ja: Catalogue = {
     backToLibrary: 'ライブラリに戻る'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseJa.toast, ...viewing.toast },
   albums: { ...browseJa.albums, ...viewing.albums }

@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseRu from './browse/ru';
 import viewing from './viewing/ru';
+import editing from './editing/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -207,6 +208,7 @@ const ru: Catalogue = {
     backToLibrary: 'Назад к медиатеке'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseRu.toast, ...viewing.toast },
   albums: { ...browseRu.albums, ...viewing.albums }

@@ -1,6 +1,7 @@
 import type { Catalogue } from './types';
 import browseZh from './browse/zh';
 import viewing from './viewing/zh';
+import editing from './editing/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -202,6 +203,7 @@ const zh: Catalogue = {
     backToLibrary: '返回图库'
   },
   ...viewing,
+  ...editing,
   // Sections both halves write to.
   toast: { ...browseZh.toast, ...viewing.toast },
   albums: { ...browseZh.albums, ...viewing.albums }

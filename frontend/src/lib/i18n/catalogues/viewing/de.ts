@@ -13,6 +13,8 @@ const de: Viewing = {
     loadingPhoto: 'Foto wird geladen …',
     fileMissing: 'Die Originaldatei fehlt im Ordner der Mediathek.',
     toolbar: {
+      editPhoto: 'Foto bearbeiten',
+      editVideoTooltip: 'Videobearbeitung gibt es in 1.0 nicht',
       addToFavorites: 'Zu Favoriten hinzufügen',
       removeFromFavorites: 'Aus Favoriten entfernen',
       toggleInfo: 'Informationsbereich ein- oder ausblenden',

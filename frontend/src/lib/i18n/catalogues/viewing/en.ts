@@ -8,6 +8,8 @@ const en = {
     loadingPhoto: 'Loading photo…',
     fileMissing: 'The original file is missing from the library folder.',
     toolbar: {
+      editPhoto: 'Edit photo',
+      editVideoTooltip: 'Editing video is not in 1.0',
       addToFavorites: 'Add to favorites',
       removeFromFavorites: 'Remove from favorites',
       toggleInfo: 'Toggle info panel',

@@ -13,6 +13,8 @@ const fr: Viewing = {
     loadingPhoto: 'Chargement de la photo…',
     fileMissing: 'Le fichier original est absent du dossier de la photothèque.',
     toolbar: {
+      editPhoto: 'Modifier la photo',
+      editVideoTooltip: 'La retouche vidéo n’est pas dans la 1.0',
       addToFavorites: 'Ajouter aux favoris',
       removeFromFavorites: 'Retirer des favoris',
       toggleInfo: 'Afficher ou masquer le panneau d’informations',

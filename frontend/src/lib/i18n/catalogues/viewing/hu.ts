@@ -13,6 +13,8 @@ const hu: Viewing = {
     loadingPhoto: 'Fotó betöltése…',
     fileMissing: 'Az eredeti fájl hiányzik a fotótár mappájából.',
     toolbar: {
+      editPhoto: 'Fotó szerkesztése',
+      editVideoTooltip: 'A videószerkesztés nem része az 1.0-nak',
       addToFavorites: 'Hozzáadás a kedvencekhez',
       removeFromFavorites: 'Eltávolítás a kedvencek közül',
       toggleInfo: 'Információs panel be- vagy kikapcsolása',

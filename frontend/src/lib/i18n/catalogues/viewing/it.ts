@@ -13,6 +13,8 @@ const it: Viewing = {
     loadingPhoto: 'Caricamento della foto…',
     fileMissing: 'Il file originale manca dalla cartella della libreria.',
     toolbar: {
+      editPhoto: 'Modifica foto',
+      editVideoTooltip: 'La modifica dei video non è nella 1.0',
       addToFavorites: 'Aggiungi ai preferiti',
       removeFromFavorites: 'Rimuovi dai preferiti',
       toggleInfo: 'Mostra o nascondi il pannello informazioni',

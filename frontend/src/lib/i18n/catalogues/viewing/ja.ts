@@ -13,6 +13,8 @@ const ja: Viewing = {
     loadingPhoto: '写真を読み込み中…',
     fileMissing: 'オリジナルファイルがライブラリのフォルダにありません。',
     toolbar: {
+      editPhoto: '写真を編集',
+      editVideoTooltip: 'ビデオの編集は 1.0 にはありません',
       addToFavorites: 'お気に入りに追加',
       removeFromFavorites: 'お気に入りから削除',
       toggleInfo: '情報パネルの表示を切り替え',

@@ -13,6 +13,8 @@ const ru: Viewing = {
     loadingPhoto: 'Загрузка фото…',
     fileMissing: 'Исходный файл отсутствует в папке медиатеки.',
     toolbar: {
+      editPhoto: 'Редактировать фото',
+      editVideoTooltip: 'Редактирования видео нет в версии 1.0',
       addToFavorites: 'Добавить в избранное',
       removeFromFavorites: 'Убрать из избранного',
       toggleInfo: 'Показать или скрыть панель сведений',

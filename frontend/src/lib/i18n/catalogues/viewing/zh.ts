@@ -13,6 +13,8 @@ const zh: Viewing = {
     loadingPhoto: '正在载入照片…',
     fileMissing: '图库文件夹中缺少原始文件。',
     toolbar: {
+      editPhoto: '编辑照片',
+      editVideoTooltip: '1.0 版不支持编辑视频',
       addToFavorites: '添加到个人收藏',
       removeFromFavorites: '从个人收藏中移除',
       toggleInfo: '显示或隐藏信息面板',

@@ -1,0 +1,189 @@
+// Baking an edit into a new file beside the original, importing it and clearing the original's
+// edits, so that the edit lives on in the copy.
+#include <filesystem>
+#include <system_error>
+
+#include "app/commands/editor_commands.h"
+#include "app/commands/library_work.h"
+#include "app/commands/subject_masks.h"
+#include "app/dispatch/progress_messages.h"
+#include "app/state/library_state.h"
+#include "core/actions/asset_source.h"
+#include "core/base/uuid.h"
+#include "core/compute/task.h"
+#include "core/decode/decoder_registry.h"
+#include "core/editor/edit_stack_json.h"
+#include "core/editor/export/edited_copy_path.h"
+#include "core/editor/export/edited_export.h"
+#include "core/import/import_pipeline.h"
+#include "core/library/library.h"
+#include "core/library/library_sql.h"
+#include "core/observability/log.h"
+#include "core/query/asset_view.h"
+#include "core/query/edit_stacks.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "quillory::app::editor_save_copy";
+
+struct CopyPlan {
+  std::filesystem::path source;
+  std::uint32_t orientation = 1;
+  std::optional<std::int64_t> capture_time;
+  std::filesystem::path destination;
+  std::string destination_rel;
+  std::filesystem::path staging;
+  ExportFormat format;
+};
+
+// The staging file beside the destination: a dot name, which the walks never look at.
+std::filesystem::path save_copy_temp_path(const std::filesystem::path& destination) {
+  const std::string name = destination.has_filename() ? destination.filename().string() : "save-copy";
+  return destination.parent_path() / (".save-copy-" + Uuid::new_v4().to_string() + "-" + name);
+}
+
+void save_copy_progress_send(const std::shared_ptr<shell::Channel>& channel, std::string_view stage) {
+  static_cast<void>(channel->send(Json{{"stage", std::string(stage)}}));
+}
+
+void staging_file_remove(const std::filesystem::path& staging) {
+  std::error_code error;
+  if (!std::filesystem::remove(staging, error) && error && error != std::errc::no_such_file_or_directory) {
+    log_warn(kLogTarget, "[editor_save_copy] removing staging file " + staging.string() + " failed: " + error.message());
+  }
+}
+
+bool removes_background(const EditStack& stack) {
+  for (const EditOp& op : stack.ops) {
+    if (std::holds_alternative<BackgroundRemoval>(op)) return true;
+  }
+  return false;
+}
+
+// Everything before the render: the original, the free name beside it and the staging file.
+Result<CopyPlan, std::string> copy_plan(const Library& library, const Uuid& id, const EditStack& stack) {
+  Result<std::optional<AssetSource>, LibraryError> source = asset_source_load(library, id);
+  if (!source) return make_unexpected(source.error().message());
+  if (!*source) return make_unexpected(asset_not_found_text(id));
+  Result<std::optional<AssetView>, LibraryError> view = asset_view_load(library, id);
+  if (!view) return make_unexpected(view.error().message());
+  CopyPlan plan;
+  plan.source = (*source)->original;
+  plan.orientation = (*source)->orientation;
+  plan.capture_time = *view ? (*view)->capture_time : std::nullopt;
+  std::filesystem::path named = plan.source;
+  if (removes_background(stack)) named.replace_extension("png");
+  std::optional<std::filesystem::path> destination = edited_copy_path(named);
+  if (!destination) return make_unexpected("could not resolve a free _edited_N path next to " + plan.source.string());
+  if (*destination == plan.source) return make_unexpected(std::string("refusing to overwrite the original file"));
+  const std::filesystem::path rel = destination->lexically_relative(library.root);
+  if (rel.empty() || *rel.begin() == "..") {
+    return make_unexpected("resolved destination " + destination->string() + " is not under the library root");
+  }
+  plan.destination = std::move(*destination);
+  plan.destination_rel = rel.generic_string();
+  plan.staging = save_copy_temp_path(plan.destination);
+  plan.format = path_has_png_extension(plan.destination) ? ExportFormat::png() : ExportFormat::jpeg(92);
+  return plan;
+}
+
+Result<std::string, std::string> imported_asset_id(const ImportEvent& event) {
+  if (const auto* imported = std::get_if<import_events::FileImported>(&event)) return imported->asset_id;
+  if (const auto* skipped = std::get_if<import_events::FileSkipped>(&event)) return skipped->existing_asset_id;
+  if (const auto* failed = std::get_if<import_events::FileFailed>(&event)) {
+    return make_unexpected("registering saved copy failed: " + failed->error);
+  }
+  return make_unexpected("unexpected import event for save_copy: " + json_write_compact(import_event_json(event)));
+}
+
+// The copy keeps the original's place in time; the catalogue's own column, not journaled.
+Status<std::string> copy_capture_time_set(const Library& library, const std::string& asset_id, std::int64_t time) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()).message());
+  Status<LibraryError> updated = library_sql::run(**connection, "UPDATE assets SET capture_time = ?1 WHERE id = ?2",
+                                                  {time, std::string_view(asset_id)});
+  if (!updated) return make_unexpected(updated.error().message());
+  return {};
+}
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) co_return make_unexpected(state.error());
+  const CancelFlag cancel = (*state)->cancel_flag_take(JobKind::SaveCopy);
+  const Uuid id = call.args.uuid("id");
+  const EditStack stack = edit_stack_from_content(call.args.json("stack")).value();
+  const std::shared_ptr<shell::Channel> progress = call.args.channel("onProgress");
+  Result<std::shared_ptr<Library>, std::string> library = call_library(call);
+  if (!library) co_return make_unexpected(library.error());
+  const std::shared_ptr<Library> shared = *library;
+
+  auto plan_job = [shared, id, stack] { return copy_plan(*shared, id, stack); };
+  TaskResult<Result<CopyPlan, std::string>> planned = co_await run_blocking(std::move(plan_job));
+  if (!planned) co_return make_unexpected(planned.error().text());
+  if (!*planned) co_return make_unexpected(planned->error());
+  const CopyPlan plan = std::move(**planned);
+
+  std::shared_ptr<Library> for_mask = shared;
+  EditStack mask_stack = stack;
+  Result<std::optional<SubjectMask>, std::string> mask =
+      co_await stack_subject_mask(std::move(for_mask), id, std::move(mask_stack));
+  if (!mask) co_return make_unexpected(mask.error());
+
+  save_copy_progress_send(progress, "rendering");
+  auto render = [plan, stack, mask = std::move(*mask)]() -> Status<std::string> {
+    Status<ExportError> written = edited_export_render(stack, plan.source, plan.staging, plan.format, plan.orientation,
+                                                       mask ? &*mask : nullptr);
+    if (!written) return make_unexpected(export_error_display(written.error()));
+    return {};
+  };
+  TaskResult<Status<std::string>> rendered = co_await run_blocking(std::move(render));
+  const std::string render_failure =
+      !rendered ? rendered.error().text() : (!*rendered ? rendered->error() : std::string());
+  if (!render_failure.empty() || cancel->load()) {
+    staging_file_remove(plan.staging);
+    if (!render_failure.empty()) co_return make_unexpected(render_failure);
+    co_return CommandAnswer(Json(nullptr));
+  }
+
+  save_copy_progress_send(progress, "importing");
+  ImportCandidate candidate;
+  candidate.placement = placements::Move{plan.destination_rel};
+  candidate.source_path = plan.staging;
+  auto env = std::make_shared<ImportEnv>();
+  env->decoders = std::make_shared<const DecoderList>(default_decoders());
+  std::shared_ptr<const Library> importing = shared;
+  std::shared_ptr<const ImportEnv> import_env = std::move(env);
+  Result<ImportEvent, LibraryError> imported =
+      co_await import_pipeline_run(std::move(candidate), std::move(importing), std::move(import_env));
+  Result<std::string, std::string> asset_id =
+      imported ? imported_asset_id(*imported) : Result<std::string, std::string>(make_unexpected(imported.error().message()));
+  if (!asset_id) {
+    staging_file_remove(plan.staging);
+    co_return make_unexpected(asset_id.error());
+  }
+
+  auto finish = [shared, id, plan, copy = *asset_id]() -> Status<std::string> {
+    if (plan.capture_time) {
+      if (Status<std::string> dated = copy_capture_time_set(*shared, copy, *plan.capture_time); !dated) return dated;
+    }
+    staging_file_remove(plan.staging);
+    Status<EditStackError> cleared = edit_stack_save(*shared, id, EditStack{});
+    if (!cleared) return make_unexpected(cleared.error().message());
+    return {};
+  };
+  TaskResult<Status<std::string>> finished = co_await run_blocking(std::move(finish));
+  if (!finished) co_return make_unexpected(finished.error().text());
+  if (!*finished) {
+    staging_file_remove(plan.staging);
+    co_return make_unexpected(finished->error());
+  }
+  co_return CommandAnswer(Json{{"dest", plan.destination.string()}, {"asset_id", *asset_id}});
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

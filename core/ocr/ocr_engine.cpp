@@ -1,0 +1,95 @@
+#include "core/ocr/ocr_engine.h"
+
+#include "core/ocr/ocr_runners.h"
+#include "mlrt/model_store.h"
+#include "mlrt/runtime_loader.h"
+
+namespace quillory {
+
+namespace {
+
+std::vector<OcrPack> all_packs() { return {std::begin(kOcrPacks), std::end(kOcrPacks)}; }
+
+}  // namespace
+
+std::string_view ocr_pack_name(OcrPack pack) {
+  switch (pack) {
+    case OcrPack::Latin:
+      return "latin";
+    case OcrPack::Cjk:
+      return "cjk";
+    case OcrPack::Cyrillic:
+      return "cyrillic";
+  }
+  return "latin";
+}
+
+const char* ocr_pack_file(OcrPack pack) {
+  switch (pack) {
+    case OcrPack::Latin:
+      return "latin_PP-OCRv5_rec_mobile.onnx";
+    case OcrPack::Cjk:
+      return "ch_PP-OCRv5_rec_mobile.onnx";
+    case OcrPack::Cyrillic:
+      return "cyrillic_PP-OCRv5_rec_mobile.onnx";
+  }
+  return "";
+}
+
+std::optional<OcrPack> ocr_pack_from_name(std::string_view name) {
+  for (OcrPack pack : kOcrPacks) {
+    if (ocr_pack_name(pack) == name) return pack;
+  }
+  return std::nullopt;
+}
+
+std::vector<OcrPack> ocr_installed_packs(const ModelSet& set) {
+  std::vector<OcrPack> installed;
+  for (OcrPack pack : kOcrPacks) {
+    if (model_set_is_installed(set, ocr_pack_file(pack))) installed.push_back(pack);
+  }
+  return installed;
+}
+
+Result<ModelSet, ModelStoreError> ocr_full_model_set() { return ocr_pack_model_set(all_packs()); }
+
+Result<std::shared_ptr<TextEngine>, std::string> ocr_engine_build(const SessionThreading& threading) {
+  auto set = ocr_full_model_set();
+  if (!set) return make_unexpected(set.error().message());
+  if (auto ready = ensure_onnx_runtime(*set); !ready) return make_unexpected(std::move(ready.error()));
+  if (!model_set_is_installed(*set, kOcrDetectorFile)) {
+    return make_unexpected(
+        std::string("the Live Text detector is not installed \u2014 download it under Settings \u203a Live Text"));
+  }
+  const std::vector<OcrPack> packs = ocr_installed_packs(*set);
+  if (packs.empty()) {
+    return make_unexpected(std::string(
+        "no Live Text language pack is installed \u2014 download one under Settings \u203a Live Text"));
+  }
+  auto detector = text_detector_open(set->dir / kOcrDetectorFile, threading, DbParams{});
+  if (!detector) return make_unexpected(onnx_runtime_error_hint(detector.error().message()));
+  std::vector<std::shared_ptr<const TextRecognizer>> recognizers;
+  for (OcrPack pack : packs) {
+    auto recognizer = text_recognizer_open(set->dir / ocr_pack_file(pack), threading);
+    if (!recognizer) return make_unexpected(onnx_runtime_error_hint(recognizer.error().message()));
+    recognizers.push_back(std::move(*recognizer));
+  }
+  return std::make_shared<TextEngine>(std::move(*detector), std::move(recognizers));
+}
+
+ModelCache<TextEngine, OcrEngineKey>& ocr_engine_cache(OcrEngineSlot slot) {
+  static ModelCache<TextEngine, OcrEngineKey> scan;
+  static ModelCache<TextEngine, OcrEngineKey> single;
+  return slot == OcrEngineSlot::Scan ? scan : single;
+}
+
+asio::awaitable<Result<std::shared_ptr<TextEngine>, std::string>> ocr_engine_get(OcrEngineSlot slot,
+                                                                                 SessionThreading threading) {
+  auto set = ocr_full_model_set();
+  if (!set) co_return make_unexpected(set.error().message());
+  OcrEngineKey key{ocr_installed_packs(*set), threading};
+  co_return co_await ocr_engine_cache(slot).get_or_load(
+      std::move(key), [](const OcrEngineKey& wanted) { return ocr_engine_build(wanted.threading); });
+}
+
+}  // namespace quillory

@@ -1,0 +1,197 @@
+#include "core/ocr/ocr_store.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+#include "core/scan/scan_query.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kEligible = "kind IN ('photo', 'live_photo') AND deleted_at IS NULL AND missing_since IS NULL";
+
+template <class T>
+Result<T, OcrIndexError> db_failed(const db::DbError& error) {
+  return make_unexpected(OcrIndexError::database(error.text()));
+}
+
+std::string float_text(float value) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
+// The float as the double its shortest text reads as, so that JSON shows that text.
+double shortest_double(float value) { return std::strtod(float_text(value).c_str(), nullptr); }
+
+Result<OcrCandidate, OcrIndexError> candidate_read(const db::Statement& row) {
+  auto id = candidate_id(row, 0);
+  auto path = id ? candidate_text(row, 1, "original_path") : make_unexpected(id.error());
+  if (!path) {
+    const CandidateReadError& error = path.error();
+    return make_unexpected(OcrIndexError{error.bad_id ? OcrIndexError::Kind::BadAssetId : OcrIndexError::Kind::Database,
+                                         error.text, {}, {}, 0});
+  }
+  OcrCandidate candidate{*id, std::move(*path), 1};
+  const db::ColumnType type = row.column_type(2);
+  if (type == db::ColumnType::Integer) {
+    const std::int64_t orientation = row.column_int64(2);
+    if (orientation >= 0 && orientation <= std::numeric_limits<std::uint32_t>::max()) {
+      candidate.orientation = static_cast<std::uint32_t>(orientation);
+    }
+  } else if (type != db::ColumnType::Null) {
+    return make_unexpected(OcrIndexError::database("column orientation is not an integer"));
+  }
+  return candidate;
+}
+
+}  // namespace
+
+std::string_view ocr_status_text(OcrStatus status) {
+  switch (status) {
+    case OcrStatus::Pending:
+      return "pending";
+    case OcrStatus::Scanned:
+      return "scanned";
+    case OcrStatus::DecodeFailed:
+      return "decode_failed";
+    case OcrStatus::ProcessingFailed:
+      return "processing_failed";
+  }
+  return "pending";
+}
+
+std::string OcrIndexError::message() const {
+  switch (kind) {
+    case Kind::Database:
+      return "database error: " + text;
+    case Kind::Library:
+      return library.message();
+    case Kind::BadAssetId:
+      return "stored asset id is not a UUID: " + text;
+    case Kind::BadQuad:
+      return "stored quad of asset " + asset + " line " + std::to_string(line) + " is malformed";
+    case Kind::Job:
+      return "recognition job failed: " + text;
+  }
+  return text;
+}
+
+Status<OcrIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status) {
+  auto written = scan_status_write(connection, "ocr_status", ocr_status_text(status), asset_id);
+  if (!written) return make_unexpected(OcrIndexError::database(std::move(written.error())));
+  return {};
+}
+
+Status<OcrIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status) {
+  auto connection = pool.acquire();
+  if (!connection) return db_failed<void>(connection.error());
+  return ocr_status_set(**connection, asset_id, status);
+}
+
+Result<std::uint32_t, OcrIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
+  auto count = scan_count(pool,
+                          "SELECT COUNT(*) FROM assets WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                              scan_since_filter(since, 1),
+                          since);
+  if (!count) return make_unexpected(OcrIndexError::database(std::move(count.error())));
+  return *count;
+}
+
+Result<std::vector<OcrCandidate>, OcrIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
+                                                                    const std::optional<std::int64_t>& since) {
+  auto connection = pool.acquire();
+  if (!connection) return db_failed<std::vector<OcrCandidate>>(connection.error());
+  auto statement = (*connection)->prepare("SELECT id, original_path, orientation FROM assets\n          "
+                                          "WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                                          scan_since_filter(since, 2) +
+                                          "\n          ORDER BY imported_at ASC\n          LIMIT ?1");
+  if (!statement) return db_failed<std::vector<OcrCandidate>>(statement.error());
+  Status<db::DbError> bound = statement->bind_int64(1, limit);
+  if (bound && since) bound = statement->bind_int64(2, *since);
+  if (!bound) return db_failed<std::vector<OcrCandidate>>(bound.error());
+  std::vector<OcrCandidate> candidates;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return db_failed<std::vector<OcrCandidate>>(row.error());
+    if (!*row) return candidates;
+    auto candidate = candidate_read(*statement);
+    if (!candidate) return make_unexpected(std::move(candidate.error()));
+    candidates.push_back(std::move(*candidate));
+  }
+}
+
+Result<std::uint32_t, OcrIndexError> ocr_scanned_count(const db::Pool& pool) {
+  auto count = scan_count(pool, "SELECT COUNT(*) FROM assets WHERE ocr_status = 'scanned' AND deleted_at IS NULL",
+                          std::nullopt);
+  if (!count) return make_unexpected(OcrIndexError::database(std::move(count.error())));
+  return *count;
+}
+
+Result<std::optional<OcrResult>, OcrIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id) {
+  using Loaded = std::optional<OcrResult>;
+  auto connection = pool.acquire();
+  if (!connection) return db_failed<Loaded>(connection.error());
+  const std::string id = asset_id.to_string();
+  auto size = (*connection)->prepare("SELECT source_w, source_h FROM asset_ocr WHERE asset_id = ?1");
+  if (!size) return db_failed<Loaded>(size.error());
+  if (auto bound = size->bind_text(1, id); !bound) return db_failed<Loaded>(bound.error());
+  auto found = size->step();
+  if (!found) return db_failed<Loaded>(found.error());
+  if (!*found) return Loaded();
+  OcrResult result;
+  result.source_w = static_cast<std::uint32_t>(size->column_int64(0));
+  result.source_h = static_cast<std::uint32_t>(size->column_int64(1));
+  auto lines = (*connection)->prepare("SELECT line_index, text, confidence, quad_json FROM asset_texts\n          "
+                                      "WHERE asset_id = ?1 ORDER BY line_index ASC");
+  if (!lines) return db_failed<Loaded>(lines.error());
+  if (auto bound = lines->bind_text(1, id); !bound) return db_failed<Loaded>(bound.error());
+  while (true) {
+    auto row = lines->step();
+    if (!row) return db_failed<Loaded>(row.error());
+    if (!*row) return Loaded(std::move(result));
+    const std::optional<Quad> quad = ocr_quad_parse(lines->column_text_view(3));
+    if (!quad) return make_unexpected(OcrIndexError{OcrIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)});
+    result.lines.push_back(
+        OcrLine{lines->column_text(1), *quad, static_cast<float>(lines->column_double(2))});
+  }
+}
+
+std::string ocr_quad_json(const Quad& quad) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < quad.size(); ++i) text += (i == 0 ? "" : ",") + float_text(quad[i]);
+  return text + "]";
+}
+
+std::optional<Quad> ocr_quad_parse(std::string_view text) {
+  auto parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_array() || parsed.size() != 8) return std::nullopt;
+  Quad quad{};
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!parsed[i].is_number()) return std::nullopt;
+    quad[i] = parsed[i].get<float>();
+  }
+  return quad;
+}
+
+Json ocr_result_to_json(const OcrResult& result) {
+  Json lines = Json::array();
+  for (const OcrLine& line : result.lines) {
+    Json quad = Json::array();
+    for (float value : line.quad) quad.push_back(shortest_double(value));
+    Json entry = Json::object();
+    entry["quad"] = std::move(quad);
+    entry["text"] = line.text;
+    entry["confidence"] = shortest_double(line.confidence);
+    lines.push_back(std::move(entry));
+  }
+  Json out = Json::object();
+  out["source_w"] = result.source_w;
+  out["source_h"] = result.source_h;
+  out["lines"] = std::move(lines);
+  return out;
+}
+
+}  // namespace quillory

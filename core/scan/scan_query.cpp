@@ -1,0 +1,53 @@
+#include "core/scan/scan_query.h"
+
+#include <limits>
+
+namespace quillory {
+
+std::string scan_since_filter(const std::optional<std::int64_t>& since, int placeholder) {
+  return since ? " AND imported_at >= ?" + std::to_string(placeholder) : std::string();
+}
+
+Result<std::uint32_t, std::string> scan_count(const db::Pool& pool, const std::string& sql,
+                                              const std::optional<std::int64_t>& since) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(connection.error().text());
+  auto statement = (*connection)->prepare(sql);
+  if (!statement) return make_unexpected(statement.error().text());
+  if (since) {
+    if (auto bound = statement->bind_int64(1, *since); !bound) return make_unexpected(bound.error().text());
+  }
+  auto row = statement->step();
+  if (!row) return make_unexpected(row.error().text());
+  const std::int64_t count = *row ? statement->column_int64(0) : 0;
+  if (count < 0 || count > std::numeric_limits<std::uint32_t>::max()) return std::uint32_t{0};
+  return static_cast<std::uint32_t>(count);
+}
+
+Status<std::string> scan_status_write(db::Connection& connection, const char* column, std::string_view status,
+                                      const Uuid& asset_id) {
+  auto statement = connection.prepare("UPDATE assets SET " + std::string(column) + " = ?1 WHERE id = ?2");
+  if (!statement) return make_unexpected(statement.error().text());
+  Status<db::DbError> done = statement->bind_text(1, status);
+  if (done) done = statement->bind_text(2, asset_id.to_string());
+  if (done) done = statement->run();
+  if (!done) return make_unexpected(done.error().text());
+  return {};
+}
+
+Result<std::string, CandidateReadError> candidate_text(const db::Statement& row, int index, const char* name) {
+  if (index >= row.column_count() || row.column_type(index) != db::ColumnType::Text) {
+    return make_unexpected(CandidateReadError{false, std::string("column ") + name + " is missing or not text"});
+  }
+  return row.column_text(index);
+}
+
+Result<Uuid, CandidateReadError> candidate_id(const db::Statement& row, int index) {
+  auto text = candidate_text(row, index, "id");
+  if (!text) return make_unexpected(std::move(text.error()));
+  auto id = Uuid::parse(*text);
+  if (!id) return make_unexpected(CandidateReadError{true, std::move(*text)});
+  return *id;
+}
+
+}  // namespace quillory

@@ -1,0 +1,77 @@
+// The photo editor as the user meets it: opened from the viewer, an exposure change saved by
+// itself, then a copy saved into the library and found in the grid.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { call } from './page-client.mjs';
+import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
+
+const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
+const PHOTO = 'jpeg-panorama-360.jpg';
+
+let browser;
+let program;
+let photoId;
+
+before(async () => {
+  mkdirSync(screenshotFolder, { recursive: true });
+  browser = await launchChromium();
+  program = await startProgram();
+  const page = await (await browser.newContext({ bypassCSP: true })).newPage();
+  await page.goto(program.pages.main);
+  await call(page, 'library_create', { path: join(program.home, 'Library') });
+  await call(page, 'import_paths', { paths: [join(FIXTURES, PHOTO)], importerOffsetMinutes: 0, onEvent: null });
+  photoId = (await call(page, 'library_assets_page', { cursor: null, limit: 10 })).rows[0].id;
+  await page.context().close();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe('the photo editor', () => {
+  test('opens a photo, changes its exposure, saves a copy and the grid shows it', async () => {
+    const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(program.pages.main);
+
+    await page.locator(`.tile[data-asset-id="${photoId}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.getByRole('button', { name: 'Edit photo', exact: true }).click();
+    const editor = page.getByRole('dialog', { name: 'Photo editor' });
+    await editor.waitFor();
+    await editor.getByLabel('Live edit preview').waitFor({ state: 'visible' });
+
+    const exposure = editor.getByLabel('Exposure adjustment');
+    await exposure.evaluate((input) => {
+      input.value = '0.5';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await editor.getByRole('button', { name: 'Reset Exposure' }).filter({ hasText: '+50' }).waitFor();
+    await editor.getByText('Saved', { exact: true }).waitFor();
+    const stored = await call(page, 'editor_get_stack', { id: photoId });
+    assert.equal(stored.ops.length, 1);
+    assert.equal(stored.ops[0].exposure, 0.5);
+    await page.screenshot({ path: join(screenshotFolder, 'editor-exposure.png') });
+
+    await editor.getByRole('button', { name: 'Save a copy', exact: true }).click();
+    await editor.waitFor({ state: 'detached' });
+    await page.getByText('Saved as a copy — original unchanged').waitFor();
+    assert.deepEqual(await call(page, 'editor_get_stack', { id: photoId }), { ops: [] });
+
+    const rows = (await call(page, 'library_assets_page', { cursor: null, limit: 10 })).rows;
+    assert.equal(rows.length, 2);
+    const copy = rows.find((row) => row.id !== photoId);
+    const view = await call(page, 'library_asset_view', { id: copy.id });
+    assert.equal(view.filename, 'jpeg-panorama-360_edited_1.jpg');
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    await page.locator(`.tile[data-asset-id="${copy.id}"]`).waitFor();
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+});
