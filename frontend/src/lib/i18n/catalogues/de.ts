@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseDe from './browse/de';
 import viewing from './viewing/de';
 import editing from './editing/de';
+import places from './places/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -205,8 +206,11 @@ const de: Catalogue = {
   },
   settings: {
     language: 'Sprache',
-    backToLibrary: 'Zurück zur Mediathek'
+    backToLibrary: 'Zurück zur Mediathek',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

@@ -5,6 +5,7 @@
 import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
+import places from './places/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -204,8 +205,11 @@ const en = {
   },
   settings: {
     language: 'Language',
-    backToLibrary: 'Back to library'
+    backToLibrary: 'Back to library',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 import editing from './editing/fr';
+import places from './places/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -206,8 +207,11 @@ const fr: Catalogue = {
   },
   settings: {
     language: 'Langue',
-    backToLibrary: 'Retour à la photothèque'
+    backToLibrary: 'Retour à la photothèque',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 import editing from './editing/hu';
+import places from './places/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -205,8 +206,11 @@ const hu: Catalogue = {
   },
   settings: {
     language: 'Nyelv',
-    backToLibrary: 'Vissza a fotótárhoz'
+    backToLibrary: 'Vissza a fotótárhoz',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

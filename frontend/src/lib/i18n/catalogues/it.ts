@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseIt from './browse/it';
 import viewing from './viewing/it';
 import editing from './editing/it';
+import places from './places/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -205,8 +206,11 @@ const it: Catalogue = {
   },
   settings: {
     language: 'Lingua',
-    backToLibrary: 'Torna alla libreria'
+    backToLibrary: 'Torna alla libreria',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 import editing from './editing/ja';
+import places from './places/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -203,8 +204,11 @@ const ja: Catalogue = {
   },
   settings: {
     language: '言語',
-    backToLibrary: 'ライブラリに戻る'
+    backToLibrary: 'ライブラリに戻る',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

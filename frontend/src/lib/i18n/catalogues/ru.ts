@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 import editing from './editing/ru';
+import places from './places/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -205,8 +206,11 @@ const ru: Catalogue = {
   },
   settings: {
     language: 'Язык',
-    backToLibrary: 'Назад к медиатеке'
+    backToLibrary: 'Назад к медиатеке',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 import editing from './editing/zh';
+import places from './places/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -200,8 +201,11 @@ const zh: Catalogue = {
   },
   settings: {
     language: '语言',
-    backToLibrary: '返回图库'
+    backToLibrary: '返回图库',
+    ...places.settings
   },
+  map: places.map,
+  people: places.people,
   ...viewing,
   ...editing,
   // Sections both halves write to.
