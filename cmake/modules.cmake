@@ -132,7 +132,7 @@ quillory_module(core/faces DEPENDS library people oplog decode mlrt)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping)
 quillory_module(core/folder_watch DEPENDS library import)
-quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces map actions
+quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces ocr tags map actions
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 

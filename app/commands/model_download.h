@@ -2,6 +2,8 @@
 // How every model download command drives a download: the set built by the caller, the
 // model_download cancel flag cleared, the messages forwarded to the page's channel in order,
 // and the answer null or the error as a JSON object, so the page can branch on its code.
+#include <functional>
+
 #include "app/dispatch/command_call.h"
 #include "mlrt/download_event.h"
 #include "mlrt/model_catalogue.h"
@@ -21,7 +23,7 @@ std::string download_error_text(const DownloadError& error);
 asio::awaitable<Status<DownloadError>> model_set_download(LibraryState& state, std::shared_ptr<shell::Channel> channel,
                                                           std::shared_ptr<const ModelSet> set);
 
-using ModelSetBuilder = Result<ModelSet, ModelStoreError> (*)();
+using ModelSetBuilder = std::function<Result<ModelSet, ModelStoreError>()>;
 
 // Builds the feature's set itself, so that no set crosses into the coroutine as an argument.
 asio::awaitable<CommandOutcome> model_download_run(CommandCall call, ModelSetBuilder build_set);

@@ -18,10 +18,12 @@
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/map_commands.h"
+#include "app/commands/ocr_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
 #include "app/commands/system_commands.h"
+#include "app/commands/tags_commands.h"
 #include "app/commands/theme_commands.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/commands/video_commands.h"
@@ -112,6 +114,13 @@ constexpr CommandBinding kBindings[] = {
     {"albums_set_cover", nullptr, albums_set_cover},
     {"import_paths", nullptr, import_paths},
     {"library_adopt", nullptr, library_adopt},
+    {"ocr_status", nullptr, ocr_status},
+    {"ocr_asset_texts", nullptr, ocr_asset_texts},
+    {"ocr_models_download", nullptr, ocr_models_download},
+    {"tags_status", nullptr, tags_status},
+    {"tags_for_asset", nullptr, tags_for_asset},
+    {"tags_library_list", nullptr, tags_library_list},
+    {"tags_models_download", nullptr, tags_models_download},
     {"editor_get_stack", nullptr, editor_get_stack},
     {"editor_set_stack", nullptr, editor_set_stack},
     {"editor_revert", nullptr, editor_revert},

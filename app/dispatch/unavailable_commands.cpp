@@ -13,16 +13,9 @@ constexpr std::string_view kUnavailable[] = {
     // Derived data (app/commands/derived_commands)
     "ml_lease_status",
     // Text recognition and tags (app/commands/ocr_commands)
-    "ocr_status",
-    "ocr_models_download",
     "ocr_scan_run",
-    "ocr_asset_texts",
     "ocr_recognize_asset",
-    "tags_status",
-    "tags_models_download",
     "tags_scan_run",
-    "tags_for_asset",
-    "tags_library_list",
     // Select Subject (app/commands/editor_commands)
     "subject_models_download",
     "subject_models_status",

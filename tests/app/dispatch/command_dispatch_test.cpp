@@ -57,11 +57,11 @@ TEST_F(CommandDispatch, CommandsOfSubsystemsNotBuiltSayTheyAreNotAvailable) {
   EXPECT_EQ(peer->answers()[0].error, "people_pipeline_info is not available in this build");
 
   auto async_peer = std::make_shared<FakeCallPeer>();
-  ASSERT_TRUE(command_dispatch(fake_call("ocr_status", Json::object(), async_peer)));
+  ASSERT_TRUE(command_dispatch(fake_call("subject_models_status", Json::object(), async_peer)));
   std::optional<FakeAnswer> answer = async_peer->wait_answer();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->kind, FakeAnswer::Kind::Error);
-  EXPECT_EQ(answer->error, "ocr_status is not available in this build");
+  EXPECT_EQ(answer->error, "subject_models_status is not available in this build");
 }
 
 TEST_F(CommandDispatch, AsyncArgumentErrorsAreAnsweredFromTheTask) {
