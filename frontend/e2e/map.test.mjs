@@ -92,6 +92,7 @@ describe('the map', () => {
     await shoot(page, 'map-cluster-preview');
 
     await page.mouse.click(centre.x, centre.y);
+    await page.locator('[role="dialog"][data-pinned="true"]').waitFor();
     await page.keyboard.press('ArrowRight');
     await popup.getByText('2 of 2').waitFor();
     await popup.getByRole('button', { name: 'Open photo' }).waitFor();
@@ -116,7 +117,7 @@ describe('the map', () => {
     await page.getByRole('button', { name: 'Open Map Settings' }).click();
     await page.getByRole('heading', { name: 'Map' }).waitFor();
     await page.getByText('Offline world map').waitFor();
-    await page.getByText('Nothing saved yet.').or(page.getByText(/ of 256 MB/)).waitFor();
+    await page.getByText(/of 256\sMB/).waitFor();
     await context.close();
   });
 });

@@ -1,6 +1,7 @@
 import { invoke } from '$lib/ipc';
 import { progressText } from '$lib/activity/activity-logic';
 import type { DownloadEvent, DownloadFailureCode } from '$lib/ipc/command-records';
+import { codedError, errorText } from '$lib/ipc/errors';
 
 type Translate = Parameters<typeof progressText>[1];
 
@@ -25,18 +26,11 @@ const CODES: readonly DownloadFailureCode[] = ['network', 'checksum', 'disk', 'c
 
 /** The failure a download command rejected with, as the screens show it. */
 export function downloadFailure(error: unknown): DownloadFailure {
-  if (typeof error === 'object' && error !== null) {
-    const { code, file, message } = error as Record<string, unknown>;
-    if (typeof code === 'string' && (CODES as readonly string[]).includes(code)) {
-      return {
-        code: code as DownloadFailureCode,
-        file: typeof file === 'string' ? file : '',
-        message: typeof message === 'string' ? message : ''
-      };
-    }
+  const coded = codedError(error);
+  if (coded && (CODES as readonly string[]).includes(coded.code)) {
+    return { code: coded.code as DownloadFailureCode, file: coded.file ?? '', message: coded.message ?? '' };
   }
-  const text = typeof error === 'object' && error !== null && 'message' in error ? String(error.message) : String(error);
-  return { code: 'network', file: '', message: text };
+  return { code: 'network', file: '', message: errorText(error) };
 }
 
 /** The download of one kind of model (or of the offline world map), with its progress by file. */

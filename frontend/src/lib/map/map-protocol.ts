@@ -1,3 +1,4 @@
+import { codedError } from '$lib/ipc/errors';
 import { resourcePathOf } from './map-address';
 
 /** A map resource that neither the offline map, the cache nor the tile service could deliver. */
@@ -38,11 +39,10 @@ export function mapProtocolHandler(fetchResource: ResourceFetch) {
   };
 }
 
+// The program's failure arrives as its {code, message} object or as that object's JSON text.
 function rejectionError(error: unknown, path: string): Error {
-  if (typeof error === 'object' && error !== null) {
-    const { code, message } = error as Record<string, unknown>;
-    if (code === 'unavailable') return new MapResourceUnavailableError(path);
-    if (typeof message === 'string') return new Error(message);
-  }
+  const coded = codedError(error);
+  if (coded?.code === 'unavailable') return new MapResourceUnavailableError(path);
+  if (typeof coded?.message === 'string') return new Error(coded.message);
   return new Error(String(error));
 }

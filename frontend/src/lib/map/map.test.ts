@@ -36,6 +36,7 @@ describe('map protocol handler', () => {
 
   it.each([
     [{ code: 'unavailable', message: 'map resource styles/dark is not available offline' }, MapResourceUnavailableError, 'map resource styles/dark is not available offline'],
+    ['{"code":"unavailable","message":"map resource styles/dark is not available offline"}', MapResourceUnavailableError, 'map resource styles/dark is not available offline'],
     [{ code: 'storage', message: 'map storage: disk I/O error' }, Error, 'map storage: disk I/O error'],
     ['the connection to the Quillory program was lost', Error, 'the connection to the Quillory program was lost']
   ])('turns the rejection %o into its error', async (rejection, kind, message) => {

@@ -47,6 +47,7 @@ describe('map storage settings', () => {
 
   it.each([
     ['a coded rejection', { code: 'checksum', file: 'world-basemap.sqlite', message: 'digest differs' }, 'checksum'],
+    ['a coded text', '{"code":"disk","file":"world-basemap.sqlite","message":"the downloaded basemap pack does not open"}', 'disk'],
     ['a bare text', 'socket closed', 'network']
   ])('keeps %s as the last error until the next attempt', async (_, rejection, code) => {
     const { store } = storeWith(() => Promise.reject(rejection));
