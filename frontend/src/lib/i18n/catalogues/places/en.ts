@@ -6,7 +6,7 @@ const places = {
     canvasAriaLabel: 'Map of geo-tagged photos',
     loadingStatus: 'Loading…',
     emptyTitle: 'No photos with location data yet.',
-    emptyBody: "Photos taken on phones usually carry GPS in their EXIF. Once you import some, they'll land here.",
+    emptyBody: 'Photos taken on phones usually carry GPS in their EXIF. Once you import some, they’ll land here.',
     unavailableTitle: 'The map needs the internet.',
     unavailableBody: 'Connect, or download the offline world map in Settings.',
     openSettings: 'Open Map Settings',
@@ -22,7 +22,7 @@ const places = {
   settings: {
     mapHeading: 'Map',
     groupDescription: {
-      map: "Keep a world map on this computer for when you're offline."
+      map: 'Keep a world map on this computer for when you’re offline.'
     },
     map: {
       packLabel: 'Offline world map',
