@@ -6,8 +6,17 @@ usage: make_test_models.py OUT_DIR [--bench]
 embedder.onnx  input.1 [1,3,112,112] -> embedding [1,512]; embedding[j] = 0.001*(j+1)*(m0+2*m1+3*m2),
                m_c the mean of channel c
 detector.onnx  input.1 [1,3,64,64] -> score [1,1] (mean of all), peak [1,1] (max of all)
+scrfd.onnx     the face detector's signature: input.1 [1,3,640,640] -> nine maps (scores, boxes,
+               landmarks of strides 8, 16, 32); one anchor of stride 32 (row 5, column 5) scores
+               the input's maximum, every other anchor 0; its box reaches 2 strides each way and
+               its landmarks sit as on a frontal face
 zero_dim.onnx  x [1] -> empty [1,0,8]
 sequence.onnx  x [1] -> items, a sequence of two tensors
+ocr_det.onnx   x [1,3,H,W] -> map [1,1,H,W]: the first (blue) plane turned back into blue / 255
+ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigmoid(20 v) of the
+               planes red, green, blue as classes blank, "a", " " (metadata character = "a")
+ocr_rec_nochars.onnx  the same without the metadata
+scene.onnx     x [1,3,224,224] -> embedding [1,512]: the embedder's formula at 224 pixels
 --bench adds bench_embedder.onnx: the embedder's signature with about 260 MB of weights.
 """
 import os
@@ -63,6 +72,37 @@ def detector(path):
     save(helper.make_graph(nodes, "detector", [x], outs), path)
 
 
+def scrfd(path):
+    x = helper.make_tensor_value_info("input.1", TensorProto.FLOAT, [1, 3, 640, 640])
+    nodes = [
+        helper.make_node("Flatten", ["input.1"], ["flat"], axis=1),
+        helper.make_node("ReduceMax", ["flat"], ["peak"], axes=[1], keepdims=1),
+    ]
+    inits, outs = [], []
+    grids = [(8, 80), (16, 40), (32, 20)]
+    face_anchor = 2 * (5 * 20 + 5)
+    kps = [-0.8, -0.5, 0.8, -0.5, 0.0, 0.2, -0.6, 0.9, 0.6, 0.9]
+    for kind, width in (("score", 1), ("bbox", 4), ("kps", 10)):
+        for stride, grid in grids:
+            n = 2 * grid * grid
+            name = f"{kind}_{stride}"
+            values = np.zeros((n, width), dtype=np.float32)
+            if stride == 32:
+                if kind == "score":
+                    values[face_anchor, 0] = 1.0
+                elif kind == "bbox":
+                    values[face_anchor] = [2, 2, 2, 2]
+                else:
+                    values[face_anchor] = kps
+            inits.append(numpy_helper.from_array(values, name + "_w"))
+            if kind == "score":
+                nodes.append(helper.make_node("Mul", [name + "_w", "peak"], [name]))
+            else:
+                nodes.append(helper.make_node("Identity", [name + "_w"], [name]))
+            outs.append(helper.make_tensor_value_info(name, TensorProto.FLOAT, [n, width]))
+    save(helper.make_graph(nodes, "scrfd", [x], outs, inits), path)
+
+
 def zero_dim(path):
     x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1])
     y = helper.make_tensor_value_info("empty", TensorProto.FLOAT, [1, None, 8])
@@ -81,13 +121,69 @@ def sequence(path):
     save(helper.make_graph(nodes, "sequence", [x], [y]), path)
 
 
+def ocr_det(path):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, None, None])
+    y = helper.make_tensor_value_info("map", TensorProto.FLOAT, [1, 1, None, None])
+    inits = [numpy_helper.from_array(np.array(v, dtype=np.int64), n)
+             for n, v in (("starts", [0]), ("ends", [1]), ("axes", [1]))]
+    inits += [numpy_helper.from_array(np.array(0.229, dtype=np.float32), "std"),
+              numpy_helper.from_array(np.array(0.485, dtype=np.float32), "mean")]
+    nodes = [
+        helper.make_node("Slice", ["x", "starts", "ends", "axes"], ["blue"]),
+        helper.make_node("Mul", ["blue", "std"], ["scaled"]),
+        helper.make_node("Add", ["scaled", "mean"], ["map"]),
+    ]
+    save(helper.make_graph(nodes, "ocr_det", [x], [y], inits), path)
+
+
+def ocr_rec(path, characters):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 48, None])
+    y = helper.make_tensor_value_info("probs", TensorProto.FLOAT, [1, None, 3])
+    inits = [numpy_helper.from_array(np.array(v, dtype=np.int64), n)
+             for n, v in (("starts", [24]), ("ends", [25]), ("axes", [2]), ("order", [2, 1, 0]))]
+    inits.append(numpy_helper.from_array(np.array(20.0, dtype=np.float32), "k"))
+    nodes = [
+        helper.make_node("Slice", ["x", "starts", "ends", "axes"], ["row"]),
+        helper.make_node("Squeeze", ["row", "axes"], ["planes"]),
+        helper.make_node("Gather", ["planes", "order"], ["classes"], axis=1),
+        helper.make_node("Transpose", ["classes"], ["steps"], perm=[0, 2, 1]),
+        helper.make_node("Mul", ["steps", "k"], ["sharp"]),
+        helper.make_node("Sigmoid", ["sharp"], ["probs"]),
+    ]
+    model = helper.make_model(helper.make_graph(nodes, "ocr_rec", [x], [y], inits), opset_imports=OPSET,
+                              producer_name="quillory-tests")
+    model.ir_version = 8
+    if characters is not None:
+        helper.set_model_props(model, {"character": characters})
+    onnx.checker.check_model(model)
+    tmp = path + ".tmp"
+    onnx.save(model, tmp)
+    os.replace(tmp, path)
+
+
+def scene(path):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 224, 224])
+    y = helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, 512])
+    weights = np.array([[0.001 * (c + 1) * (j + 1) for j in range(512)] for c in range(3)], dtype=np.float32)
+    nodes = [
+        helper.make_node("ReduceMean", ["x"], ["means"], axes=[2, 3], keepdims=0),
+        helper.make_node("MatMul", ["means", "w"], ["embedding"]),
+    ]
+    save(helper.make_graph(nodes, "scene", [x], [y], [numpy_helper.from_array(weights, "w")]), path)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     embedder(os.path.join(out, "embedder.onnx"))
     detector(os.path.join(out, "detector.onnx"))
+    scrfd(os.path.join(out, "scrfd.onnx"))
     zero_dim(os.path.join(out, "zero_dim.onnx"))
     sequence(os.path.join(out, "sequence.onnx"))
+    ocr_det(os.path.join(out, "ocr_det.onnx"))
+    ocr_rec(os.path.join(out, "ocr_rec.onnx"), "a")
+    ocr_rec(os.path.join(out, "ocr_rec_nochars.onnx"), None)
+    scene(os.path.join(out, "scene.onnx"))
     if "--bench" in sys.argv[2:]:
         embedder(os.path.join(out, "bench_embedder.onnx"), hidden=1728)
 

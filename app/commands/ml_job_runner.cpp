@@ -46,11 +46,13 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
   std::uint32_t total = 0;
   bool repetition = false;
   for (;;) {
-    std::optional<SlotTurn> turn =
-        co_await background_job_begin(*state.background_slot(), *state.background_activity(), cancel);
+    asio::awaitable<std::optional<SlotTurn>> waiting =
+        background_job_begin(*state.background_slot(), *state.background_activity(), cancel);
+    std::optional<SlotTurn> turn = co_await std::move(waiting);
     if (!turn) co_return total;
 
-    auto admitted = co_await ml_lease_acquire(*library, cancel);
+    asio::awaitable<Result<MlAdmission, LibraryError>> taking = ml_lease_acquire(*library, cancel);
+    auto admitted = co_await std::move(taking);
     bool lost = false;
     if (!admitted) {
       const bool folder_gone = repetition && !co_await share_link_probe(*library);
@@ -60,9 +62,11 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
       co_return total;
     } else {
       MlJobGuard guard = std::get<MlJobGuard>(std::move(*admitted));
-      auto ran = co_await pass(guard, cancel);
+      asio::awaitable<Result<std::uint32_t, std::string>> running = pass(guard, cancel);
+      auto ran = co_await std::move(running);
       lost = guard.stopped();
-      co_await ml_lease_release(std::move(guard));
+      asio::awaitable<void> releasing = ml_lease_release(std::move(guard));
+      co_await std::move(releasing);
       if (!ran) co_return make_unexpected(std::move(ran.error()));
       total = saturating_add(total, *ran);
     }
@@ -70,7 +74,8 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
     if (!lost) co_return total;
 
     cancel->store(false);
-    if (!co_await share_watch(state, *library, cancel)) co_return total;
+    asio::awaitable<bool> watching = share_watch(state, *library, cancel);
+    if (!co_await std::move(watching)) co_return total;
     repetition = true;
   }
 }

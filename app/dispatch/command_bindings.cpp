@@ -19,6 +19,7 @@
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/map_commands.h"
 #include "app/commands/ocr_commands.h"
+#include "app/commands/people_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
@@ -96,6 +97,14 @@ constexpr CommandBinding kBindings[] = {
     {"library_video_playback_path", nullptr, library_video_playback_path},
     {"library_video_playback_cancel", library_video_playback_cancel},
     {"people_models_download", nullptr, people_models_download},
+    // The face pass and what it found (people_commands).
+    {"people_processing_status", people_processing_status},
+    {"people_pipeline_info", people_pipeline_info},
+    {"people_scan_run", nullptr, people_scan_run},
+    {"people_rescan", nullptr, people_rescan},
+    {"people_rescan_full", nullptr, people_rescan_full},
+    {"people_pending_count", nullptr, people_pending_count},
+    {"people_ties", nullptr, people_ties},
     {"albums_list", nullptr, albums_list},
     {"albums_meta", nullptr, albums_meta},
     {"albums_assets_page", nullptr, albums_assets_page},

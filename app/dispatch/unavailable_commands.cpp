@@ -25,7 +25,6 @@ constexpr std::string_view kUnavailable[] = {
     "subject_cutout_export",
     // People and faces (app/commands/people_commands)
     "people_list",
-    "people_ties",
     "people_get",
     "people_faces",
     "people_face_crops_backfill",
@@ -36,12 +35,6 @@ constexpr std::string_view kUnavailable[] = {
     "people_reassign_faces",
     "people_create_from_faces",
     "people_delete",
-    "people_processing_status",
-    "people_pipeline_info",
-    "people_scan_run",
-    "people_rescan",
-    "people_rescan_full",
-    "people_pending_count",
 };
 
 }  // namespace

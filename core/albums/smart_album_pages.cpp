@@ -15,7 +15,7 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view kMatchFrom =
-    " FROM assets a LEFT JOIN exif e ON e.asset_id = a.id WHERE a.deleted_at IS NULL AND ";
+    " FROM assets a WHERE a.deleted_at IS NULL AND ";
 
 SmartAlbumError compile_error(SmartRuleError error) {
   return {SmartAlbumError::Kind::Compile, error, {}};

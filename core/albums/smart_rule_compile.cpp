@@ -6,7 +6,12 @@
 namespace quillory {
 namespace {
 
-const char* const kPersonExists = "EXISTS(SELECT 1 FROM faces f WHERE f.asset_id = a.id AND f.person_id = ?)";
+// Whether the asset carries a face of the person, as a membership in the person's faces: the list
+// is made once per statement from the index of faces by person, where a lookup per asset in the
+// index by asset cost seconds on a large library. An asset's id is never NULL in practice, but
+// COALESCE keeps such a row's answer that of EXISTS (false) rather than NULL.
+const char* const kPersonExists =
+    "COALESCE(a.id IN (SELECT f.asset_id FROM faces f WHERE f.person_id = ?), 0)";
 
 struct PredicateCompiler {
   std::vector<RuleBind>& binds;

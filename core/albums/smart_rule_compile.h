@@ -1,5 +1,6 @@
 #pragma once
-// A smart rule as an SQL condition over `assets a` and the left-joined `exif e`. The condition
+// A smart rule as an SQL condition over `assets a` (camera and lens texts not yet stored in the
+// row are read from its EXIF row by a subquery of their own). The condition
 // is assembled only from fixed fragments; every value of the rule travels as a bound value, in
 // the order of its placeholder.
 #include <cstdint>

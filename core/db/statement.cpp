@@ -124,10 +124,15 @@ std::optional<std::int64_t> Statement::column_optional_int64(int index) const {
 }
 
 std::vector<std::uint8_t> Statement::column_blob(int index) const {
+  const auto bytes = column_blob_view(index);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::span<const std::uint8_t> Statement::column_blob_view(int index) const {
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, index));
   const int size = sqlite3_column_bytes(stmt_, index);
   if (data == nullptr || size <= 0) return {};
-  return std::vector<std::uint8_t>(data, data + size);
+  return {data, static_cast<std::size_t>(size)};
 }
 
 }  // namespace quillory::db

@@ -60,6 +60,8 @@ class Statement {
   std::optional<std::string> column_optional_text(int index) const;
   std::optional<std::int64_t> column_optional_int64(int index) const;
   std::vector<std::uint8_t> column_blob(int index) const;  // empty for NULL
+  // The bytes without a copy, valid as long as column_text_view's text.
+  std::span<const std::uint8_t> column_blob_view(int index) const;  // empty for NULL
 
  private:
   friend class Connection;

@@ -491,7 +491,125 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 26> kMigrations{{
+// The search ranks matches itself from each entry's token count, which it keeps in memory; this
+// log names the entries written since, so the copy is brought up to date instead of read anew.
+// The log keeps its last 10 000 changes: a reader that fell further behind reads every count
+// again, as it does when the epoch differs (a catalogue made anew, or an index rebuilt in place,
+// which must draw a new epoch).
+constexpr std::string_view kFtsChanges = R"(
+CREATE TABLE assets_fts_epoch (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    epoch BLOB NOT NULL
+);
+INSERT INTO assets_fts_epoch (id, epoch) VALUES (1, randomblob(16));
+CREATE TABLE assets_fts_changes (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    fts_rowid INTEGER NOT NULL
+);
+CREATE TRIGGER assets_fts_changes_insert AFTER INSERT ON assets_fts_map
+BEGIN
+  INSERT INTO assets_fts_changes (fts_rowid) VALUES (NEW.fts_rowid);
+  DELETE FROM assets_fts_changes WHERE seq <= (SELECT MAX(seq) FROM assets_fts_changes) - 10000;
+END;
+CREATE TRIGGER assets_fts_changes_update AFTER UPDATE ON assets_fts_map
+BEGIN
+  INSERT INTO assets_fts_changes (fts_rowid) VALUES (OLD.fts_rowid);
+  INSERT INTO assets_fts_changes (fts_rowid) SELECT NEW.fts_rowid WHERE NEW.fts_rowid IS NOT OLD.fts_rowid;
+  DELETE FROM assets_fts_changes WHERE seq <= (SELECT MAX(seq) FROM assets_fts_changes) - 10000;
+END;
+CREATE TRIGGER assets_fts_changes_delete AFTER DELETE ON assets_fts_map
+BEGIN
+  INSERT INTO assets_fts_changes (fts_rowid) VALUES (OLD.fts_rowid);
+  DELETE FROM assets_fts_changes WHERE seq <= (SELECT MAX(seq) FROM assets_fts_changes) - 10000;
+END;
+)";
+
+// The albums group of a search lists each matching album with its present members that name an
+// asset; these counts are kept by triggers, so a keystroke reads them instead of joining every
+// member to the assets. (Hashes are unique among assets, so a member names at most one.)
+constexpr std::string_view kAlbumAssetCounts = R"(
+CREATE INDEX idx_album_members_hash ON album_members(asset_hash) WHERE present = 1;
+CREATE TABLE album_asset_counts (
+    album_id TEXT PRIMARY KEY,
+    assets INTEGER NOT NULL
+);
+INSERT INTO album_asset_counts (album_id, assets)
+SELECT m.album_id, COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash
+WHERE m.present = 1 GROUP BY m.album_id;
+CREATE TRIGGER album_asset_counts_member_insert AFTER INSERT ON album_members
+WHEN NEW.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = NEW.asset_hash)
+BEGIN
+  INSERT INTO album_asset_counts (album_id, assets) VALUES (NEW.album_id, 1)
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER album_asset_counts_member_delete AFTER DELETE ON album_members
+WHEN OLD.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = OLD.asset_hash)
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1 WHERE album_id = OLD.album_id;
+END;
+CREATE TRIGGER album_asset_counts_member_update AFTER UPDATE OF album_id, asset_hash, present ON album_members
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1 WHERE album_id = OLD.album_id
+  AND OLD.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = OLD.asset_hash);
+  INSERT INTO album_asset_counts (album_id, assets)
+  SELECT NEW.album_id, 1 WHERE NEW.present = 1 AND EXISTS (SELECT 1 FROM assets WHERE original_hash = NEW.asset_hash)
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER album_asset_counts_asset_insert AFTER INSERT ON assets
+BEGIN
+  INSERT INTO album_asset_counts (album_id, assets)
+  SELECT album_id, 1 FROM album_members WHERE asset_hash = NEW.original_hash AND present = 1
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER album_asset_counts_asset_delete AFTER DELETE ON assets
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1
+  WHERE album_id IN (SELECT album_id FROM album_members WHERE asset_hash = OLD.original_hash AND present = 1);
+END;
+CREATE TRIGGER album_asset_counts_asset_hash AFTER UPDATE OF original_hash ON assets
+WHEN OLD.original_hash IS NOT NEW.original_hash
+BEGIN
+  UPDATE album_asset_counts SET assets = assets - 1
+  WHERE album_id IN (SELECT album_id FROM album_members WHERE asset_hash = OLD.original_hash AND present = 1);
+  INSERT INTO album_asset_counts (album_id, assets)
+  SELECT album_id, 1 FROM album_members WHERE asset_hash = NEW.original_hash AND present = 1
+  ON CONFLICT (album_id) DO UPDATE SET assets = assets + 1;
+END;
+)";
+
+// The places group of a search lists places with their numbers of live assets; the numbers are
+// kept by triggers, so a keystroke reads them instead of counting every located asset (through
+// the index that served that count, dropped here).
+constexpr std::string_view kPlaceLiveCounts = R"(
+DROP INDEX idx_assets_live_place;
+CREATE TABLE place_live_counts (
+    place TEXT PRIMARY KEY,
+    assets INTEGER NOT NULL
+);
+INSERT INTO place_live_counts (place, assets)
+SELECT place, COUNT(*) FROM assets WHERE place IS NOT NULL AND deleted_at IS NULL GROUP BY place;
+CREATE TRIGGER place_live_counts_insert AFTER INSERT ON assets
+WHEN NEW.deleted_at IS NULL AND NEW.place IS NOT NULL
+BEGIN
+  INSERT INTO place_live_counts (place, assets) VALUES (NEW.place, 1)
+  ON CONFLICT (place) DO UPDATE SET assets = assets + 1;
+END;
+CREATE TRIGGER place_live_counts_delete AFTER DELETE ON assets
+WHEN OLD.deleted_at IS NULL AND OLD.place IS NOT NULL
+BEGIN
+  UPDATE place_live_counts SET assets = assets - 1 WHERE place = OLD.place;
+END;
+CREATE TRIGGER place_live_counts_update AFTER UPDATE OF place, deleted_at ON assets
+BEGIN
+  UPDATE place_live_counts SET assets = assets - 1
+  WHERE place = OLD.place AND OLD.deleted_at IS NULL AND OLD.place IS NOT NULL;
+  INSERT INTO place_live_counts (place, assets)
+  SELECT NEW.place, 1 WHERE NEW.deleted_at IS NULL AND NEW.place IS NOT NULL
+  ON CONFLICT (place) DO UPDATE SET assets = assets + 1;
+END;
+)";
+
+constexpr std::array<db::Migration, 29> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -518,6 +636,9 @@ constexpr std::array<db::Migration, 26> kMigrations{{
     {24, "asset camera", kAssetCamera},
     {25, "live place index", kLivePlaceIndex},
     {26, "live totals", kLiveTotals},
+    {27, "fts changes", kFtsChanges},
+    {28, "album asset counts", kAlbumAssetCounts},
+    {29, "place live counts", kPlaceLiveCounts},
 }};
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <thread>
 
 #include "core/library/library.h"
@@ -15,6 +14,7 @@
 #include "core/query/column_read.h"
 #include "core/query/query_error.h"
 #include "core/query/row_query.h"
+#include "core/query/snapshot_workers.h"
 
 namespace quillory {
 
@@ -83,24 +83,6 @@ void look_up_thumbs(Worker& worker, const std::filesystem::path& root) {
   worker.thumbs = std::move(*thumbs);
 }
 
-// Runs `job` for every worker, each but the caller's own on a thread of its own; a thread that
-// cannot be had leaves its worker's job to the caller.
-void on_every_worker(std::vector<Worker>& workers, const std::function<void(Worker&)>& job) {
-  std::vector<Worker*> left;
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 1; i < workers.size(); ++i) {
-      try {
-        threads.emplace_back(job, std::ref(workers[i]));
-      } catch (const std::system_error&) {
-        left.push_back(&workers[i]);
-      }
-    }
-    job(workers.front());
-  }
-  for (Worker* worker : left) job(*worker);
-}
-
 std::optional<LibraryError> first_error(const std::vector<Worker>& workers) {
   for (const Worker& worker : workers) {
     if (worker.error) return worker.error;
@@ -114,19 +96,11 @@ Result<std::int64_t, LibraryError> begin_snapshot(db::Connection& connection) {
   return catalog_generation(connection);
 }
 
-// Connections beside the caller's that read the same snapshot; none when the pool has none free
-// at once, or when a change landed between the snapshots begun.
+// Connections beside the caller's that read the same snapshot.
 std::vector<db::PooledConnection> extra_connections(const Library& library, std::int64_t generation) {
   const unsigned wanted = std::min(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())) - 1;
-  std::vector<db::PooledConnection> extra;
-  for (unsigned i = 0; i < wanted; ++i) {
-    auto taken = library.pool.acquire_now();
-    if (!taken) break;
-    auto seen = begin_snapshot(**taken);
-    if (!seen || *seen != generation) break;
-    extra.push_back(std::move(*taken));
-  }
-  return extra;
+  return snapshot_connections(library.pool, wanted, generation,
+                              [](db::Connection& connection) { return catalog_generation(connection); });
 }
 
 // The buckets statement in SQL's own terms, for catalogues with values of unusual storage.
@@ -160,7 +134,7 @@ Result<ThumbMap, LibraryError> sample_thumbs(std::vector<Worker>& workers, const
     const std::size_t first = std::min(samples.size(), i * share);
     workers[i].samples = std::span(samples).subspan(first, std::min(share, samples.size() - first));
   }
-  on_every_worker(workers, [&](Worker& worker) { look_up_thumbs(worker, root); });
+  run_on_threads(workers.size(), [&](std::size_t i) { look_up_thumbs(workers[i], root); });
   if (auto error = first_error(workers)) return make_unexpected(*error);
   ThumbMap thumbs = std::move(workers.front().thumbs);
   for (std::size_t i = 1; i < workers.size(); ++i) {
@@ -181,7 +155,7 @@ Result<BucketsRead, LibraryError> read_on(std::vector<Worker>& workers, const Li
   for (Worker& worker : workers) {
     worker.scanner = std::make_unique<BucketScanner>(*worker.connection, granularity, offset_minutes);
   }
-  on_every_worker(workers, [&](Worker& worker) { scan_parts(worker, queue); });
+  run_on_threads(workers.size(), [&](std::size_t i) { scan_parts(workers[i], queue); });
   if (auto error = first_error(workers)) return make_unexpected(*error);
   const bool unusual = std::any_of(workers.begin(), workers.end(), [](const Worker& w) { return w.unusual; });
   auto buckets = unusual ? buckets_read_by_sql(first, granularity, offset_minutes)

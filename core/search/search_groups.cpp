@@ -18,17 +18,15 @@ constexpr std::string_view kPeople =
     "WHERE p.name IS NOT NULL AND p.hidden = 0 AND p.retired = 0 AND search_lower(p.name) LIKE ?1 ESCAPE '\\' "
     "ORDER BY face_count DESC, p.name ASC LIMIT ?2";
 
-// Places are counted first and lower-cased once each: a place's rows all hold the same bytes, so
-// MIN(place) is the place, and naming an aggregate keeps the condition from moving back to
-// every row.
+// The number of live assets at each place is kept by triggers.
 constexpr std::string_view kPlaces =
-    "SELECT place, COUNT(*) AS asset_count FROM assets WHERE place IS NOT NULL AND deleted_at IS NULL "
-    "GROUP BY place HAVING search_lower(MIN(place)) LIKE ?1 ESCAPE '\\' "
-    "ORDER BY asset_count DESC, place ASC LIMIT ?2";
+    "SELECT place, assets AS asset_count FROM place_live_counts WHERE assets > 0 AND "
+    "search_lower(place) LIKE ?1 ESCAPE '\\' ORDER BY asset_count DESC, place ASC LIMIT ?2";
 
+// The count of an album's present members that name an asset is kept by triggers.
 constexpr std::string_view kAlbums =
-    "SELECT id, name, kind, (SELECT COUNT(*) FROM album_members m JOIN assets a ON a.original_hash = m.asset_hash "
-    "WHERE m.album_id = albums.id AND m.present = 1) AS asset_count FROM albums "
+    "SELECT id, name, kind, COALESCE((SELECT c.assets FROM album_asset_counts c WHERE c.album_id = albums.id), 0) "
+    "AS asset_count FROM albums "
     "WHERE name IS NOT NULL AND deleted = 0 AND search_lower(name) LIKE ?1 ESCAPE '\\' "
     "ORDER BY asset_count DESC, name ASC LIMIT ?2";
 

@@ -4,42 +4,30 @@
 #include <map>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
+#include "core/db/transaction.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/query/page_cursor.h"
 #include "core/query/row_query.h"
+#include "core/query/snapshot_workers.h"
+#include "core/search/fts_doc_lengths.h"
+#include "core/search/fts_rank.h"
 #include "core/search/search_text.h"
 
 namespace quillory {
 namespace {
 
-// Every match with the bm25 rank that the ranked statement orders by, in no particular order.
-constexpr std::string_view kMatches = "SELECT rowid, rank FROM assets_fts WHERE assets_fts MATCH ?1";
-
 // The index's assets in id order, for a rank that many matches share.
 constexpr std::string_view kMapById = "SELECT asset_id, fts_rowid FROM assets_fts_map ORDER BY asset_id";
 
+// The matches are listed on up to this many connections at once.
+constexpr unsigned kMostScanners = 4;
+
 // Ids are bound this many at a time.
 constexpr std::size_t kChunk = 256;
-
-struct Match {
-  double rank;
-  std::int64_t rowid;
-};
-
-Result<std::vector<Match>, LibraryError> all_matches(db::Connection& connection, const std::string& expression) {
-  auto statement = prepare_bound(connection, kMatches, {std::string_view(expression)});
-  if (!statement) return make_unexpected(statement.error());
-  std::vector<Match> matches;
-  for (;;) {
-    auto more = library_sql::step(*statement);
-    if (!more) return make_unexpected(more.error());
-    if (!*more) return matches;
-    matches.push_back(Match{statement->column_double(1), statement->column_int64(0)});
-  }
-}
 
 Result<std::int64_t, LibraryError> indexed_assets_estimate(db::Connection& connection) {
   auto statement = prepare_bound(connection, "SELECT COALESCE(MAX(rowid), 0) FROM assets_fts_map", {});
@@ -138,6 +126,31 @@ Status<LibraryError> rank_by_walk(db::Connection& connection, std::span<const st
   }
 }
 
+// The matches by rank, from the kept entry sizes where the ranks can be reproduced from them,
+// otherwise from the index's own bm25. The listing is shared with connections that see the
+// caller's snapshot of the index.
+Result<std::vector<FtsRankGroup>, LibraryError> rank_groups(const Library& library, db::Connection& connection,
+                                                           const std::string& expression) {
+  auto mark = fts_index_mark(connection);
+  if (!mark) return make_unexpected(mark.error());
+  const std::size_t beside = std::min(kMostScanners, std::max(1u, std::thread::hardware_concurrency())) - 1;
+  std::vector<db::PooledConnection> extra = snapshot_connections(library.pool, beside, *mark, fts_index_mark);
+  std::vector<db::Connection*> scanners{&connection};
+  for (db::PooledConnection& taken : extra) scanners.push_back(&*taken);
+  std::optional<std::vector<FtsRankGroup>> groups;
+  auto ranked = with_fts_doc_lengths(connection, catalog_db_path(library), [&](const FtsDocLengths& lengths) {
+    auto found = fts_rank_groups(scanners, expression, lengths);
+    if (!found) return Status<LibraryError>(make_unexpected(found.error()));
+    groups = std::move(*found);
+    return Status<LibraryError>();
+  });
+  // Read-only snapshots: ending them changes nothing.
+  for (db::PooledConnection& taken : extra) (void)taken->execute("ROLLBACK");
+  if (!ranked) return make_unexpected(ranked.error());
+  if (groups) return std::move(*groups);
+  return fts_engine_rank_groups(connection, expression);
+}
+
 }  // namespace
 
 Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::string_view query, std::int64_t limit) {
@@ -147,35 +160,31 @@ Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::st
   if (expression.empty() || limit <= 0) return found;
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto matches = all_matches(**connection, expression);
-  if (!matches) return make_unexpected(matches.error());
+  // One snapshot for the ranks, the kept sizes they are computed from and the rows they pick.
+  auto snapshot = db::Transaction::begin(**connection, db::TransactionKind::Deferred);
+  if (!snapshot) return make_unexpected(LibraryError(snapshot.error()));
+  auto groups = rank_groups(library, **connection, expression);
+  if (!groups) return make_unexpected(groups.error());
   std::optional<std::int64_t> indexed;
   const auto wanted = static_cast<std::size_t>(limit);
-  // Each pass takes the best rank left: its matches move to the front, then the live ones join
-  // the answer in id order.
-  auto rest = matches->begin();
-  while (found.rows.size() < wanted && rest != matches->end()) {
-    const double best = std::min_element(rest, matches->end(), [](const Match& a, const Match& b) {
-                          return a.rank < b.rank;
-                        })->rank;
-    const auto tied_end = std::partition(rest, matches->end(), [best](const Match& m) { return m.rank == best; });
-    std::vector<std::int64_t> rowids;
-    rowids.reserve(static_cast<std::size_t>(tied_end - rest));
-    for (auto it = rest; it != tied_end; ++it) rowids.push_back(it->rowid);
-    rest = tied_end;
+  // Rank by rank, the live matches join the answer in id order.
+  for (const FtsRankGroup& group : *groups) {
+    if (found.rows.size() == wanted) break;
     const std::size_t need = wanted - found.rows.size();
     if (!indexed) {
       auto estimate = indexed_assets_estimate(**connection);
       if (!estimate) return make_unexpected(estimate.error());
       indexed = *estimate;
     }
+    const std::size_t tied = group.rowids.size();
     // A walk meets about need * indexed / tied assets before it has enough; lookups cost one per match.
-    const bool walk = static_cast<double>(need) * static_cast<double>(*indexed) <
-                      static_cast<double>(rowids.size()) * static_cast<double>(rowids.size());
-    auto ranked = walk ? rank_by_walk(**connection, rowids, need, found.rows)
-                       : rank_by_lookup(**connection, rowids, need, found.rows);
-    if (!ranked) return make_unexpected(ranked.error());
+    const bool walk =
+        static_cast<double>(need) * static_cast<double>(*indexed) < static_cast<double>(tied) * static_cast<double>(tied);
+    auto picked = walk ? rank_by_walk(**connection, group.rowids, need, found.rows)
+                       : rank_by_lookup(**connection, group.rowids, need, found.rows);
+    if (!picked) return make_unexpected(picked.error());
   }
+  if (auto ended = snapshot->commit(); !ended) return make_unexpected(LibraryError(ended.error()));
   if (static_cast<std::int64_t>(found.rows.size()) == limit) {
     found.next_cursor = page_cursor_format(found.rows.back().capture_time, found.rows.back().id);
   }

@@ -3,10 +3,10 @@
 // a word prefix, best match first (equal matches by id).
 //
 // Sorting every match by rank inside the index and joining each one to its asset costs seconds
-// for a short prefix on a large library. Instead the index lists each match with its rank once,
-// unordered; the best ranks are picked here, and only the matches of those ranks are joined to
-// their assets. Matches of one rank are ordered by id either by looking each one up or, for a
-// rank shared by many, by walking the index's assets in id order until enough of them are found.
+// for a short prefix on a large library. Instead the matches are grouped by rank without the
+// index sorting them (see fts_rank.h); only the matches of the best ranks are joined to their
+// assets. Matches of one rank are ordered by id either by looking each one up or, for a rank
+// shared by many, by walking the index's assets in id order until enough of them are found.
 #include <cstdint>
 #include <optional>
 #include <string>

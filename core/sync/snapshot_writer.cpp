@@ -46,21 +46,36 @@ Result<SnapshotVector, LibraryError> catalogue_vector(const db::Pool& pool) {
   return vector_of(**connection);
 }
 
-// The tables other than the six kept ones: virtual ones first, which takes their storage along.
+// The names the query lists.
+Result<std::vector<std::string>, LibraryError> names_listed(db::Connection& copy, const std::string& sql) {
+  auto query = library_sql::prepare(copy, sql);
+  if (!query) return make_unexpected(query.error());
+  std::vector<std::string> names;
+  for (;;) {
+    auto row = library_sql::step(*query);
+    if (!row) return make_unexpected(row.error());
+    if (!*row) return names;
+    names.push_back(query->column_text(0));
+  }
+}
+
+// Every trigger, then the tables other than the six kept ones: virtual ones first, which takes
+// their storage along. The triggers keep this computer's own tables (counts, generations) that
+// the copy does not carry; left on a kept table they would name tables that are gone.
 Status<LibraryError> drop_other_tables(db::Connection& copy) {
+  auto triggers = names_listed(copy, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+  if (!triggers) return make_unexpected(triggers.error());
+  for (const auto& name : *triggers) {
+    if (auto dropped = library_sql::check(copy.execute("DROP TRIGGER " + quoted_identifier(name))); !dropped) {
+      return dropped;
+    }
+  }
   for (const bool virtual_only : {true, false}) {
-    auto query = library_sql::prepare(
+    auto names = names_listed(
         copy, std::string("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'") +
                   (virtual_only ? " AND sql LIKE 'CREATE VIRTUAL%'" : ""));
-    if (!query) return make_unexpected(query.error());
-    std::vector<std::string> names;
-    for (;;) {
-      auto row = library_sql::step(*query);
-      if (!row) return make_unexpected(row.error());
-      if (!*row) break;
-      names.push_back(query->column_text(0));
-    }
-    for (const auto& name : names) {
+    if (!names) return make_unexpected(names.error());
+    for (const auto& name : *names) {
       if (std::find(std::begin(kKeptTables), std::end(kKeptTables), name) != std::end(kKeptTables)) continue;
       if (auto dropped = library_sql::check(copy.execute("DROP TABLE " + quoted_identifier(name))); !dropped) {
         return dropped;

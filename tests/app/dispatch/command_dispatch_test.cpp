@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "app/boot/boot_state.h"
+#include "app/dispatch/command_table.h"
 #include "app/dispatch/managed_states.h"
+#include "app/dispatch/unavailable_commands.h"
 #include "app/state/library_state.h"
 #include "tests/app/dispatch/fake_call_peer.h"
 
@@ -52,16 +54,18 @@ TEST_F(CommandDispatch, SyncArgumentErrorsAnswerBeforeReturning) {
 }
 
 TEST_F(CommandDispatch, CommandsOfSubsystemsNotBuiltSayTheyAreNotAvailable) {
-  ASSERT_TRUE(command_dispatch(fake_call("people_pipeline_info", Json::object(), peer)));
-  ASSERT_EQ(peer->answers().size(), 1u);
-  EXPECT_EQ(peer->answers()[0].error, "people_pipeline_info is not available in this build");
-
-  auto async_peer = std::make_shared<FakeCallPeer>();
-  ASSERT_TRUE(command_dispatch(fake_call("subject_models_status", Json::object(), async_peer)));
-  std::optional<FakeAnswer> answer = async_peer->wait_answer();
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->kind, FakeAnswer::Kind::Error);
-  EXPECT_EQ(answer->error, "subject_models_status is not available in this build");
+  // Every command still on the list that takes no arguments (arguments are read first),
+  // synchronous ones answered at once and the others from their task.
+  for (const CommandSpec& spec : command_table()) {
+    if (!command_unavailable(spec.name) || !spec.params.empty()) continue;
+    const std::string name(spec.name);
+    auto each = std::make_shared<FakeCallPeer>();
+    ASSERT_TRUE(command_dispatch(fake_call(name.c_str(), Json::object(), each)));
+    std::optional<FakeAnswer> answer = each->wait_answer();
+    ASSERT_TRUE(answer) << name;
+    EXPECT_EQ(answer->kind, FakeAnswer::Kind::Error) << name;
+    EXPECT_EQ(answer->error, name + " is not available in this build");
+  }
 }
 
 TEST_F(CommandDispatch, AsyncArgumentErrorsAreAnsweredFromTheTask) {

@@ -245,6 +245,49 @@ TEST_F(SmartAlbumPages, PredicatesMatchWhatTheySay) {
             1);
 }
 
+TEST_F(SmartAlbumPages, PersonRulesFollowTheFacesOfEachAsset) {
+  const std::string anna = Uuid::new_v4().to_string();
+  const std::string bo = Uuid::new_v4().to_string();
+  const std::string with_anna = add({});
+  const std::string with_both = add({});
+  const std::string with_bo = add({});
+  const std::string unnamed_face = add({});
+  const std::string no_face = add({});
+  const std::string trashed_anna = add({.deleted_at = "5"});
+  auto face = [&](const std::string& asset, const std::string& person) {
+    exec("INSERT INTO faces (id, asset_id, person_id) VALUES ('" + Uuid::new_v4().to_string() + "', '" + asset +
+         "', " + person + ")");
+  };
+  face(with_anna, "'" + anna + "'");
+  face(with_both, "'" + bo + "'");
+  face(with_both, "'" + anna + "'");
+  face(with_bo, "'" + bo + "'");
+  face(with_bo, "'" + bo + "'");
+  face(unnamed_face, "NULL");
+  face(trashed_anna, "'" + anna + "'");
+  auto person = [](const char* op, const std::string& id) {
+    return R"({"kind":"predicate","field":"person","op":")" + std::string(op) + R"(","person_id":")" + id + "\"}";
+  };
+  auto group = [](const char* op, const std::string& a, const std::string& b) {
+    return R"({"kind":"group","op":")" + std::string(op) + R"(","children":[)" + a + "," + b + "]}";
+  };
+  const struct {
+    std::string root;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {person("is", anna), {with_anna, with_both}},
+      {person("is_not", anna), {with_bo, unnamed_face, no_face}},
+      {group("or", person("is", anna), person("is", bo)), {with_anna, with_both, with_bo}},
+      {group("and", person("is_not", anna), person("is_not", bo)), {unnamed_face, no_face}},
+      {group("or", person("is_not", anna), person("is", bo)), {with_both, with_bo, unnamed_face, no_face}},
+      {group("and", person("is", anna), person("is_not", bo)), {with_anna}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(matches(c.root), c.expected) << c.root;
+    EXPECT_EQ(*smart_album_count(library(), rule(c.root)), static_cast<std::int64_t>(c.expected.size())) << c.root;
+  }
+}
+
 TEST_F(SmartAlbumPages, HostileTextMatchesLiterallyAndLeavesTheCatalogue) {
   const std::string quoted = add({.filename = "it's'); DROP TABLE assets; --"});
   add({});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fts/fts_writer.h"
+#include "core/query/asset_purge.h"
 #include "core/query/row_query.h"
 #include "core/search/search_text.h"
 #include "tests/core/query/open_library_fixture.h"
@@ -61,15 +62,33 @@ TEST_F(SearchPhotosRanking, BoundedCandidatesAnswerWhatTheFullStatementAnswers) 
       ASSERT_TRUE(fts_row_upsert(*c, *Uuid::parse(id), texts));
     }
   }
-  for (const char* query : {"s", "su", "sun", "sun sea", "se", "c", "can", "canon", "new york", "a", "å", "zzz"}) {
-    for (const std::int64_t limit : {1, 12, 300}) {
-      auto found = search_photos(library(), query, limit);
-      ASSERT_TRUE(found) << found.error().message();
-      const std::vector<AssetRow> expected = ranked_statement(query, limit);
-      EXPECT_EQ(found->rows, expected) << query << " limit " << limit;
-      EXPECT_EQ(found->next_cursor.has_value(), static_cast<std::int64_t>(expected.size()) == limit) << query;
+  auto expect_ranked_statement = [&](const char* when) {
+    for (const char* query : {"s", "su", "sun", "sun sea", "se", "c", "can", "canon", "new york", "a", "å", "zzz",
+                              "s c n y a"}) {
+      for (const std::int64_t limit : {1, 12, 300}) {
+        auto found = search_photos(library(), query, limit);
+        ASSERT_TRUE(found) << found.error().message();
+        const std::vector<AssetRow> expected = ranked_statement(query, limit);
+        EXPECT_EQ(found->rows, expected) << when << ": " << query << " limit " << limit;
+        EXPECT_EQ(found->next_cursor.has_value(), static_cast<std::int64_t>(expected.size()) == limit) << query;
+      }
     }
+  };
+  expect_ranked_statement("as imported");
+  // Writes after the ranking's sizes were read: a rename, new person names, a purge, a restore
+  // and a trash.
+  {
+    auto c = connection();
+    const auto ids = testing::column_texts(*c, "SELECT id FROM assets ORDER BY id");
+    ASSERT_TRUE(fts_row_update(*c, *Uuid::parse(ids[0]), [](FtsTexts& t) { t.filename = "sun sea sunset new.jpg"; }));
+    ASSERT_TRUE(fts_row_update(*c, *Uuid::parse(ids[1]), [](FtsTexts& t) { t.person_names = "Sun Canon"; }));
+    ASSERT_TRUE(asset_rows_delete(*c, *Uuid::parse(ids[2])));
+    testing::exec_ok(*c, "UPDATE assets SET deleted_at = NULL WHERE id IN (SELECT id FROM assets WHERE deleted_at "
+                         "IS NOT NULL LIMIT 10)");
+    testing::exec_ok(*c, "UPDATE assets SET deleted_at = 9 WHERE id IN (SELECT id FROM assets WHERE deleted_at "
+                         "IS NULL ORDER BY id LIMIT 30)");
   }
+  expect_ranked_statement("after writes");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,8 +209,8 @@ TEST_F(SearchQuery, NameGroupsFollowTheirRules) {
   EXPECT_EQ(places_of(run("_")), (std::vector<Named>{{"100% Paris_", 1}}));
 }
 
-// Places are counted per place before their names are compared; the answer is that of comparing
-// every asset's place.
+// Places are counted per place, by triggers, before their names are compared; the answer is that
+// of comparing every asset's place, through any changes.
 TEST_F(SearchQuery, PlacesAnswerWhatComparingEveryAssetsPlaceAnswers) {
   const char* const places[] = {"Zürich", "ZÜRICH", "zürich", "Paris", "paris", "100% Paris_", "Über", "a"};
   for (int i = 0; i < 60; ++i) {
@@ -229,9 +230,35 @@ TEST_F(SearchQuery, PlacesAnswerWhatComparingEveryAssetsPlaceAnswers) {
     while (statement->step().value()) out.push_back({statement->column_text(0), statement->column_int64(1)});
     return out;
   };
-  for (const char* query : {"zü", "ZÜ", "ür", "PAR", "%", "_", "a", "über", "x"}) {
-    EXPECT_EQ(places_of(run(query)), row_by_row(query)) << query;
+  auto expect_row_by_row = [&](const char* when) {
+    for (const char* query : {"zü", "ZÜ", "ür", "PAR", "%", "_", "a", "über", "x"}) {
+      EXPECT_EQ(places_of(run(query)), row_by_row(query)) << when << ": " << query;
+    }
+  };
+  expect_row_by_row("imported");
+  // The kept numbers follow trash, restores, moves and purges in any order.
+  std::mt19937 random(29);
+  for (int step = 0; step < 200; ++step) {
+    const std::string place = random() % 5 == 0 ? "NULL" : "'" + std::string(places[random() % 8]) + "'";
+    const std::string some = "(SELECT id FROM assets ORDER BY id LIMIT 1 OFFSET " + std::to_string(random() % 50) + ")";
+    switch (random() % 4) {
+      case 0:
+        exec("UPDATE assets SET deleted_at = " + std::string(random() % 2 == 0 ? "NULL" : "9") + " WHERE id = " + some);
+        break;
+      case 1:
+        exec("UPDATE assets SET place = " + place + " WHERE id = " + some);
+        break;
+      case 2:
+        exec("DELETE FROM assets WHERE id = " + some);
+        break;
+      default:
+        photo("more" + std::to_string(step) + ".jpg", places[random() % 8], std::nullopt,
+              random() % 3 == 0 ? std::optional<std::int64_t>(5) : std::nullopt);
+        break;
+    }
+    if (step % 25 == 0) expect_row_by_row("changed");
   }
+  expect_row_by_row("changed");
 }
 
 TEST_F(SearchQuery, EveryPrefixOfARealQueryAnswersItsGroups) {

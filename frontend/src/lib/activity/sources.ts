@@ -1,3 +1,4 @@
+import type { FaceScanStore } from '$lib/faces/face-scan-store.svelte';
 import type { ImportStore } from '$lib/importing/import-store.svelte';
 import { filesDone } from '$lib/importing/import-state';
 import type { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
@@ -60,5 +61,24 @@ export function reconcileSource(tracker: ReconcileTracker): ActivitySource {
       };
     },
     cancel: () => tracker.cancel()
+  };
+}
+
+export function faceScanSource(store: FaceScanStore): ActivitySource {
+  return {
+    read: () => {
+      const scan = store.snapshot;
+      return {
+        active: scan.running,
+        indeterminate: scan.total === 0,
+        cancelling: scan.cancelling,
+        done: scan.done,
+        total: scan.total,
+        unit: 'items',
+        failed: scan.failed,
+        cancellable: true
+      };
+    },
+    cancel: () => store.cancel()
   };
 }

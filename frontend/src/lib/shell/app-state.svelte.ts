@@ -1,6 +1,7 @@
 import { ActivityMonitor } from '$lib/activity/activity-monitor.svelte';
 import { rowTitle } from '$lib/activity/activity-logic';
-import { importSource, reconcileSource, videoThumbSource } from '$lib/activity/sources';
+import { faceScanSource, importSource, reconcileSource, videoThumbSource } from '$lib/activity/sources';
+import { FaceScanStore } from '$lib/faces/face-scan-store.svelte';
 import { assetChanges, browseMode, importStore, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
 import { t } from '$lib/i18n/index.svelte';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
@@ -41,10 +42,17 @@ export const backgroundYield = new BackgroundYieldStore();
 export const performanceSettings = new PerformanceStore();
 export const search = new SearchStore();
 export const videoThumbs = new VideoThumbStore();
+/** The face pass, started from the people screens. */
+export const faceScan = new FaceScanStore();
 
 /** The header's ring over the jobs that run in the background; owners without a screen here yet add theirs. */
 export const activity = new ActivityMonitor(
-  { import: importSource(importStore), thumbnails: videoThumbSource(videoThumbs), sync: reconcileSource(reconcileTracker) },
+  {
+    import: importSource(importStore),
+    thumbnails: videoThumbSource(videoThumbs),
+    sync: reconcileSource(reconcileTracker),
+    faceScan: faceScanSource(faceScan)
+  },
   {
     paused: () => backgroundYield.paused,
     importDialogVisible: () => importStore.isDialogVisible,

@@ -1,0 +1,95 @@
+#include "app/commands/face_pipeline.h"
+
+#include "app/commands/ml_job_runner.h"
+#include "app/state/library_state.h"
+#include "core/compute/task.h"
+#include "core/faces/face_scan_job.h"
+#include "core/faces/face_scan_rows.h"
+#include "core/library/library.h"
+#include "mlrt/face_runners.h"
+#include "mlrt/session_keys.h"
+
+namespace quillory {
+
+namespace {
+
+using Count = Result<std::uint32_t, std::string>;
+
+asio::awaitable<Result<std::vector<faces::Clusterer::Anchor>, std::string>> seed_anchors(db::Pool pool) {
+  auto read = [pool]() -> Result<std::vector<faces::Clusterer::Anchor>, std::string> {
+    auto connection = pool.acquire();
+    if (!connection) return make_unexpected(connection.error().text());
+    auto anchors = faces::face_seed_anchors(connection->get());
+    if (!anchors) return make_unexpected(anchors.error().display());
+    return std::move(*anchors);
+  };
+  asio::awaitable<TaskResult<Result<std::vector<faces::Clusterer::Anchor>, std::string>>> reading =
+      run_blocking(std::move(read));
+  auto ran = co_await std::move(reading);
+  if (!ran) co_return make_unexpected(ran.error().message);
+  co_return std::move(*ran);
+}
+
+// Clears the flag however the pass ends.
+struct RunningFlag {
+  std::atomic<bool>& flag;
+  ~RunningFlag() { flag.store(false); }
+};
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
+                                         std::shared_ptr<const BackgroundActivity> activity, CancelFlag cancel) {
+  auto clusterer = std::make_shared<faces::SharedClusterer>();
+  asio::awaitable<Result<std::vector<faces::Clusterer::Anchor>, std::string>> seeding = seed_anchors(library->pool);
+  auto anchors = co_await std::move(seeding);
+  if (!anchors) co_return make_unexpected(std::move(anchors.error()));
+  {
+    asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
+    AsyncMutexGuard guard = co_await std::move(locking);
+    clusterer->clusterer.anchors = std::move(*anchors);
+  }
+
+  asio::awaitable<Result<std::shared_ptr<FaceRunners>, std::string>> loading =
+      face_runners_cache().get_or_load(scan_session_threading(), &face_runners_load);
+  auto runners = co_await std::move(loading);
+  if (!runners) co_return make_unexpected(std::move(runners.error()));
+  faces::AnalysisContext context{faces::scrfd_detector((*runners)->detector),
+                                 faces::face_embedder((*runners)->embedder),
+                                 std::make_shared<faces::FileFaceImageLoader>()};
+  faces::FaceScanOptions options = faces::scan_runner_new_faces(library, std::move(activity));
+  asio::awaitable<Result<std::uint32_t, faces::FaceError>> scanning =
+      faces::face_scan_job(std::move(options), library, std::move(context), std::move(clusterer), std::move(cancel));
+  auto scanned = co_await std::move(scanning);
+  if (!scanned) co_return make_unexpected(scanned.error().display());
+  co_return *scanned;
+}
+
+asio::awaitable<Count> face_pass_run(LibraryState& state, FacePassPreparation prepare) {
+  std::shared_ptr<Library> library = state.current_library();
+  if (!library) co_return make_unexpected(std::string(kNoLibraryOpen));
+  bool expected = false;
+  if (!state.face_scan_running().compare_exchange_strong(expected, true)) co_return 0u;
+  RunningFlag running{state.face_scan_running()};
+  std::shared_ptr<const BackgroundActivity> activity = state.background_activity();
+  auto prepared = std::make_shared<bool>(!prepare);
+  MlPass pass = [library, activity, prepare, prepared](const MlJobGuard&, CancelFlag cancel) -> asio::awaitable<Count> {
+    // A rescan prepares on its first run only; a second run after the folder came back scans.
+    if (!*prepared) {
+      *prepared = true;
+      asio::awaitable<Status<std::string>> preparing = prepare(library);
+      auto done = co_await std::move(preparing);
+      if (!done) co_return make_unexpected(std::move(done.error()));
+    }
+    asio::awaitable<Count> scanning = face_pipeline_run(library, activity, std::move(cancel));
+    co_return co_await std::move(scanning);
+  };
+  asio::awaitable<Count> run = ml_job_run(state, library, JobKind::FaceScan, std::move(pass));
+  co_return co_await std::move(run);
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

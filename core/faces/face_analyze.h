@@ -1,0 +1,44 @@
+#pragma once
+// The faces of one photo: loaded, detected, kept when large, confident and frontal enough,
+// aligned and embedded, each with a new id and its box as fractions of the upright photo.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/faces/face_error.h"
+#include "core/faces/face_image_load.h"
+#include "core/faces/face_models.h"
+
+namespace quillory::faces {
+
+struct AnalysisContext {
+  std::shared_ptr<FaceDetector> detector;
+  std::shared_ptr<FaceEmbedder> embedder;
+  std::shared_ptr<const FaceImageLoader> loader;
+};
+
+struct AnalysisRequest {
+  std::string path;
+  Uuid asset_id;
+  float min_face_px = 60.0f;  // shorter box side in full-size pixels
+  float min_score = 0.6f;
+  float pose_tolerance = 0.6f;  // accepted deviation of the eye-to-nose distance ratio from 1
+};
+
+struct DetectedFace {
+  std::vector<float> embedding;
+  Uuid id;
+  double bbox_x = 0, bbox_y = 0, bbox_w = 0, bbox_h = 0;
+  float quality = 0;
+};
+
+// Whether the candidate passes the size, score and pose tests.
+bool face_candidate_accepted(const FaceCandidate& candidate, float scale, const AnalysisRequest& request);
+
+// In detection order. An alignment or embedding failure of any accepted face fails the photo.
+Result<std::vector<DetectedFace>, FaceError> face_analyze_image(const AnalysisContext& context,
+                                                                const AnalysisRequest& request);
+
+}  // namespace quillory::faces

@@ -1,0 +1,39 @@
+#include "core/faces/face_image_load.h"
+
+#include "core/decode/decoder_registry.h"
+#include "core/decode/image_signature.h"
+#include "core/decode/jpeg_scaled.h"
+#include "core/decode/orient.h"
+#include "core/exif/exif_data.h"
+#include "platform/files.h"
+
+namespace quillory::faces {
+
+namespace {
+
+constexpr std::uint32_t kDetectionEdge = 2048;
+
+}  // namespace
+
+Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::string& path) {
+  const auto file = platform::read_file(path);
+  if (!file) return make_unexpected(FaceError::decode(asset, file.error().text()));
+  const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
+  DecodedImage decoded;
+  float scale = 1.0f;
+  std::optional<ScaledJpeg> scaled;
+  if (has_jpeg_signature(bytes)) scaled = jpeg_decode_scaled(bytes, kDetectionEdge);
+  if (scaled) {
+    const std::uint32_t width = scaled->image.width == 0 ? 1 : scaled->image.width;
+    scale = static_cast<float>(scaled->source_width) / static_cast<float>(width);
+    decoded = std::move(scaled->image);
+  } else {
+    auto full = decode_image(bytes, path);
+    if (!full) return make_unexpected(FaceError::decode(asset, full.error().text()));
+    decoded = std::move(*full);
+  }
+  const std::uint32_t orientation = exif_parse(bytes).orientation.value_or(1);
+  return LoadedImage{rgb_from_rgba(orient_image(std::move(decoded), orientation)), scale};
+}
+
+}  // namespace quillory::faces

@@ -1,0 +1,249 @@
+#include "core/faces/face_scan_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <optional>
+
+#include "core/compute/run_background.h"
+#include "core/compute/task.h"
+#include "core/compute/timer.h"
+#include "core/faces/face_scan_rows.h"
+#include "core/faces/processing_status.h"
+#include "core/db/sql_step.h"
+#include "core/library/library_paths.h"
+
+namespace quillory::faces {
+
+namespace {
+
+using Count = Result<std::uint32_t, FaceError>;
+
+// Runs the catalogue work on a blocking thread with a connection of its own.
+template <class F, class R = std::invoke_result_t<F&, db::Connection&>>
+asio::awaitable<R> with_connection(const db::Pool& pool, F work) {
+  auto job = [pool, work]() mutable -> R {
+    auto connection = pool.acquire();
+    if (!connection) return make_unexpected(FaceError::database(connection.error().text()));
+    return work(connection->get());
+  };
+  auto ran = co_await run_blocking(std::move(job));
+  if (!ran) co_return R(make_unexpected(FaceError::stopped(ran.error().message)));
+  co_return std::move(*ran);
+}
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+
+std::int64_t now_ms(const Library& library) { return db::clamp_to_signed(library.clock->now()); }
+
+// Waits while the interface holds background work back; false when cancelled meanwhile.
+asio::awaitable<bool> yield_to_user(const BackgroundActivity& activity, const CancelFlag& cancel) {
+  for (;;) {
+    if (cancel->load()) co_return false;
+    const YieldStatus status = background_yield_check(activity);
+    if (!status.paused) co_return !cancel->load();
+    std::chrono::steady_clock::duration rest = kYieldCheckInterval;
+    if (status.resumes_in) rest = std::min<std::chrono::steady_clock::duration>(*status.resumes_in, rest);
+    co_await sleep_for(rest);
+  }
+}
+
+struct Batch {
+  std::uint32_t done = 0;
+  bool stopped = false;  // cancelled, or the library folder went away
+};
+
+class ScanRun {
+ public:
+  ScanRun(FaceScanOptions options, std::shared_ptr<Library> library, AnalysisContext context,
+          std::shared_ptr<SharedClusterer> clusterer, CancelFlag cancel)
+      : options_(std::move(options)),
+        library_(std::move(library)),
+        context_(std::move(context)),
+        clusterer_(std::move(clusterer)),
+        cancel_(std::move(cancel)) {}
+
+  asio::awaitable<Count> run() {
+    std::uint32_t finished = 0;
+    for (;;) {
+      asio::awaitable<Result<PendingCounts, FaceError>> counting =
+          with_connection(library_->pool, [](db::Connection& c) { return face_pending_counts(c); });
+      auto counts = co_await std::move(counting);
+      if (!counts) co_return make_unexpected(std::move(counts.error()));
+      const std::uint32_t done_at_start = counts->total > counts->pending ? counts->total - counts->pending : 0;
+      const std::optional<std::int64_t> last_run = face_processing_status_read(*library_).last_run_unix_ms;
+      (void)face_processing_status_store(*library_, {ProcessingPhase::scanning(done_at_start, counts->total), last_run});
+      if (counts->pending == 0) break;
+
+      asio::awaitable<Result<Batch, FaceError>> running = run_batch(done_at_start, counts->total, last_run);
+      auto batch = co_await std::move(running);
+      if (!batch) co_return make_unexpected(std::move(batch.error()));
+      finished = saturating_add(finished, batch->done);
+      if (options_.after_batch) {
+        asio::awaitable<void> exporting = options_.after_batch();
+        co_await std::move(exporting);
+      }
+      if (cancel_->load()) {
+        (void)face_processing_status_write(*library_, ProcessingPhase::idle());
+        co_return finished;
+      }
+      if (batch->done == 0) break;
+      co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    }
+    const auto ended = static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count());
+    (void)face_processing_status_store(*library_, {ProcessingPhase::idle(), std::max<std::int64_t>(0, ended)});
+    co_return finished;
+  }
+
+ private:
+  asio::awaitable<Result<Batch, FaceError>> run_batch(std::uint32_t done_at_start, std::uint32_t total,
+                                                      std::optional<std::int64_t> last_run) {
+    const std::int64_t started_ms = now_ms(*library_);
+    const std::uint32_t limit = options_.batch;
+    asio::awaitable<Result<std::vector<PendingPhoto>, FaceError>> reading =
+        with_connection(library_->pool, [limit](db::Connection& c) { return face_pending_batch(c, limit); });
+    auto photos = co_await std::move(reading);
+    if (!photos) co_return make_unexpected(std::move(photos.error()));
+    Batch batch;
+    if (photos->empty()) co_return batch;
+    std::optional<std::chrono::steady_clock::time_point> last_save;
+    for (const PendingPhoto& photo : *photos) {
+      asio::awaitable<bool> yielding = yield_to_user(*options_.activity, cancel_);
+      if (!co_await std::move(yielding)) {
+        batch.stopped = true;
+        break;
+      }
+      asio::awaitable<Result<bool, FaceError>> finishing = finish_photo(photo, started_ms);
+      auto outcome = co_await std::move(finishing);
+      if (!outcome) co_return make_unexpected(std::move(outcome.error()));
+      if (!*outcome) {
+        batch.stopped = true;
+        break;
+      }
+      ++batch.done;
+      const auto now = std::chrono::steady_clock::now();
+      if (!last_save || now - *last_save >= std::chrono::seconds(1)) {
+        last_save = now;
+        (void)face_processing_status_store(
+            *library_, {ProcessingPhase::scanning(saturating_add(done_at_start, batch.done), total), last_run});
+      }
+      if (options_.cluster_every != 0 && batch.done % options_.cluster_every == 0) {
+        asio::awaitable<Count> clustering = face_clusters_persist(library_->pool, clusterer_, started_ms);
+        auto clustered = co_await std::move(clustering);
+        if (!clustered) co_return make_unexpected(std::move(clustered.error()));
+      }
+    }
+    asio::awaitable<Count> clustering = face_clusters_persist(library_->pool, clusterer_, started_ms);
+    auto clustered = co_await std::move(clustering);
+    if (!clustered) co_return make_unexpected(std::move(clustered.error()));
+    co_return batch;
+  }
+
+  // True when the photo received a status; false when its file could not be read because the
+  // library folder went away (it stays pending and the batch stops).
+  asio::awaitable<Result<bool, FaceError>> finish_photo(const PendingPhoto& photo, std::int64_t started_ms) {
+    const Uuid asset = photo.asset_id;
+    Result<std::vector<DetectedFace>, FaceError> analysed = make_unexpected(FaceError::stopped(""));
+    auto path = library_path_resolve_checked(options_.root, photo.stored_path);
+    if (path) {
+      asio::awaitable<Result<std::vector<DetectedFace>, FaceError>> analysing = analyse(AnalysisRequest{
+          path->string(), asset, options_.min_face_px, options_.min_score, options_.pose_tolerance});
+      analysed = co_await std::move(analysing);
+    } else {
+      analysed = make_unexpected(FaceError::decode(asset, path.error().message()));
+    }
+    if (analysed) {
+      std::vector<DetectedFace> faces = std::move(*analysed);
+      asio::awaitable<Status<FaceError>> storing =
+          with_connection(library_->pool, [asset, faces, started_ms](db::Connection& c) {
+            return face_photo_store(c, asset, faces, started_ms);
+          });
+      auto stored = co_await std::move(storing);
+      if (!stored) co_return make_unexpected(std::move(stored.error()));
+      asio::awaitable<AsyncMutexGuard> locking = clusterer_->lock.lock();
+      AsyncMutexGuard guard = co_await std::move(locking);
+      for (const DetectedFace& face : faces) {
+        if (auto added = clusterer_add(clusterer_->clusterer, face.id, face.embedding); !added) {
+          co_return make_unexpected(
+              FaceError::embedder(InferenceError{InferenceError::Kind::Inference, added.error()}.display()));
+        }
+      }
+      co_return true;
+    }
+    const FaceError::Kind kind = analysed.error().kind;
+    if (kind == FaceError::Kind::Database || kind == FaceError::Kind::FaceVec || kind == FaceError::Kind::Io) {
+      co_return make_unexpected(std::move(analysed.error()));
+    }
+    std::string_view status = kProcessingFailed;
+    if (kind == FaceError::Kind::Decode) {
+      asio::awaitable<bool> checking = options_.share_check();
+      if (!co_await std::move(checking)) co_return false;
+      status = kDecodeFailed;
+    }
+    asio::awaitable<Status<FaceError>> marking = with_connection(
+        library_->pool, [asset, status](db::Connection& c) { return face_scan_status_set(c, asset, status); });
+    auto marked = co_await std::move(marking);
+    if (!marked) co_return make_unexpected(std::move(marked.error()));
+    co_return true;
+  }
+
+  asio::awaitable<Result<std::vector<DetectedFace>, FaceError>> analyse(AnalysisRequest request) {
+    auto job = [context = context_, request = std::move(request)] { return face_analyze_image(context, request); };
+    asio::awaitable<Result<Result<std::vector<DetectedFace>, FaceError>, IoError>> running =
+        compute_run_background(std::move(job));
+    auto ran = co_await std::move(running);
+    if (!ran) co_return make_unexpected(FaceError::stopped(ran.error().text()));
+    co_return std::move(*ran);
+  }
+
+  FaceScanOptions options_;
+  std::shared_ptr<Library> library_;
+  AnalysisContext context_;
+  std::shared_ptr<SharedClusterer> clusterer_;
+  CancelFlag cancel_;
+};
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+FaceScanOptions scan_runner_new_faces(std::shared_ptr<Library> library, std::shared_ptr<const BackgroundActivity> activity) {
+  FaceScanOptions options;
+  options.root = library->root;
+  options.activity = std::move(activity);
+  options.share_check = ml_share_check(std::move(library));
+  return options;
+}
+
+asio::awaitable<Result<std::uint32_t, FaceError>> face_clusters_persist(db::Pool pool,
+                                                                        std::shared_ptr<SharedClusterer> clusterer,
+                                                                        std::int64_t now_ms) {
+  std::vector<ClusterAssignment> assignments;
+  {
+    asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
+    AsyncMutexGuard guard = co_await std::move(locking);
+    clusterer_cluster_pending(clusterer->clusterer);
+    assignments = std::exchange(clusterer->clusterer.assignments, {});
+  }
+  if (assignments.empty()) co_return 0u;
+  asio::awaitable<Result<std::uint32_t, FaceError>> writing =
+      with_connection(pool, [assignments, now_ms](db::Connection& c) { return face_assignments_write(c, assignments, now_ms); });
+  co_return co_await std::move(writing);
+}
+
+asio::awaitable<Result<std::uint32_t, FaceError>> face_scan_job(FaceScanOptions options, std::shared_ptr<Library> library,
+                                                                AnalysisContext context,
+                                                                std::shared_ptr<SharedClusterer> clusterer,
+                                                                CancelFlag cancel) {
+  ScanRun run(std::move(options), std::move(library), std::move(context), std::move(clusterer), std::move(cancel));
+  asio::awaitable<Count> running = run.run();
+  co_return co_await std::move(running);
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory::faces

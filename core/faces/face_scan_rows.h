@@ -1,0 +1,58 @@
+#pragma once
+// The face pass's catalogue statements: the pending photos, their statuses, the faces one photo
+// yields, the counts of the progress record, the anchors of a run and the reset before a rescan.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/base/uuid.h"
+#include "core/db/connection.h"
+#include "core/faces/clusterer.h"
+#include "core/faces/face_analyze.h"
+#include "core/faces/face_error.h"
+
+namespace quillory::faces {
+
+inline constexpr std::string_view kScanned = "scanned";
+inline constexpr std::string_view kDecodeFailed = "decode_failed";
+inline constexpr std::string_view kProcessingFailed = "processing_failed";
+
+struct PendingPhoto {
+  Uuid asset_id;
+  std::optional<std::vector<std::uint8_t>> content_hash;  // only when exactly 32 bytes
+  std::string stored_path;
+};
+
+struct PendingCounts {
+  std::uint32_t pending = 0;  // live assets waiting for analysis
+  std::uint32_t total = 0;    // live assets
+};
+
+// Oldest import first, trashed assets left out. An id that is not a UUID is given
+// "processing_failed" on the spot, so that it cannot come back in every batch.
+Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& connection, std::uint32_t limit);
+
+Status<FaceError> face_scan_status_set(db::Connection& connection, const Uuid& asset, std::string_view status);
+
+// The faces with their embeddings and the status "scanned", in one transaction, so that a photo
+// whose storing fails keeps no half of its faces for the next pass to add again.
+Status<FaceError> face_photo_store(db::Connection& connection, const Uuid& asset, const std::vector<DetectedFace>& faces,
+                                   std::int64_t created_ms);
+
+Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection);
+
+// Every embedding and face, every person no operation named; analysed live photos back to pending.
+Status<FaceError> face_scan_reset(db::Connection& connection);
+
+// The faces whose person is known and whose embedding is 512 values, as anchors.
+Result<std::vector<Clusterer::Anchor>, FaceError> face_seed_anchors(db::Connection& connection);
+
+// New people and face assignments queued by clustering (after linking what waits), each
+// statement on its own; the number written.
+Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connection,
+                                                        const std::vector<ClusterAssignment>& assignments,
+                                                        std::int64_t now_ms);
+
+}  // namespace quillory::faces

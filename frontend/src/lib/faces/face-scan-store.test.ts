@@ -1,0 +1,57 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { ProcessingStatus } from '$lib/ipc/command-records';
+import { FaceScanStore, POLL_MS, type FaceScanCalls } from './face-scan-store.svelte';
+
+function calls() {
+  let finish: (count: number) => void = () => {};
+  let fail: (error: string) => void = () => {};
+  let status: ProcessingStatus = { phase: { phase: 'not_started' }, last_run_unix_ms: null };
+  const fake: FaceScanCalls & { cancels: number } = {
+    cancels: 0,
+    run: () =>
+      new Promise<number>((resolve, reject) => {
+        finish = resolve;
+        fail = reject;
+      }),
+    status: async () => status,
+    cancel: async () => {
+      fake.cancels += 1;
+    }
+  };
+  return { fake, finish: (n: number) => finish(n), fail: (e: string) => fail(e), setStatus: (s: ProcessingStatus) => (status = s) };
+}
+
+describe('FaceScanStore', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('follows the stored progress while the pass runs and stops polling after it', async () => {
+    const { fake, finish, setStatus } = calls();
+    const store = new FaceScanStore(fake);
+    const running = store.run();
+    expect(store.snapshot.running).toBe(true);
+    setStatus({ phase: { phase: 'scanning', done: 3, total: 10 }, last_run_unix_ms: null });
+    await vi.advanceTimersByTimeAsync(POLL_MS);
+    expect(store.snapshot).toMatchObject({ done: 3, total: 10 });
+    expect(await store.run()).toBe(0);
+    finish(7);
+    expect(await running).toBe(7);
+    expect(store.snapshot.running).toBe(false);
+    setStatus({ phase: { phase: 'scanning', done: 9, total: 10 }, last_run_unix_ms: null });
+    await vi.advanceTimersByTimeAsync(3 * POLL_MS);
+    expect(store.snapshot.done).toBe(3);
+  });
+
+  it('asks the pass to stop and marks a failed pass', async () => {
+    const { fake, fail } = calls();
+    const store = new FaceScanStore(fake);
+    const running = store.run();
+    await store.cancel();
+    expect(fake.cancels).toBe(1);
+    expect(store.snapshot.cancelling).toBe(true);
+    fail('inference error: the model is missing');
+    await expect(running).rejects.toBe('inference error: the model is missing');
+    expect(store.snapshot).toMatchObject({ running: false, cancelling: false, failed: true });
+  });
+});

@@ -1,0 +1,161 @@
+#include "core/faces/face_scan_job.h"
+
+#include <gtest/gtest.h>
+
+#include "core/faces/face_scan_rows.h"
+#include "core/faces/processing_status.h"
+#include "tests/core/faces/scan_fixture.h"
+
+namespace quillory::faces {
+namespace {
+
+using quillory::testing::exec_ok;
+using testing::ScanFixture;
+
+using FaceScanJob = ScanFixture;
+
+TEST_F(FaceScanJob, PhotosGetTheirFacesStatusesAndPeople) {
+  const std::string light1 = add_photo("a/light1.bmp", 230, true);
+  const std::string light2 = add_photo("a/light2.bmp", 220, true);
+  const std::string dark = add_photo("b/dark.bmp", 20, true);
+  const std::string blank = add_photo("c/blank.bmp", 0, false, 320);
+  std::ofstream(root / "d.bmp") << "not a picture";
+  const std::string broken = add_file("d.bmp");
+  const std::string trashed = add_photo("e/trashed.bmp", 230, true);
+  {
+    auto connection = library->pool.acquire().value();
+    exec_ok(*connection, "UPDATE assets SET deleted_at = 5 WHERE id = '" + trashed + "'");
+  }
+
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(*scanned, 5u);
+  for (const std::string& id : {light1, light2, dark, blank}) EXPECT_EQ(status_of(id), "scanned") << id;
+  EXPECT_EQ(status_of(broken), "decode_failed");
+  EXPECT_EQ(status_of(trashed), "pending");
+
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces"), std::vector<std::string>{"3"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM face_embeddings WHERE dim = 512 AND length(embedding) = 2048"),
+            std::vector<std::string>{"3"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE asset_id = '" + blank + "'"), std::vector<std::string>{"0"});
+  // The box of the model's one anchor: 96..224 of 640 on both axes.
+  EXPECT_EQ(rows("SELECT printf('%.3f %.3f %.3f %.3f', bbox_x, bbox_y, bbox_w, bbox_h) FROM faces LIMIT 1"),
+            std::vector<std::string>{"0.150 0.150 0.200 0.200"});
+  // The two light faces are one person, the dark face another; both people are new.
+  const auto people_of = [&](const std::string& id) {
+    return rows("SELECT person_id FROM faces WHERE asset_id = '" + id + "'").at(0);
+  };
+  EXPECT_EQ(people_of(light1), people_of(light2));
+  EXPECT_NE(people_of(light1), people_of(dark));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM people WHERE created_at = updated_at AND name IS NULL"),
+            std::vector<std::string>{"2"});
+
+  const ProcessingStatus status = face_processing_status_read(*library);
+  EXPECT_EQ(status.phase, ProcessingPhase::idle());
+  EXPECT_TRUE(status.last_run_unix_ms.has_value());
+}
+
+TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces) {
+  for (int i = 0; i < 5; ++i) add_photo("p" + std::to_string(i) + ".bmp", 230, true);
+  options.batch = 2;
+  int exports = 0;
+  options.after_batch = [&exports]() -> asio::awaitable<void> {
+    ++exports;
+    co_return;
+  };
+  // A known person whose anchor lies in the light faces' direction.
+  const Uuid known = Uuid::new_v4();
+  auto clusterer = std::make_shared<SharedClusterer>();
+  std::vector<float> light(512);
+  for (std::size_t j = 0; j < 512; ++j) light[j] = static_cast<float>(j + 1);
+  embedding_normalize(light);
+  clusterer->clusterer.anchors.push_back({light, known});
+
+  auto scanned = scan(clusterer);
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(*scanned, 5u);
+  EXPECT_EQ(exports, 3);
+  EXPECT_EQ(rows("SELECT DISTINCT person_id FROM faces"), std::vector<std::string>{known.to_string()});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM people"), std::vector<std::string>{"0"});
+}
+
+// Cancels the pass while the first photo is being loaded.
+class CancellingLoader final : public FaceImageLoader {
+ public:
+  explicit CancellingLoader(CancelFlag cancel) : cancel_(std::move(cancel)) {}
+  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::string& path) const override {
+    cancel_->store(true);
+    return face_image_load(asset, path);
+  }
+
+ private:
+  CancelFlag cancel_;
+};
+
+TEST_F(FaceScanJob, ACancelFinishesThePhotoInHandAndKeepsThePreviousLastRun) {
+  for (int i = 0; i < 3; ++i) add_photo("p" + std::to_string(i) + ".bmp", 230, true);
+  ASSERT_TRUE(face_processing_status_store(*library, {ProcessingPhase::idle(), 5}));
+  analysis.loader = std::make_shared<CancellingLoader>(cancel);
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(*scanned, 1u);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM assets WHERE face_scan_status = 'pending'"), std::vector<std::string>{"2"});
+  // The finished photo's face was clustered at the end of the stopped batch.
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE person_id IS NOT NULL"), std::vector<std::string>{"1"});
+  EXPECT_EQ(face_processing_status_read(*library), (ProcessingStatus{ProcessingPhase::idle(), 5}));
+}
+
+TEST_F(FaceScanJob, AnUnreadablePhotoWhileTheFolderIsGoneStaysPendingAndStopsThePass) {
+  std::ofstream(root / "broken.bmp") << "not a picture";
+  const std::string broken = add_file("broken.bmp");
+  const std::string missing = add_file("missing.bmp");
+  options.share_check = [this]() -> asio::awaitable<bool> {
+    cancel->store(true);  // what the lease does to its jobs when the folder does not answer
+    co_return false;
+  };
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(*scanned, 0u);
+  EXPECT_EQ(status_of(broken), "pending");
+  EXPECT_EQ(status_of(missing), "pending");
+}
+
+TEST_F(FaceScanJob, ACatalogueRowWhoseIdIsNoUuidIsMarkedInsteadOfReadForever) {
+  {
+    auto connection = library->pool.acquire().value();
+    exec_ok(*connection, "INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) "
+                         "VALUES ('not-a-uuid', 'photo', 'x.bmp', randomblob(32), 'x.bmp', 1)");
+  }
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(rows("SELECT face_scan_status FROM assets"), std::vector<std::string>{"processing_failed"});
+}
+
+TEST_F(FaceScanJob, ResetKeepsDecodeFailuresAndNamedPeopleAndCountsIgnoreTheTrash) {
+  const std::string light = add_photo("l.bmp", 230, true);
+  std::ofstream(root / "d.bmp") << "x";
+  const std::string broken = add_file("d.bmp");
+  ASSERT_TRUE(scan());
+  {
+    auto connection = library->pool.acquire().value();
+    exec_ok(*connection, "INSERT INTO people (id, created_at, updated_at) VALUES ('11111111-1111-4111-8111-111111111111', 1, 1)");
+    exec_ok(*connection, "INSERT INTO sync_field_clock (entity, field, hlc) VALUES "
+                         "('person:11111111-1111-4111-8111-111111111111', 'person_name', '{}')");
+    exec_ok(*connection, "UPDATE assets SET deleted_at = 9 WHERE id = '" + broken + "'");
+    auto counts = face_pending_counts(*connection);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->pending, 0u);
+    EXPECT_EQ(counts->total, 1u);
+    ASSERT_TRUE(face_scan_reset(*connection));
+    counts = face_pending_counts(*connection);
+    EXPECT_EQ(counts->pending, 1u);
+  }
+  EXPECT_EQ(status_of(light), "pending");
+  EXPECT_EQ(status_of(broken), "decode_failed");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM face_embeddings"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows("SELECT id FROM people"), std::vector<std::string>{"11111111-1111-4111-8111-111111111111"});
+}
+
+}  // namespace
+}  // namespace quillory::faces
