@@ -10,6 +10,7 @@
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
 #include "app/commands/crash_reporting_commands.h"
+#include "app/commands/derived_commands.h"
 #include "app/commands/editor_commands.h"
 #include "app/commands/face_models_commands.h"
 #include "app/commands/import_commands.h"
@@ -84,6 +85,7 @@ constexpr CommandBinding kBindings[] = {
     {"library_maintenance_status", library_maintenance_status},
     {"library_maintenance_run", nullptr, library_maintenance_run},
     {"library_maintenance_run_if_due", nullptr, library_maintenance_run_if_due},
+    {"ml_lease_status", nullptr, ml_lease_status},
     {"library_reaper_run_if_due", nullptr, library_reaper_run_if_due},
     {"thumb_storage_status", nullptr, thumb_storage_status},
     {"thumb_storage_set_capacity", nullptr, thumb_storage_set_capacity},

@@ -10,8 +10,6 @@ namespace {
 // them. They are recognised, their arguments are read, and they answer that they are not
 // available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
 constexpr std::string_view kUnavailable[] = {
-    // Derived data (app/commands/derived_commands)
-    "ml_lease_status",
     // Text recognition and tags (app/commands/ocr_commands)
     "ocr_scan_run",
     "ocr_recognize_asset",

@@ -10,8 +10,12 @@
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
 #include "core/db/transaction.h"
+#include "core/derived/export.h"
+#include "core/derived/ingest.h"
+#include "core/derived/media_pass.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
+#include "core/library/ml_library.h"
 #include "core/media_types/classify.h"
 #include "core/observability/log.h"
 #include "core/quicktime/quicktime_info.h"
@@ -186,19 +190,18 @@ Result<std::vector<MediaBackfillRow>, LibraryError> next_batch(const db::Pool& p
   return pending_rows(**connection);
 }
 
-Result<bool, LibraryError> any_pending(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = (*connection)->prepare("SELECT 1 FROM assets WHERE media_type_scan_status = 'pending' LIMIT 1");
-  if (!query) return make_unexpected(LibraryError(query.error()));
-  auto row = query->step();
-  if (!row) return make_unexpected(LibraryError(row.error()));
-  return *row;
-}
-
 LibraryError blocking_failure(const TaskFailure& failure) {
   return LibraryError::io("<media type backfill>", IoError::with_message(std::errc::io_error, failure.text()));
 }
+
+// The pending ids, on the blocking pool.
+asio::awaitable<Result<std::vector<Uuid>, LibraryError>> pending_ids(const db::Pool& pool) {
+  auto look = [pool] { return media_pass_pending_assets(pool); };
+  auto pending = co_await run_blocking(std::move(look));
+  if (!pending) co_return make_unexpected(blocking_failure(pending.error()));
+  co_return std::move(*pending);
+}
+
 
 }  // namespace
 
@@ -245,22 +248,49 @@ asio::awaitable<Result<std::uint64_t, LibraryError>> media_types_backfill(db::Po
   }
 }
 
-asio::awaitable<Status<LibraryError>> media_pass_run(const Library& library) {
-  auto look = [pool = library.pool] { return any_pending(pool); };
-  auto pending = co_await run_blocking(std::move(look));
-  if (!pending) co_return make_unexpected(blocking_failure(pending.error()));
-  if (!*pending) co_return make_unexpected(pending->error());
-  if (!**pending) co_return Status<LibraryError>{};
-  auto backfill = media_types_backfill(library.pool, library.root);
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Status<LibraryError>> media_pass_run(std::shared_ptr<Library> library) {
+  auto first = pending_ids(library->pool);
+  auto pending = co_await std::move(first);
+  if (!pending) co_return make_unexpected(pending.error());
+  if (pending->empty()) co_return Status<LibraryError>{};
+  // Types another computer classified already are taken over rather than worked out again.
+  auto ingest = derived_ingest(library, DerivedKind::MediaTypes);
+  auto ingested = co_await std::move(ingest);
+  if (!ingested) co_return make_unexpected(ingested.error());
+  auto second = pending_ids(library->pool);
+  pending = co_await std::move(second);
+  if (!pending) co_return make_unexpected(pending.error());
+  if (pending->empty()) co_return Status<LibraryError>{};
+
+  auto acquire = ml_lease_acquire(*library, cancel_flag_new());
+  auto admitted = co_await std::move(acquire);
+  if (!admitted) co_return make_unexpected(admitted.error());
+  if (auto* holder = std::get_if<LeaseHolder>(&*admitted)) {
+    log_info("quillory::media_types", "media types: another device is on it", {{"device", holder->device_name}});
+    co_return Status<LibraryError>{};
+  }
+  MlJobGuard guard = std::get<MlJobGuard>(std::move(*admitted));
+  auto backfill = media_types_backfill(library->pool, library->root);
   auto marked = co_await std::move(backfill);
-  if (!marked) co_return make_unexpected(marked.error());
-  co_return Status<LibraryError>{};
+  Status<LibraryError> outcome;
+  if (!marked) {
+    outcome = make_unexpected(marked.error());
+  } else {
+    auto export_pass = derived_export_assets(library, DerivedKind::MediaTypes, std::move(*pending));
+    auto exported = co_await std::move(export_pass);
+    if (!exported) outcome = make_unexpected(exported.error());
+  }
+  auto release = ml_lease_release(std::move(guard));
+  co_await std::move(release);
+  co_return outcome;
 }
 
-asio::awaitable<void> media_types_backfill_at_open(const Library& library) {
-  auto pass = media_pass_run(library);
+asio::awaitable<void> media_types_backfill_at_open(std::shared_ptr<Library> library) {
+  auto pass = media_pass_run(std::move(library));
   auto done = co_await std::move(pass);
   if (!done) log_warn("quillory::media_types", "media type backfill failed", {{"error", done.error().message()}});
 }
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 // open (awaited before the library is handed out) and from the sync loop's housekeeping.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,10 +61,12 @@ MediaProbeResult media_types_probe_asset(const MediaBackfillRow& row, const std:
 asio::awaitable<Result<std::uint64_t, LibraryError>> media_types_backfill(db::Pool pool,
                                                                          std::filesystem::path root);
 
-// The whole pass over the library: nothing when no asset is pending.
-asio::awaitable<Status<LibraryError>> media_pass_run(const Library& library);
+// The whole pass over the library: nothing when no asset is pending. Types other computers
+// published are taken over first; what is left is classified under the machine-learning lease
+// (another computer holding it leaves the assets pending for a later pass) and published.
+asio::awaitable<Status<LibraryError>> media_pass_run(std::shared_ptr<Library> library);
 
 // media_pass_run; a failure is logged ("media type backfill failed") and never returned.
-asio::awaitable<void> media_types_backfill_at_open(const Library& library);
+asio::awaitable<void> media_types_backfill_at_open(std::shared_ptr<Library> library);
 
 }  // namespace quillory

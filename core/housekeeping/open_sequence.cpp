@@ -31,7 +31,7 @@ asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesyste
   if (!library) co_return make_unexpected(open_job_failure(root, library.error()));
   if (!*library) co_return make_unexpected(library->error());
 
-  auto media_pass = media_types_backfill_at_open(***library);
+  auto media_pass = media_types_backfill_at_open(**library);
   co_await std::move(media_pass);
   co_return std::move(**library);
 }

@@ -1,6 +1,7 @@
 #include "core/sync_runtime/sync_housekeeping.h"
 
 #include "core/housekeeping/camera_text_repair.h"
+#include "core/derived/ml_pass.h"
 #include "core/housekeeping/dimension_backfill.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
@@ -43,11 +44,13 @@ asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   if (library->repairs_pending.exchange(false)) {
     auto dimensions = dimension_backfill(library->pool, library->root);
     co_await std::move(dimensions);
-    auto media_types = media_types_backfill_at_open(*library);
+    auto media_types = media_types_backfill_at_open(library);
     co_await std::move(media_types);
   }
   auto pull = sync_pull_and_ingest(library);
   co_await std::move(pull);
+  auto artifacts = derived_ingest_all(library);
+  co_await std::move(artifacts);
   const auto snapshot = co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); });
   warn_failed("op log: writing a snapshot failed", snapshot);
   const auto pruned = co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); });

@@ -1,6 +1,6 @@
 #pragma once
 // The slow catch-all pass of an open library's sync: the repairs an offline open skipped, a
-// pull of other computers' operations, a snapshot when one is due, pruning of this computer's
+// pull of other computers' operations, the ingest of the results they published, a snapshot when one is due, pruning of this computer's
 // old segments, clean-up of its old snapshots and the stored camera texts of assets that lack
 // them. Each step's failure is logged and the run goes on with the next; a run never fails.
 #include <memory>

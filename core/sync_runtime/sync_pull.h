@@ -1,6 +1,8 @@
 #pragma once
 // The pull that follows every sync scan and watch pass: other computers' operations into this
-// catalogue. Its failure is logged ("op log: reading the share failed") and never returned.
+// catalogue, then, when they announced published artifacts, the ingest of every kind. Its
+// failures are logged ("op log: reading the share failed", "op log: ingesting artifacts
+// failed") and never returned.
 #include <memory>
 
 #include "core/compute/asio.h"

@@ -125,7 +125,7 @@ bool open_in_steps(benchmark::State& state, const Setup& setup) {
   auto library = library_settings_open(std::move(parts), *context);
   if (!library) return false;
   clock.step("settings_ms");
-  if (!block_on(media_types_backfill_at_open(**library))) return false;
+  if (!block_on(media_types_backfill_at_open(*library))) return false;
   clock.step("media_types_ms");
   library->reset();
   clock.step("close_ms");

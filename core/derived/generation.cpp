@@ -1,0 +1,109 @@
+#include "core/derived/generation.h"
+
+#include <algorithm>
+
+#include "core/base/hex.h"
+#include "core/base/uuid.h"
+#include "core/db/transaction.h"
+#include "core/library/library_settings.h"
+#include "core/library/library_sql.h"
+#include "core/oplog/entity_key.h"
+#include "core/oplog/journal.h"
+#include "core/oplog/setting_change.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::size_t kGenerationMaxLength = 32;
+constexpr std::size_t kGenerationWrittenLength = 12;
+
+Result<std::optional<std::string>, LibraryError> stored_generation(const Library& library) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto statement = library_sql::prepare(**connection, "SELECT faces_generation FROM derived_state WHERE id = 1");
+  if (!statement) return make_unexpected(statement.error());
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return std::optional<std::string>{};
+  return statement->column_optional_text(0);
+}
+
+Status<LibraryError> reset_faces(db::Connection& connection, std::string_view generation) {
+  constexpr std::string_view kReset[] = {
+      "DELETE FROM face_embeddings",
+      "DELETE FROM faces",
+      "DELETE FROM people WHERE NOT EXISTS (\n"
+      "             SELECT 1 FROM sync_field_clock c WHERE c.entity = 'person:' || people.id)",
+      "UPDATE assets SET face_scan_status = 'pending' WHERE face_scan_status <> 'pending'",
+  };
+  for (std::string_view sql : kReset) {
+    if (auto done = library_sql::run(connection, sql, {}); !done) return done;
+  }
+  if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
+  return derived_state_set_generation(connection, generation);
+}
+
+template <class Body>
+Status<LibraryError> in_transaction(const Library& library, Body&& body) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto transaction = db::Transaction::begin(**connection);
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  if (auto done = body(**connection); !done) return done;
+  return library_sql::check(transaction->commit());
+}
+
+}  // namespace
+
+std::optional<std::string> faces_generation_from_setting(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.empty() || text.size() > kGenerationMaxLength) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return hex_digit_value(c) >= 0; })) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> faces_generation_read(const Library& library) {
+  const auto value = library_setting_get(library, kFacesGenerationSetting);
+  if (!value) return std::nullopt;
+  return faces_generation_from_setting(*value);
+}
+
+Status<LibraryError> faces_generation_ensure(const Library& library) {
+  const auto generation = faces_generation_read(library);
+  if (!generation) return {};
+  auto stored = stored_generation(library);
+  if (!stored) return make_unexpected(stored.error());
+  if (*stored == generation) return {};
+  return in_transaction(library, [&](db::Connection& connection) { return reset_faces(connection, *generation); });
+}
+
+Status<LibraryError> faces_generation_start_new(const Library& library) {
+  std::string digits = Uuid::new_v4().to_string();
+  digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+  digits.resize(kGenerationWrittenLength);
+  if (auto stored = library_setting_set(library.pool, *library.library_settings, journal_clock(library),
+                                        std::string(kFacesGenerationSetting), Json(digits));
+      !stored) {
+    return stored;
+  }
+  return in_transaction(library, [&](db::Connection& connection) -> Status<LibraryError> {
+    if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
+    return derived_state_set_generation(connection, digits);
+  });
+}
+
+Status<LibraryError> derived_state_set_generation(db::Connection& connection, std::string_view generation) {
+  return library_sql::run(connection,
+                          "INSERT INTO derived_state (id, faces_generation) VALUES (1, ?1)\n"
+                          "         ON CONFLICT (id) DO UPDATE SET faces_generation = excluded.faces_generation",
+                          {generation});
+}
+
+Status<LibraryError> derived_exports_clear_kind(db::Connection& connection) {
+  return library_sql::run(connection, "DELETE FROM derived_exports WHERE kind = ?1",
+                          {derived_kind_name(DerivedKind::Faces)});
+}
+
+}  // namespace quillory

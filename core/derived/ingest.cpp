@@ -1,0 +1,214 @@
+#include "core/derived/ingest.h"
+
+#include <string>
+#include <vector>
+
+#include "core/db/transaction.h"
+#include "core/derived/derived_blocking.h"
+#include "core/derived/derived_kind.h"
+#include "core/derived/generation.h"
+#include "core/derived/rows.h"
+#include "core/derived/share.h"
+#include "core/library/library_sql.h"
+#include "core/observability/log.h"
+#include "core/oplog/pending.h"
+#include "core/query/query_error.h"
+
+namespace quillory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kLog = "quillory::derived";
+
+struct PendingAsset {
+  Uuid id;
+  ContentHash hash;
+};
+
+Result<std::vector<PendingAsset>, LibraryError> pending_assets(const Library& library, DerivedKind kind) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  const std::string sql = "SELECT id, original_hash FROM assets\nWHERE " + std::string(derived_status_column(kind)) +
+                          " = 'pending' AND length(original_hash) = 32";
+  auto select = library_sql::prepare(**connection, sql);
+  if (!select) return make_unexpected(select.error());
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> rows;
+  for (;;) {
+    auto row = library_sql::step(*select);
+    if (!row) return make_unexpected(row.error());
+    if (!*row) break;
+    rows.emplace_back(select->column_text(0), select->column_blob(1));
+  }
+  std::vector<PendingAsset> assets;
+  assets.reserve(rows.size());
+  for (const auto& [id_text, blob] : rows) {
+    auto id = Uuid::parse(id_text);
+    if (!id) return make_unexpected(invalid_data("asset id " + id_text + " is not a UUID"));
+    auto hash = ContentHash::from_bytes(blob);
+    if (hash) assets.push_back({*id, *hash});
+  }
+  return assets;
+}
+
+void warn_skipped(const std::string& error) {
+  log_warn(kLog, "derived: skipped an artifact this version cannot read", {{"error", error}});
+}
+
+// The file's artifact; none, with the warning, when it is no artifact this version takes over.
+Result<std::optional<Artifact>, LibraryError> read_artifact(const fs::path& kind_dir, DerivedKind kind,
+                                                            const ContentHash& hash) {
+  auto bytes = artifact_read(kind_dir, hash);
+  if (!bytes) {
+    if (!artifact_read_refused(bytes.error())) {
+      return make_unexpected(LibraryError::io(artifact_path(kind_dir, hash), bytes.error()));
+    }
+    warn_skipped(bytes.error().text());
+    return std::optional<Artifact>{};
+  }
+  auto artifact = artifact_decode(
+      kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!artifact) {
+    warn_skipped(artifact.error().text());
+    return std::optional<Artifact>{};
+  }
+  return std::optional<Artifact>(std::move(*artifact));
+}
+
+Status<LibraryError> apply_waiting_ops(const Library& library) {
+  auto applied = apply_pending_ops(library);
+  if (!applied) return make_unexpected(applied.error());
+  return {};
+}
+
+Result<std::optional<ContentHash>, LibraryError> pending_hash(const Library& library, DerivedKind kind,
+                                                              const Uuid& asset) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto pending = derived_asset_is_pending(**connection, kind, asset);
+  if (!pending) return make_unexpected(pending.error());
+  if (!*pending) return std::optional<ContentHash>{};
+  const std::string id = asset.to_string();
+  auto select = library_sql::prepare_bound(**connection, "SELECT original_hash FROM assets WHERE id = ?1",
+                                           {std::string_view(id)});
+  if (!select) return make_unexpected(select.error());
+  auto row = library_sql::step(*select);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return std::optional<ContentHash>{};
+  return ContentHash::from_bytes(select->column_blob(0));
+}
+
+}  // namespace
+
+Result<bool, LibraryError> derived_asset_is_pending(db::Connection& connection, DerivedKind kind, const Uuid& asset) {
+  const std::string sql = "SELECT " + std::string(derived_status_column(kind)) + " FROM assets WHERE id = ?1";
+  const std::string id = asset.to_string();
+  auto select = library_sql::prepare_bound(connection, sql, {std::string_view(id)});
+  if (!select) return make_unexpected(select.error());
+  auto row = library_sql::step(*select);
+  if (!row) return make_unexpected(row.error());
+  return *row && !select->column_is_null(0) && select->column_text_view(0) == "pending";
+}
+
+Status<LibraryError> derived_exports_mark(db::Connection& connection, DerivedKind kind, const ContentHash& hash) {
+  return library_sql::run(connection, "INSERT OR IGNORE INTO derived_exports (kind, asset_hash) VALUES (?1, ?2)",
+                          {derived_kind_name(kind), std::span<const std::uint8_t>(hash.bytes())});
+}
+
+Result<bool, LibraryError> derived_apply_artifact(const Library& library, const Uuid& asset, const ContentHash& hash,
+                                                  const Artifact& artifact) {
+  const DerivedKind kind = artifact_kind(artifact);
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto transaction = db::Transaction::begin(**connection);
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto pending = derived_asset_is_pending(**connection, kind, asset);
+  if (!pending) return make_unexpected(pending.error());
+  if (!*pending) return false;
+  if (kind == DerivedKind::Faces) {
+    // Faces are never merged into an asset that has face rows already.
+    const std::string id = asset.to_string();
+    auto faces = library_sql::prepare_bound(**connection, "SELECT COUNT(*) FROM faces WHERE asset_id = ?1",
+                                            {std::string_view(id)});
+    if (!faces) return make_unexpected(faces.error());
+    auto row = library_sql::step(*faces);
+    if (!row) return make_unexpected(row.error());
+    if (*row && faces->column_int64(0) > 0) return false;
+  }
+  if (auto written = rows_replace_from_artifact(**connection, asset, artifact, library.clock->now()); !written) {
+    return make_unexpected(written.error());
+  }
+  if (auto marked = derived_exports_mark(**connection, kind, hash); !marked) return make_unexpected(marked.error());
+  if (auto committed = library_sql::check(transaction->commit()); !committed) {
+    return make_unexpected(committed.error());
+  }
+  return true;
+}
+
+Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& library, DerivedKind kind) {
+  if (kind == DerivedKind::Faces) {
+    if (auto ensured = faces_generation_ensure(library); !ensured) return make_unexpected(ensured.error());
+  }
+  auto pending = pending_assets(library, kind);
+  if (!pending) return make_unexpected(pending.error());
+  IngestCounts counts;
+  if (pending->empty()) return counts;
+  const fs::path kind_dir = derived_kind_dir(library, kind);
+  auto listed = artifact_hashes_list(kind_dir);
+  if (!listed) return make_unexpected(LibraryError::io(kind_dir, listed.error()));
+  for (const PendingAsset& asset : *pending) {
+    if (!listed->contains(asset.hash)) continue;
+    auto artifact = read_artifact(kind_dir, kind, asset.hash);
+    if (!artifact) return make_unexpected(artifact.error());
+    if (!*artifact) {
+      ++counts.skipped;
+      continue;
+    }
+    auto applied = derived_apply_artifact(library, asset.id, asset.hash, **artifact);
+    if (!applied) return make_unexpected(applied.error());
+    if (*applied) ++counts.applied;
+  }
+  // Face assignments of other computers that waited for these face rows land on them now.
+  if (kind == DerivedKind::Faces && counts.applied > 0) {
+    if (auto done = apply_waiting_ops(library); !done) return make_unexpected(done.error());
+  }
+  return counts;
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<IngestCounts, LibraryError>> derived_ingest(std::shared_ptr<Library> library, DerivedKind kind) {
+  auto pass = derived_blocking(std::move(library), [kind](const Library& held) { return derived_ingest_blocking(held, kind); });
+  co_return co_await std::move(pass);
+}
+QUILLORY_ASIO_FRAMES_END
+
+Result<bool, LibraryError> derived_ingest_asset_blocking(const Library& library, DerivedKind kind, const Uuid& asset) {
+  auto hash = pending_hash(library, kind, asset);
+  if (!hash) return make_unexpected(hash.error());
+  if (!*hash) return false;
+  const fs::path kind_dir = derived_kind_dir(library, kind);
+  auto artifact = read_artifact(kind_dir, kind, **hash);
+  if (!artifact) {
+    if (artifact.error().is_not_found()) return false;
+    return make_unexpected(artifact.error());
+  }
+  if (!*artifact) return false;
+  auto applied = derived_apply_artifact(library, asset, **hash, **artifact);
+  if (!applied || !*applied) return applied;
+  if (kind == DerivedKind::Faces) {
+    if (auto done = apply_waiting_ops(library); !done) return make_unexpected(done.error());
+  }
+  return true;
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<Result<bool, LibraryError>> derived_ingest_asset(std::shared_ptr<Library> library, DerivedKind kind,
+                                                                 Uuid asset) {
+  auto pass = derived_blocking(std::move(library),
+                               [kind, asset](const Library& held) { return derived_ingest_asset_blocking(held, kind, asset); });
+  co_return co_await std::move(pass);
+}
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

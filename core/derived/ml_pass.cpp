@@ -1,0 +1,50 @@
+#include "core/derived/ml_pass.h"
+
+#include "core/derived/derived_kind.h"
+#include "core/derived/export.h"
+#include "core/derived/ingest.h"
+#include "core/observability/log.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kLog = "quillory::derived";
+
+void warn(std::string_view message, const LibraryError& error, DerivedKind kind) {
+  log_warn(kLog, message, {{"error", error.message()}, {"kind", std::string(derived_kind_name(kind))}});
+}
+
+}  // namespace
+
+// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
+QUILLORY_ASIO_FRAMES_BEGIN
+
+asio::awaitable<void> derived_ingest_before_job(std::shared_ptr<Library> library, DerivedKind kind) {
+  auto ingest = derived_ingest(library, kind);
+  const auto ingested = co_await std::move(ingest);
+  if (!ingested) warn("derived: ingesting before a job failed", ingested.error(), kind);
+  auto exported = derived_export_after_pass(std::move(library), kind);
+  co_await std::move(exported);
+}
+
+asio::awaitable<void> derived_export_after_pass(std::shared_ptr<Library> library, DerivedKind kind) {
+  auto pass = derived_export_pending(std::move(library), kind);
+  const auto exported = co_await std::move(pass);
+  if (!exported) warn("derived: writing artifacts failed", exported.error(), kind);
+}
+
+asio::awaitable<void> derived_ingest_all(std::shared_ptr<Library> library) {
+  for (DerivedKind kind : kDerivedKinds) {
+    auto ingest = derived_ingest(library, kind);
+    const auto ingested = co_await std::move(ingest);
+    if (!ingested) {
+      warn("op log: ingesting artifacts failed", ingested.error(), kind);
+      co_return;
+    }
+  }
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

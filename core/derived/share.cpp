@@ -1,0 +1,93 @@
+#include "core/derived/share.h"
+
+#include <string>
+#include <system_error>
+
+#include "core/base/path_text.h"
+#include "core/library/library_paths.h"
+#include "core/library/share_files.h"
+#include "core/derived/generation.h"
+#include "platform/files.h"
+
+namespace quillory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFormatVersion = "v1";
+constexpr std::string_view kArtifactSuffix = ".cbor";
+
+IoError listing_error(const fs::path& folder, std::error_code code) {
+  return IoError{code, path_text(folder) + ": " + code.message()};
+}
+
+// The hash a sub-folder entry names, or none for any other name.
+std::optional<ContentHash> artifact_name_hash(const fs::path& name) {
+  const std::string& text = name.native();
+  if (!utf8_valid(text) || !text.ends_with(kArtifactSuffix)) return std::nullopt;
+  return ContentHash::from_hex(std::string_view(text).substr(0, text.size() - kArtifactSuffix.size()));
+}
+
+Status<IoError> list_shard(const fs::path& shard, std::unordered_set<ContentHash>& hashes) {
+  std::error_code code;
+  fs::directory_iterator it(shard, code);
+  if (code) return make_unexpected(listing_error(shard, code));
+  for (; it != fs::directory_iterator(); it.increment(code)) {
+    if (auto hash = artifact_name_hash(it->path().filename())) hashes.insert(*hash);
+  }
+  if (code) return make_unexpected(listing_error(shard, code));
+  return {};
+}
+
+}  // namespace
+
+fs::path derived_kind_dir(const Library& library, DerivedKind kind) {
+  std::string version(kFormatVersion);
+  if (kind == DerivedKind::Faces) {
+    if (auto generation = faces_generation_read(library)) version += "." + *generation;
+  }
+  return dot_dir(library.root) / "derived" / std::string(derived_kind_name(kind)) / version;
+}
+
+fs::path artifact_path(const fs::path& kind_dir, const ContentHash& hash) {
+  return sharded_file_path(kind_dir, hash, kArtifactSuffix.substr(1));
+}
+
+Result<std::unordered_set<ContentHash>, IoError> artifact_hashes_list(const fs::path& kind_dir) {
+  std::unordered_set<ContentHash> hashes;
+  std::error_code code;
+  fs::directory_iterator it(kind_dir, code);
+  if (code == std::errc::no_such_file_or_directory) return hashes;
+  if (code) return make_unexpected(listing_error(kind_dir, code));
+  for (; it != fs::directory_iterator(); it.increment(code)) {
+    std::error_code type_code;
+    const bool folder = it->symlink_status(type_code).type() == fs::file_type::directory;
+    if (type_code) return make_unexpected(listing_error(it->path(), type_code));
+    if (!folder) continue;
+    if (auto listed = list_shard(it->path(), hashes); !listed) return make_unexpected(listed.error());
+  }
+  if (code) return make_unexpected(listing_error(kind_dir, code));
+  return hashes;
+}
+
+Status<IoError> artifact_write(const fs::path& kind_dir, const ContentHash& hash, std::string_view bytes) {
+  const fs::path path = artifact_path(kind_dir, hash);
+  const fs::path folder = path.parent_path();
+  const std::string name = path.filename().native();
+  if (folder.empty() || name.empty() || !utf8_valid(name)) {
+    return make_unexpected(IoError::with_message(std::errc::io_error, "an artifact path has a directory and a name"));
+  }
+  return share_file_publish(folder, name, bytes);
+}
+
+Result<std::string, IoError> artifact_read(const fs::path& kind_dir, const ContentHash& hash) {
+  return platform::read_file_below(kind_dir, artifact_path(kind_dir, hash), kArtifactMaxBytes);
+}
+
+bool artifact_read_refused(const IoError& error) {
+  return error.is_too_large() || error.code == std::errc::invalid_argument ||
+         error.code == std::errc::permission_denied;
+}
+
+}  // namespace quillory
