@@ -110,6 +110,8 @@ target_compile_options(quillory_search PRIVATE -ffp-contract=off)
 quillory_module(core/actions DEPENDS library query decode editor)
 quillory_module(core/sync DEPENDS library oplog editor people)
 quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/face_crops DEPENDS library people thumbs actions)
+quillory_module(core/people_catalog DEPENDS library oplog query people face_crops)
 quillory_module(core/video DEPENDS library oplog decode process)
 quillory_module(core/import DEPENDS library oplog query albums hash exif quicktime decode media_types thumbs video)
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
@@ -136,6 +138,7 @@ quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)
 quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces ocr tags map actions
+  face_crops people_catalog
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 

@@ -1,14 +1,21 @@
 #include "app/commands/people_commands.h"
 
+#include <chrono>
+#include <optional>
+
 #include "app/commands/face_pipeline.h"
 #include "app/commands/library_work.h"
 #include "app/state/library_state.h"
+#include "core/albums/album_ids.h"
 #include "core/compute/task.h"
+#include "core/face_crops/crop_backfill.h"
 #include "core/faces/face_rescan.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/person_ties.h"
 #include "core/faces/processing_status.h"
 #include "core/library/library.h"
+#include "core/people_catalog/people_queries.h"
+#include "core/people_catalog/person_edits.h"
 #include "mlrt/model_catalogue.h"
 #include "mlrt/model_store.h"
 
@@ -129,5 +136,158 @@ asio::awaitable<CommandOutcome> people_pending_count(CommandCall call) {
 asio::awaitable<CommandOutcome> people_ties(CommandCall call) {
   return library_command<&ties_work>(std::move(call));
 }
+
+// People as the user sees them: listing, reading and editing, face crops.
+namespace {
+
+CommandOutcome answer(const Result<Json, LibraryError>& result) {
+  if (!result) return make_unexpected(result.error().message());
+  return *result;
+}
+
+CommandOutcome answer(const Status<LibraryError>& done) {
+  if (!done) return make_unexpected(done.error().message());
+  return Json(nullptr);
+}
+
+// The edit time of every edit but deletion: the system clock, 0 before 1970.
+std::int64_t system_now_ms() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+PeopleDesk desk_of(const Library& library) { return PeopleDesk{library.pool, journal_clock(library)}; }
+
+// A piece of work on the person named by the text argument `key`.
+template <class Work>
+LibraryWork on_person(const CommandCall& call, std::string_view key, Work work) {
+  return [text = call.args.text(key), work = std::move(work)](const Library& library) -> CommandOutcome {
+    auto id = uuid_text_parse(text);
+    if (!id) return make_unexpected(std::move(id.error()));
+    return work(library, *id);
+  };
+}
+
+LibraryWork list(const CommandCall& call) {
+  return [include_hidden = call.args.boolean("includeHidden")](const Library& library) {
+    return answer(people_list_json(library.pool, library.root, include_hidden));
+  };
+}
+
+LibraryWork get(const CommandCall& call) {
+  return on_person(call, "id", [](const Library& library, const Uuid& id) {
+    return answer(person_record_json(library.pool, id));
+  });
+}
+
+LibraryWork person_faces(const CommandCall& call) {
+  return on_person(call, "personId", [](const Library& library, const Uuid& id) {
+    return answer(person_faces_json(library.pool, library.root, id));
+  });
+}
+
+LibraryWork rename(const CommandCall& call) {
+  return on_person(call, "id", [name = call.args.text("name")](const Library& library, const Uuid& id) {
+    return answer(person_rename(desk_of(library), id, name, system_now_ms()));
+  });
+}
+
+LibraryWork hide(const CommandCall& call) {
+  return on_person(call, "id", [hidden = call.args.boolean("hidden")](const Library& library, const Uuid& id) {
+    return answer(person_set_hidden(desk_of(library), id, hidden, system_now_ms()));
+  });
+}
+
+LibraryWork remove(const CommandCall& call) {
+  return on_person(call, "id", [](const Library& library, const Uuid& id) {
+    return answer(person_delete(desk_of(library), id, library.clock->now()));
+  });
+}
+
+LibraryWork set_cover(const CommandCall& call) {
+  std::optional<std::string> face_text;
+  if (call.args.given("faceId")) face_text = call.args.text("faceId");
+  return on_person(call, "personId", [face_text](const Library& library, const Uuid& id) -> CommandOutcome {
+    std::optional<Uuid> face;
+    if (face_text) {
+      auto parsed = uuid_text_parse(*face_text);
+      if (!parsed) return make_unexpected(std::move(parsed.error()));
+      face = *parsed;
+    }
+    return answer(person_set_cover(desk_of(library), id, face, system_now_ms()));
+  });
+}
+
+LibraryWork merge(const CommandCall& call) {
+  return on_person(call, "src", [dst = call.args.text("dst")](const Library& library, const Uuid& src) -> CommandOutcome {
+    auto destination = uuid_text_parse(dst);
+    if (!destination) return make_unexpected(std::move(destination.error()));
+    return answer(person_merge(desk_of(library), src, *destination, system_now_ms()));
+  });
+}
+
+LibraryWork reassign(const CommandCall& call) {
+  return [faces = call.args.texts("faceIds"), to = call.args.text("toPersonId")](const Library& library)
+             -> CommandOutcome {
+    auto face_ids = uuid_list_parse(faces);
+    if (!face_ids) return make_unexpected(std::move(face_ids.error()));
+    auto person = uuid_text_parse(to);
+    if (!person) return make_unexpected(std::move(person.error()));
+    return answer(faces_reassign(desk_of(library), *face_ids, *person, system_now_ms()));
+  };
+}
+
+LibraryWork create_from_faces(const CommandCall& call) {
+  std::optional<std::string> name;
+  if (call.args.given("name")) name = call.args.text("name");
+  return [faces = call.args.texts("faceIds"), name](const Library& library) -> CommandOutcome {
+    auto face_ids = uuid_list_parse(faces);
+    if (!face_ids) return make_unexpected(std::move(face_ids.error()));
+    auto made = person_create_from_faces(desk_of(library), *face_ids, name, system_now_ms());
+    if (!made) return make_unexpected(made.error().message());
+    return Json(made->to_string());
+  };
+}
+
+}  // namespace
+
+asio::awaitable<CommandOutcome> people_list(CommandCall call) { return library_command<list>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_get(CommandCall call) { return library_command<get>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_faces(CommandCall call) { return library_command<person_faces>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_rename(CommandCall call) { return library_command<rename>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_set_cover(CommandCall call) {
+  return library_command<set_cover>(std::move(call));
+}
+asio::awaitable<CommandOutcome> people_hide(CommandCall call) { return library_command<hide>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_delete(CommandCall call) { return library_command<remove>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_merge(CommandCall call) { return library_command<merge>(std::move(call)); }
+asio::awaitable<CommandOutcome> people_reassign_faces(CommandCall call) {
+  return library_command<reassign>(std::move(call));
+}
+asio::awaitable<CommandOutcome> people_create_from_faces(CommandCall call) {
+  return library_command<create_from_faces>(std::move(call));
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<CommandOutcome> people_face_crops_backfill(CommandCall call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) co_return make_unexpected(state.error());
+  std::shared_ptr<Library> library = (*state)->current_library();
+  if (!library) co_return make_unexpected(std::string(kNoLibraryOpen));
+  std::atomic<bool>& running = (*state)->face_crops_running();
+  bool idle = false;
+  if (!running.compare_exchange_strong(idle, true)) co_return CommandAnswer(Json(0));
+  CancelFlag cancel = (*state)->cancel_flag_take(JobKind::FaceCrops);
+  // The page's channel keeps order and never blocks; once it refuses, the rest is dropped.
+  auto sink = [channel = call.args.channel("onEvent"), gone = false](const CropBackfillEvent& event) mutable {
+    if (!gone && channel) gone = !channel->send(crop_backfill_event_json(event));
+  };
+  Result<std::uint32_t, std::string> generated =
+      co_await face_crops_backfill(library, cancel, (*state)->background_activity(), std::move(sink));
+  running.exchange(false);
+  if (!generated) co_return make_unexpected(std::move(generated.error()));
+  co_return CommandAnswer(Json(*generated));
+}
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #pragma once
-// The people group of the interface.
+// The people group of the interface: the face pass and what it found, and people as the user
+// sees them (listing, reading and editing people and their faces, writing missing face crops).
 #include "app/dispatch/command_call.h"
 
 namespace quillory {
@@ -12,5 +13,18 @@ asio::awaitable<CommandOutcome> people_rescan(CommandCall call);
 asio::awaitable<CommandOutcome> people_rescan_full(CommandCall call);
 asio::awaitable<CommandOutcome> people_pending_count(CommandCall call);
 asio::awaitable<CommandOutcome> people_ties(CommandCall call);
+
+// People and their faces, each on the current library taken once.
+asio::awaitable<CommandOutcome> people_list(CommandCall call);
+asio::awaitable<CommandOutcome> people_get(CommandCall call);
+asio::awaitable<CommandOutcome> people_faces(CommandCall call);
+asio::awaitable<CommandOutcome> people_rename(CommandCall call);
+asio::awaitable<CommandOutcome> people_set_cover(CommandCall call);
+asio::awaitable<CommandOutcome> people_hide(CommandCall call);
+asio::awaitable<CommandOutcome> people_delete(CommandCall call);
+asio::awaitable<CommandOutcome> people_merge(CommandCall call);
+asio::awaitable<CommandOutcome> people_reassign_faces(CommandCall call);
+asio::awaitable<CommandOutcome> people_create_from_faces(CommandCall call);
+asio::awaitable<CommandOutcome> people_face_crops_backfill(CommandCall call);
 
 }  // namespace quillory

@@ -21,18 +21,6 @@ constexpr std::string_view kUnavailable[] = {
     "subject_mask",
     "subject_cutout_copy",
     "subject_cutout_export",
-    // People and faces (app/commands/people_commands)
-    "people_list",
-    "people_get",
-    "people_faces",
-    "people_face_crops_backfill",
-    "people_rename",
-    "people_set_cover",
-    "people_hide",
-    "people_merge",
-    "people_reassign_faces",
-    "people_create_from_faces",
-    "people_delete",
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ class LibraryState {
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
   // Set while a face pass of this process (a scan or a rescan) runs.
   std::atomic<bool>& face_scan_running() { return face_scan_running_; }
+  // Claimed by the one face crop backfill that runs now.
+  std::atomic<bool>& face_crops_running() { return face_crops_running_; }
 
   // Held by the one library job (import, adoption, folder reconcile) that runs now.
   LibraryJobFlag& library_job() { return library_job_; }
@@ -93,6 +95,7 @@ class LibraryState {
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
   std::atomic<bool> face_scan_running_{false};
+  std::atomic<bool> face_crops_running_{false};
   LibraryJobFlag library_job_;
 
   mutable NamedMutex lock_{"library state lock"};

@@ -6,6 +6,7 @@ import { assetChanges, browseMode, importStore, openers, revealRequests as gridR
 import { t } from '$lib/i18n/index.svelte';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
+import { PeopleStore } from '$lib/people/people-store.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
 import { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
@@ -41,6 +42,7 @@ export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
 export const performanceSettings = new PerformanceStore();
 export const search = new SearchStore();
+export const people = new PeopleStore(undefined, () => pageVisibility.whenShown());
 export const videoThumbs = new VideoThumbStore();
 /** The face pass, started from the people screens. */
 export const faceScan = new FaceScanStore();
@@ -85,7 +87,8 @@ viewer.changes = {
 syncStatus.hooks.reloads.push(
   () => assetChanges.notifyImportFinished(),
   () => libraryStatus.refreshStats(),
-  () => albums.reload()
+  () => albums.reload(),
+  () => people.refreshAfterRemoteChange()
 );
 syncStatus.hooks.notifyRemoteChange = () => assetChanges.notifyRemoteChange();
 reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refreshStats();

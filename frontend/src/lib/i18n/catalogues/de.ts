@@ -3,6 +3,7 @@ import browseDe from './browse/de';
 import viewing from './viewing/de';
 import editing from './editing/de';
 import places from './places/de';
+import people from './people/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -210,10 +211,11 @@ const de: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseDe.toast, ...viewing.toast },
   albums: { ...browseDe.albums, ...viewing.albums }
 };

@@ -6,6 +6,7 @@ import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
 import places from './places/en';
+import people from './people/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -209,10 +210,11 @@ const en = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseEn.toast, ...viewing.toast },
   albums: { ...browseEn.albums, ...viewing.albums }
 };

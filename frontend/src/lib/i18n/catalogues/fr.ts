@@ -3,6 +3,7 @@ import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 import editing from './editing/fr';
 import places from './places/fr';
+import people from './people/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -211,10 +212,11 @@ const fr: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseFr.toast, ...viewing.toast },
   albums: { ...browseFr.albums, ...viewing.albums }
 };

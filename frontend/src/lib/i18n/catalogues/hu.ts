@@ -3,6 +3,7 @@ import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 import editing from './editing/hu';
 import places from './places/hu';
+import people from './people/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -210,10 +211,11 @@ const hu: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseHu.toast, ...viewing.toast },
   albums: { ...browseHu.albums, ...viewing.albums }
 };

@@ -3,6 +3,7 @@ import browseIt from './browse/it';
 import viewing from './viewing/it';
 import editing from './editing/it';
 import places from './places/it';
+import people from './people/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -210,10 +211,11 @@ const it: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseIt.toast, ...viewing.toast },
   albums: { ...browseIt.albums, ...viewing.albums }
 };

@@ -3,6 +3,7 @@ import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 import editing from './editing/ja';
 import places from './places/ja';
+import people from './people/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -208,10 +209,11 @@ const ja: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseJa.toast, ...viewing.toast },
   albums: { ...browseJa.albums, ...viewing.albums }
 };

@@ -3,6 +3,7 @@ import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 import editing from './editing/ru';
 import places from './places/ru';
+import people from './people/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -210,10 +211,11 @@ const ru: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseRu.toast, ...viewing.toast },
   albums: { ...browseRu.albums, ...viewing.albums }
 };

@@ -3,6 +3,7 @@ import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 import editing from './editing/zh';
 import places from './places/zh';
+import people from './people/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -205,10 +206,11 @@ const zh: Catalogue = {
     ...places.settings
   },
   map: places.map,
-  people: places.people,
   ...viewing,
   ...editing,
+  ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseZh.toast, ...viewing.toast },
   albums: { ...browseZh.albums, ...viewing.albums }
 };

@@ -1,0 +1,101 @@
+// The People screen of the real program in headless Chromium, on a library with one imported
+// photo whose faces are put into the catalogue directly: the people show, their missing face
+// crops are written, and a person is renamed from the grid.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { call } from './page-client.mjs';
+import { launchChromium, screenshotFolder, shoot, startProgram } from './program.mjs';
+
+const MAIN = { width: 1280, height: 800 };
+const ANN = '00000000-0000-4000-8000-000000000001';
+const BEA = '00000000-0000-4000-8000-000000000002';
+
+let browser;
+let program;
+let folder;
+
+function catalogueFile(home) {
+  const found = readdirSync(join(home, 'data'), { recursive: true }).find((path) => String(path).endsWith('catalog.db'));
+  assert.ok(found, 'the program made no catalogue');
+  return join(home, 'data', String(found));
+}
+
+async function waitFor(condition, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await condition()) return;
+    if (Date.now() > deadline) throw new Error('the condition did not come true in time');
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+before(async () => {
+  mkdirSync(screenshotFolder, { recursive: true });
+  browser = await launchChromium();
+  folder = mkdtempSync(join(tmpdir(), 'quillory-people-'));
+  const photo = join(folder, 'friends.jpg');
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=640x480', '-frames:v', '1', photo]);
+  program = await startProgram();
+  const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
+  const page = await context.newPage();
+  await page.goto(program.pages.main);
+  const opened = await call(page, 'library_create', { path: join(folder, 'library') });
+  assert.equal(opened.kind, 'ready');
+  await call(page, 'import_paths', { paths: [photo], importerOffsetMinutes: 0, onEvent: null });
+  const [row] = (await call(page, 'library_assets_page', { cursor: null, limit: 5 })).rows;
+  await context.close();
+  // Faces as the face pass would leave them: two of Ann's and one of an unnamed person.
+  const faces = [
+    ['f0000000-0000-4000-8000-000000000001', ANN, 0.1, 0.1, 0.2, 0.25],
+    ['f0000000-0000-4000-8000-000000000002', ANN, 0.5, 0.2, 0.15, 0.2],
+    ['f0000000-0000-4000-8000-000000000003', BEA, 0.7, 0.5, 0.2, 0.3]
+  ];
+  const sql = [
+    `INSERT INTO people (id, name, created_at, updated_at) VALUES ('${ANN}', 'Ann', 1, 1), ('${BEA}', NULL, 1, 1);`,
+    ...faces.map(
+      ([id, person, x, y, w, h]) =>
+        `INSERT INTO faces (id, asset_id, person_id, bbox_x, bbox_y, bbox_w, bbox_h, quality) VALUES ` +
+        `('${id}', '${row.id}', '${person}', ${x}, ${y}, ${w}, ${h}, 0.9);`
+    )
+  ].join('\n');
+  execFileSync('sqlite3', ['-cmd', '.timeout 5000', catalogueFile(program.home), sql]);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+describe('people', () => {
+  test('People shows the faces found, writes their crops, and a person is renamed from the grid', async () => {
+    const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(program.pages.main);
+    await page.evaluate(() => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'people' })));
+    await page.reload();
+
+    await page.getByRole('button', { name: 'Ann', exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Unnamed person' }).waitFor();
+    await page.getByText('2 people found · 1 named').waitFor();
+    // Opening the screen writes the crops that were missing.
+    await waitFor(async () => (await call(page, 'people_list', { includeHidden: false }))[0].cover_crop_path !== null);
+
+    await page.getByRole('button', { name: 'Rename Ann' }).dblclick();
+    const field = page.getByRole('textbox', { name: 'Person name' });
+    await field.fill('  Anna  ');
+    await field.press('Enter');
+    await page.getByRole('button', { name: 'Rename Anna' }).waitFor();
+    await waitFor(async () => (await call(page, 'people_get', { id: ANN }))?.name === 'Anna');
+    await shoot(page, 'people-renamed');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

@@ -1,0 +1,139 @@
+// The people screens' messages, spread into the en catalogue.
+
+const people = {
+  people: {
+    eyebrow: 'People',
+    addName: 'Add name',
+    cancel: 'Cancel',
+    hidden: 'Hidden',
+    hiddenWithCount: 'Hidden · {count, number}',
+    hideThisPersonAriaLabel: 'Hide this person',
+    unhideThisPersonAriaLabel: 'Unhide this person',
+    personNameAriaLabel: 'Person name',
+    photoUnit: '{count, plural, one {photo} other {photos}}',
+    photographUnit: '{count, plural, one {photograph} other {photographs}}',
+    scanning: 'Scanning…',
+    unnamed: 'Unnamed',
+    unnamedPerson: 'Unnamed person',
+    view: { ariaLabel: 'View', grid: 'Grid', graph: 'Graph' },
+    sort: { mostPhotos: 'Most photos', fewestPhotos: 'Fewest photos', nameAsc: 'Name A–Z', nameDesc: 'Name Z–A' },
+    empty: {
+      title: 'Faces, found.',
+      body: 'Quillory can quietly scan your library and group the people in it. Nothing is sent off your machine — face recognition runs locally, when your machine is idle.',
+      startScanning: 'Start scanning',
+      fineprint: 'You can pause or stop scanning at any time from Settings.',
+      rescanPrompt: 'Already scanned but nothing here?',
+      rescanEverything: 'Re-scan everything'
+    },
+    error: { dismissAriaLabel: 'Dismiss error' },
+    grid: {
+      subheadFound: '{count, plural, one {# person found} other {# people found}}',
+      subheadNamed: '{count, plural, one {# named} other {# named}}',
+      subheadHidden: '{count, plural, one {# hidden} other {# hidden}}',
+      scanNew: '{count, plural, one {Scan # new} other {Scan # new}}',
+      lookAgain: 'Look again',
+      lookAgainTitle: 'Re-detect faces across every photograph. The people you’ve named are kept.',
+      showHiddenAriaLabel: 'Show hidden people',
+      startOver: 'Start over',
+      startOverTitle: 'Delete every named person and every face you’ve moved, then re-detect from scratch.',
+      scanningPlaceholder: 'Scanning your library — people will appear here as they’re found.',
+      closing: 'Everyone you’ve found.',
+      closingCount: '{count, plural, one {# person} other {# people}}'
+    },
+    scan: {
+      groupingFaces: 'Grouping faces…',
+      findingFaces:
+        'Finding faces · {done, number} of {total, number} photographs · {found, plural, =0 {no new people yet} one {# new person} other {# new people}}'
+    },
+    reset: {
+      title: 'Start over with face recognition?',
+      description:
+        'This deletes every person you’ve named, every face you’ve moved or split, and all detected faces — then re-detects everyone from scratch. Your photos aren’t touched, but this curation can’t be undone.',
+      confirm: 'Delete & rescan',
+      confirming: 'Resetting…'
+    },
+    tile: { renameAriaLabel: 'Rename {name}' },
+    menu: { rename: 'Rename', hide: 'Hide', unhide: 'Unhide', merge: 'Merge…', delete: 'Delete' },
+    detail: {
+      backAriaLabel: 'Back to People',
+      merge: 'Merge…',
+      mergeAriaLabel: 'Merge into another person',
+      hide: 'Hide',
+      unhide: 'Unhide',
+      delete: 'Delete',
+      deleteAriaLabel: 'Delete this person',
+      editNameAriaLabel: 'Edit name',
+      photographsEyebrow: 'Photographs',
+      pullingPhotographs: 'Pulling photographs…',
+      emptyTitle: 'No photographs yet.',
+      emptyBody: '— Re-scan after importing more to populate this person.',
+      bulkBarAriaLabel: 'Selected faces',
+      facesSelected: '{count, plural, one {# face selected} other {# faces selected}}',
+      clear: 'Clear',
+      moveTo: 'Move to…',
+      firstPhotographed: 'First photographed'
+    },
+    faceTile: {
+      openAriaLabel: 'Open photo',
+      missingThumb: 'no thumb',
+      selectAriaLabel: 'Select this face',
+      moveAriaLabel: 'Move to another person',
+      lowQualityTitle: 'Low quality face',
+      setAsKeyPhotoToast: 'Set as key photo'
+    },
+    faceMenu: {
+      open: 'Open photo',
+      setCover: 'Set as key photo',
+      reassign: '{count, plural, one {Move to another person…} other {Move # faces to another person…}}'
+    },
+    merge: {
+      title: 'Move {name}’s photos into…',
+      description: 'Pick the person to merge these photographs into.',
+      searchPlaceholder: 'Search people',
+      targetsAriaLabel: 'Merge targets',
+      noMatches: 'No matching people.',
+      confirm: 'Merge into {name}',
+      confirmDefault: 'Merge'
+    },
+    reassign: {
+      titleSingle: 'Move this face to…',
+      titleMultiple: 'Move {count} photos to…',
+      description:
+        '{count, plural, one {Pick the person this photograph actually shows, or create a new one.} other {Pick the person these photographs actually show, or create a new one.}}',
+      morePreview: '+{count}',
+      photographsCount: '{count, plural, one {# photograph} other {# photographs}} ·',
+      currentlyIn: 'Currently in',
+      searchPlaceholder: 'Search or name a new person',
+      createNew: 'Create new person',
+      createNewNamed: 'Create new person “{name}”',
+      targetsAriaLabel: 'Reassign targets',
+      noMatches: 'No matching people — create a new one above.',
+      confirm: 'Move to {name}',
+      confirmDefault: 'Move'
+    },
+    delete: {
+      title: 'Delete {name}?',
+      titleDefault: 'this person',
+      description:
+        'Their photographs stay in your library — only the grouping is removed. The next re-scan will try to cluster them into a new person.',
+      confirm: 'Delete',
+      confirming: 'Deleting…'
+    },
+    graph: {
+      ariaLabel:
+        'Connection graph of {count, plural, one {# person} other {# people}}. Use the Grid view to reach each person with the keyboard.',
+      noTies: 'No two people share a photograph yet.',
+      keyTitle: 'A colour is a circle of people who share photographs',
+      keyAroundPerson: 'Around {name} · {count, number}',
+      keyUnnamedCircle: 'Unnamed circle · {count, number}',
+      hoverStatus:
+        '{name} · {photographCount, plural, one {# photograph} other {# photographs}} · with {tieCount, plural, one {# person} other {# people}}',
+      fit: 'Fit',
+      fitTitle: 'Fit everyone in the window',
+      zoomInTitle: 'Zoom in',
+      zoomOutTitle: 'Zoom out'
+    }
+  }
+};
+
+export default people;
