@@ -8,14 +8,15 @@
 #include <string>
 
 #include "core/library/library_sql.h"
-#include "core/query/query_error.h"
+#include "core/query/snapshot_workers.h"
 
 namespace quillory {
 namespace {
 
 // Two libraries open at once is already unusual; each copy costs four bytes per asset.
 constexpr std::size_t kKeptCatalogues = 2;
-// Beyond this the counts are not kept (rowids are allocated densely, so only a damaged map gets here).
+// Sizes of rowids beyond this are not kept (rowids are allocated densely, so only a damaged map
+// gets here).
 constexpr std::int64_t kMostRowids = std::int64_t{1} << 27;
 
 struct LogState {
@@ -82,7 +83,8 @@ Status<LibraryError> apply_rows(db::Statement& statement, FtsDocLengths& lengths
     if (!more) return make_unexpected(more.error());
     if (!*more) return {};
     const std::int64_t rowid = statement.column_int64(0);
-    if (rowid < 0 || rowid >= kMostRowids) return make_unexpected(invalid_data("a full-text rowid is out of range"));
+    // Not kept: a match of it is left to the index's own ranking.
+    if (rowid < 0 || rowid >= kMostRowids) continue;
     const auto at = static_cast<std::size_t>(rowid);
     if (at >= lengths.size()) lengths.resize(std::max(at + 1, lengths.size() + lengths.size() / 4), kUnknownLength);
     if (statement.column_is_null(1)) {
@@ -93,11 +95,34 @@ Status<LibraryError> apply_rows(db::Statement& statement, FtsDocLengths& lengths
   }
 }
 
-Status<LibraryError> load_all(db::Connection& connection, FtsDocLengths& lengths) {
-  lengths.clear();
-  auto statement = library_sql::prepare_bound(connection, "SELECT id, sz FROM assets_fts_docsize ORDER BY id", {});
+Result<std::int64_t, LibraryError> largest_rowid(db::Connection& connection) {
+  auto statement = library_sql::prepare_bound(connection, "SELECT COALESCE(MAX(id), 0) FROM assets_fts_docsize", {});
   if (!statement) return make_unexpected(statement.error());
-  return apply_rows(*statement, lengths);
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  return statement->column_int64(0);
+}
+
+// Every size, each connection reading one stretch of rowids.
+Status<LibraryError> load_all(std::span<db::Connection* const> connections, FtsDocLengths& lengths) {
+  auto largest = largest_rowid(*connections.front());
+  if (!largest) return make_unexpected(largest.error());
+  const std::int64_t size = std::min(*largest + 1, kMostRowids);
+  lengths.assign(static_cast<std::size_t>(size), kUnknownLength);
+  const auto parts = static_cast<std::int64_t>(connections.size());
+  std::vector<Status<LibraryError>> done(connections.size());
+  // The stretches lie within the sizes made above, so no part grows them.
+  run_on_threads(connections.size(), [&](std::size_t i) {
+    const auto part = static_cast<std::int64_t>(i);
+    auto statement = library_sql::prepare_bound(*connections[i],
+                                                "SELECT id, sz FROM assets_fts_docsize WHERE id >= ?1 AND id < ?2",
+                                                {size * part / parts, size * (part + 1) / parts});
+    done[i] = statement ? apply_rows(*statement, lengths) : Status<LibraryError>(make_unexpected(statement.error()));
+  });
+  for (auto& part : done) {
+    if (!part) return part;
+  }
+  return {};
 }
 
 Status<LibraryError> load_changes(db::Connection& connection, std::int64_t after, FtsDocLengths& lengths) {
@@ -110,14 +135,15 @@ Status<LibraryError> load_changes(db::Connection& connection, std::int64_t after
 }
 
 // Brings the counts to the snapshot's log; read whole unless every change since is still logged.
-Status<LibraryError> catch_up(db::Connection& connection, Kept& kept) {
+Status<LibraryError> catch_up(std::span<db::Connection* const> connections, Kept& kept) {
+  db::Connection& connection = *connections.front();
   auto state = log_state(connection);
   if (!state) return make_unexpected(state.error());
   const std::int64_t last = state->last.value_or(0);
   const bool continues = kept.loaded && kept.epoch == state->epoch && last >= kept.seq &&
                          (last == kept.seq || (state->first && *state->first <= kept.seq + 1));
   kept.loaded = false;  // until the counts are whole again
-  auto done = continues ? load_changes(connection, kept.seq, kept.lengths) : load_all(connection, kept.lengths);
+  auto done = continues ? load_changes(connection, kept.seq, kept.lengths) : load_all(connections, kept.lengths);
   if (!done) return done;
   kept.epoch = std::move(state->epoch);
   kept.seq = last;
@@ -127,12 +153,12 @@ Status<LibraryError> catch_up(db::Connection& connection, Kept& kept) {
 
 class LengthsCache {
  public:
-  Status<LibraryError> use(db::Connection& connection, const std::filesystem::path& catalogue,
+  Status<LibraryError> use(std::span<db::Connection* const> connections, const std::filesystem::path& catalogue,
                            const std::function<Status<LibraryError>(const FtsDocLengths&)>& use) {
     std::lock_guard guard(mutex_);
     Kept& kept = slot(catalogue);
     kept.last_use = ++uses_;
-    if (auto current = catch_up(connection, kept); !current) return current;
+    if (auto current = catch_up(connections, kept); !current) return current;
     return use(kept.lengths);
   }
 
@@ -167,9 +193,10 @@ Result<FtsIndexMark, LibraryError> fts_index_mark(db::Connection& connection) {
   return FtsIndexMark{std::move(state->epoch), state->last.value_or(0)};
 }
 
-Status<LibraryError> with_fts_doc_lengths(db::Connection& connection, const std::filesystem::path& catalogue,
+Status<LibraryError> with_fts_doc_lengths(std::span<db::Connection* const> connections,
+                                          const std::filesystem::path& catalogue,
                                           const std::function<Status<LibraryError>(const FtsDocLengths&)>& use) {
-  return cache().use(connection, catalogue, use);
+  return cache().use(connections, catalogue, use);
 }
 
 }  // namespace quillory

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,11 @@ struct FtsIndexMark {
 };
 Result<FtsIndexMark, LibraryError> fts_index_mark(db::Connection& connection);
 
-// Runs `use` with the counts as of the connection's snapshot, so the caller holds one read
-// transaction open across this call and every read it matches against the counts. Calls for
-// one catalogue run one at a time.
-Status<LibraryError> with_fts_doc_lengths(db::Connection& connection, const std::filesystem::path& catalogue,
+// Runs `use` with the counts as of the snapshot the connections read, so the caller holds one
+// read transaction open on each across this call and every read it matches against the counts;
+// counts read whole are read on all of them at once. Calls for one catalogue run one at a time.
+Status<LibraryError> with_fts_doc_lengths(std::span<db::Connection* const> connections,
+                                          const std::filesystem::path& catalogue,
                                           const std::function<Status<LibraryError>(const FtsDocLengths&)>& use);
 
 }  // namespace quillory

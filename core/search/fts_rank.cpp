@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -42,6 +43,9 @@ struct RankScan {
   sqlite3_int64 rows = 0;    // entries in the index
   sqlite3_int64 tokens = 0;  // tokens in the index
   std::array<sqlite3_int64, kMostPhrases> hits{};  // entries matching each phrase alone
+  // Of the parts of one listing, the first to meet a match counts each phrase's entries.
+  std::atomic<bool>* hits_claimed = nullptr;
+  bool counted_hits = false;
   sqlite3_int64 matched = 0;
   std::unordered_map<std::uint64_t, std::vector<std::int64_t>> classes;
 };
@@ -58,9 +62,11 @@ bool start(RankScan& scan, const Fts5ExtensionApi* api, Fts5Context* fts) {
     return false;
   }
   // A lone phrase's matches are the query's, counted as they come.
-  for (int p = 0; scan.phrases > 1 && p < scan.phrases; ++p) {
+  if (scan.phrases == 1 || scan.hits_claimed->exchange(true)) return true;
+  for (int p = 0; p < scan.phrases; ++p) {
     if (api->xQueryPhrase(fts, p, &scan.hits[static_cast<std::size_t>(p)], count_hit) != SQLITE_OK) return false;
   }
+  scan.counted_hits = true;
   return true;
 }
 
@@ -224,11 +230,13 @@ void scan_part(db::Connection& connection, const std::string& expression, Part& 
 Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(
     std::span<db::Connection* const> connections, const std::string& expression, const FtsDocLengths& lengths) {
   std::vector<Part> parts(connections.size());
+  std::atomic<bool> hits_claimed{false};
   const auto size = static_cast<std::int64_t>(lengths.size());
   const auto count = static_cast<std::int64_t>(parts.size());
   for (std::int64_t i = 0; i < count; ++i) {
     Part& part = parts[static_cast<std::size_t>(i)];
     part.scan.lengths = &lengths;
+    part.scan.hits_claimed = &hits_claimed;
     // The outer parts are open-ended, so a match past the known sizes stops the ranking.
     part.from = i == 0 ? std::numeric_limits<std::int64_t>::min() : size * i / count;
     part.to = i == count - 1 ? std::numeric_limits<std::int64_t>::max() : size * (i + 1) / count;
@@ -248,6 +256,7 @@ Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(
       continue;
     }
     whole.matched += part.scan.matched;
+    if (part.scan.counted_hits) whole.hits = part.scan.hits;
     for (auto& [key, rowids] : part.scan.classes) {
       auto& into = whole.classes[key];
       into.insert(into.end(), rowids.begin(), rowids.end());

@@ -138,7 +138,7 @@ Result<std::vector<FtsRankGroup>, LibraryError> rank_groups(const Library& libra
   std::vector<db::Connection*> scanners{&connection};
   for (db::PooledConnection& taken : extra) scanners.push_back(&*taken);
   std::optional<std::vector<FtsRankGroup>> groups;
-  auto ranked = with_fts_doc_lengths(connection, catalog_db_path(library), [&](const FtsDocLengths& lengths) {
+  auto ranked = with_fts_doc_lengths(scanners, catalog_db_path(library), [&](const FtsDocLengths& lengths) {
     auto found = fts_rank_groups(scanners, expression, lengths);
     if (!found) return Status<LibraryError>(make_unexpected(found.error()));
     groups = std::move(*found);

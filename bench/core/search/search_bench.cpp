@@ -3,6 +3,8 @@
 // search; p50 and p99 per call in ms as counters.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,8 +25,17 @@ namespace {
 // What the user types, one more character per keystroke.
 constexpr std::string_view kTyped = "Canon 5";
 
+// The first search of a process reads the index's entry sizes once; it is printed, not timed as
+// a keystroke.
 Library& library() {
-  static std::shared_ptr<Library> made = bench::indexed_catalogue();
+  static std::shared_ptr<Library> made = [] {
+    std::shared_ptr<Library> opened = bench::indexed_catalogue();
+    const auto start = std::chrono::steady_clock::now();
+    if (!search_photos(*opened, "C", kSearchGroupLimit)) std::abort();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "first search, with the index's entry sizes read: %.1f ms\n", took.count());
+    return opened;
+  }();
   return *made;
 }
 

@@ -58,7 +58,7 @@ class FtsRankTest : public testing::OpenLibraryTest {
       scanners.push_back(&*taken.back());
     }
     std::optional<std::vector<FtsRankGroup>> groups;
-    auto done = with_fts_doc_lengths(*scanners[0], catalog_db_path(library()), [&](const FtsDocLengths& lengths) {
+    auto done = with_fts_doc_lengths(scanners, catalog_db_path(library()), [&](const FtsDocLengths& lengths) {
       auto found = fts_rank_groups(scanners, expression, lengths);
       if (!found) return Status<LibraryError>(make_unexpected(found.error()));
       groups = *found;
@@ -115,8 +115,17 @@ TEST_F(FtsRankTest, KeptSizesGiveTheIndexRanksThroughWrites) {
   expect_engine_ranks();
 }
 
-TEST_F(FtsRankTest, MoreThanFourPhrasesAreLeftToTheIndex) {
+TEST_F(FtsRankTest, MoreThanFourPhrasesOrAnEntryWithoutAKeptSizeAreLeftToTheIndex) {
   EXPECT_EQ(kept_ranks(fts_match_expression("s su sun s su")), std::nullopt);
+  // A rowid the writer would never give, written around it.
+  {
+    auto c = connection();
+    testing::exec_ok(*c, "INSERT INTO assets_fts_map (asset_id, fts_rowid, filename) VALUES ('" +
+                             Uuid::new_v4().to_string() + "', 1099511627776, 'sunrise')");
+    testing::exec_ok(*c, "INSERT INTO assets_fts (rowid, filename) VALUES (1099511627776, 'sunrise')");
+  }
+  EXPECT_EQ(kept_ranks(fts_match_expression("sun")), std::nullopt);
+  EXPECT_TRUE(kept_ranks(fts_match_expression("sea")));
 }
 
 }  // namespace
