@@ -12,6 +12,7 @@ scrfd.onnx     the face detector's signature: input.1 [1,3,640,640] -> nine maps
                its landmarks sit as on a frontal face
 zero_dim.onnx  x [1] -> empty [1,0,8]
 sequence.onnx  x [1] -> items, a sequence of two tensors
+segmenter.onnx input [1,3,1024,1024] -> mask [1,1,1024,1024]; mask = 10 * the red plane
 ocr_det.onnx   x [1,3,H,W] -> map [1,1,H,W]: the first (blue) plane turned back into blue / 255
 ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigmoid(20 v) of the
                planes red, green, blue as classes blank, "a", " " (metadata character = "a")
@@ -121,6 +122,22 @@ def sequence(path):
     save(helper.make_graph(nodes, "sequence", [x], [y]), path)
 
 
+def segmenter(path):
+    x = helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 1024, 1024])
+    y = helper.make_tensor_value_info("mask", TensorProto.FLOAT, [1, 1, 1024, 1024])
+    inits = [
+        numpy_helper.from_array(np.array([0], dtype=np.int64), "starts"),
+        numpy_helper.from_array(np.array([1], dtype=np.int64), "ends"),
+        numpy_helper.from_array(np.array([1], dtype=np.int64), "axes"),
+        numpy_helper.from_array(np.array(10.0, dtype=np.float32), "gain"),
+    ]
+    nodes = [
+        helper.make_node("Slice", ["input", "starts", "ends", "axes"], ["red"]),
+        helper.make_node("Mul", ["red", "gain"], ["mask"]),
+    ]
+    save(helper.make_graph(nodes, "segmenter", [x], [y], inits), path)
+
+
 def ocr_det(path):
     x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, None, None])
     y = helper.make_tensor_value_info("map", TensorProto.FLOAT, [1, 1, None, None])
@@ -180,6 +197,7 @@ def main():
     scrfd(os.path.join(out, "scrfd.onnx"))
     zero_dim(os.path.join(out, "zero_dim.onnx"))
     sequence(os.path.join(out, "sequence.onnx"))
+    segmenter(os.path.join(out, "segmenter.onnx"))
     ocr_det(os.path.join(out, "ocr_det.onnx"))
     ocr_rec(os.path.join(out, "ocr_rec.onnx"), "a")
     ocr_rec(os.path.join(out, "ocr_rec_nochars.onnx"), None)

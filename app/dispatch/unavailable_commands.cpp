@@ -14,13 +14,6 @@ constexpr std::string_view kUnavailable[] = {
     "ocr_scan_run",
     "ocr_recognize_asset",
     "tags_scan_run",
-    // Select Subject (app/commands/editor_commands)
-    "subject_models_download",
-    "subject_models_status",
-    "subject_detect",
-    "subject_mask",
-    "subject_cutout_copy",
-    "subject_cutout_export",
 };
 
 }  // namespace

@@ -26,6 +26,21 @@ ImageResult decode_full(const std::string& data, const DecodeSource& source) {
   return orient_image(std::move(*decoded), source.orientation);
 }
 
+using JpegReducer = std::optional<ScaledJpeg> (*)(Bytes bytes, std::uint32_t edge);
+
+// A JPEG through the reduced-scale reader when it can, anything else (or a JPEG it cannot read)
+// at full size; turned upright either way.
+ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, JpegReducer reduce) {
+  Result<std::string, std::string> data = read_source_bytes(source.path);
+  if (!data) return make_unexpected(std::move(data.error()));
+  if (starts_as_jpeg(bytes_of(*data))) {
+    if (std::optional<ScaledJpeg> scaled = reduce(bytes_of(*data), max_edge)) {
+      return orient_image(std::move(scaled->image), source.orientation);
+    }
+  }
+  return decode_full(*data, source);
+}
+
 Result<DecodeSource, std::string> decode_source_of(const Library& library, const Uuid& id) {
   Result<std::optional<AssetSource>, LibraryError> loaded = asset_source_load(library, id);
   if (!loaded) return make_unexpected(loaded.error().message());
@@ -62,14 +77,11 @@ ImageResult decode_source_file(const DecodeSource& source) {
 }
 
 ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge) {
-  Result<std::string, std::string> data = read_source_bytes(source.path);
-  if (!data) return make_unexpected(std::move(data.error()));
-  if (starts_as_jpeg(bytes_of(*data))) {
-    if (std::optional<ScaledJpeg> scaled = jpeg_decode_scaled(bytes_of(*data), max_edge)) {
-      return orient_image(std::move(scaled->image), source.orientation);
-    }
-  }
-  return decode_full(*data, source);
+  return decode_reduced(source, max_edge, &jpeg_decode_scaled);
+}
+
+ImageResult decode_source_file_preview(const DecodeSource& source, std::uint32_t max_edge) {
+  return decode_reduced(source, max_edge, &jpeg_decode_preview);
 }
 
 QUILLORY_ASIO_FRAMES_BEGIN

@@ -34,6 +34,9 @@ ImageResult decode_source_file(const DecodeSource& source);
 // fast path cannot read (CMYK, 12-bit), come back at full size. Nothing is resized. Blocking.
 ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge);
 
+// The same with the JPEG scale chosen for a preview bounded by max_edge on its longer edge.
+ImageResult decode_source_file_preview(const DecodeSource& source, std::uint32_t max_edge);
+
 // The asset's original and orientation: "asset {id} not found", "cannot decode a video as an
 // image", or the catalogue's error text. The file itself is not touched.
 asio::awaitable<Result<DecodeSource, std::string>> asset_decode_source(std::shared_ptr<Library> library, Uuid id);

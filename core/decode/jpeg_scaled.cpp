@@ -30,21 +30,31 @@ unsigned shorter_edge_eighths(std::uint32_t width, std::uint32_t height, std::ui
   return 8;
 }
 
-}  // namespace
+using ScaleRule = unsigned (*)(std::uint32_t width, std::uint32_t height, std::uint32_t edge);
 
-std::optional<ScaledJpeg> jpeg_decode_scaled(Bytes bytes, std::uint32_t target) {
+std::optional<ScaledJpeg> decode_at(Bytes bytes, std::uint32_t edge, ScaleRule rule) {
   const auto header = read_jpeg_header(bytes);
   if (!header || header->cmyk || header->precision != 8 ||
       (header->components != 1 && header->components != 3)) {
     return std::nullopt;
   }
-  const unsigned eighths = shorter_edge_eighths(header->width, header->height, target);
+  const unsigned eighths = rule(header->width, header->height, edge);
   auto decoded = jpeg_decode_rgba(bytes, eighths, kReaderAllocationLimit);
   if (!decoded || decoded->width < jpeg_scaled_edge(header->width, eighths) ||
       decoded->height < jpeg_scaled_edge(header->height, eighths)) {
     return std::nullopt;
   }
   return ScaledJpeg{std::move(*decoded), header->width, header->height};
+}
+
+}  // namespace
+
+std::optional<ScaledJpeg> jpeg_decode_scaled(Bytes bytes, std::uint32_t target) {
+  return decode_at(bytes, target, &shorter_edge_eighths);
+}
+
+std::optional<ScaledJpeg> jpeg_decode_preview(Bytes bytes, std::uint32_t max_edge) {
+  return decode_at(bytes, max_edge, &jpeg_preview_eighths);
 }
 
 unsigned jpeg_preview_eighths(std::uint32_t width, std::uint32_t height, std::uint32_t max_edge) {

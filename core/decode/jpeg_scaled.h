@@ -19,6 +19,10 @@ struct ScaledJpeg {
 // than 8 bits, a decoding failure): callers then use the general decoders.
 std::optional<ScaledJpeg> jpeg_decode_scaled(Bytes bytes, std::uint32_t target);
 
+// The same at the smallest scale that keeps the longer edge at least max_edge: a preview bounded
+// by max_edge on its longer edge.
+std::optional<ScaledJpeg> jpeg_decode_preview(Bytes bytes, std::uint32_t max_edge);
+
 // The eighths (1, 2, 4 or 8) at which a width x height JPEG keeps its longer edge at least
 // max_edge pixels: the scale of a preview bounded by max_edge.
 unsigned jpeg_preview_eighths(std::uint32_t width, std::uint32_t height, std::uint32_t max_edge);

@@ -1,6 +1,6 @@
 // The photo editor as the user meets it: opened from the viewer, an exposure change saved by
 // itself, then a copy saved into the library and found in the grid.
-import { mkdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, symlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,6 +10,9 @@ import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
 
 const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
 const PHOTO = 'jpeg-panorama-360.jpg';
+const BUILD = join(import.meta.dirname, '../../build');
+const SUBJECT_MODEL = 'BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx';
+const RUNTIME = join(BUILD, 'onnxruntime/node_modules/onnxruntime-node/bin/napi-v6/linux/x64/libonnxruntime.so.1');
 
 let browser;
 let program;
@@ -26,6 +29,15 @@ before(async () => {
   photoId = (await call(page, 'library_assets_page', { cursor: null, limit: 10 })).rows[0].id;
   await page.context().close();
 });
+
+// Select Subject's model and the runtime in the model store, as a finished download leaves them:
+// the generated stand-in model calls the red parts of a photo its subject.
+function installSubjectModel(home) {
+  const store = join(home, 'config', 'quillory', 'onnx');
+  mkdirSync(store, { recursive: true });
+  copyFileSync(join(BUILD, 'test-models', 'segmenter.onnx'), join(store, SUBJECT_MODEL));
+  symlinkSync(RUNTIME, join(store, 'libonnxruntime.so.1'));
+}
 
 after(async () => {
   await browser?.close();
@@ -73,5 +85,34 @@ describe('the photo editor', () => {
     await page.locator(`.tile[data-asset-id="${copy.id}"]`).waitFor();
     assert.deepEqual(errors, []);
     await page.context().close();
+  });
+
+  test('finds the subject, removes the background and saves the copy as a PNG', async () => {
+    const subjectProgram = await startProgram({ prepare: (home) => (installSubjectModel(home), null) });
+    try {
+      const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
+      await page.goto(subjectProgram.pages.main);
+      await call(page, 'library_create', { path: join(subjectProgram.home, 'Library') });
+      await call(page, 'import_paths', { paths: [join(FIXTURES, PHOTO)], importerOffsetMinutes: 0, onEvent: null });
+      const id = (await call(page, 'library_assets_page', { cursor: null, limit: 10 })).rows[0].id;
+      await page.reload();
+      await page.locator(`.tile[data-asset-id="${id}"]`).dblclick();
+      await page.getByRole('dialog', { name: 'Photo viewer' }).getByRole('button', { name: 'Edit photo', exact: true }).click();
+      const editor = page.getByRole('dialog', { name: 'Photo editor' });
+      await editor.getByRole('radio', { name: 'Subject' }).click();
+      const removal = editor.getByRole('switch', { name: 'Remove background' });
+      await removal.waitFor({ timeout: 60000 });
+      await removal.check();
+      await editor.getByText('Saved', { exact: true }).waitFor();
+      await page.screenshot({ path: join(screenshotFolder, 'editor-subject.png') });
+      await editor.getByRole('button', { name: 'Save a copy', exact: true }).click();
+      await editor.waitFor({ state: 'detached' });
+      const rows = (await call(page, 'library_assets_page', { cursor: null, limit: 10 })).rows;
+      const copy = rows.find((row) => row.id !== id);
+      assert.equal((await call(page, 'library_asset_view', { id: copy.id })).filename, 'jpeg-panorama-360_edited_1.png');
+      await page.context().close();
+    } finally {
+      await subjectProgram.stop();
+    }
   });
 });

@@ -2,6 +2,7 @@
 // Encoding a rendered RGBA8 image into file bytes in memory; the caller puts them in place.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/decode/media_decoder.h"
@@ -14,5 +15,9 @@ Result<std::string, std::string> jpeg_encode_rgb(const DecodedImage& image, int 
 
 // 8-bit RGBA, alpha kept, not interlaced.
 Result<std::string, std::string> png_encode_rgba(const DecodedImage& image);
+
+// 8-bit greyscale (colour type 0), one byte per pixel row by row, not interlaced.
+Result<std::string, std::string> png_encode_grey(std::uint32_t width, std::uint32_t height,
+                                                 const std::vector<std::uint8_t>& pixels);
 
 }  // namespace quillory

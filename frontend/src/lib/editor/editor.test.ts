@@ -230,3 +230,62 @@ describe('editor store', () => {
     expect(store.hasClipboard).toBe(false);
   });
 });
+
+import { lapSeconds, maskContours } from './contours';
+
+describe('subject contours', () => {
+  const block = (size: number, side: number, at = 2): { width: number; height: number; weights: Uint8Array } => {
+    const weights = new Uint8Array(size * size);
+    for (let y = at; y < at + side; y++) for (let x = at; x < at + side; x++) weights[y * size + x] = 200;
+    return { width: size, height: size, weights };
+  };
+
+  it('drops a 4 × 4 speck and keeps a 5 × 5 block as one octagon', () => {
+    expect(maskContours(block(10, 4))).toEqual([]);
+    const [contour, ...rest] = maskContours(block(10, 5));
+    expect(rest).toEqual([]);
+    expect(contour).toHaveLength(8);
+  });
+
+  it('outlines a mask that is inside everywhere along its border', () => {
+    const all = { width: 8, height: 8, weights: new Uint8Array(64).fill(255) };
+    const contours = maskContours(all);
+    expect(contours).toHaveLength(1);
+    for (const point of contours[0]) expect(point.u === 0 || point.u === 1 || point.v === 0 || point.v === 1).toBe(true);
+  });
+
+  it('laps a short outline in 2.4 s and a long one in at most 8 s', () => {
+    expect(lapSeconds(100)).toBe(2.4);
+    expect(lapSeconds(100000)).toBe(8);
+  });
+});
+
+import { downloadFraction, downloadStep, SubjectStore, type DownloadProgress } from './subject-store.svelte';
+
+describe('subject model download', () => {
+  it('adds up each file’s bytes against the announced total', () => {
+    const files = new Map<string, number>();
+    let progress: DownloadProgress = { running: true, cancelling: false, doneBytes: 0, totalBytes: 0, failure: null };
+    expect(downloadFraction(progress)).toBeNull();
+    progress = downloadStep(progress, { type: 'started', files: 2, total_bytes: 100 }, files);
+    progress = downloadStep(progress, { type: 'progress', file: 'a', downloaded_bytes: 30, total_bytes: 60 }, files);
+    progress = downloadStep(progress, { type: 'progress', file: 'a', downloaded_bytes: 60, total_bytes: 60 }, files);
+    progress = downloadStep(progress, { type: 'progress', file: 'b', downloaded_bytes: 15, total_bytes: 40 }, files);
+    expect(downloadFraction(progress)).toBeCloseTo(0.75);
+    expect(downloadFraction({ ...progress, cancelling: true })).toBeNull();
+  });
+
+  it('keeps the code of a failed download and reads the status again', async () => {
+    let reads = 0;
+    const store = new SubjectStore({
+      status: async () => (reads++, { backend: 'onnx', models: [], will_segment: false }),
+      download: async () => Promise.reject({ code: 'checksum', file: 'm.onnx', message: 'digest' }),
+      cancel: async () => null
+    });
+    await store.refresh();
+    expect(store.needsSetup).toBe(true);
+    await store.startDownload();
+    expect(store.download.failure).toBe('checksum');
+    expect(reads).toBe(2);
+  });
+});

@@ -22,6 +22,7 @@ import { UpdateStore } from '$lib/stores/update.svelte';
 import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
 import { CropAspectStore } from '$lib/editor/crop-aspect.svelte';
 import { EditorStore } from '$lib/editor/editor-store.svelte';
+import { SubjectStore } from '$lib/editor/subject-store.svelte';
 
 // One of each for the main window's page; a reload (boot retry) starts them again.
 export const libraryStatus = new LibraryStatusStore();
@@ -33,6 +34,7 @@ export const updates = new UpdateStore();
 export const viewer = new ViewerStore();
 export const editor = new EditorStore();
 export const cropAspect = new CropAspectStore();
+export const subjectModels = new SubjectStore();
 export const albums = new AlbumsStore();
 export const albumCovers = new AlbumCoverCache();
 

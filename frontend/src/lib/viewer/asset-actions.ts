@@ -3,6 +3,8 @@ import { toast } from 'svelte-sonner';
 import { REVEAL_FAILURE_KEY } from '$lib/browse/menus';
 import { albumAddAssets, type Album } from '$lib/commands/albums';
 import { copyImage, exportAssets, revealAsset } from '$lib/commands/assets';
+import { subjectCutoutCopy, subjectCutoutExport } from '$lib/commands/subject';
+import { errorText } from '$lib/ipc';
 import { t } from '$lib/i18n/index.svelte';
 import { chooseFolder } from '$lib/library-status/choose-folder';
 import { platformKind } from '$lib/shortcuts/platform';
@@ -59,4 +61,36 @@ export async function addToAlbumAction(album: Album, ids: string[], reload: () =
     return;
   }
   await reload().catch(() => {});
+}
+
+const RUNTIME_LOAD_TEXT = 'Quillory could not load the ONNX Runtime library';
+
+/** The runtime's own load failure is shown as it stands; anything else as the action's own text. */
+export function subjectFailureText(error: unknown, fallbackKey: string): string {
+  const text = errorText(error);
+  return text.startsWith(RUNTIME_LOAD_TEXT) ? text : t(fallbackKey);
+}
+
+export async function copySubjectAction(id: string): Promise<void> {
+  const toastId = toast.loading(t('toast.selectingSubject'));
+  try {
+    await subjectCutoutCopy(id);
+    toast.success(t('toast.subjectCopied'), { id: toastId });
+  } catch (error) {
+    console.error('[viewer] copy subject failed', error);
+    toast.error(subjectFailureText(error, 'toast.couldNotCopySubject'), { id: toastId });
+  }
+}
+
+export async function exportSubjectAction(id: string): Promise<void> {
+  const destDir = await chooseFolder();
+  if (destDir === null) return;
+  const toastId = toast.loading(t('toast.selectingSubject'));
+  try {
+    await subjectCutoutExport(id, destDir);
+    toast.success(t('toast.subjectExported'), { id: toastId });
+  } catch (error) {
+    console.error('[viewer] export subject failed', error);
+    toast.error(subjectFailureText(error, 'toast.couldNotExportSubject'), { id: toastId });
+  }
 }

@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: 'Dieses Gerät kann den Editor nicht darstellen (WebGL nicht verfügbar).'
+    },
+    subject: {
+      heading: 'Motiv',
+      reselect: 'Motiv neu auswählen',
+      finding: 'Motiv wird gesucht…',
+      cancel: 'Abbrechen',
+      cancelled: 'Auswahl abgebrochen.',
+      select: 'Motiv auswählen',
+      failed: 'In diesem Foto wurde kein Motiv gefunden.',
+      tryAgain: 'Erneut versuchen',
+      target: 'Anpassungen anwenden auf',
+      targetSubject: 'Motiv',
+      targetBackground: 'Hintergrund',
+      removeBackground: 'Hintergrund entfernen',
+      reset: 'Motivänderungen zurücksetzen'
+    }
+  },
+  subject: {
+    setup: {
+      title: 'Motiv auswählen',
+      body: 'Findet das Motiv eines Fotos, damit Sie es für sich anpassen oder vom Hintergrund lösen können. Läuft nach einem einmaligen Download von {size} vollständig auf diesem Computer.',
+      running: 'Wird geladen…',
+      cancelling: 'Wird abgebrochen…',
+      cancel: 'Abbrechen',
+      download: 'Modell laden',
+      bytes: '{done} MB von {total} MB',
+      error: {
+        network: 'Der Download hat den Server nicht erreicht. Prüfen Sie die Verbindung und versuchen Sie es erneut.',
+        checksum: 'Die geladene Datei passte nicht zu ihrer Prüfsumme und wurde verworfen. Versuchen Sie es erneut.',
+        disk: 'Die Modelle konnten nicht gespeichert werden. Prüfen Sie freien Speicher und Ordnerrechte.'
+      }
     }
   }
 };

@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: 'This device cannot render the editor (WebGL unavailable).'
+    },
+    subject: {
+      heading: 'Subject',
+      reselect: 'Reselect subject',
+      finding: 'Finding subject…',
+      cancel: 'Cancel',
+      cancelled: 'Selection cancelled.',
+      select: 'Select subject',
+      failed: 'Couldn’t find a subject in this photo.',
+      tryAgain: 'Try again',
+      target: 'Apply adjustments to',
+      targetSubject: 'Subject',
+      targetBackground: 'Background',
+      removeBackground: 'Remove background',
+      reset: 'Reset subject edits'
+    }
+  },
+  subject: {
+    setup: {
+      title: 'Select Subject',
+      body: 'Finds the subject of a photo so you can adjust it on its own or lift it off the background. Runs entirely on this computer after a one-time {size} download.',
+      running: 'Downloading…',
+      cancelling: 'Cancelling…',
+      cancel: 'Cancel',
+      download: 'Download model',
+      bytes: '{done} MB of {total} MB',
+      error: {
+        network: 'The download could not reach the server. Check your connection and try again.',
+        checksum: 'The downloaded file did not match its expected checksum, so it was discarded. Try again.',
+        disk: 'The models could not be written to disk. Check free space and folder permissions.'
+      }
     }
   }
 };

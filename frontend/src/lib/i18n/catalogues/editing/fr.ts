@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: 'Cet appareil ne peut pas afficher l’éditeur (WebGL indisponible).'
+    },
+    subject: {
+      heading: 'Sujet',
+      reselect: 'Resélectionner le sujet',
+      finding: 'Recherche du sujet…',
+      cancel: 'Annuler',
+      cancelled: 'Sélection annulée.',
+      select: 'Sélectionner le sujet',
+      failed: 'Aucun sujet trouvé dans cette photo.',
+      tryAgain: 'Réessayer',
+      target: 'Appliquer les réglages à',
+      targetSubject: 'Sujet',
+      targetBackground: 'Arrière-plan',
+      removeBackground: 'Supprimer l’arrière-plan',
+      reset: 'Réinitialiser les retouches du sujet'
+    }
+  },
+  subject: {
+    setup: {
+      title: 'Sélectionner le sujet',
+      body: 'Trouve le sujet d’une photo pour le régler à part ou le détacher de l’arrière-plan. Fonctionne entièrement sur cet ordinateur après un téléchargement unique de {size}.',
+      running: 'Téléchargement…',
+      cancelling: 'Annulation…',
+      cancel: 'Annuler',
+      download: 'Télécharger le modèle',
+      bytes: '{done} Mo sur {total} Mo',
+      error: {
+        network: 'Le téléchargement n’a pas pu joindre le serveur. Vérifiez votre connexion et réessayez.',
+        checksum: 'Le fichier téléchargé ne correspondait pas à sa somme de contrôle et a été supprimé. Réessayez.',
+        disk: 'Les modèles n’ont pas pu être écrits sur le disque. Vérifiez l’espace libre et les droits du dossier.'
+      }
     }
   }
 };

@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: 'Ez az eszköz nem tudja megjeleníteni a szerkesztőt (a WebGL nem érhető el).'
+    },
+    subject: {
+      heading: 'Téma',
+      reselect: 'Téma újbóli kijelölése',
+      finding: 'Téma keresése…',
+      cancel: 'Mégse',
+      cancelled: 'A kijelölés megszakítva.',
+      select: 'Téma kijelölése',
+      failed: 'Ezen a fotón nem található téma.',
+      tryAgain: 'Újra',
+      target: 'Beállítások alkalmazása erre',
+      targetSubject: 'Téma',
+      targetBackground: 'Háttér',
+      removeBackground: 'Háttér eltávolítása',
+      reset: 'Téma szerkesztéseinek visszaállítása'
+    }
+  },
+  subject: {
+    setup: {
+      title: 'Téma kijelölése',
+      body: 'Megkeresi a fotó témáját, hogy külön állíthassa vagy leválaszthassa a hátteréről. Egy egyszeri {size} letöltés után teljesen ezen a számítógépen fut.',
+      running: 'Letöltés…',
+      cancelling: 'Megszakítás…',
+      cancel: 'Mégse',
+      download: 'Modell letöltése',
+      bytes: '{done} MB / {total} MB',
+      error: {
+        network: 'A letöltés nem érte el a kiszolgálót. Ellenőrizze a kapcsolatot, és próbálja újra.',
+        checksum: 'A letöltött fájl nem egyezett az ellenőrzőösszegével, ezért törölve lett. Próbálja újra.',
+        disk: 'A modelleket nem sikerült lemezre írni. Ellenőrizze a szabad helyet és a mappa jogosultságait.'
+      }
     }
   }
 };

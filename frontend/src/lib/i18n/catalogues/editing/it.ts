@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: 'Questo dispositivo non può visualizzare l’editor (WebGL non disponibile).'
+    },
+    subject: {
+      heading: 'Soggetto',
+      reselect: 'Riseleziona il soggetto',
+      finding: 'Ricerca del soggetto…',
+      cancel: 'Annulla',
+      cancelled: 'Selezione annullata.',
+      select: 'Seleziona soggetto',
+      failed: 'Nessun soggetto trovato in questa foto.',
+      tryAgain: 'Riprova',
+      target: 'Applica le regolazioni a',
+      targetSubject: 'Soggetto',
+      targetBackground: 'Sfondo',
+      removeBackground: 'Rimuovi sfondo',
+      reset: 'Reimposta le modifiche al soggetto'
+    }
+  },
+  subject: {
+    setup: {
+      title: 'Seleziona soggetto',
+      body: 'Trova il soggetto di una foto per regolarlo da solo o staccarlo dallo sfondo. Funziona interamente su questo computer dopo un unico download di {size}.',
+      running: 'Download…',
+      cancelling: 'Annullamento…',
+      cancel: 'Annulla',
+      download: 'Scarica il modello',
+      bytes: '{done} MB di {total} MB',
+      error: {
+        network: 'Il download non ha raggiunto il server. Controlla la connessione e riprova.',
+        checksum: 'Il file scaricato non corrispondeva al checksum atteso ed è stato scartato. Riprova.',
+        disk: 'Non è stato possibile scrivere i modelli sul disco. Controlla lo spazio libero e i permessi della cartella.'
+      }
     }
   }
 };

@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: 'このデバイスではエディタを表示できません（WebGL を利用できません）。'
+    },
+    subject: {
+      heading: '被写体',
+      reselect: '被写体を選び直す',
+      finding: '被写体を検出中…',
+      cancel: 'キャンセル',
+      cancelled: '選択をキャンセルしました。',
+      select: '被写体を選択',
+      failed: 'この写真に被写体が見つかりませんでした。',
+      tryAgain: '再試行',
+      target: '調整の適用先',
+      targetSubject: '被写体',
+      targetBackground: '背景',
+      removeBackground: '背景を削除',
+      reset: '被写体の編集をリセット'
+    }
+  },
+  subject: {
+    setup: {
+      title: '被写体を選択',
+      body: '写真の被写体を見つけ、個別に調整したり背景から切り抜いたりできます。{size} を一度ダウンロードすると、このコンピュータ上だけで動作します。',
+      running: 'ダウンロード中…',
+      cancelling: 'キャンセル中…',
+      cancel: 'キャンセル',
+      download: 'モデルをダウンロード',
+      bytes: '{done} MB / {total} MB',
+      error: {
+        network: 'ダウンロードがサーバに届きませんでした。接続を確認してもう一度お試しください。',
+        checksum: 'ダウンロードしたファイルがチェックサムと一致しなかったため破棄しました。もう一度お試しください。',
+        disk: 'モデルをディスクに書き込めませんでした。空き容量とフォルダの権限を確認してください。'
+      }
     }
   }
 };

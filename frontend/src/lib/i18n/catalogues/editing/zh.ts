@@ -67,6 +67,37 @@ const editing = {
     },
     error: {
       webglUnavailable: '此设备无法显示编辑器（WebGL 不可用）。'
+    },
+    subject: {
+      heading: '主体',
+      reselect: '重新选择主体',
+      finding: '正在查找主体…',
+      cancel: '取消',
+      cancelled: '已取消选择。',
+      select: '选择主体',
+      failed: '未在此照片中找到主体。',
+      tryAgain: '重试',
+      target: '将调整应用于',
+      targetSubject: '主体',
+      targetBackground: '背景',
+      removeBackground: '移除背景',
+      reset: '重置主体编辑'
+    }
+  },
+  subject: {
+    setup: {
+      title: '选择主体',
+      body: '找出照片的主体，以便单独调整或将其从背景中抠出。一次性下载 {size} 后，完全在这台电脑上运行。',
+      running: '正在下载…',
+      cancelling: '正在取消…',
+      cancel: '取消',
+      download: '下载模型',
+      bytes: '{done} MB / {total} MB',
+      error: {
+        network: '下载无法连接到服务器。请检查网络连接后重试。',
+        checksum: '下载的文件与预期校验和不符，已被丢弃。请重试。',
+        disk: '无法将模型写入磁盘。请检查可用空间和文件夹权限。'
+      }
     }
   }
 };

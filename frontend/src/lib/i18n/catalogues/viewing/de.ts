@@ -51,6 +51,8 @@ const de: Viewing = {
       focalLength: 'Brennweite'
     },
     menu: {
+      copySubject: 'Motiv kopieren',
+      exportSubject: 'Motiv exportieren…',
       addToFavorites: 'Zu Favoriten hinzufügen',
       removeFromFavorites: 'Aus Favoriten entfernen',
       addToAlbum: 'Zu Album hinzufügen',
@@ -86,6 +88,11 @@ const de: Viewing = {
     }
   },
   toast: {
+    selectingSubject: 'Motiv wird ausgewählt…',
+    subjectCopied: 'Motiv kopiert',
+    subjectExported: 'Motiv exportiert',
+    couldNotCopySubject: 'Das Motiv konnte nicht kopiert werden. Versuchen Sie es erneut.',
+    couldNotExportSubject: 'Das Motiv konnte nicht exportiert werden. Versuchen Sie es erneut.',
     addedToAlbum:
       '{count, plural, one {# Foto zu {albumName} hinzugefügt} other {# Fotos zu {albumName} hinzugefügt}}',
     unknownAlbumName: 'Album',

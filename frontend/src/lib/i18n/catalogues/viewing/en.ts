@@ -46,6 +46,8 @@ const en = {
       focalLength: 'Focal length'
     },
     menu: {
+      copySubject: 'Copy Subject',
+      exportSubject: 'Export Subject…',
       addToFavorites: 'Add to Favorites',
       removeFromFavorites: 'Remove from Favorites',
       addToAlbum: 'Add to Album',
@@ -81,6 +83,11 @@ const en = {
     }
   },
   toast: {
+    selectingSubject: 'Selecting subject…',
+    subjectCopied: 'Subject copied',
+    subjectExported: 'Subject exported',
+    couldNotCopySubject: 'Couldn’t copy the subject. Try again.',
+    couldNotExportSubject: 'Couldn’t export the subject. Try again.',
     addedToAlbum: '{count, plural, one {Added # photo to {albumName}} other {Added # photos to {albumName}}}',
     unknownAlbumName: 'album',
     couldNotAddToAlbum: 'Could not add to album',

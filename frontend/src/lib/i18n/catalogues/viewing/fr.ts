@@ -51,6 +51,8 @@ const fr: Viewing = {
       focalLength: 'Focale'
     },
     menu: {
+      copySubject: 'Copier le sujet',
+      exportSubject: 'Exporter le sujet…',
       addToFavorites: 'Ajouter aux favoris',
       removeFromFavorites: 'Retirer des favoris',
       addToAlbum: 'Ajouter à l’album',
@@ -86,6 +88,11 @@ const fr: Viewing = {
     }
   },
   toast: {
+    selectingSubject: 'Sélection du sujet…',
+    subjectCopied: 'Sujet copié',
+    subjectExported: 'Sujet exporté',
+    couldNotCopySubject: 'Impossible de copier le sujet. Réessayez.',
+    couldNotExportSubject: 'Impossible d’exporter le sujet. Réessayez.',
     addedToAlbum:
       '{count, plural, one {# photo ajoutée à {albumName}} other {# photos ajoutées à {albumName}}}',
     unknownAlbumName: 'l’album',

@@ -51,6 +51,8 @@ const hu: Viewing = {
       focalLength: 'Gyújtótávolság'
     },
     menu: {
+      copySubject: 'Téma másolása',
+      exportSubject: 'Téma exportálása…',
       addToFavorites: 'Hozzáadás a kedvencekhez',
       removeFromFavorites: 'Eltávolítás a kedvencek közül',
       addToAlbum: 'Hozzáadás albumhoz',
@@ -86,6 +88,11 @@ const hu: Viewing = {
     }
   },
   toast: {
+    selectingSubject: 'Téma kijelölése…',
+    subjectCopied: 'Téma másolva',
+    subjectExported: 'Téma exportálva',
+    couldNotCopySubject: 'A témát nem sikerült másolni. Próbálja újra.',
+    couldNotExportSubject: 'A témát nem sikerült exportálni. Próbálja újra.',
     addedToAlbum:
       '{count, plural, one {# fotó hozzáadva ide: {albumName}} other {# fotó hozzáadva ide: {albumName}}}',
     unknownAlbumName: 'album',

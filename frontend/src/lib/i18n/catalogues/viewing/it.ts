@@ -51,6 +51,8 @@ const it: Viewing = {
       focalLength: 'Lunghezza focale'
     },
     menu: {
+      copySubject: 'Copia soggetto',
+      exportSubject: 'Esporta soggetto…',
       addToFavorites: 'Aggiungi ai preferiti',
       removeFromFavorites: 'Rimuovi dai preferiti',
       addToAlbum: 'Aggiungi all’album',
@@ -86,6 +88,11 @@ const it: Viewing = {
     }
   },
   toast: {
+    selectingSubject: 'Selezione del soggetto…',
+    subjectCopied: 'Soggetto copiato',
+    subjectExported: 'Soggetto esportato',
+    couldNotCopySubject: 'Impossibile copiare il soggetto. Riprova.',
+    couldNotExportSubject: 'Impossibile esportare il soggetto. Riprova.',
     addedToAlbum:
       '{count, plural, one {# foto aggiunta a {albumName}} other {# foto aggiunte a {albumName}}}',
     unknownAlbumName: 'album',

@@ -51,6 +51,8 @@ const ja: Viewing = {
       focalLength: '焦点距離'
     },
     menu: {
+      copySubject: '被写体をコピー',
+      exportSubject: '被写体を書き出す…',
       addToFavorites: 'お気に入りに追加',
       removeFromFavorites: 'お気に入りから削除',
       addToAlbum: 'アルバムに追加',
@@ -86,6 +88,11 @@ const ja: Viewing = {
     }
   },
   toast: {
+    selectingSubject: '被写体を選択中…',
+    subjectCopied: '被写体をコピーしました',
+    subjectExported: '被写体を書き出しました',
+    couldNotCopySubject: '被写体をコピーできませんでした。もう一度お試しください。',
+    couldNotExportSubject: '被写体を書き出せませんでした。もう一度お試しください。',
     addedToAlbum: '{count, plural, other {# 枚の写真を {albumName} に追加しました}}',
     unknownAlbumName: 'アルバム',
     couldNotAddToAlbum: 'アルバムに追加できませんでした',

@@ -51,6 +51,8 @@ const ru: Viewing = {
       focalLength: 'Фокусное расстояние'
     },
     menu: {
+      copySubject: 'Скопировать объект',
+      exportSubject: 'Экспортировать объект…',
       addToFavorites: 'Добавить в избранное',
       removeFromFavorites: 'Убрать из избранного',
       addToAlbum: 'Добавить в альбом',
@@ -86,6 +88,11 @@ const ru: Viewing = {
     }
   },
   toast: {
+    selectingSubject: 'Выбор объекта…',
+    subjectCopied: 'Объект скопирован',
+    subjectExported: 'Объект экспортирован',
+    couldNotCopySubject: 'Не удалось скопировать объект. Повторите.',
+    couldNotExportSubject: 'Не удалось экспортировать объект. Повторите.',
     addedToAlbum:
       '{count, plural, one {# фото добавлено в «{albumName}»} few {# фото добавлено в «{albumName}»} many {# фото добавлено в «{albumName}»} other {# фото добавлено в «{albumName}»}}',
     unknownAlbumName: 'альбом',

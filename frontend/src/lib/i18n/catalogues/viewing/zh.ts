@@ -51,6 +51,8 @@ const zh: Viewing = {
       focalLength: '焦距'
     },
     menu: {
+      copySubject: '拷贝主体',
+      exportSubject: '导出主体…',
       addToFavorites: '添加到个人收藏',
       removeFromFavorites: '从个人收藏中移除',
       addToAlbum: '添加到相簿',
@@ -86,6 +88,11 @@ const zh: Viewing = {
     }
   },
   toast: {
+    selectingSubject: '正在选择主体…',
+    subjectCopied: '已拷贝主体',
+    subjectExported: '已导出主体',
+    couldNotCopySubject: '无法拷贝主体。请重试。',
+    couldNotExportSubject: '无法导出主体。请重试。',
     addedToAlbum: '{count, plural, other {已将 # 张照片添加到 {albumName}}}',
     unknownAlbumName: '相簿',
     couldNotAddToAlbum: '无法添加到相簿',
