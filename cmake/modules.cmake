@@ -120,8 +120,8 @@ quillory_module(mlrt DEPENDS base platform observability compute editor LIBS CUR
 quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
 quillory_module(core/derived DEPENDS library oplog people fts query media_types)
 quillory_module(core/scan DEPENDS base db compute jobs library)
-quillory_module(core/tags DEPENDS library search decode mlrt scan)
-quillory_module(core/ocr DEPENDS library search decode mlrt scan)
+quillory_module(core/tags DEPENDS library search decode mlrt scan derived)
+quillory_module(core/ocr DEPENDS library search decode mlrt scan derived)
 # The built-in label files, compiled in as byte arrays.
 set(QUILLORY_TAG_DATA ${CMAKE_SOURCE_DIR}/core/tags/data)
 set(QUILLORY_TAG_DATA_SOURCE ${CMAKE_BINARY_DIR}/generated/tag_data.cpp)

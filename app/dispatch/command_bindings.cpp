@@ -20,12 +20,14 @@
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/map_commands.h"
 #include "app/commands/ocr_commands.h"
+#include "app/commands/ocr_scan_commands.h"
 #include "app/commands/people_commands.h"
 #include "app/commands/performance_commands.h"
 #include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
 #include "app/commands/system_commands.h"
 #include "app/commands/tags_commands.h"
+#include "app/commands/tags_scan_commands.h"
 #include "app/commands/theme_commands.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/commands/video_commands.h"
@@ -144,6 +146,9 @@ constexpr CommandBinding kBindings[] = {
     {"tags_for_asset", nullptr, tags_for_asset},
     {"tags_library_list", nullptr, tags_library_list},
     {"tags_models_download", nullptr, tags_models_download},
+    {"ocr_scan_run", nullptr, ocr_scan_run},
+    {"ocr_recognize_asset", nullptr, ocr_recognize_asset},
+    {"tags_scan_run", nullptr, tags_scan_run},
     {"editor_get_stack", nullptr, editor_get_stack},
     {"editor_set_stack", nullptr, editor_set_stack},
     {"editor_revert", nullptr, editor_revert},

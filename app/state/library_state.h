@@ -60,6 +60,9 @@ class LibraryState {
   std::atomic<bool>& crash_upload_running() { return crash_upload_running_; }
   // Set while a face pass of this process (a scan or a rescan) runs.
   std::atomic<bool>& face_scan_running() { return face_scan_running_; }
+  // Set while a text scan, or a tag scan, of this process runs.
+  std::atomic<bool>& ocr_scan_running() { return ocr_scan_running_; }
+  std::atomic<bool>& tag_scan_running() { return tag_scan_running_; }
   // Claimed by the one face crop backfill that runs now.
   std::atomic<bool>& face_crops_running() { return face_crops_running_; }
 
@@ -95,6 +98,8 @@ class LibraryState {
   std::array<CancelFlag, kJobKindCount> cancel_flags_;
   std::atomic<bool> crash_upload_running_{false};
   std::atomic<bool> face_scan_running_{false};
+  std::atomic<bool> ocr_scan_running_{false};
+  std::atomic<bool> tag_scan_running_{false};
   std::atomic<bool> face_crops_running_{false};
   LibraryJobFlag library_job_;
 

@@ -77,6 +77,10 @@ Result<std::shared_ptr<TextEngine>, std::string> ocr_engine_build(const SessionT
   return std::make_shared<TextEngine>(std::move(*detector), std::move(recognizers));
 }
 
+Result<std::shared_ptr<TextEngine>, std::string> ocr_engine_build_for(const OcrEngineKey& key) {
+  return ocr_engine_build(key.threading);
+}
+
 ModelCache<TextEngine, OcrEngineKey>& ocr_engine_cache(OcrEngineSlot slot) {
   static ModelCache<TextEngine, OcrEngineKey> scan;
   static ModelCache<TextEngine, OcrEngineKey> single;
@@ -87,9 +91,9 @@ asio::awaitable<Result<std::shared_ptr<TextEngine>, std::string>> ocr_engine_get
                                                                                  SessionThreading threading) {
   auto set = ocr_full_model_set();
   if (!set) co_return make_unexpected(set.error().message());
-  OcrEngineKey key{ocr_installed_packs(*set), threading};
-  co_return co_await ocr_engine_cache(slot).get_or_load(
-      std::move(key), [](const OcrEngineKey& wanted) { return ocr_engine_build(wanted.threading); });
+  OcrEngineKey key{0, threading};
+  for (OcrPack pack : ocr_installed_packs(*set)) key.packs |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(pack));
+  co_return co_await ocr_engine_cache(slot).get_or_load(key, &ocr_engine_build_for);
 }
 
 }  // namespace quillory

@@ -2,6 +2,7 @@
 // The text engine assembled from the model store: the detector and one recogniser per installed
 // language pack, kept in a cache slot per kind of caller and rebuilt when the installed packs or
 // the session threading change.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,14 +31,19 @@ std::vector<OcrPack> ocr_installed_packs(const ModelSet& set);
 // The set of every pack.
 Result<ModelSet, ModelStoreError> ocr_full_model_set();
 
+// The installed packs as bits (1 << pack), so that the key owns no memory: GCC 12 destroys some
+// temporaries of a co_await expression twice.
 struct OcrEngineKey {
-  std::vector<OcrPack> packs;
+  std::uint8_t packs = 0;
   SessionThreading threading;
   friend bool operator==(const OcrEngineKey&, const OcrEngineKey&) = default;
 };
 
 // Blocking: checks the runtime, the detector and at least one pack, then opens the models.
 Result<std::shared_ptr<TextEngine>, std::string> ocr_engine_build(const SessionThreading& threading);
+
+// The cache's loader: the engine for the key's threading.
+Result<std::shared_ptr<TextEngine>, std::string> ocr_engine_build_for(const OcrEngineKey& key);
 
 enum class OcrEngineSlot { Scan, SinglePhoto };
 ModelCache<TextEngine, OcrEngineKey>& ocr_engine_cache(OcrEngineSlot slot);

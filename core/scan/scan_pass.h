@@ -64,7 +64,7 @@ struct ScanSteps {
 template <class Candidate>
 asio::awaitable<Result<std::uint32_t, std::string>> scan_pass_run(const ScanRunner& runner, CancelFlag cancel,
                                                                   const ScanEvents& events, ScanSteps<Candidate> steps) {
-  auto counted = co_await run_blocking(steps.count);
+  auto counted = co_await run_blocking([&steps] { return steps.count(); });
   if (!counted) co_return make_unexpected(counted.error().text());
   if (!*counted) co_return make_unexpected(std::move(counted->error()));
   const std::uint32_t total = **counted;

@@ -162,7 +162,7 @@ export interface CommandMap {
   // Text recognition and tags
   ocr_status: Call<None, R.JsonRecord>;
   ocr_models_download: Call<{ packs: R.OcrPack[] } & Download, null>;
-  ocr_scan_run: Call<Scan, number>;
+  ocr_scan_run: Call<Scan, null>;
   ocr_asset_texts: Call<Id, R.OcrResult | null>;
   ocr_recognize_asset: Call<Id, R.OcrResult>;
   tags_status: Call<None, R.JsonRecord>;

@@ -12,6 +12,10 @@ const de: Viewing = {
     photoAlt: 'Foto',
     loadingPhoto: 'Foto wird geladen …',
     fileMissing: 'Die Originaldatei fehlt im Ordner der Mediathek.',
+    liveText: {
+      failed: 'Der Text konnte nicht gelesen werden. Versuche es erneut.',
+      runningElsewhere: 'Live Text läuft auf „{device}“. Versuche es erneut, wenn es fertig ist.'
+    },
     toolbar: {
       editPhoto: 'Foto bearbeiten',
       editVideoTooltip: 'Videobearbeitung gibt es in 1.0 nicht',

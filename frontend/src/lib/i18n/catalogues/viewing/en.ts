@@ -7,6 +7,10 @@ const en = {
     photoAlt: 'Photo',
     loadingPhoto: 'Loading photo…',
     fileMissing: 'The original file is missing from the library folder.',
+    liveText: {
+      failed: 'Couldn’t read the text. Try again.',
+      runningElsewhere: 'Live Text is running on “{device}”. Try again when it has finished.'
+    },
     toolbar: {
       editPhoto: 'Edit photo',
       editVideoTooltip: 'Editing video is not in 1.0',

@@ -12,6 +12,10 @@ const fr: Viewing = {
     photoAlt: 'Photo',
     loadingPhoto: 'Chargement de la photo…',
     fileMissing: 'Le fichier original est absent du dossier de la photothèque.',
+    liveText: {
+      failed: 'Impossible de lire le texte. Réessayez.',
+      runningElsewhere: 'Live Text s’exécute sur « {device} ». Réessayez lorsqu’il aura terminé.'
+    },
     toolbar: {
       editPhoto: 'Modifier la photo',
       editVideoTooltip: 'La retouche vidéo n’est pas dans la 1.0',

@@ -12,6 +12,10 @@ const hu: Viewing = {
     photoAlt: 'Fotó',
     loadingPhoto: 'Fotó betöltése…',
     fileMissing: 'Az eredeti fájl hiányzik a fotótár mappájából.',
+    liveText: {
+      failed: 'Nem sikerült kiolvasni a szöveget. Próbáld újra.',
+      runningElsewhere: 'A Live Text a(z) „{device}” gépen fut. Próbáld újra, ha végzett.'
+    },
     toolbar: {
       editPhoto: 'Fotó szerkesztése',
       editVideoTooltip: 'A videószerkesztés nem része az 1.0-nak',

@@ -12,6 +12,10 @@ const it: Viewing = {
     photoAlt: 'Foto',
     loadingPhoto: 'Caricamento della foto…',
     fileMissing: 'Il file originale manca dalla cartella della libreria.',
+    liveText: {
+      failed: 'Impossibile leggere il testo. Riprova.',
+      runningElsewhere: 'Live Text è in esecuzione su “{device}”. Riprova quando avrà finito.'
+    },
     toolbar: {
       editPhoto: 'Modifica foto',
       editVideoTooltip: 'La modifica dei video non è nella 1.0',

@@ -12,6 +12,10 @@ const ja: Viewing = {
     photoAlt: '写真',
     loadingPhoto: '写真を読み込み中…',
     fileMissing: 'オリジナルファイルがライブラリのフォルダにありません。',
+    liveText: {
+      failed: 'テキストを読み取れませんでした。もう一度お試しください。',
+      runningElsewhere: 'Live Text は「{device}」で実行中です。終了してからもう一度お試しください。'
+    },
     toolbar: {
       editPhoto: '写真を編集',
       editVideoTooltip: 'ビデオの編集は 1.0 にはありません',

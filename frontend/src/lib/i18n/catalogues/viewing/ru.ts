@@ -12,6 +12,10 @@ const ru: Viewing = {
     photoAlt: 'Фото',
     loadingPhoto: 'Загрузка фото…',
     fileMissing: 'Исходный файл отсутствует в папке медиатеки.',
+    liveText: {
+      failed: 'Не удалось прочитать текст. Попробуйте ещё раз.',
+      runningElsewhere: 'Live Text выполняется на «{device}». Попробуйте снова, когда он закончит.'
+    },
     toolbar: {
       editPhoto: 'Редактировать фото',
       editVideoTooltip: 'Редактирования видео нет в версии 1.0',

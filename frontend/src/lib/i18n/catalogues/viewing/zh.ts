@@ -12,6 +12,10 @@ const zh: Viewing = {
     photoAlt: '照片',
     loadingPhoto: '正在载入照片…',
     fileMissing: '图库文件夹中缺少原始文件。',
+    liveText: {
+      failed: '无法读取文字。请重试。',
+      runningElsewhere: 'Live Text 正在“{device}”上运行。请在其完成后重试。'
+    },
     toolbar: {
       editPhoto: '编辑照片',
       editVideoTooltip: '1.0 版不支持编辑视频',

@@ -1,0 +1,88 @@
+#include "core/ocr/ocr_scan.h"
+
+#include "core/compute/run_background.h"
+#include "core/derived/ml_pass.h"
+#include "core/library/library_paths.h"
+#include "core/observability/log.h"
+#include "core/ocr/ocr_engine.h"
+#include "core/ocr/ocr_photo.h"
+#include "core/ocr/ocr_result_store.h"
+#include "core/ocr/ocr_store.h"
+#include "mlrt/session_keys.h"
+
+namespace quillory {
+
+namespace {
+
+using ItemEnd = Result<ScanItemEnd, std::string>;
+
+asio::awaitable<ItemEnd> status_written(const Library& library, const Uuid& id, OcrStatus status) {
+  auto written = co_await run_blocking([&library, id, status] { return ocr_status_set(library.pool, id, status); });
+  if (!written) co_return make_unexpected(written.error().text());
+  if (!*written) co_return make_unexpected(written->error().message());
+  co_return ScanItemEnd::Finished;
+}
+
+asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shared_ptr<TextEngine>& engine,
+                                  const OcrCandidate& candidate, std::int64_t batch_time) {
+  const Library& library = *request.library;
+  const std::string path = library_path_resolve(request.runner.root, candidate.original_path).string();
+  auto job = [loader = request.loader, engine, path, orientation = candidate.orientation] {
+    return ocr_recognize_photo(*loader, path, orientation, *engine);
+  };
+  std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
+  auto outcome = co_await compute_run_on(*pool, std::move(job));
+  if (!outcome) {
+    co_return make_unexpected(OcrIndexError{OcrIndexError::Kind::Job, outcome.error().text(), {}, {}, 0}.message());
+  }
+  const std::string id = candidate.id.to_string();
+  const OcrResult* result = std::get_if<OcrResult>(&*outcome);
+  const OcrDecodeFailed* failed = std::get_if<OcrDecodeFailed>(&*outcome);
+  if (result != nullptr) {
+    auto stored = co_await run_blocking([&library, &candidate, result, batch_time] {
+      return ocr_result_store(library.pool, candidate.id, *result, batch_time);
+    });
+    if (!stored) co_return make_unexpected(stored.error().text());
+    if (!*stored) co_return make_unexpected(stored->error().message());
+    co_return ScanItemEnd::Finished;
+  }
+  if (failed != nullptr) {
+    if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
+    log_warn("quillory::ocr", "[ocr] could not decode photo", {LogField{"asset", id}, LogField{"reason", failed->reason}});
+    co_return co_await status_written(library, candidate.id, OcrStatus::DecodeFailed);
+  }
+  const std::string error = std::get<OcrError>(*outcome).message();
+  log_warn("quillory::ocr", "[ocr] recognition failed", {LogField{"asset", id}, LogField{"err", error}});
+  co_return co_await status_written(library, candidate.id, OcrStatus::ProcessingFailed);
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest request, ScanEvents events) {
+  std::shared_ptr<TextEngine> engine = request.engine;
+  if (!engine) {
+    auto cached = co_await ocr_engine_get(OcrEngineSlot::Scan, scan_session_threading());
+    if (!cached) co_return make_unexpected(std::move(cached.error()));
+    engine = std::move(*cached);
+  }
+  co_await derived_ingest_before_job(request.library, DerivedKind::Ocr);
+  const OcrScanRequest& held = request;
+  ScanSteps<OcrCandidate> steps;
+  steps.count = [&held]() -> Result<std::uint32_t, std::string> {
+    auto count = ocr_pending_count(held.library->pool, held.since);
+    if (!count) return make_unexpected(count.error().message());
+    return *count;
+  };
+  steps.batch = [&held](std::uint32_t limit) -> Result<std::vector<OcrCandidate>, std::string> {
+    auto batch = ocr_pending_batch(held.library->pool, limit, held.since);
+    if (!batch) return make_unexpected(batch.error().message());
+    return std::move(*batch);
+  };
+  steps.item = [&held, engine](const OcrCandidate& candidate, std::int64_t batch_time) {
+    return read_one(held, engine, candidate, batch_time);
+  };
+  steps.after_batch = [&held]() { return derived_export_after_pass(held.library, DerivedKind::Ocr); };
+  co_return co_await scan_pass_run<OcrCandidate>(request.runner, request.cancel, events, std::move(steps));
+}
+
+}  // namespace quillory

@@ -1,0 +1,33 @@
+#pragma once
+// The text scan over a library: other computers' answers taken over first, then the pending
+// photos and live photos read in batches of 32, oldest import first, each on the background
+// compute pool, its answer or failure status stored, and the pass's answers exported after each
+// batch.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/result.h"
+#include "core/compute/asio.h"
+#include "core/decode/image_loader.h"
+#include "core/jobs/cancel_flag.h"
+#include "core/library/library.h"
+#include "core/ocr/text_engine.h"
+#include "core/scan/scan_pass.h"
+
+namespace quillory {
+
+struct OcrScanRequest {
+  std::shared_ptr<Library> library;
+  ScanRunner runner;
+  CancelFlag cancel;
+  std::optional<std::int64_t> since;   // only photos imported at or after it
+  std::shared_ptr<TextEngine> engine;  // none: the scan slot of the engine cache
+  std::shared_ptr<const ImageLoader> loader = std::make_shared<ModelImageLoader>();
+};
+
+// The photos finished, or the engine's, the count's or a batch's error text.
+asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest request, ScanEvents events);
+
+}  // namespace quillory

@@ -1,0 +1,78 @@
+#include "core/tags/tag_scan.h"
+
+#include "core/compute/run_background.h"
+#include "core/derived/ml_pass.h"
+#include "core/library/library_paths.h"
+#include "core/observability/log.h"
+#include "core/tags/tag_photo.h"
+#include "core/tags/tag_result_store.h"
+#include "core/tags/tag_store.h"
+#include "mlrt/session_keys.h"
+
+namespace quillory {
+
+namespace {
+
+using ItemEnd = Result<ScanItemEnd, std::string>;
+
+template <class Job>
+asio::awaitable<ItemEnd> stored(Job job) {
+  auto written = co_await run_blocking(std::move(job));
+  if (!written) co_return make_unexpected(written.error().text());
+  if (!*written) co_return make_unexpected(written->error().message());
+  co_return ScanItemEnd::Finished;
+}
+
+asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::shared_ptr<ImageEncoder>& encoder,
+                                 const TagCandidate& candidate) {
+  const Library& library = *request.library;
+  const std::string path = library_path_resolve(request.runner.root, candidate.path).string();
+  auto job = [loader = request.loader, encoder, path] { return tag_thumbnail(*loader, path, *encoder); };
+  std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
+  auto outcome = co_await compute_run_on(*pool, std::move(job));
+  if (!outcome) co_return make_unexpected(TagIndexError{TagIndexError::Kind::Job, outcome.error().text(), {}}.message());
+  const Uuid id = candidate.id;
+  const std::vector<TagScore>* scores = std::get_if<std::vector<TagScore>>(&*outcome);
+  const TagDecodeFailed* failed = std::get_if<TagDecodeFailed>(&*outcome);
+  if (scores != nullptr) {
+    co_return co_await stored([&library, id, scores] { return tag_result_store(library.pool, id, *scores); });
+  }
+  if (failed != nullptr) {
+    if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
+    log_warn("quillory::tag", "[tag] could not read thumbnail",
+             {LogField{"asset", id.to_string()}, LogField{"err", failed->reason}});
+    co_return co_await stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::DecodeFailed); });
+  }
+  const std::string error = std::get<TagEncodeFailed>(*outcome).reason;
+  log_warn("quillory::tag", "[tag] encoding failed", {LogField{"asset", id.to_string()}, LogField{"err", error}});
+  co_return co_await stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::ProcessingFailed); });
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest request, ScanEvents events) {
+  std::shared_ptr<ImageEncoder> encoder = request.encoder;
+  if (!encoder) {
+    auto cached = co_await tag_encoder_cache().get_or_load(scan_session_threading(), tag_encoder_build);
+    if (!cached) co_return make_unexpected(std::move(cached.error()));
+    encoder = std::move(*cached);
+  }
+  co_await derived_ingest_before_job(request.library, DerivedKind::Tags);
+  const TagScanRequest& held = request;
+  ScanSteps<TagCandidate> steps;
+  steps.count = [&held]() -> Result<std::uint32_t, std::string> {
+    auto count = tag_pending_count(held.library->pool, held.since);
+    if (!count) return make_unexpected(count.error().message());
+    return *count;
+  };
+  steps.batch = [&held](std::uint32_t limit) -> Result<std::vector<TagCandidate>, std::string> {
+    auto batch = tag_pending_batch(held.library->pool, limit, held.since);
+    if (!batch) return make_unexpected(batch.error().message());
+    return std::move(*batch);
+  };
+  steps.item = [&held, encoder](const TagCandidate& candidate, std::int64_t) { return tag_one(held, encoder, candidate); };
+  steps.after_batch = [&held]() { return derived_export_after_pass(held.library, DerivedKind::Tags); };
+  co_return co_await scan_pass_run<TagCandidate>(request.runner, request.cancel, events, std::move(steps));
+}
+
+}  // namespace quillory

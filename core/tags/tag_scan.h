@@ -1,0 +1,32 @@
+#pragma once
+// The tag scan over a library: other computers' labels taken over first, then the pending
+// photos, live photos and videos tagged from their 512-pixel thumbnails in batches of 32, oldest
+// import first, each on the background compute pool, and the pass's labels exported after each
+// batch.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/result.h"
+#include "core/compute/asio.h"
+#include "core/decode/image_loader.h"
+#include "core/jobs/cancel_flag.h"
+#include "core/library/library.h"
+#include "core/scan/scan_pass.h"
+#include "core/tags/image_encoder.h"
+
+namespace quillory {
+
+struct TagScanRequest {
+  std::shared_ptr<Library> library;
+  ScanRunner runner;
+  CancelFlag cancel;
+  std::optional<std::int64_t> since;
+  std::shared_ptr<ImageEncoder> encoder;  // none: the encoder cache
+  std::shared_ptr<const ImageLoader> loader = std::make_shared<ModelImageLoader>();
+};
+
+asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest request, ScanEvents events);
+
+}  // namespace quillory
