@@ -3,6 +3,7 @@
 #include "app/commands/ml_job_runner.h"
 #include "app/state/library_state.h"
 #include "core/compute/task.h"
+#include "core/derived/ml_pass.h"
 #include "core/faces/face_scan_job.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/library/library.h"
@@ -42,6 +43,10 @@ QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
                                          std::shared_ptr<const BackgroundActivity> activity, CancelFlag cancel) {
+  // Results other computers published for pending photos are taken over before anything is
+  // counted or seeded; a failure is logged there and the pass goes on.
+  asio::awaitable<void> ingesting = derived_ingest_before_job(library, DerivedKind::Faces);
+  co_await std::move(ingesting);
   auto clusterer = std::make_shared<faces::SharedClusterer>();
   asio::awaitable<Result<std::vector<faces::Clusterer::Anchor>, std::string>> seeding = seed_anchors(library->pool);
   auto anchors = co_await std::move(seeding);
@@ -60,6 +65,7 @@ asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
                                  faces::face_embedder((*runners)->embedder),
                                  std::make_shared<faces::FileFaceImageLoader>()};
   faces::FaceScanOptions options = faces::scan_runner_new_faces(library, std::move(activity));
+  options.after_batch = [library]() { return derived_export_after_pass(library, DerivedKind::Faces); };
   asio::awaitable<Result<std::uint32_t, faces::FaceError>> scanning =
       faces::face_scan_job(std::move(options), library, std::move(context), std::move(clusterer), std::move(cancel));
   auto scanned = co_await std::move(scanning);

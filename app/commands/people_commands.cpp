@@ -8,6 +8,7 @@
 #include "app/state/library_state.h"
 #include "core/albums/album_ids.h"
 #include "core/compute/task.h"
+#include "core/derived/generation.h"
 #include "core/face_crops/crop_backfill.h"
 #include "core/faces/face_rescan.h"
 #include "core/faces/face_scan_rows.h"
@@ -34,6 +35,13 @@ FacePassPreparation blocking_preparation(Preparation work) {
     if (!ran) co_return make_unexpected(ran.error().message);
     co_return std::move(*ran);
   };
+}
+
+// The other computers follow the rescan through the new generation, and no faces results of
+// this computer count as published any more.
+Status<std::string> new_faces_generation(const Library& library) {
+  if (auto started = faces_generation_start_new(library); !started) return make_unexpected(started.error().message());
+  return {};
 }
 
 asio::awaitable<CommandOutcome> face_pass_command(CommandCall call, FacePassPreparation prepare) {
@@ -119,13 +127,15 @@ asio::awaitable<CommandOutcome> people_scan_run(CommandCall call) {
 
 asio::awaitable<CommandOutcome> people_rescan(CommandCall call) {
   return face_pass_command(std::move(call), blocking_preparation([](const Library& library) -> Status<std::string> {
-    return faces::face_rescan_keep_prepare(library.pool);
+    if (auto prepared = faces::face_rescan_keep_prepare(library.pool); !prepared) return prepared;
+    return new_faces_generation(library);
   }));
 }
 
 asio::awaitable<CommandOutcome> people_rescan_full(CommandCall call) {
   return face_pass_command(std::move(call), blocking_preparation([](const Library& library) -> Status<std::string> {
-    return faces::face_rescan_full_prepare(library);
+    if (auto prepared = faces::face_rescan_full_prepare(library); !prepared) return prepared;
+    return new_faces_generation(library);
   }));
 }
 

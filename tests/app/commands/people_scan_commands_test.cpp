@@ -10,6 +10,7 @@
 #include "core/compute/task.h"
 #include "core/jobs/background_slot.h"
 #include "core/library/library.h"
+#include "core/library/library_settings.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/page_calls.h"
@@ -137,8 +138,11 @@ TEST_F(PeopleScanCommands, ARescanKeepsAFacePerPersonAndTheRestJoinsThemAgain) {
   ASSERT_EQ(page->ok("people_scan_run"), 3);
   const std::vector<std::string> people = rows("SELECT id FROM people ORDER BY id");
   ASSERT_EQ(people.size(), 2u);
+  EXPECT_FALSE(library_setting_get(*state->current_library(), "faces_generation").has_value());
   // One light face goes and its photo is analysed again; its new face joins the kept person.
   EXPECT_EQ(page->ok("people_rescan"), 1);
+  const std::optional<Json> generation = library_setting_get(*state->current_library(), "faces_generation");
+  ASSERT_TRUE(generation.has_value());
   EXPECT_EQ(rows("SELECT id FROM people ORDER BY id"), people);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE person_id IS NOT NULL"), std::vector<std::string>{"3"});
   EXPECT_EQ(rows("SELECT COUNT(*) FROM people WHERE cover_face_id IS NOT NULL"), std::vector<std::string>{"2"});
@@ -153,6 +157,7 @@ TEST_F(PeopleScanCommands, AFullRescanJournalsTheDeletionOfNamedPeopleAndStartsO
   const std::string named = rows("SELECT id FROM people ORDER BY id").at(0);
   sql("INSERT INTO sync_field_clock (entity, field, hlc) VALUES ('person:" + named + "', 'person_name', '1')");
   EXPECT_EQ(page->ok("people_rescan_full"), 2);
+  EXPECT_TRUE(library_setting_get(*state->current_library(), "faces_generation").has_value());
   EXPECT_EQ(rows("SELECT deleted || retired FROM people WHERE id = '" + named + "'"), std::vector<std::string>{"11"});
   EXPECT_EQ(rows("SELECT COUNT(*) FROM sync_outbox WHERE op_json LIKE '%person_deleted%'"), std::vector<std::string>{"1"});
   EXPECT_EQ(rows("SELECT COUNT(*) FROM faces f JOIN people p ON p.id = f.person_id WHERE p.retired = 0"),
