@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseDe from './browse/de';
 import viewing from './viewing/de';
 import editing from './editing/de';
+import places from './places/de';
 import people from './people/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
@@ -206,12 +207,15 @@ const de: Catalogue = {
   },
   settings: {
     language: 'Sprache',
-    backToLibrary: 'Zurück zur Mediathek'
+    backToLibrary: 'Zurück zur Mediathek',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseDe.toast, ...viewing.toast },
   albums: { ...browseDe.albums, ...viewing.albums }
 };

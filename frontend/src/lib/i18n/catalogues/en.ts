@@ -5,6 +5,7 @@
 import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
+import places from './places/en';
 import people from './people/en';
 
 const moveLeft = 'Move selection left';
@@ -205,12 +206,15 @@ const en = {
   },
   settings: {
     language: 'Language',
-    backToLibrary: 'Back to library'
+    backToLibrary: 'Back to library',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseEn.toast, ...viewing.toast },
   albums: { ...browseEn.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 import editing from './editing/fr';
+import places from './places/fr';
 import people from './people/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
@@ -207,12 +208,15 @@ const fr: Catalogue = {
   },
   settings: {
     language: 'Langue',
-    backToLibrary: 'Retour à la photothèque'
+    backToLibrary: 'Retour à la photothèque',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseFr.toast, ...viewing.toast },
   albums: { ...browseFr.albums, ...viewing.albums }
 };

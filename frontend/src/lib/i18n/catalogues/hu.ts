@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 import editing from './editing/hu';
+import places from './places/hu';
 import people from './people/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
@@ -206,12 +207,15 @@ const hu: Catalogue = {
   },
   settings: {
     language: 'Nyelv',
-    backToLibrary: 'Vissza a fotótárhoz'
+    backToLibrary: 'Vissza a fotótárhoz',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseHu.toast, ...viewing.toast },
   albums: { ...browseHu.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseIt from './browse/it';
 import viewing from './viewing/it';
 import editing from './editing/it';
+import places from './places/it';
 import people from './people/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
@@ -206,12 +207,15 @@ const it: Catalogue = {
   },
   settings: {
     language: 'Lingua',
-    backToLibrary: 'Torna alla libreria'
+    backToLibrary: 'Torna alla libreria',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseIt.toast, ...viewing.toast },
   albums: { ...browseIt.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 import editing from './editing/ja';
+import places from './places/ja';
 import people from './people/ja';
 
 const moveLeft = '選択を左へ移動';
@@ -204,12 +205,15 @@ const ja: Catalogue = {
   },
   settings: {
     language: '言語',
-    backToLibrary: 'ライブラリに戻る'
+    backToLibrary: 'ライブラリに戻る',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseJa.toast, ...viewing.toast },
   albums: { ...browseJa.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 import editing from './editing/ru';
+import places from './places/ru';
 import people from './people/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
@@ -206,12 +207,15 @@ const ru: Catalogue = {
   },
   settings: {
     language: 'Язык',
-    backToLibrary: 'Назад к медиатеке'
+    backToLibrary: 'Назад к медиатеке',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseRu.toast, ...viewing.toast },
   albums: { ...browseRu.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 import editing from './editing/zh';
+import places from './places/zh';
 import people from './people/zh';
 
 const moveLeft = '向左移动所选项';
@@ -201,12 +202,15 @@ const zh: Catalogue = {
   },
   settings: {
     language: '语言',
-    backToLibrary: '返回图库'
+    backToLibrary: '返回图库',
+    ...places.settings
   },
+  map: places.map,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseZh.toast, ...viewing.toast },
   albums: { ...browseZh.albums, ...viewing.albums }
 };
