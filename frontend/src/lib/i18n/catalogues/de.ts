@@ -3,6 +3,7 @@ import browseDe from './browse/de';
 import viewing from './viewing/de';
 import editing from './editing/de';
 import people from './people/de';
+import settingsPart from './settings/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -204,10 +205,9 @@ const de: Catalogue = {
     },
     offlineBanner: 'Ordner der Mediathek nicht erreichbar. Änderungen bleiben auf diesem Computer.'
   },
-  settings: {
-    language: 'Sprache',
-    backToLibrary: 'Zurück zur Mediathek'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

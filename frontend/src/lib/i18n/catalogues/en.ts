@@ -6,6 +6,7 @@ import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
 import people from './people/en';
+import settingsPart from './settings/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -203,10 +204,9 @@ const en = {
     },
     offlineBanner: 'Library folder unreachable. Changes stay on this computer.'
   },
-  settings: {
-    language: 'Language',
-    backToLibrary: 'Back to library'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

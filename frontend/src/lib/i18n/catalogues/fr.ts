@@ -3,6 +3,7 @@ import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 import editing from './editing/fr';
 import people from './people/fr';
+import settingsPart from './settings/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -205,10 +206,9 @@ const fr: Catalogue = {
     },
     offlineBanner: 'Dossier de la photothèque inaccessible. Les modifications restent sur cet ordinateur.'
   },
-  settings: {
-    language: 'Langue',
-    backToLibrary: 'Retour à la photothèque'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

@@ -3,6 +3,7 @@ import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 import editing from './editing/hu';
 import people from './people/hu';
+import settingsPart from './settings/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -204,10 +205,9 @@ const hu: Catalogue = {
     },
     offlineBanner: 'A fotótár mappája nem érhető el. A módosítások ezen a számítógépen maradnak.'
   },
-  settings: {
-    language: 'Nyelv',
-    backToLibrary: 'Vissza a fotótárhoz'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

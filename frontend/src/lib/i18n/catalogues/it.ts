@@ -3,6 +3,7 @@ import browseIt from './browse/it';
 import viewing from './viewing/it';
 import editing from './editing/it';
 import people from './people/it';
+import settingsPart from './settings/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -204,10 +205,9 @@ const it: Catalogue = {
     },
     offlineBanner: 'Cartella della libreria non raggiungibile. Le modifiche restano su questo computer.'
   },
-  settings: {
-    language: 'Lingua',
-    backToLibrary: 'Torna alla libreria'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

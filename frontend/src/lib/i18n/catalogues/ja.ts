@@ -3,6 +3,7 @@ import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 import editing from './editing/ja';
 import people from './people/ja';
+import settingsPart from './settings/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -202,10 +203,9 @@ const ja: Catalogue = {
     },
     offlineBanner: 'ライブラリのフォルダにアクセスできません。変更はこのコンピュータに保存されます。'
   },
-  settings: {
-    language: '言語',
-    backToLibrary: 'ライブラリに戻る'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

@@ -3,6 +3,7 @@ import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 import editing from './editing/ru';
 import people from './people/ru';
+import settingsPart from './settings/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -204,10 +205,9 @@ const ru: Catalogue = {
     },
     offlineBanner: 'Папка медиатеки недоступна. Изменения остаются на этом компьютере.'
   },
-  settings: {
-    language: 'Язык',
-    backToLibrary: 'Назад к медиатеке'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

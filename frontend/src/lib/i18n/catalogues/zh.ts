@@ -3,6 +3,7 @@ import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 import editing from './editing/zh';
 import people from './people/zh';
+import settingsPart from './settings/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -199,10 +200,9 @@ const zh: Catalogue = {
     },
     offlineBanner: '无法访问图库文件夹。更改将保留在这台电脑上。'
   },
-  settings: {
-    language: '语言',
-    backToLibrary: '返回图库'
-  },
+  settings: settingsPart.settings,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
