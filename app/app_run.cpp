@@ -12,6 +12,8 @@
 
 #include "app/boot/boot_state.h"
 #include "app/boot/boot_watchdog.h"
+#include "app/commands/map_commands.h"
+#include "app/commands/map_state.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
@@ -115,7 +117,9 @@ void app_run(int argc, char** argv) {
   std::shared_ptr<LibraryState> state = library_state_build();
   // The boot steps act on the window host that is installed below; a quit ends the main loop.
   auto boot = std::make_shared<BootState>(nullptr, [] { shell::main_loop_quit(); });
-  managed_states_register(ManagedStates{state, boot, nullptr, std::make_shared<VideoProxyBuilds>()});
+  // The map stores themselves open on the first map command.
+  auto map = std::make_shared<MapState>(map_store_paths(), MapStoresOptions{map_upstream_base(), {}, kMapCacheCapacityBytes});
+  managed_states_register(ManagedStates{state, boot, map, std::make_shared<VideoProxyBuilds>()});
 
   if (!options.headless && !gtk_init_check(&argc, &argv)) {
     std::fputs("quillory: no display could be opened, running headless\n", stderr);
@@ -128,6 +132,7 @@ void app_run(int argc, char** argv) {
   if (!server) panic("error while building Quillory: " + server.error());
   shell::shell_events_attach(server->get());
   thumb_scheme_register(state);
+  map_scheme_register(map);
 
   if (options.headless) {
     shell::window_host_install(std::make_unique<shell::HeadlessWindowHost>(options.print_window_events));

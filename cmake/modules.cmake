@@ -117,6 +117,7 @@ quillory_module(core/import DEPENDS library oplog query albums hash exif quickti
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute editor LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
+quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
 quillory_module(core/derived DEPENDS library oplog people fts query media_types)
 quillory_module(core/scan DEPENDS base db compute jobs library)
 quillory_module(core/tags DEPENDS library search decode mlrt scan derived)
@@ -136,7 +137,7 @@ quillory_module(core/faces DEPENDS library people oplog decode exif mlrt)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor derived)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)
-quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces ocr tags actions
+quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces ocr tags map actions
   face_crops people_catalog
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -99,7 +99,11 @@ Result<ModelSet, ModelStoreError> subject_model_set() {
 std::optional<ModelSet> map_pack_model_set() {
   auto base = per_user_folder();
   if (!base) return std::nullopt;
-  ModelSet set{*base / "map", {}, std::nullopt};
+  return map_pack_model_set_in(*base / "map");
+}
+
+ModelSet map_pack_model_set_in(std::filesystem::path dir) {
+  ModelSet set{std::move(dir), {}, std::nullopt};
   model_spec_insert(set.specs, catalogued("world-basemap.sqlite", "/map/world-basemap-2026.10/world-basemap.sqlite",
                                           62'689'280));
   return set;

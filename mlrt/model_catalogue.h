@@ -55,6 +55,8 @@ Result<ModelSet, ModelStoreError> tag_model_set();
 Result<ModelSet, ModelStoreError> subject_model_set();
 // None when the per-user folder cannot be resolved.
 std::optional<ModelSet> map_pack_model_set();
+// The same set with its file in `dir`, for a stand-in folder.
+ModelSet map_pack_model_set_in(std::filesystem::path dir);
 
 // The address actually requested for a catalogued address: QUILLORY_MODELS_URL (trailing
 // slashes dropped) in place of the built-in base; addresses elsewhere are left alone.

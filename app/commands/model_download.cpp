@@ -28,11 +28,11 @@ class DownloadForwarder {
   std::atomic<bool> gone_{false};
 };
 
-std::string error_text(const DownloadError& error) {
+}  // namespace
+
+std::string download_error_text(const DownloadError& error) {
   return json_write_compact(download_error_to_json(Status<DownloadError>(make_unexpected(error))));
 }
-
-}  // namespace
 
 Json download_error_to_json(const Status<DownloadError>& outcome) {
   if (outcome) return Json(nullptr);
@@ -43,22 +43,30 @@ Json download_error_to_json(const Status<DownloadError>& outcome) {
 
 QUILLORY_ASIO_FRAMES_BEGIN
 
+asio::awaitable<Status<DownloadError>> model_set_download(LibraryState& state, std::shared_ptr<shell::Channel> channel,
+                                                          std::shared_ptr<const ModelSet> set) {
+  auto forwarder = std::make_shared<DownloadForwarder>(std::move(channel));
+  CancelFlag cancel = state.cancel_flag_take(JobKind::ModelDownload);
+  auto job = [set, forwarder, cancel] {
+    return download_model_set(*set, [&](const DownloadEvent& event) { (*forwarder)(event); }, *cancel);
+  };
+  auto ran = co_await run_blocking(std::move(job));
+  if (!ran) co_return make_unexpected(DownloadError{"", ran.error().text(), DownloadFailureCode::Disk});
+  co_return std::move(*ran);
+}
+
 asio::awaitable<CommandOutcome> model_download_run(CommandCall call, ModelSetBuilder build_set) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) co_return make_unexpected(state.error());
-  auto set = std::make_shared<Result<ModelSet, ModelStoreError>>(build_set());
-  if (!*set) {
-    co_return make_unexpected(error_text(
-        DownloadError{"", "could not resolve the models directory: " + set->error().message(), DownloadFailureCode::Disk}));
+  Result<ModelSet, ModelStoreError> set = build_set();
+  if (!set) {
+    co_return make_unexpected(download_error_text(
+        DownloadError{"", "could not resolve the models directory: " + set.error().message(), DownloadFailureCode::Disk}));
   }
-  auto forwarder = std::make_shared<DownloadForwarder>(call.args.channel("onEvent"));
-  CancelFlag cancel = (*state)->cancel_flag_take(JobKind::ModelDownload);
-  auto job = [set, forwarder, cancel] {
-    return download_model_set(**set, [&](const DownloadEvent& event) { (*forwarder)(event); }, *cancel);
-  };
-  auto ran = co_await run_blocking(std::move(job));
-  if (!ran) co_return make_unexpected(error_text(DownloadError{"", ran.error().text(), DownloadFailureCode::Disk}));
-  if (!*ran) co_return make_unexpected(error_text(ran->error()));
+  auto shared = std::make_shared<const ModelSet>(std::move(*set));
+  std::shared_ptr<shell::Channel> channel = call.args.channel("onEvent");
+  Status<DownloadError> done = co_await model_set_download(**state, std::move(channel), std::move(shared));
+  if (!done) co_return make_unexpected(download_error_text(done.error()));
   co_return Json(nullptr);
 }
 

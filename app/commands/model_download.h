@@ -10,8 +10,18 @@
 
 namespace quillory {
 
+class LibraryState;
+
 // {"code","file","message"} for an error; null for success.
 Json download_error_to_json(const Status<DownloadError>& outcome);
+// The compact JSON text of the error's object, as a command fails with it.
+std::string download_error_text(const DownloadError& error);
+
+// Downloads `set` on a blocking thread with the model_download cancel flag of `state` (cleared
+// first) and every message forwarded to `channel`; when it returns, every message has been
+// handed to the channel.
+asio::awaitable<Status<DownloadError>> model_set_download(LibraryState& state, std::shared_ptr<shell::Channel> channel,
+                                                          std::shared_ptr<const ModelSet> set);
 
 using ModelSetBuilder = std::function<Result<ModelSet, ModelStoreError>()>;
 

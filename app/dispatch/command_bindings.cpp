@@ -18,6 +18,7 @@
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
+#include "app/commands/map_commands.h"
 #include "app/commands/ocr_commands.h"
 #include "app/commands/ocr_scan_commands.h"
 #include "app/commands/people_commands.h"
@@ -159,6 +160,10 @@ constexpr CommandBinding kBindings[] = {
     {"subject_mask", nullptr, subject_mask},
     {"subject_cutout_copy", nullptr, subject_cutout_copy},
     {"subject_cutout_export", nullptr, subject_cutout_export},
+    {"map_resource", nullptr, map_resource},
+    {"map_storage_status", nullptr, map_storage_status},
+    {"map_cache_clear", nullptr, map_cache_clear},
+    {"map_pack_download", nullptr, map_pack_download},
 };
 
 struct BindingIndex {

@@ -1,6 +1,7 @@
 #include "app/dispatch/unavailable_commands.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quillory {
 
@@ -9,13 +10,8 @@ namespace {
 // The commands whose owning subsystem is not built yet, by the area module that will hold
 // them. They are recognised, their arguments are read, and they answer that they are not
 // available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
-constexpr std::string_view kUnavailable[] = {
-    // Map (app/commands/map_commands)
-    "map_resource",
-    "map_storage_status",
-    "map_cache_clear",
-    "map_pack_download",
-};
+// Every subsystem is built now, so the list is empty.
+constexpr std::array<std::string_view, 0> kUnavailable{};
 
 }  // namespace
 

@@ -20,6 +20,11 @@ DbError closed_error() { return DbError::from_sqlite(SQLITE_MISUSE, "the connect
 }  // namespace
 
 Result<Connection, DbError> Connection::open(const ConnectionSettings& settings) {
+  if (settings.untrusted_read_only) {
+    auto connection = open_untrusted(settings.file);
+    if (connection) sqlite3_busy_timeout(connection->handle(), static_cast<int>(settings.busy_timeout.count()));
+    return connection;
+  }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (settings.create_if_missing) flags |= SQLITE_OPEN_CREATE;
   sqlite3* raw = nullptr;

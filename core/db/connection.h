@@ -22,6 +22,9 @@ struct ConnectionSettings {
   JournalMode journal_mode = JournalMode::Wal;
   bool foreign_keys = true;
   std::chrono::milliseconds busy_timeout{5000};
+  // Opened as open_untrusted does (read-only, immutable, schema distrusted); the creation,
+  // journal and foreign-key settings above are then not applied.
+  bool untrusted_read_only = false;
 };
 
 class Connection {

@@ -112,17 +112,13 @@ test('a command the dispatcher answers resolves through the command client', asy
   await page.context().close();
 });
 
-test('an unavailable and an unknown command reject with their texts', async () => {
+test('an unknown command rejects with its text', async () => {
   const page = await openPage(pages.main);
   const failures = await page.evaluate(async () => {
     const reason = (promise) => promise.then(() => 'resolved', (error) => error);
-    return [
-      await reason(window.quilloryIpc.invoke('map_storage_status')),
-      await reason(window.quilloryIpc.invoke('no_such_command'))
-    ];
+    return [await reason(window.quilloryIpc.invoke('no_such_command'))];
   });
-  assert.equal(failures[0], 'map_storage_status is not available in this build');
-  assert.equal(failures[1], 'command no_such_command not found');
+  assert.equal(failures[0], 'command no_such_command not found');
   await page.context().close();
 });
 

@@ -175,7 +175,8 @@ export function rowTitle(row: Pick<ActivityRow, 'kind' | 'state'>, t: Translate)
   return t(`activity.title.${row.kind}.${form}`);
 }
 
-function sizeText(bytes: number, t: Translate): string {
+/** Whole megabytes, or gigabytes with one decimal from 10⁹ bytes. */
+export function sizeText(bytes: number, t: Translate): string {
   if (bytes >= 1e9) return t('progress.gigabytes', { value: Math.round(bytes / 1e8) / 10 });
   return t('progress.megabytes', { value: Math.round(bytes / 1e6) });
 }

@@ -297,8 +297,19 @@ export type CropBackfillEvent = JsonRecord;
 
 // Models, scans, text recognition and the map
 
-export type DownloadEvent = JsonRecord;
+export type DownloadFailureCode = 'network' | 'checksum' | 'disk' | 'cancelled';
+export type DownloadEvent =
+  | { type: 'started'; files: number; total_bytes: number }
+  | { type: 'progress'; file: string; downloaded_bytes: number; total_bytes: number }
+  | { type: 'file_done'; file: string; skipped: boolean }
+  | { type: 'failed'; file: string; code: DownloadFailureCode; message: string }
+  | { type: 'finished' };
 export type ScanEvent = JsonRecord;
 export type OcrPack = 'latin' | 'cjk' | 'cyrillic';
 export type OcrResult = JsonRecord;
-export type MapStorageStatus = JsonRecord;
+export interface MapStorageStatus {
+  pack_installed: boolean;
+  pack_size_bytes: number;
+  cache_bytes: number;
+  cache_capacity_bytes: number;
+}

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseDe from './browse/de';
 import viewing from './viewing/de';
 import editing from './editing/de';
+import places from './places/de';
 import people from './people/de';
 import settingsPart from './settings/de';
 
@@ -205,13 +206,19 @@ const de: Catalogue = {
     },
     offlineBanner: 'Ordner der Mediathek nicht erreichbar. Änderungen bleiben auf diesem Computer.'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseDe.toast, ...viewing.toast },
   albums: { ...browseDe.albums, ...viewing.albums }
 };

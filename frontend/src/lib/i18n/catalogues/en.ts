@@ -5,6 +5,7 @@
 import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
+import places from './places/en';
 import people from './people/en';
 import settingsPart from './settings/en';
 
@@ -204,13 +205,19 @@ const en = {
     },
     offlineBanner: 'Library folder unreachable. Changes stay on this computer.'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseEn.toast, ...viewing.toast },
   albums: { ...browseEn.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseFr from './browse/fr';
 import viewing from './viewing/fr';
 import editing from './editing/fr';
+import places from './places/fr';
 import people from './people/fr';
 import settingsPart from './settings/fr';
 
@@ -206,13 +207,19 @@ const fr: Catalogue = {
     },
     offlineBanner: 'Dossier de la photothèque inaccessible. Les modifications restent sur cet ordinateur.'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseFr.toast, ...viewing.toast },
   albums: { ...browseFr.albums, ...viewing.albums }
 };

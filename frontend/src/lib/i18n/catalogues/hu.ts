@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseHu from './browse/hu';
 import viewing from './viewing/hu';
 import editing from './editing/hu';
+import places from './places/hu';
 import people from './people/hu';
 import settingsPart from './settings/hu';
 
@@ -205,13 +206,19 @@ const hu: Catalogue = {
     },
     offlineBanner: 'A fotótár mappája nem érhető el. A módosítások ezen a számítógépen maradnak.'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseHu.toast, ...viewing.toast },
   albums: { ...browseHu.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseIt from './browse/it';
 import viewing from './viewing/it';
 import editing from './editing/it';
+import places from './places/it';
 import people from './people/it';
 import settingsPart from './settings/it';
 
@@ -205,13 +206,19 @@ const it: Catalogue = {
     },
     offlineBanner: 'Cartella della libreria non raggiungibile. Le modifiche restano su questo computer.'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseIt.toast, ...viewing.toast },
   albums: { ...browseIt.albums, ...viewing.albums }
 };

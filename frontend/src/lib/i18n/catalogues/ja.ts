@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseJa from './browse/ja';
 import viewing from './viewing/ja';
 import editing from './editing/ja';
+import places from './places/ja';
 import people from './people/ja';
 import settingsPart from './settings/ja';
 
@@ -203,13 +204,19 @@ const ja: Catalogue = {
     },
     offlineBanner: 'ライブラリのフォルダにアクセスできません。変更はこのコンピュータに保存されます。'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseJa.toast, ...viewing.toast },
   albums: { ...browseJa.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseRu from './browse/ru';
 import viewing from './viewing/ru';
 import editing from './editing/ru';
+import places from './places/ru';
 import people from './people/ru';
 import settingsPart from './settings/ru';
 
@@ -205,13 +206,19 @@ const ru: Catalogue = {
     },
     offlineBanner: 'Папка медиатеки недоступна. Изменения остаются на этом компьютере.'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseRu.toast, ...viewing.toast },
   albums: { ...browseRu.albums, ...viewing.albums }
 };

@@ -2,6 +2,7 @@ import type { Catalogue } from './types';
 import browseZh from './browse/zh';
 import viewing from './viewing/zh';
 import editing from './editing/zh';
+import places from './places/zh';
 import people from './people/zh';
 import settingsPart from './settings/zh';
 
@@ -200,13 +201,19 @@ const zh: Catalogue = {
     },
     offlineBanner: '无法访问图库文件夹。更改将保留在这台电脑上。'
   },
-  settings: settingsPart.settings,
+  settings: {
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
+  },
+  map: places.map,
   liveText: settingsPart.liveText,
   scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,
   // Sections both halves write to.
+  people: { ...people.people, ...places.people },
   toast: { ...browseZh.toast, ...viewing.toast },
   albums: { ...browseZh.albums, ...viewing.albums }
 };

@@ -10,7 +10,6 @@ const de: SettingsCatalogue = {
     storageHeading: 'Speicher',
     performanceHeading: 'Leistung',
     language: 'Sprache',
-    mapHeading: 'Karte',
     liveTextHeading: 'Live Text',
     scenesHeading: 'Szenen und Objekte',
     privacyHeading: 'Datenschutz',
@@ -21,7 +20,6 @@ const de: SettingsCatalogue = {
       performance: 'Wie viel dieses Computers Quillory für KI und Importe nutzt. Eine Änderung gilt ab dem nächsten Scan oder Import.',
       language: 'Die Sprache der App. Deine Fotos und die Namen, die du Personen gibst, werden nie übersetzt.',
       theme: 'Dem System folgen oder selbst wählen.',
-      map: 'Eine Weltkarte auf diesem Computer behalten, für die Zeit ohne Internet.',
       privacy: 'Was diesen Computer verlässt, und nur, wenn du es willst.',
       updates: 'Bei jedem Start fragt Quillory seinen Update-Dienst nach der neuesten Versionsnummer. Nichts über dich oder deine Fotos wird gesendet.'
     },

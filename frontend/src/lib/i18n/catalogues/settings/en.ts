@@ -10,7 +10,6 @@ const en = {
     storageHeading: 'Storage',
     performanceHeading: 'Performance',
     language: 'Language',
-    mapHeading: 'Map',
     liveTextHeading: 'Live Text',
     scenesHeading: 'Scenes and objects',
     privacyHeading: 'Privacy',
@@ -21,7 +20,6 @@ const en = {
       performance: 'How much of this computer Quillory uses for AI and imports. A change applies to the next scan or import.',
       language: 'The language the app speaks. Your photos and the names you give people are never translated.',
       theme: 'Follow the system, or pick one.',
-      map: 'Keep a world map on this computer for when you’re offline.',
       privacy: 'What leaves this computer, and only if you say so.',
       updates: 'At every start Quillory asks its update service for the newest version number. Nothing about you or your photos is sent.'
     },

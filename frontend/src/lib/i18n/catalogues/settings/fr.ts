@@ -10,7 +10,6 @@ const fr: SettingsCatalogue = {
     storageHeading: 'Stockage',
     performanceHeading: 'Performances',
     language: 'Langue',
-    mapHeading: 'Carte',
     liveTextHeading: 'Texte en direct',
     scenesHeading: 'Scènes et objets',
     privacyHeading: 'Confidentialité',
@@ -21,7 +20,6 @@ const fr: SettingsCatalogue = {
       performance: 'La part de cet ordinateur que Quillory utilise pour l’IA et les imports. Un changement s’applique au prochain scan ou import.',
       language: 'La langue de l’app. Vos photos et les noms que vous donnez aux personnes ne sont jamais traduits.',
       theme: 'Suivre le système, ou choisir.',
-      map: 'Garder une carte du monde sur cet ordinateur pour les moments hors ligne.',
       privacy: 'Ce qui quitte cet ordinateur, et seulement si vous le voulez.',
       updates: 'À chaque démarrage, Quillory demande à son service de mises à jour le dernier numéro de version. Rien sur vous ni sur vos photos n’est envoyé.'
     },

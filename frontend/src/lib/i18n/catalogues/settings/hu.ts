@@ -10,7 +10,6 @@ const hu: SettingsCatalogue = {
     storageHeading: 'Tárhely',
     performanceHeading: 'Teljesítmény',
     language: 'Nyelv',
-    mapHeading: 'Térkép',
     liveTextHeading: 'Élő szöveg',
     scenesHeading: 'Jelenetek és tárgyak',
     privacyHeading: 'Adatvédelem',
@@ -21,7 +20,6 @@ const hu: SettingsCatalogue = {
       performance: 'Mennyit használ a Quillory ebből a számítógépből MI-re és importálásra. A változás a következő vizsgálattól vagy importálástól érvényes.',
       language: 'Az app nyelve. A fotóidat és a személyeknek adott neveket soha nem fordítja le.',
       theme: 'Kövesse a rendszert, vagy válassz egyet.',
-      map: 'Világtérkép ezen a számítógépen, arra az időre, amikor nincs internet.',
       privacy: 'Mi hagyja el ezt a számítógépet, és csak ha te is akarod.',
       updates: 'A Quillory minden indításkor megkérdezi a frissítési szolgáltatásától a legújabb verziószámot. Rólad és a fotóidról semmit sem küld.'
     },

@@ -10,7 +10,6 @@ const it: SettingsCatalogue = {
     storageHeading: 'Spazio',
     performanceHeading: 'Prestazioni',
     language: 'Lingua',
-    mapHeading: 'Mappa',
     liveTextHeading: 'Testo attivo',
     scenesHeading: 'Scene e oggetti',
     privacyHeading: 'Privacy',
@@ -21,7 +20,6 @@ const it: SettingsCatalogue = {
       performance: 'Quanto di questo computer Quillory usa per l’IA e le importazioni. Una modifica vale dalla prossima scansione o importazione.',
       language: 'La lingua dell’app. Le tue foto e i nomi che dai alle persone non vengono mai tradotti.',
       theme: 'Segui il sistema o scegline uno.',
-      map: 'Tieni una mappa del mondo su questo computer per quando sei offline.',
       privacy: 'Cosa lascia questo computer, e solo se lo vuoi tu.',
       updates: 'A ogni avvio Quillory chiede al suo servizio di aggiornamento il numero dell’ultima versione. Non viene inviato nulla su di te o sulle tue foto.'
     },

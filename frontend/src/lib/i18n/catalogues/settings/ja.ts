@@ -10,7 +10,6 @@ const ja: SettingsCatalogue = {
     storageHeading: 'ストレージ',
     performanceHeading: 'パフォーマンス',
     language: '言語',
-    mapHeading: 'マップ',
     liveTextHeading: 'テキスト認識表示',
     scenesHeading: 'シーンと被写体',
     privacyHeading: 'プライバシー',
@@ -21,7 +20,6 @@ const ja: SettingsCatalogue = {
       performance: 'Quillory が AI と読み込みにこのコンピュータをどれだけ使うか。変更は次のスキャンまたは読み込みから適用されます。',
       language: 'アプリの表示言語です。写真や人物に付けた名前は翻訳されません。',
       theme: 'システムに合わせるか、選んでください。',
-      map: 'オフラインのときのために、このコンピュータに世界地図を保存します。',
       privacy: 'このコンピュータから外に出るもの。許可した場合だけです。',
       updates: 'Quillory は起動するたびにアップデートサービスに最新のバージョン番号を問い合わせます。あなたや写真についての情報は送信されません。'
     },

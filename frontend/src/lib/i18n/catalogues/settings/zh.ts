@@ -10,7 +10,6 @@ const zh: SettingsCatalogue = {
     storageHeading: '存储',
     performanceHeading: '性能',
     language: '语言',
-    mapHeading: '地图',
     liveTextHeading: '实况文本',
     scenesHeading: '场景和物体',
     privacyHeading: '隐私',
@@ -21,7 +20,6 @@ const zh: SettingsCatalogue = {
       performance: 'Quillory 为 AI 和导入使用这台电脑的多少资源。更改从下一次扫描或导入开始生效。',
       language: '应用使用的语言。你的照片和你给人物起的名字永远不会被翻译。',
       theme: '跟随系统，或自行选择。',
-      map: '在这台电脑上保留一份世界地图，供离线时使用。',
       privacy: '哪些内容会离开这台电脑，且只在你同意时。',
       updates: 'Quillory 每次启动时都会向其更新服务询问最新版本号。不会发送任何关于你或你照片的信息。'
     },

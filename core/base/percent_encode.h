@@ -1,0 +1,12 @@
+#pragma once
+// The one writing of %XX escapes for paths placed in URLs.
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// Appends `bytes` to `out` with every byte outside the unreserved characters (letters, digits,
+// "-", ".", "_", "~") and "/" written as "%" and two upper-case hex digits.
+void percent_encode_path_append(std::string& out, std::string_view bytes);
+
+}  // namespace quillory

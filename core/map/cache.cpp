@@ -1,0 +1,118 @@
+#include "core/map/cache.h"
+
+#include <string>
+#include <utility>
+
+#include "core/db/transaction.h"
+
+namespace quillory {
+
+namespace {
+
+MapError storage(const db::DbError& error) { return MapError::storage(error.text()); }
+
+Result<std::int64_t, db::DbError> total_on(db::Connection& connection) {
+  Result<db::Statement, db::DbError> query = connection.prepare("SELECT COALESCE(SUM(size), 0) FROM resources");
+  if (!query) return make_unexpected(query.error());
+  Result<bool, db::DbError> row = query->step();
+  if (!row) return make_unexpected(row.error());
+  return *row ? query->column_int64(0) : 0;
+}
+
+Status<db::DbError> evict(db::Connection& connection, std::int64_t excess) {
+  std::vector<std::pair<std::string, std::int64_t>> rows;
+  {
+    Result<db::Statement, db::DbError> list = connection.prepare("SELECT key, size FROM resources ORDER BY used_at, key");
+    if (!list) return make_unexpected(list.error());
+    for (;;) {
+      Result<bool, db::DbError> row = list->step();
+      if (!row) return make_unexpected(row.error());
+      if (!*row) break;
+      rows.emplace_back(list->column_text(0), list->column_int64(1));
+    }
+  }
+  Result<db::Statement, db::DbError> remove = connection.prepare("DELETE FROM resources WHERE key = ?");
+  if (!remove) return make_unexpected(remove.error());
+  for (const auto& [key, size] : rows) {
+    if (excess <= 0) break;
+    remove->reset();
+    if (Status<db::DbError> bound = remove->bind_text(1, key); !bound) return bound;
+    if (Status<db::DbError> done = remove->run(); !done) return done;
+    excess -= size;
+  }
+  return {};
+}
+
+Status<db::DbError> store_on(db::Connection& connection, std::string_view key, std::span<const std::uint8_t> data,
+                             std::int64_t capacity) {
+  Result<db::Transaction, db::DbError> transaction = db::Transaction::begin(connection);
+  if (!transaction) return make_unexpected(transaction.error());
+  const std::int64_t now = map_now_ms();
+  {
+    Result<db::Statement, db::DbError> insert = connection.prepare(
+        "INSERT OR REPLACE INTO resources (key, data, size, stored_at, used_at)\n"
+        "             VALUES (?, ?, ?, ?, ?)");
+    if (!insert) return make_unexpected(insert.error());
+    for (Status<db::DbError> bound : {insert->bind_text(1, key), insert->bind_blob(2, data),
+                                      insert->bind_int64(3, static_cast<std::int64_t>(data.size())),
+                                      insert->bind_int64(4, now), insert->bind_int64(5, now)}) {
+      if (!bound) return bound;
+    }
+    if (Status<db::DbError> done = insert->run(); !done) return done;
+  }
+  Result<std::int64_t, db::DbError> total = total_on(connection);
+  if (!total) return make_unexpected(total.error());
+  if (*total > capacity) {
+    if (Status<db::DbError> evicted = evict(connection, *total - capacity); !evicted) return evicted;
+  }
+  return transaction->commit();
+}
+
+}  // namespace
+
+Result<std::optional<CachedResource>, MapError> map_cache_touch_get(const MapStores& stores, std::string_view key,
+                                                                    std::int64_t now_ms) {
+  Result<db::PooledConnection, db::DbError> connection = stores.cache().acquire();
+  if (!connection) return make_unexpected(storage(connection.error()));
+  Result<db::Statement, db::DbError> query =
+      (*connection)->prepare("UPDATE resources SET used_at = ? WHERE key = ? RETURNING data, stored_at");
+  if (!query) return make_unexpected(storage(query.error()));
+  for (Status<db::DbError> bound : {query->bind_int64(1, now_ms), query->bind_text(2, key)}) {
+    if (!bound) return make_unexpected(storage(bound.error()));
+  }
+  Result<bool, db::DbError> row = query->step();
+  if (!row) return make_unexpected(storage(row.error()));
+  if (!*row) return std::optional<CachedResource>();
+  CachedResource copy{query->column_blob(0), query->column_int64(1)};
+  // The statement is stepped to its end so that the update is complete before the connection
+  // goes back.
+  if (Status<db::DbError> done = query->run(); !done) return make_unexpected(storage(done.error()));
+  return std::optional<CachedResource>(std::move(copy));
+}
+
+Result<std::uint64_t, MapError> map_cache_total(const MapStores& stores) {
+  Result<db::PooledConnection, db::DbError> connection = stores.cache().acquire();
+  if (!connection) return make_unexpected(storage(connection.error()));
+  Result<std::int64_t, db::DbError> total = total_on(**connection);
+  if (!total) return make_unexpected(storage(total.error()));
+  return *total > 0 ? static_cast<std::uint64_t>(*total) : 0;
+}
+
+Status<MapError> map_cache_clear(const MapStores& stores) {
+  Result<db::PooledConnection, db::DbError> connection = stores.cache().acquire();
+  if (!connection) return make_unexpected(storage(connection.error()));
+  if (Status<db::DbError> done = (*connection)->execute("DELETE FROM resources"); !done) {
+    return make_unexpected(storage(done.error()));
+  }
+  return {};
+}
+
+Status<MapError> map_cache_store(const MapStores& stores, std::string_view key, std::span<const std::uint8_t> data) {
+  Result<db::PooledConnection, db::DbError> connection = stores.cache().acquire();
+  if (!connection) return make_unexpected(storage(connection.error()));
+  Status<db::DbError> stored = store_on(**connection, key, data, static_cast<std::int64_t>(stores.capacity_bytes()));
+  if (!stored) return make_unexpected(storage(stored.error()));
+  return {};
+}
+
+}  // namespace quillory

@@ -1,0 +1,127 @@
+#include "core/map/store.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "core/map/pack.h"
+#include "platform/dirs.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view kPackFile = "world-basemap.sqlite";
+
+constexpr std::string_view kCreateTable =
+    "CREATE TABLE IF NOT EXISTS resources (\n"
+    "        key TEXT PRIMARY KEY,\n"
+    "        data BLOB NOT NULL,\n"
+    "        size INTEGER NOT NULL,\n"
+    "        stored_at INTEGER NOT NULL,\n"
+    "        used_at INTEGER NOT NULL\n"
+    "    )";
+constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS resources_used_at ON resources (used_at)";
+
+std::filesystem::path temp_quillory() {
+  std::error_code error;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) temp = "/tmp";
+  return temp / "quillory";
+}
+
+std::string storage_text(std::string_view what) { return "map storage: " + std::string(what); }
+
+}  // namespace
+
+MapPaths map_store_paths() {
+  const std::optional<std::filesystem::path> local = platform::local_data_base_dir();
+  std::filesystem::path cache = (local ? *local / "quillory" : temp_quillory()) / "map-cache.sqlite";
+  std::optional<ModelSet> pack = map_pack_model_set();
+  if (!pack) pack = map_pack_model_set_in(temp_quillory() / "map");
+  return MapPaths{std::move(cache), std::move(*pack)};
+}
+
+std::filesystem::path map_pack_file(const MapPaths& paths) { return paths.pack.dir / kPackFile; }
+
+std::uint64_t map_pack_size_bytes(const MapPaths& paths) {
+  for (const ModelSpec& spec : paths.pack.specs) {
+    if (spec.file == kPackFile) return spec.size;
+  }
+  return 0;
+}
+
+MapStores::MapStores(std::string upstream_base, MapUpstream client, db::Pool cache, std::uint64_t capacity_bytes)
+    : upstream_base_(std::move(upstream_base)),
+      client_(std::move(client)),
+      cache_(std::move(cache)),
+      capacity_bytes_(capacity_bytes) {
+  while (!upstream_base_.empty() && upstream_base_.back() == '/') upstream_base_.pop_back();
+}
+
+std::optional<db::Pool> MapStores::pack() const {
+  std::shared_lock lock(pack_mutex_);
+  return pack_;
+}
+
+void MapStores::pack_replace(db::Pool pool) {
+  std::optional<db::Pool> previous;
+  {
+    std::unique_lock lock(pack_mutex_);
+    previous = std::exchange(pack_, std::move(pool));
+  }
+  // The previous pool closes once its last query lets it go, outside the lock.
+}
+
+std::int64_t MapStores::offline_until() const {
+  std::lock_guard lock(offline_mutex_);
+  return offline_until_;
+}
+
+void MapStores::offline_until_set(std::int64_t unix_ms) const {
+  std::lock_guard lock(offline_mutex_);
+  offline_until_ = unix_ms;
+}
+
+Result<db::Pool, db::DbError> map_store_open(const std::filesystem::path& file, bool writable) {
+  db::ConnectionSettings connection;
+  connection.file = file;
+  connection.busy_timeout = std::chrono::seconds(10);
+  connection.create_if_missing = writable;
+  connection.untrusted_read_only = !writable;
+  db::PoolSettings pool;
+  pool.max_connections = writable ? 1 : 4;
+  pool.acquire_timeout = std::chrono::seconds(30);
+  return db::Pool::open(std::move(connection), pool);
+}
+
+Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& paths, MapStoresOptions options) {
+  std::error_code error;
+  std::filesystem::create_directories(paths.cache_db.parent_path(), error);
+  if (error) return make_unexpected(storage_text(error.message()));
+  Result<db::Pool, db::DbError> cache = map_store_open(paths.cache_db, true);
+  if (!cache) return make_unexpected(storage_text(cache.error().text()));
+  {
+    Result<db::PooledConnection, db::DbError> connection = cache->acquire();
+    if (!connection) return make_unexpected(storage_text(connection.error().text()));
+    for (const std::string_view statement : {kCreateTable, kCreateIndex}) {
+      if (Status<db::DbError> done = (*connection)->execute(statement); !done) {
+        return make_unexpected(storage_text(done.error().text()));
+      }
+    }
+  }
+  Result<MapUpstream, std::string> client = MapUpstream::build(options.limits);
+  if (!client) return make_unexpected(client.error());
+  auto stores = std::make_shared<MapStores>(std::move(options.upstream_base), std::move(*client), std::move(*cache),
+                                            options.capacity_bytes);
+  const std::filesystem::path pack = map_pack_file(paths);
+  if (std::filesystem::is_regular_file(pack, error)) (void)map_pack_open(*stores, pack);
+  return stores;
+}
+
+std::int64_t map_now_ms() {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return now.count() < 0 ? 0 : now.count();
+}
+
+}  // namespace quillory

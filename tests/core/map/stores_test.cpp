@@ -1,0 +1,136 @@
+// The cache and pack databases: opening, the pack's checks, touching reads, eviction, status.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/map/cache.h"
+#include "core/map/pack.h"
+#include "core/map/status.h"
+#include "tests/core/map/map_fixture.h"
+#include "tests/support/captured_log.h"
+
+namespace quillory {
+namespace {
+
+using testing::MapFixture;
+using testing::bytes_of;
+using testing::gzipped;
+using testing::kDayMs;
+
+TEST(MapStores, TheFirstOpeningCreatesTheCacheAndALaterOneKeepsItsRows) {
+  MapFixture fixture;
+  {
+    auto stores = fixture.open();
+    ASSERT_TRUE(map_cache_store(*stores, "planet/1/2/3", gzipped("tile")));
+    auto connection = stores->cache().acquire().value();
+    auto index = connection->prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'resources_used_at'").value();
+    EXPECT_TRUE(index.step().value());
+  }
+  auto again = fixture.open();
+  EXPECT_EQ(MapFixture::cache_keys(*again), std::vector<std::string>{"planet/1/2/3"});
+}
+
+TEST(MapStores, ACacheThatCannotBeCreatedFailsWithAStorageText) {
+  MapFixture fixture;
+  std::filesystem::create_directories(fixture.dir / "blocked");
+  { std::ofstream(fixture.dir / "blocked" / "file") << "x"; }
+  fixture.paths.cache_db = fixture.dir / "blocked" / "file" / "map-cache.sqlite";
+  auto opened = map_stores_open(fixture.paths, MapStoresOptions{"http://127.0.0.1:1", {}, kMapCacheCapacityBytes});
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().starts_with("map storage: ")) << opened.error();
+}
+
+TEST(MapStores, OnlyADatabaseWithAResourcesTableIsInstalledAsThePack) {
+  testing::CapturedLog& log = testing::CapturedLog::instance();
+  MapFixture fixture;
+  const std::filesystem::path pack = fixture.paths.pack.dir / "world-basemap.sqlite";
+  auto stores = fixture.open();
+
+  std::filesystem::create_directories(pack);  // a folder by the pack's name
+  EXPECT_FALSE(fixture.open()->pack());
+  std::filesystem::remove(pack);
+
+  { std::ofstream(pack) << "not a database at all, just some text that is long enough"; }
+  log.take();
+  EXPECT_FALSE(map_pack_open(*stores, pack));
+  EXPECT_EQ(testing::CapturedLog::count(log.take(), "could not open the basemap pack path=" + pack.native()), 1u);
+  std::filesystem::remove(pack);
+
+  fixture.write_pack({}, false);
+  EXPECT_FALSE(map_pack_open(*stores, pack));
+  EXPECT_FALSE(stores->pack());
+  std::filesystem::remove(pack);
+
+  fixture.write_pack({});
+  EXPECT_TRUE(map_pack_open(*stores, pack));
+  EXPECT_TRUE(stores->pack());
+  EXPECT_TRUE(fixture.open()->pack()) << "an existing pack opens with the stores";
+}
+
+TEST(MapStores, PackReadsFindKeysAndMissNothingElse) {
+  MapFixture fixture;
+  auto stores = fixture.open();
+  EXPECT_EQ(map_pack_get(*stores, "planet/0/0/0").value(), std::nullopt) << "no pack";
+  fixture.write_pack({{"planet/0/0/0", "world"}});
+  ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
+  EXPECT_EQ(map_pack_get(*stores, "planet/0/0/0").value(), gzipped("world"));
+  EXPECT_EQ(map_pack_get(*stores, "planet/0/0/1").value(), std::nullopt);
+}
+
+TEST(MapStores, ATouchingReadReturnsAnOldCopyAndMarksItUsedNow) {
+  MapFixture fixture;
+  auto stores = fixture.open();
+  const std::int64_t now = map_now_ms();
+  MapFixture::cache_put(*stores, "fonts/a/0-255.pbf", gzipped("glyphs"), now - 40 * kDayMs, now - 40 * kDayMs);
+  const auto copy = map_cache_touch_get(*stores, "fonts/a/0-255.pbf", now).value();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->data, gzipped("glyphs"));
+  EXPECT_EQ(copy->stored_at, now - 40 * kDayMs);
+  EXPECT_EQ(MapFixture::cache_times(*stores, "fonts/a/0-255.pbf"), std::make_pair(now - 40 * kDayMs, now));
+  EXPECT_EQ(map_cache_touch_get(*stores, "fonts/b/0-255.pbf", now).value(), std::nullopt);
+}
+
+TEST(MapStores, StoringPastTheCapacityEvictsLeastRecentlyUsedThenByKey) {
+  MapFixture fixture;
+  auto stores = fixture.open(/*capacity=*/30);
+  const std::vector<std::uint8_t> ten(10, 1);
+  MapFixture::cache_put(*stores, "b", ten, 1, 100);
+  MapFixture::cache_put(*stores, "a", ten, 1, 100);
+  MapFixture::cache_put(*stores, "c", ten, 1, 50);
+  // "c" is read, so it is now the most recently used.
+  ASSERT_TRUE(map_cache_touch_get(*stores, "c", 200).value());
+  ASSERT_TRUE(map_cache_store(*stores, "d", std::vector<std::uint8_t>(15, 2)));
+  // 45 bytes against 30: "a" and then "b" go (same time, key order), "c" and "d" stay.
+  EXPECT_EQ(MapFixture::cache_keys(*stores), (std::vector<std::string>{"c", "d"}));
+  EXPECT_EQ(map_cache_total(*stores).value(), 25u);
+}
+
+TEST(MapStores, StatusReportsThePublishedPackSizeAndTheCacheInCompressedBytes) {
+  MapFixture fixture;
+  auto stores = fixture.open();
+  MapStorageStatus status = map_storage_status_info(*stores, fixture.paths).value();
+  EXPECT_EQ(json_write_compact(map_storage_status_json(status)),
+            R"({"pack_installed":false,"pack_size_bytes":62689280,"cache_bytes":0,"cache_capacity_bytes":256000000})");
+  fixture.write_pack({});
+  ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
+  ASSERT_TRUE(map_cache_store(*stores, "k", std::vector<std::uint8_t>(1234, 0)));
+  status = map_storage_status_info(*stores, fixture.paths).value();
+  EXPECT_TRUE(status.pack_installed);
+  EXPECT_EQ(status.pack_size_bytes, 62'689'280u);
+  EXPECT_EQ(status.cache_bytes, 1234u);
+  ASSERT_TRUE(map_cache_clear(*stores));
+  EXPECT_EQ(map_storage_status_info(*stores, fixture.paths).value().cache_bytes, 0u);
+}
+
+TEST(MapGzip, ExpansionPastTheLimitAndTruncatedStreamsAreRefused) {
+  const std::vector<std::uint8_t> big(100'000, 'x');
+  const auto packed = gzip_compress_fast(big).value();
+  EXPECT_EQ(gzip_decompress(packed, 100'000).value(), big);
+  EXPECT_FALSE(gzip_decompress(packed, 99'999));
+  EXPECT_FALSE(gzip_decompress(std::span(packed).first(packed.size() - 4), 100'000));
+  EXPECT_FALSE(gzip_decompress(bytes_of("plain text"), 100'000));
+  EXPECT_FALSE(gzip_decompress({}, 100'000));
+}
+
+}  // namespace
+}  // namespace quillory
