@@ -288,4 +288,23 @@ describe('a new library and the real corpus', () => {
       await view.context().close();
     }
   });
+
+  test('Settings shows the library and applies a chosen theme at once', async () => {
+    await page.getByRole('button', { name: 'Open settings' }).click();
+    const library = page.locator('#settings-library');
+    await library.getByRole('heading', { name: 'Library' }).waitFor();
+    await library.getByText('Library health').waitFor();
+    await library.getByText(/^Checked today · OK$|^Not checked yet$/).waitFor();
+    await library.getByText(/^Your library is one folder: /).waitFor();
+
+    const themes = page.getByRole('group', { name: 'Select theme' });
+    await themes.getByRole('radio', { name: 'Dark' }).click();
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    await shoot(page, 'settings-dark');
+    await themes.getByRole('radio', { name: 'Light' }).click();
+    await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
+    // The theme is a library setting: back to the system's for whatever opens the library next.
+    await themes.getByRole('radio', { name: 'System' }).click();
+    assert.deepEqual(page.errors.filter((text) => !text.startsWith('[')), []);
+  });
 });

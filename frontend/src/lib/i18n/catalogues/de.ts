@@ -4,6 +4,7 @@ import viewing from './viewing/de';
 import editing from './editing/de';
 import places from './places/de';
 import people from './people/de';
+import settingsPart from './settings/de';
 
 const moveLeft = 'Auswahl nach links bewegen';
 const moveRight = 'Auswahl nach rechts bewegen';
@@ -206,11 +207,13 @@ const de: Catalogue = {
     offlineBanner: 'Ordner der Mediathek nicht erreichbar. Änderungen bleiben auf diesem Computer.'
   },
   settings: {
-    language: 'Sprache',
-    backToLibrary: 'Zurück zur Mediathek',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

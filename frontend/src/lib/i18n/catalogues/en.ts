@@ -7,6 +7,7 @@ import viewing from './viewing/en';
 import editing from './editing/en';
 import places from './places/en';
 import people from './people/en';
+import settingsPart from './settings/en';
 
 const moveLeft = 'Move selection left';
 const moveRight = 'Move selection right';
@@ -205,11 +206,13 @@ const en = {
     offlineBanner: 'Library folder unreachable. Changes stay on this computer.'
   },
   settings: {
-    language: 'Language',
-    backToLibrary: 'Back to library',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

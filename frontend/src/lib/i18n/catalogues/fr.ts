@@ -4,6 +4,7 @@ import viewing from './viewing/fr';
 import editing from './editing/fr';
 import places from './places/fr';
 import people from './people/fr';
+import settingsPart from './settings/fr';
 
 // French typography: a narrow no-break space (U+202F) before « ? ! ; : » and inside guillemets.
 const moveLeft = 'Déplacer la sélection vers la gauche';
@@ -207,11 +208,13 @@ const fr: Catalogue = {
     offlineBanner: 'Dossier de la photothèque inaccessible. Les modifications restent sur cet ordinateur.'
   },
   settings: {
-    language: 'Langue',
-    backToLibrary: 'Retour à la photothèque',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

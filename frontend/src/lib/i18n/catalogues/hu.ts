@@ -4,6 +4,7 @@ import viewing from './viewing/hu';
 import editing from './editing/hu';
 import places from './places/hu';
 import people from './people/hu';
+import settingsPart from './settings/hu';
 
 const moveLeft = 'Kijelölés mozgatása balra';
 const moveRight = 'Kijelölés mozgatása jobbra';
@@ -206,11 +207,13 @@ const hu: Catalogue = {
     offlineBanner: 'A fotótár mappája nem érhető el. A módosítások ezen a számítógépen maradnak.'
   },
   settings: {
-    language: 'Nyelv',
-    backToLibrary: 'Vissza a fotótárhoz',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

@@ -4,6 +4,7 @@ import viewing from './viewing/it';
 import editing from './editing/it';
 import places from './places/it';
 import people from './people/it';
+import settingsPart from './settings/it';
 
 const moveLeft = 'Sposta la selezione a sinistra';
 const moveRight = 'Sposta la selezione a destra';
@@ -206,11 +207,13 @@ const it: Catalogue = {
     offlineBanner: 'Cartella della libreria non raggiungibile. Le modifiche restano su questo computer.'
   },
   settings: {
-    language: 'Lingua',
-    backToLibrary: 'Torna alla libreria',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

@@ -4,6 +4,7 @@ import viewing from './viewing/ja';
 import editing from './editing/ja';
 import places from './places/ja';
 import people from './people/ja';
+import settingsPart from './settings/ja';
 
 const moveLeft = '選択を左へ移動';
 const moveRight = '選択を右へ移動';
@@ -204,11 +205,13 @@ const ja: Catalogue = {
     offlineBanner: 'ライブラリのフォルダにアクセスできません。変更はこのコンピュータに保存されます。'
   },
   settings: {
-    language: '言語',
-    backToLibrary: 'ライブラリに戻る',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

@@ -4,6 +4,7 @@ import viewing from './viewing/ru';
 import editing from './editing/ru';
 import places from './places/ru';
 import people from './people/ru';
+import settingsPart from './settings/ru';
 
 const moveLeft = 'Сдвинуть выделение влево';
 const moveRight = 'Сдвинуть выделение вправо';
@@ -206,11 +207,13 @@ const ru: Catalogue = {
     offlineBanner: 'Папка медиатеки недоступна. Изменения остаются на этом компьютере.'
   },
   settings: {
-    language: 'Язык',
-    backToLibrary: 'Назад к медиатеке',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

@@ -4,6 +4,7 @@ import viewing from './viewing/zh';
 import editing from './editing/zh';
 import places from './places/zh';
 import people from './people/zh';
+import settingsPart from './settings/zh';
 
 const moveLeft = '向左移动所选项';
 const moveRight = '向右移动所选项';
@@ -201,11 +202,13 @@ const zh: Catalogue = {
     offlineBanner: '无法访问图库文件夹。更改将保留在这台电脑上。'
   },
   settings: {
-    language: '语言',
-    backToLibrary: '返回图库',
-    ...places.settings
+    ...settingsPart.settings,
+    ...places.settings,
+    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
   },
   map: places.map,
+  liveText: settingsPart.liveText,
+  scenes: settingsPart.scenes,
   ...viewing,
   ...editing,
   ...people,

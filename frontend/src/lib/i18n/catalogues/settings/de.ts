@@ -1,0 +1,68 @@
+// The settings screen's messages, merged into the de catalogue.
+import type { SettingsCatalogue } from './types';
+
+const de: SettingsCatalogue = {
+  settings: {
+    title: 'Einstellungen',
+    subhead: 'Quillory {version}',
+    backToLibrary: 'Zurück zur Mediathek',
+    libraryHeading: 'Mediathek',
+    storageHeading: 'Speicher',
+    performanceHeading: 'Leistung',
+    language: 'Sprache',
+    liveTextHeading: 'Live Text',
+    scenesHeading: 'Szenen und Objekte',
+    privacyHeading: 'Datenschutz',
+    updatesHeading: 'Updates',
+    groupDescription: {
+      library: 'Der eine Ordner auf der Festplatte mit deinen Fotos und allem, was die App über sie weiß.',
+      storage: 'Wie viel Platz Miniaturen auf diesem Computer belegen dürfen.',
+      performance: 'Wie viel dieses Computers Quillory für KI und Importe nutzt. Eine Änderung gilt ab dem nächsten Scan oder Import.',
+      language: 'Die Sprache der App. Deine Fotos und die Namen, die du Personen gibst, werden nie übersetzt.',
+      theme: 'Dem System folgen oder selbst wählen.',
+      privacy: 'Was diesen Computer verlässt, und nur, wenn du es willst.',
+      updates: 'Bei jedem Start fragt Quillory seinen Update-Dienst nach der neuesten Versionsnummer. Nichts über dich oder deine Fotos wird gesendet.'
+    },
+    locationLabel: 'Speicherort',
+    locationCopy: 'Kopieren',
+    locationCopied: 'Kopiert',
+    locationCopyError: 'Der Speicherort konnte nicht kopiert werden. Versuche es erneut.',
+    healthLabel: 'Zustand der Mediathek',
+    checkingStatus: 'Wird geprüft …',
+    checkNow: 'Jetzt prüfen',
+    checkNowError: 'Die Mediathek konnte nicht geprüft werden – versuche es gleich noch einmal.',
+    backupHint: 'Deine Mediathek ist ein Ordner: {root}. Kopiere ihn an einen beliebigen Ort, um deine Fotos, Alben, Personen und Bearbeitungen zu sichern.',
+    health: {
+      notCheckedYet: 'Noch nicht geprüft',
+      today: 'heute',
+      daysAgo: '{days, plural, one {vor # Tag} other {vor # Tagen}}',
+      outcomeOk: 'OK',
+      outcomeProblem: 'Problem gefunden',
+      checked: 'Geprüft {when} · {outcome}'
+    },
+    sync: {
+      label: 'Geteilter Ordner',
+      waiting: '{count, plural, one {# Änderung wartet} other {# Änderungen warten}}',
+      justNow: 'Gerade eben abgeglichen',
+      minutesAgo: '{count, plural, one {Vor # Min. abgeglichen} other {Vor # Min. abgeglichen}}',
+      hoursAgo: '{count, plural, one {Vor # Stunde abgeglichen} other {Vor # Stunden abgeglichen}}',
+      daysAgo: '{count, plural, one {Vor # Tag abgeglichen} other {Vor # Tagen abgeglichen}}',
+      notYet: 'Noch nicht abgeglichen'
+    },
+    theme: {
+      label: 'Erscheinungsbild',
+      selectAriaLabel: 'Erscheinungsbild wählen',
+      light: 'Hell',
+      dark: 'Dunkel',
+      system: 'System'
+    }
+  },
+  liveText: {
+    intro: 'Liest den Text in deinen Fotos, damit du ihn im Viewer markieren und Fotos nach ihren Wörtern finden kannst. Alles läuft auf diesem Computer.'
+  },
+  scenes: {
+    intro: 'Erkennt, was auf deinen Fotos und Videos ist, etwa Hunde, Strände oder Geburtstage, damit die Suche sie findet. Alles läuft auf diesem Computer.'
+  }
+};
+
+export default de;

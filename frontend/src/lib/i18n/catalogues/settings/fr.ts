@@ -1,0 +1,68 @@
+// The settings screen's messages, merged into the fr catalogue.
+import type { SettingsCatalogue } from './types';
+
+const fr: SettingsCatalogue = {
+  settings: {
+    title: 'Réglages',
+    subhead: 'Quillory {version}',
+    backToLibrary: 'Retour à la photothèque',
+    libraryHeading: 'Photothèque',
+    storageHeading: 'Stockage',
+    performanceHeading: 'Performances',
+    language: 'Langue',
+    liveTextHeading: 'Texte en direct',
+    scenesHeading: 'Scènes et objets',
+    privacyHeading: 'Confidentialité',
+    updatesHeading: 'Mises à jour',
+    groupDescription: {
+      library: 'Le dossier unique qui contient vos photos et tout ce que l’app sait d’elles.',
+      storage: 'L’espace que les vignettes peuvent occuper sur cet ordinateur.',
+      performance: 'La part de cet ordinateur que Quillory utilise pour l’IA et les imports. Un changement s’applique au prochain scan ou import.',
+      language: 'La langue de l’app. Vos photos et les noms que vous donnez aux personnes ne sont jamais traduits.',
+      theme: 'Suivre le système, ou choisir.',
+      privacy: 'Ce qui quitte cet ordinateur, et seulement si vous le voulez.',
+      updates: 'À chaque démarrage, Quillory demande à son service de mises à jour le dernier numéro de version. Rien sur vous ni sur vos photos n’est envoyé.'
+    },
+    locationLabel: 'Emplacement',
+    locationCopy: 'Copier',
+    locationCopied: 'Copié',
+    locationCopyError: 'Impossible de copier l’emplacement. Réessayez.',
+    healthLabel: 'État de la photothèque',
+    checkingStatus: 'Vérification…',
+    checkNow: 'Vérifier maintenant',
+    checkNowError: 'Impossible de vérifier la photothèque — réessayez dans un instant.',
+    backupHint: 'Votre photothèque est un seul dossier : {root}. Copiez-le où vous voulez pour sauvegarder vos photos, albums, personnes et retouches.',
+    health: {
+      notCheckedYet: 'Pas encore vérifiée',
+      today: 'aujourd’hui',
+      daysAgo: '{days, plural, one {il y a # jour} other {il y a # jours}}',
+      outcomeOk: 'OK',
+      outcomeProblem: 'Problème détecté',
+      checked: 'Vérifiée {when} · {outcome}'
+    },
+    sync: {
+      label: 'Dossier partagé',
+      waiting: '{count, plural, one {# modification en attente} other {# modifications en attente}}',
+      justNow: 'Synchronisé à l’instant',
+      minutesAgo: '{count, plural, one {Synchronisé il y a # min} other {Synchronisé il y a # min}}',
+      hoursAgo: '{count, plural, one {Synchronisé il y a # heure} other {Synchronisé il y a # heures}}',
+      daysAgo: '{count, plural, one {Synchronisé il y a # jour} other {Synchronisé il y a # jours}}',
+      notYet: 'Pas encore synchronisé'
+    },
+    theme: {
+      label: 'Thème',
+      selectAriaLabel: 'Choisir le thème',
+      light: 'Clair',
+      dark: 'Sombre',
+      system: 'Système'
+    }
+  },
+  liveText: {
+    intro: 'Lit le texte de vos photos pour que vous puissiez le sélectionner dans la visionneuse et retrouver des photos par leurs mots. Tout se fait sur cet ordinateur.'
+  },
+  scenes: {
+    intro: 'Reconnaît ce que montrent vos photos et vidéos, comme des chiens, des plages ou des anniversaires, pour que la recherche les trouve. Tout se fait sur cet ordinateur.'
+  }
+};
+
+export default fr;

@@ -1,0 +1,68 @@
+// The settings screen's messages, merged into the it catalogue.
+import type { SettingsCatalogue } from './types';
+
+const it: SettingsCatalogue = {
+  settings: {
+    title: 'Impostazioni',
+    subhead: 'Quillory {version}',
+    backToLibrary: 'Torna alla libreria',
+    libraryHeading: 'Libreria',
+    storageHeading: 'Spazio',
+    performanceHeading: 'Prestazioni',
+    language: 'Lingua',
+    liveTextHeading: 'Testo attivo',
+    scenesHeading: 'Scene e oggetti',
+    privacyHeading: 'Privacy',
+    updatesHeading: 'Aggiornamenti',
+    groupDescription: {
+      library: 'L’unica cartella sul disco che contiene le tue foto e tutto ciò che l’app sa di loro.',
+      storage: 'Quanto spazio possono occupare le miniature su questo computer.',
+      performance: 'Quanto di questo computer Quillory usa per l’IA e le importazioni. Una modifica vale dalla prossima scansione o importazione.',
+      language: 'La lingua dell’app. Le tue foto e i nomi che dai alle persone non vengono mai tradotti.',
+      theme: 'Segui il sistema o scegline uno.',
+      privacy: 'Cosa lascia questo computer, e solo se lo vuoi tu.',
+      updates: 'A ogni avvio Quillory chiede al suo servizio di aggiornamento il numero dell’ultima versione. Non viene inviato nulla su di te o sulle tue foto.'
+    },
+    locationLabel: 'Posizione',
+    locationCopy: 'Copia',
+    locationCopied: 'Copiato',
+    locationCopyError: 'Impossibile copiare la posizione. Riprova.',
+    healthLabel: 'Stato della libreria',
+    checkingStatus: 'Verifica…',
+    checkNow: 'Verifica ora',
+    checkNowError: 'Impossibile verificare la libreria — riprova tra poco.',
+    backupHint: 'La tua libreria è una cartella: {root}. Copiala ovunque per salvare foto, album, persone e modifiche.',
+    health: {
+      notCheckedYet: 'Non ancora verificata',
+      today: 'oggi',
+      daysAgo: '{days, plural, one {# giorno fa} other {# giorni fa}}',
+      outcomeOk: 'OK',
+      outcomeProblem: 'Problema rilevato',
+      checked: 'Verificata {when} · {outcome}'
+    },
+    sync: {
+      label: 'Cartella condivisa',
+      waiting: '{count, plural, one {# modifica in attesa} other {# modifiche in attesa}}',
+      justNow: 'Sincronizzata ora',
+      minutesAgo: '{count, plural, one {Sincronizzata # min fa} other {Sincronizzata # min fa}}',
+      hoursAgo: '{count, plural, one {Sincronizzata # ora fa} other {Sincronizzata # ore fa}}',
+      daysAgo: '{count, plural, one {Sincronizzata # giorno fa} other {Sincronizzata # giorni fa}}',
+      notYet: 'Non ancora sincronizzata'
+    },
+    theme: {
+      label: 'Tema',
+      selectAriaLabel: 'Scegli il tema',
+      light: 'Chiaro',
+      dark: 'Scuro',
+      system: 'Sistema'
+    }
+  },
+  liveText: {
+    intro: 'Legge il testo nelle tue foto, così puoi selezionarlo nel visore e trovare le foto dalle parole che contengono. Tutto avviene su questo computer.'
+  },
+  scenes: {
+    intro: 'Riconosce cosa c’è nelle tue foto e nei video, come cani, spiagge o compleanni, così la ricerca può trovarli. Tutto avviene su questo computer.'
+  }
+};
+
+export default it;

@@ -1,0 +1,68 @@
+// The settings screen's messages, merged into the ja catalogue.
+import type { SettingsCatalogue } from './types';
+
+const ja: SettingsCatalogue = {
+  settings: {
+    title: '設定',
+    subhead: 'Quillory {version}',
+    backToLibrary: 'ライブラリに戻る',
+    libraryHeading: 'ライブラリ',
+    storageHeading: 'ストレージ',
+    performanceHeading: 'パフォーマンス',
+    language: '言語',
+    liveTextHeading: 'テキスト認識表示',
+    scenesHeading: 'シーンと被写体',
+    privacyHeading: 'プライバシー',
+    updatesHeading: 'アップデート',
+    groupDescription: {
+      library: '写真と、アプリが写真について知っているすべてを収めた、ディスク上のひとつのフォルダです。',
+      storage: 'このコンピュータでサムネールが使える容量です。',
+      performance: 'Quillory が AI と読み込みにこのコンピュータをどれだけ使うか。変更は次のスキャンまたは読み込みから適用されます。',
+      language: 'アプリの表示言語です。写真や人物に付けた名前は翻訳されません。',
+      theme: 'システムに合わせるか、選んでください。',
+      privacy: 'このコンピュータから外に出るもの。許可した場合だけです。',
+      updates: 'Quillory は起動するたびにアップデートサービスに最新のバージョン番号を問い合わせます。あなたや写真についての情報は送信されません。'
+    },
+    locationLabel: '場所',
+    locationCopy: 'コピー',
+    locationCopied: 'コピーしました',
+    locationCopyError: '場所をコピーできませんでした。もう一度お試しください。',
+    healthLabel: 'ライブラリの状態',
+    checkingStatus: '確認中…',
+    checkNow: '今すぐ確認',
+    checkNowError: 'ライブラリを確認できませんでした — 少し待ってからもう一度お試しください。',
+    backupHint: 'ライブラリはひとつのフォルダです: {root}。どこかにコピーすれば、写真、アルバム、人物、編集をバックアップできます。',
+    health: {
+      notCheckedYet: 'まだ確認していません',
+      today: '今日',
+      daysAgo: '{days, plural, other {# 日前}}',
+      outcomeOk: '問題なし',
+      outcomeProblem: '問題が見つかりました',
+      checked: '確認: {when} · {outcome}'
+    },
+    sync: {
+      label: '共有フォルダ',
+      waiting: '{count, plural, other {# 件の変更が待機中}}',
+      justNow: 'たった今同期しました',
+      minutesAgo: '{count, plural, other {# 分前に同期}}',
+      hoursAgo: '{count, plural, other {# 時間前に同期}}',
+      daysAgo: '{count, plural, other {# 日前に同期}}',
+      notYet: 'まだ同期していません'
+    },
+    theme: {
+      label: 'テーマ',
+      selectAriaLabel: 'テーマを選択',
+      light: 'ライト',
+      dark: 'ダーク',
+      system: 'システム'
+    }
+  },
+  liveText: {
+    intro: '写真の中の文字を読み取り、ビューアで選択したり、写っている言葉で写真を探したりできるようにします。すべてこのコンピュータ上で動作します。'
+  },
+  scenes: {
+    intro: '犬、ビーチ、誕生日など、写真やビデオに写っているものを認識し、検索で見つけられるようにします。すべてこのコンピュータ上で動作します。'
+  }
+};
+
+export default ja;

@@ -1,0 +1,68 @@
+// The settings screen's messages, merged into the zh catalogue.
+import type { SettingsCatalogue } from './types';
+
+const zh: SettingsCatalogue = {
+  settings: {
+    title: '设置',
+    subhead: 'Quillory {version}',
+    backToLibrary: '返回图库',
+    libraryHeading: '图库',
+    storageHeading: '存储',
+    performanceHeading: '性能',
+    language: '语言',
+    liveTextHeading: '实况文本',
+    scenesHeading: '场景和物体',
+    privacyHeading: '隐私',
+    updatesHeading: '更新',
+    groupDescription: {
+      library: '磁盘上的一个文件夹，存放你的照片以及应用对它们所知的一切。',
+      storage: '缩略图在这台电脑上可以占用多少空间。',
+      performance: 'Quillory 为 AI 和导入使用这台电脑的多少资源。更改从下一次扫描或导入开始生效。',
+      language: '应用使用的语言。你的照片和你给人物起的名字永远不会被翻译。',
+      theme: '跟随系统，或自行选择。',
+      privacy: '哪些内容会离开这台电脑，且只在你同意时。',
+      updates: 'Quillory 每次启动时都会向其更新服务询问最新版本号。不会发送任何关于你或你照片的信息。'
+    },
+    locationLabel: '位置',
+    locationCopy: '复制',
+    locationCopied: '已复制',
+    locationCopyError: '无法复制位置。请重试。',
+    healthLabel: '图库状态',
+    checkingStatus: '正在检查…',
+    checkNow: '立即检查',
+    checkNowError: '无法检查图库 — 请稍后再试。',
+    backupHint: '你的图库就是一个文件夹：{root}。把它复制到任何地方，即可备份你的照片、相簿、人物和编辑。',
+    health: {
+      notCheckedYet: '尚未检查',
+      today: '今天',
+      daysAgo: '{days, plural, other {# 天前}}',
+      outcomeOk: '正常',
+      outcomeProblem: '发现问题',
+      checked: '检查于{when} · {outcome}'
+    },
+    sync: {
+      label: '共享文件夹',
+      waiting: '{count, plural, other {# 项更改等待中}}',
+      justNow: '刚刚已同步',
+      minutesAgo: '{count, plural, other {# 分钟前已同步}}',
+      hoursAgo: '{count, plural, other {# 小时前已同步}}',
+      daysAgo: '{count, plural, other {# 天前已同步}}',
+      notYet: '尚未同步'
+    },
+    theme: {
+      label: '主题',
+      selectAriaLabel: '选择主题',
+      light: '浅色',
+      dark: '深色',
+      system: '跟随系统'
+    }
+  },
+  liveText: {
+    intro: '读取照片中的文字，让你可以在查看器中选择它，并按其中的文字查找照片。一切都在这台电脑上运行。'
+  },
+  scenes: {
+    intro: '识别照片和视频中的内容，例如狗、海滩或生日，让搜索能找到它们。一切都在这台电脑上运行。'
+  }
+};
+
+export default zh;
