@@ -6,8 +6,12 @@ import { assetChanges, browseMode, importStore, openers, revealRequests as gridR
 import { t } from '$lib/i18n/index.svelte';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
+import { peopleModelsDownload } from '$lib/commands/people';
+import { ModelDownload } from '$lib/downloads/model-download.svelte';
+import { MlLeaseStore } from '$lib/ml/ml-lease-store.svelte';
 import { PeopleStore, programCommands as peopleCommands } from '$lib/people/people-store.svelte';
 import { throughFaceScan } from '$lib/people/scan-wiring';
+import { PeopleSetupPreference } from '$lib/people/setup-preference.svelte';
 import { SearchStore } from '$lib/search/search-store.svelte';
 import { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
@@ -52,6 +56,11 @@ export const videoThumbs = new VideoThumbStore();
 /** The face pass, started from the people screens. */
 export const faceScan = new FaceScanStore();
 export const people = new PeopleStore(throughFaceScan(peopleCommands, faceScan), () => pageVisibility.whenShown());
+/** Which other computer holds the library's machine-learning lease, polled while a screen watches. */
+export const mlLease = new MlLeaseStore(undefined, pageVisibility);
+/** The face models' download from the people screen's setup panel. */
+export const faceModels = new ModelDownload(peopleModelsDownload);
+export const peopleSetup = new PeopleSetupPreference();
 
 /** The header's ring over the jobs that run in the background; owners without a screen here yet add theirs. */
 export const activity = new ActivityMonitor(

@@ -218,7 +218,6 @@ const de: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseDe.toast, ...viewing.toast },
   albums: { ...browseDe.albums, ...viewing.albums }
 };

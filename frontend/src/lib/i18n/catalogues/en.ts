@@ -217,7 +217,6 @@ const en = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseEn.toast, ...viewing.toast },
   albums: { ...browseEn.albums, ...viewing.albums }
 };

@@ -219,7 +219,6 @@ const fr: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseFr.toast, ...viewing.toast },
   albums: { ...browseFr.albums, ...viewing.albums }
 };

@@ -218,7 +218,6 @@ const hu: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseHu.toast, ...viewing.toast },
   albums: { ...browseHu.albums, ...viewing.albums }
 };

@@ -218,7 +218,6 @@ const it: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseIt.toast, ...viewing.toast },
   albums: { ...browseIt.albums, ...viewing.albums }
 };

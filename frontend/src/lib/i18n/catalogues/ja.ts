@@ -216,7 +216,6 @@ const ja: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseJa.toast, ...viewing.toast },
   albums: { ...browseJa.albums, ...viewing.albums }
 };

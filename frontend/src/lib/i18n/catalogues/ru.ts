@@ -218,7 +218,6 @@ const ru: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseRu.toast, ...viewing.toast },
   albums: { ...browseRu.albums, ...viewing.albums }
 };

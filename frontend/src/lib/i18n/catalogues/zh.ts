@@ -213,7 +213,6 @@ const zh: Catalogue = {
   ...editing,
   ...people,
   // Sections both halves write to.
-  people: { ...people.people, ...places.people },
   toast: { ...browseZh.toast, ...viewing.toast },
   albums: { ...browseZh.albums, ...viewing.albums }
 };

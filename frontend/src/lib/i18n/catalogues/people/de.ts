@@ -24,9 +24,40 @@ const people: PeopleCatalogue = {
       startScanning: 'Suche starten',
       fineprint: 'Du kannst die Suche jederzeit in den Einstellungen anhalten oder beenden.',
       rescanPrompt: 'Schon durchsucht, aber hier ist nichts?',
-      rescanEverything: 'Alles neu durchsuchen'
+      rescanEverything: 'Alles neu durchsuchen',
+      unavailable: 'Gesichtserkennung ist nicht verfügbar.',
+      reconsider: 'Noch einmal überlegen'
     },
     error: { dismissAriaLabel: 'Fehler schließen' },
+    setup: {
+      eyebrow: 'Zum Start —',
+      download: {
+        title: 'Die Modelle von hier laden',
+        body: 'Quillory lädt zwei Dateien ({size}) nach {dir}: den Gesichtsdetektor und den Gesichts-Embedder. Sie bleiben auf deinem Rechner und sorgen dafür, dass die Gesichtserkennung danach vollständig offline läuft.',
+        done: 'Modelle installiert. Starte eine Suche, um Gesichter zu finden.',
+        running: 'Modelle werden geladen…',
+        cancelling: 'Wird abgebrochen…',
+        cancel: 'Abbrechen',
+        button: 'Modelle laden',
+        retry: 'Erneut versuchen',
+        skipped: 'bereits installiert',
+        manualHint: 'Lieber von Hand? Die Schritte unten funktionieren weiterhin.',
+        error: {
+          network: 'Der Download konnte den Server nicht erreichen. Prüfe deine Verbindung und versuche es erneut.',
+          checksum: 'Die geladene Datei passte nicht zu ihrer erwarteten Prüfsumme und wurde verworfen. Versuche es erneut.',
+          disk: 'Die Modelle konnten nicht gespeichert werden. Prüfe den freien Speicher und die Ordnerrechte.'
+        }
+      },
+      step1: { title: 'ONNX Runtime installieren.', bodyBefore: 'Lade die Version für dein Betriebssystem von', bodyAfter: '.' },
+      step2: { title: 'Die Gesichtsmodelle laden.', bodyBefore: 'Zwei Dateien aus dem Paket', bodyAfter: '.' },
+      step3: {
+        titleBefore: 'Lege sie ab in',
+        titleAfter: '.',
+        line: 'Einfach so hineinlegen — kein Umbenennen nötig:',
+        missingLabel: 'Es fehlt noch:'
+      },
+      optOut: 'Lieber nicht — ausblenden.'
+    },
     grid: {
       subheadFound: '{count, plural, one {# Person gefunden} other {# Personen gefunden}}',
       subheadNamed: '{count, plural, one {# benannt} other {# benannt}}',
@@ -134,7 +165,8 @@ const people: PeopleCatalogue = {
       zoomInTitle: 'Vergrößern',
       zoomOutTitle: 'Verkleinern'
     }
-  }
+  },
+  ml: { runningOn: 'Läuft auf „{device}“.' }
 };
 
 export default people;

@@ -23,9 +23,40 @@ const people = {
       startScanning: 'Start scanning',
       fineprint: 'You can pause or stop scanning at any time from Settings.',
       rescanPrompt: 'Already scanned but nothing here?',
-      rescanEverything: 'Re-scan everything'
+      rescanEverything: 'Re-scan everything',
+      unavailable: 'Face recognition is not available.',
+      reconsider: 'Reconsider'
     },
     error: { dismissAriaLabel: 'Dismiss error' },
+    setup: {
+      eyebrow: 'To begin —',
+      download: {
+        title: 'Download the models from here',
+        body: 'Quillory fetches two files ({size}) into {dir}: the face detector and the face embedder. They stay on your machine, and they are what lets face recognition run entirely offline afterwards.',
+        done: 'Models installed. Run a scan to find faces.',
+        running: 'Downloading models…',
+        cancelling: 'Cancelling…',
+        cancel: 'Cancel',
+        button: 'Download models',
+        retry: 'Try again',
+        skipped: 'already installed',
+        manualHint: 'Prefer to do it by hand? The steps below still work.',
+        error: {
+          network: 'The download could not reach the server. Check your connection and try again.',
+          checksum: 'The downloaded file did not match its expected checksum, so it was discarded. Try again.',
+          disk: 'The models could not be written to disk. Check free space and folder permissions.'
+        }
+      },
+      step1: { title: 'Install ONNX Runtime.', bodyBefore: 'Grab the build for your operating system from', bodyAfter: '.' },
+      step2: { title: 'Download the face models.', bodyBefore: 'Two files from the', bodyAfter: 'pack.' },
+      step3: {
+        titleBefore: 'Place them in',
+        titleAfter: '.',
+        line: 'Drop them in as-is — no rename needed:',
+        missingLabel: 'Still missing:'
+      },
+      optOut: 'I’d rather not — hide this.'
+    },
     grid: {
       subheadFound: '{count, plural, one {# person found} other {# people found}}',
       subheadNamed: '{count, plural, one {# named} other {# named}}',
@@ -133,7 +164,8 @@ const people = {
       zoomInTitle: 'Zoom in',
       zoomOutTitle: 'Zoom out'
     }
-  }
+  },
+  ml: { runningOn: 'Running on “{device}”.' }
 };
 
 export default people;

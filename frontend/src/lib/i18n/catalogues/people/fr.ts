@@ -24,9 +24,40 @@ const people: PeopleCatalogue = {
       startScanning: 'Lancer l’analyse',
       fineprint: 'Vous pouvez suspendre ou arrêter l’analyse à tout moment dans les Réglages.',
       rescanPrompt: 'Déjà analysée mais rien ici ?',
-      rescanEverything: 'Tout réanalyser'
+      rescanEverything: 'Tout réanalyser',
+      unavailable: 'La reconnaissance des visages n’est pas disponible.',
+      reconsider: 'Reconsidérer'
     },
     error: { dismissAriaLabel: 'Fermer l’erreur' },
+    setup: {
+      eyebrow: 'Pour commencer —',
+      download: {
+        title: 'Télécharger les modèles d’ici',
+        body: 'Quillory récupère deux fichiers ({size}) dans {dir} : le détecteur de visages et l’encodeur de visages. Ils restent sur votre machine et permettent ensuite à la reconnaissance des visages de fonctionner entièrement hors ligne.',
+        done: 'Modèles installés. Lancez une analyse pour trouver des visages.',
+        running: 'Téléchargement des modèles…',
+        cancelling: 'Annulation…',
+        cancel: 'Annuler',
+        button: 'Télécharger les modèles',
+        retry: 'Réessayer',
+        skipped: 'déjà installé',
+        manualHint: 'Vous préférez le faire à la main ? Les étapes ci-dessous fonctionnent toujours.',
+        error: {
+          network: 'Le téléchargement n’a pas pu joindre le serveur. Vérifiez votre connexion et réessayez.',
+          checksum: 'Le fichier téléchargé ne correspondait pas à sa somme de contrôle attendue ; il a été supprimé. Réessayez.',
+          disk: 'Les modèles n’ont pas pu être écrits sur le disque. Vérifiez l’espace libre et les droits du dossier.'
+        }
+      },
+      step1: { title: 'Installer ONNX Runtime.', bodyBefore: 'Récupérez la version pour votre système sur', bodyAfter: '.' },
+      step2: { title: 'Télécharger les modèles de visages.', bodyBefore: 'Deux fichiers du pack', bodyAfter: '.' },
+      step3: {
+        titleBefore: 'Placez-les dans',
+        titleAfter: '.',
+        line: 'Déposez-les tels quels — inutile de les renommer :',
+        missingLabel: 'Il manque encore :'
+      },
+      optOut: 'Non merci — masquer ceci.'
+    },
     grid: {
       subheadFound: '{count, plural, one {# personne trouvée} other {# personnes trouvées}}',
       subheadNamed: '{count, plural, one {# nommée} other {# nommées}}',
@@ -134,7 +165,8 @@ const people: PeopleCatalogue = {
       zoomInTitle: 'Zoom avant',
       zoomOutTitle: 'Zoom arrière'
     }
-  }
+  },
+  ml: { runningOn: 'En cours sur « {device} ».' }
 };
 
 export default people;

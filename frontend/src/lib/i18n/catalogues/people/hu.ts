@@ -24,9 +24,40 @@ const people: PeopleCatalogue = {
       startScanning: 'Keresés indítása',
       fineprint: 'A keresést bármikor szüneteltetheted vagy leállíthatod a Beállításokban.',
       rescanPrompt: 'Már átnézted, de itt nincs semmi?',
-      rescanEverything: 'Minden újrakeresése'
+      rescanEverything: 'Minden újrakeresése',
+      unavailable: 'Az arcfelismerés nem érhető el.',
+      reconsider: 'Mégis kérem'
     },
     error: { dismissAriaLabel: 'Hiba bezárása' },
+    setup: {
+      eyebrow: 'Kezdésként —',
+      download: {
+        title: 'Töltsd le innen a modelleket',
+        body: 'A Quillory két fájlt ({size}) tölt le ide: {dir} — az arcfelismerő detektort és az arcbeágyazót. A gépeden maradnak, és ezek teszik lehetővé, hogy az arcfelismerés ezután teljesen offline fusson.',
+        done: 'A modellek telepítve. Indíts egy keresést az arcok megtalálásához.',
+        running: 'Modellek letöltése…',
+        cancelling: 'Megszakítás…',
+        cancel: 'Mégse',
+        button: 'Modellek letöltése',
+        retry: 'Újra',
+        skipped: 'már telepítve',
+        manualHint: 'Inkább kézzel csinálnád? Az alábbi lépések továbbra is működnek.',
+        error: {
+          network: 'A letöltés nem érte el a kiszolgálót. Ellenőrizd a kapcsolatot, és próbáld újra.',
+          checksum: 'A letöltött fájl nem egyezett a várt ellenőrzőösszeggel, ezért törlődött. Próbáld újra.',
+          disk: 'A modelleket nem sikerült lemezre írni. Ellenőrizd a szabad helyet és a mappa jogosultságait.'
+        }
+      },
+      step1: { title: 'Telepítsd az ONNX Runtime-ot.', bodyBefore: 'Töltsd le az operációs rendszerednek megfelelő változatot innen:', bodyAfter: '.' },
+      step2: { title: 'Töltsd le az arcmodelleket.', bodyBefore: 'Két fájl a(z)', bodyAfter: 'csomagból.' },
+      step3: {
+        titleBefore: 'Tedd őket ide:',
+        titleAfter: '.',
+        line: 'Tedd be őket úgy, ahogy vannak — nem kell átnevezni:',
+        missingLabel: 'Még hiányzik:'
+      },
+      optOut: 'Inkább nem — elrejtés.'
+    },
     grid: {
       subheadFound: '{count, plural, one {# személy található} other {# személy található}}',
       subheadNamed: '{count, plural, one {# elnevezett} other {# elnevezett}}',
@@ -134,7 +165,8 @@ const people: PeopleCatalogue = {
       zoomInTitle: 'Nagyítás',
       zoomOutTitle: 'Kicsinyítés'
     }
-  }
+  },
+  ml: { runningOn: 'Fut ezen: „{device}”.' }
 };
 
 export default people;

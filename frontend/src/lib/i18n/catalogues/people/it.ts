@@ -24,9 +24,40 @@ const people: PeopleCatalogue = {
       startScanning: 'Avvia l’analisi',
       fineprint: 'Puoi sospendere o interrompere l’analisi in qualsiasi momento dalle Impostazioni.',
       rescanPrompt: 'Già analizzata ma qui non c’è nulla?',
-      rescanEverything: 'Rianalizza tutto'
+      rescanEverything: 'Rianalizza tutto',
+      unavailable: 'Il riconoscimento dei volti non è disponibile.',
+      reconsider: 'Ripensaci'
     },
     error: { dismissAriaLabel: 'Chiudi errore' },
+    setup: {
+      eyebrow: 'Per iniziare —',
+      download: {
+        title: 'Scarica i modelli da qui',
+        body: 'Quillory scarica due file ({size}) in {dir}: il rilevatore di volti e l’encoder dei volti. Restano sul tuo computer e permettono poi al riconoscimento dei volti di funzionare completamente offline.',
+        done: 'Modelli installati. Avvia una scansione per trovare i volti.',
+        running: 'Download dei modelli…',
+        cancelling: 'Annullamento…',
+        cancel: 'Annulla',
+        button: 'Scarica i modelli',
+        retry: 'Riprova',
+        skipped: 'già installato',
+        manualHint: 'Preferisci farlo a mano? I passaggi qui sotto funzionano ancora.',
+        error: {
+          network: 'Il download non ha raggiunto il server. Controlla la connessione e riprova.',
+          checksum: 'Il file scaricato non corrispondeva al checksum atteso ed è stato scartato. Riprova.',
+          disk: 'Non è stato possibile scrivere i modelli sul disco. Controlla lo spazio libero e i permessi della cartella.'
+        }
+      },
+      step1: { title: 'Installa ONNX Runtime.', bodyBefore: 'Scarica la versione per il tuo sistema operativo da', bodyAfter: '.' },
+      step2: { title: 'Scarica i modelli dei volti.', bodyBefore: 'Due file del pacchetto', bodyAfter: '.' },
+      step3: {
+        titleBefore: 'Mettili in',
+        titleAfter: '.',
+        line: 'Copiali così come sono — non serve rinominarli:',
+        missingLabel: 'Manca ancora:'
+      },
+      optOut: 'Preferisco di no — nascondi.'
+    },
     grid: {
       subheadFound: '{count, plural, one {# persona trovata} other {# persone trovate}}',
       subheadNamed: '{count, plural, one {# con nome} other {# con nome}}',
@@ -134,7 +165,8 @@ const people: PeopleCatalogue = {
       zoomInTitle: 'Ingrandisci',
       zoomOutTitle: 'Riduci'
     }
-  }
+  },
+  ml: { runningOn: 'In esecuzione su “{device}”.' }
 };
 
 export default people;

@@ -24,9 +24,40 @@ const people: PeopleCatalogue = {
       startScanning: 'スキャンを開始',
       fineprint: 'スキャンは設定からいつでも一時停止・停止できます。',
       rescanPrompt: 'スキャン済みなのに何も表示されませんか?',
-      rescanEverything: 'すべて再スキャン'
+      rescanEverything: 'すべて再スキャン',
+      unavailable: '顔認識は利用できません。',
+      reconsider: '考え直す'
     },
     error: { dismissAriaLabel: 'エラーを閉じる' },
+    setup: {
+      eyebrow: 'はじめに —',
+      download: {
+        title: 'ここからモデルをダウンロード',
+        body: 'Quillory は 2 つのファイル（{size}）を {dir} に取得します：顔検出器と顔埋め込みモデルです。ファイルはこのコンピュータに残り、以後の顔認識を完全にオフラインで実行できるようにします。',
+        done: 'モデルをインストールしました。スキャンを実行して顔を見つけましょう。',
+        running: 'モデルをダウンロード中…',
+        cancelling: 'キャンセル中…',
+        cancel: 'キャンセル',
+        button: 'モデルをダウンロード',
+        retry: '再試行',
+        skipped: 'インストール済み',
+        manualHint: '手動で行いたい場合は、以下の手順も使えます。',
+        error: {
+          network: 'サーバーに接続できませんでした。接続を確認して、もう一度お試しください。',
+          checksum: 'ダウンロードしたファイルが想定のチェックサムと一致しなかったため、破棄しました。もう一度お試しください。',
+          disk: 'モデルをディスクに書き込めませんでした。空き容量とフォルダの権限を確認してください。'
+        }
+      },
+      step1: { title: 'ONNX Runtime をインストールします。', bodyBefore: 'お使いの OS 用のビルドを次から入手してください：', bodyAfter: '。' },
+      step2: { title: '顔モデルをダウンロードします。', bodyBefore: '次のパックの 2 つのファイル：', bodyAfter: 'パック。' },
+      step3: {
+        titleBefore: '次の場所に置きます：',
+        titleAfter: '。',
+        line: '名前を変えずにそのまま置いてください：',
+        missingLabel: 'まだ不足：'
+      },
+      optOut: '今はやめておく — 非表示にする。'
+    },
     grid: {
       subheadFound: '{count, plural, other {# 人が見つかりました}}',
       subheadNamed: '{count, plural, other {# 人に名前あり}}',
@@ -133,7 +164,8 @@ const people: PeopleCatalogue = {
       zoomInTitle: '拡大',
       zoomOutTitle: '縮小'
     }
-  }
+  },
+  ml: { runningOn: '「{device}」で実行中です。' }
 };
 
 export default people;

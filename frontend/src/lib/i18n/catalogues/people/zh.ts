@@ -24,9 +24,40 @@ const people: PeopleCatalogue = {
       startScanning: '开始扫描',
       fineprint: '你可以随时在设置中暂停或停止扫描。',
       rescanPrompt: '已经扫描过却什么都没有？',
-      rescanEverything: '全部重新扫描'
+      rescanEverything: '全部重新扫描',
+      unavailable: '人脸识别不可用。',
+      reconsider: '重新考虑'
     },
     error: { dismissAriaLabel: '关闭错误' },
+    setup: {
+      eyebrow: '开始之前 —',
+      download: {
+        title: '从这里下载模型',
+        body: 'Quillory 会将两个文件（{size}）下载到 {dir}：人脸检测器和人脸特征模型。它们保留在你的电脑上，之后人脸识别即可完全离线运行。',
+        done: '模型已安装。运行一次扫描来查找人脸。',
+        running: '正在下载模型…',
+        cancelling: '正在取消…',
+        cancel: '取消',
+        button: '下载模型',
+        retry: '重试',
+        skipped: '已安装',
+        manualHint: '想手动操作？下面的步骤依然可用。',
+        error: {
+          network: '下载无法连接到服务器。请检查网络连接后重试。',
+          checksum: '下载的文件与预期校验和不符，已被丢弃。请重试。',
+          disk: '无法将模型写入磁盘。请检查可用空间和文件夹权限。'
+        }
+      },
+      step1: { title: '安装 ONNX Runtime。', bodyBefore: '从以下位置获取适合你操作系统的版本：', bodyAfter: '。' },
+      step2: { title: '下载人脸模型。', bodyBefore: '来自', bodyAfter: '包的两个文件。' },
+      step3: {
+        titleBefore: '将它们放入',
+        titleAfter: '。',
+        line: '原样放入即可，无需重命名：',
+        missingLabel: '仍缺少：'
+      },
+      optOut: '暂不需要 — 隐藏此项。'
+    },
     grid: {
       subheadFound: '{count, plural, other {找到 # 位人物}}',
       subheadNamed: '{count, plural, other {# 位已命名}}',
@@ -131,7 +162,8 @@ const people: PeopleCatalogue = {
       zoomInTitle: '放大',
       zoomOutTitle: '缩小'
     }
-  }
+  },
+  ml: { runningOn: '正在“{device}”上运行。' }
 };
 
 export default people;

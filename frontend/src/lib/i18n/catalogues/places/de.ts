@@ -37,17 +37,6 @@ const places = {
       cacheEmpty: 'Noch nichts gespeichert.',
       clear: 'Leeren'
     }
-  },
-  people: {
-    setup: {
-      download: {
-        error: {
-          network: 'Der Download hat den Server nicht erreicht. Prüfe deine Verbindung und versuche es erneut.',
-          checksum: 'Die geladene Datei passte nicht zu ihrer erwarteten Prüfsumme und wurde verworfen. Versuche es erneut.',
-          disk: 'Die Modelle konnten nicht gespeichert werden. Prüfe den freien Speicher und die Ordnerrechte.'
-        }
-      }
-    }
   }
 };
 

@@ -38,17 +38,6 @@ const places = {
       cacheEmpty: 'Nothing saved yet.',
       clear: 'Clear'
     }
-  },
-  people: {
-    setup: {
-      download: {
-        error: {
-          network: 'The download could not reach the server. Check your connection and try again.',
-          checksum: 'The downloaded file did not match its expected checksum, so it was discarded. Try again.',
-          disk: 'The models could not be written to disk. Check free space and folder permissions.'
-        }
-      }
-    }
   }
 };
 

@@ -37,17 +37,6 @@ const places = {
       cacheEmpty: 'Rien d’enregistré pour l’instant.',
       clear: 'Vider'
     }
-  },
-  people: {
-    setup: {
-      download: {
-        error: {
-          network: 'Le téléchargement n’a pas pu joindre le serveur. Vérifiez votre connexion et réessayez.',
-          checksum: 'Le fichier téléchargé ne correspondait pas à sa somme de contrôle attendue ; il a été supprimé. Réessayez.',
-          disk: 'Les modèles n’ont pas pu être écrits sur le disque. Vérifiez l’espace libre et les droits du dossier.'
-        }
-      }
-    }
   }
 };
 

@@ -37,17 +37,6 @@ const places = {
       cacheEmpty: 'Még nincs mentve semmi.',
       clear: 'Törlés'
     }
-  },
-  people: {
-    setup: {
-      download: {
-        error: {
-          network: 'A letöltés nem érte el a szervert. Ellenőrizd a kapcsolatot, és próbáld újra.',
-          checksum: 'A letöltött fájl nem egyezett a várt ellenőrzőösszeggel, ezért el lett vetve. Próbáld újra.',
-          disk: 'A modelleket nem sikerült lemezre írni. Ellenőrizd a szabad helyet és a mappa jogosultságait.'
-        }
-      }
-    }
   }
 };
 

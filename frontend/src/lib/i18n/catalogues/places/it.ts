@@ -37,17 +37,6 @@ const places = {
       cacheEmpty: 'Ancora niente di salvato.',
       clear: 'Svuota'
     }
-  },
-  people: {
-    setup: {
-      download: {
-        error: {
-          network: 'Il download non ha raggiunto il server. Controlla la connessione e riprova.',
-          checksum: 'Il file scaricato non corrispondeva al checksum previsto ed è stato scartato. Riprova.',
-          disk: 'Non è stato possibile scrivere i modelli sul disco. Controlla lo spazio libero e i permessi della cartella.'
-        }
-      }
-    }
   }
 };
 

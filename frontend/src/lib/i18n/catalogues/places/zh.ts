@@ -37,17 +37,6 @@ const places = {
       cacheEmpty: '尚未保存任何内容。',
       clear: '清除'
     }
-  },
-  people: {
-    setup: {
-      download: {
-        error: {
-          network: '下载无法连接到服务器。请检查网络连接后重试。',
-          checksum: '下载的文件与预期的校验和不符，已被丢弃。请重试。',
-          disk: '无法将模型写入磁盘。请检查可用空间和文件夹权限。'
-        }
-      }
-    }
   }
 };
 
