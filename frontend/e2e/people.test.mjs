@@ -1,13 +1,13 @@
 // The People screen of the real program in headless Chromium, on a library with one imported
 // photo whose faces are put into the catalogue directly: the people show, their missing face
 // crops are written, and a person is renamed from the grid.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { libraryWithOnePhoto, runCatalogueSql } from './one-photo-library.mjs';
 import { call } from './page-client.mjs';
 import { launchChromium, screenshotFolder, shoot, startProgram } from './program.mjs';
 
@@ -18,12 +18,6 @@ const BEA = '00000000-0000-4000-8000-000000000002';
 let browser;
 let program;
 let folder;
-
-function catalogueFile(home) {
-  const found = readdirSync(join(home, 'data'), { recursive: true }).find((path) => String(path).endsWith('catalog.db'));
-  assert.ok(found, 'the program made no catalogue');
-  return join(home, 'data', String(found));
-}
 
 async function waitFor(condition, timeoutMs = 20_000) {
   const deadline = Date.now() + timeoutMs;
@@ -38,17 +32,8 @@ before(async () => {
   mkdirSync(screenshotFolder, { recursive: true });
   browser = await launchChromium();
   folder = mkdtempSync(join(tmpdir(), 'quillory-people-'));
-  const photo = join(folder, 'friends.jpg');
-  execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=640x480', '-frames:v', '1', photo]);
   program = await startProgram();
-  const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
-  const page = await context.newPage();
-  await page.goto(program.pages.main);
-  const opened = await call(page, 'library_create', { path: join(folder, 'library') });
-  assert.equal(opened.kind, 'ready');
-  await call(page, 'import_paths', { paths: [photo], importerOffsetMinutes: 0, onEvent: null });
-  const [row] = (await call(page, 'library_assets_page', { cursor: null, limit: 5 })).rows;
-  await context.close();
+  const row = await libraryWithOnePhoto(browser, program, folder, 'friends.jpg');
   // Faces as the face pass would leave them: two of Ann's and one of an unnamed person.
   const faces = [
     ['f0000000-0000-4000-8000-000000000001', ANN, 0.1, 0.1, 0.2, 0.25],
@@ -63,7 +48,7 @@ before(async () => {
         `('${id}', '${row.id}', '${person}', ${x}, ${y}, ${w}, ${h}, 0.9);`
     )
   ].join('\n');
-  execFileSync('sqlite3', ['-cmd', '.timeout 5000', catalogueFile(program.home), sql]);
+  runCatalogueSql(program.home, sql);
 });
 
 after(async () => {

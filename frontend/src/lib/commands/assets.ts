@@ -32,6 +32,10 @@ export function copyImage(id: string): Promise<null> {
   return invoke('library_asset_copy_image', { id });
 }
 
+export function clipboardWriteText(text: string): Promise<null> {
+  return invoke('clipboard_write_text', { text });
+}
+
 export function exportAssets(ids: string[], destDir: string): Promise<ExportReport> {
   return invoke('library_asset_export', { ids, destDir });
 }

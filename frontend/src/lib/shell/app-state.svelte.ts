@@ -21,6 +21,7 @@ import { ThemeStore } from '$lib/stores/theme.svelte';
 import { ThumbStorageStore } from '$lib/settings/thumb-storage.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
 import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
+import { LiveTextStore } from '$lib/viewer/live-text/live-text-store.svelte';
 import { CropAspectStore } from '$lib/editor/crop-aspect.svelte';
 import { EditorStore } from '$lib/editor/editor-store.svelte';
 import { SubjectStore } from '$lib/editor/subject-store.svelte';
@@ -33,6 +34,8 @@ export const navigation = new NavigationStore(() => selection.clear());
 export const crashReporting = new CrashReportingStore();
 export const updates = new UpdateStore();
 export const viewer = new ViewerStore();
+/** Recognised text for the viewer, and the recognition status and scan for the settings. */
+export const liveText = new LiveTextStore();
 export const editor = new EditorStore();
 export const cropAspect = new CropAspectStore();
 export const subjectModels = new SubjectStore();

@@ -2,7 +2,7 @@ import { toast } from 'svelte-sonner';
 
 import { REVEAL_FAILURE_KEY } from '$lib/browse/menus';
 import { albumAddAssets, type Album } from '$lib/commands/albums';
-import { copyImage, exportAssets, revealAsset } from '$lib/commands/assets';
+import { clipboardWriteText, copyImage, exportAssets, revealAsset } from '$lib/commands/assets';
 import { subjectCutoutCopy, subjectCutoutExport } from '$lib/commands/subject';
 import { errorText } from '$lib/ipc';
 import { t } from '$lib/i18n/index.svelte';
@@ -29,6 +29,16 @@ export async function copyImageAction(id: string): Promise<void> {
   } catch (error) {
     console.error('[viewer] copy image failed', error);
     toast.error(t('toast.couldNotCopyImage'));
+  }
+}
+
+export async function copyTextAction(text: string): Promise<void> {
+  try {
+    await clipboardWriteText(text);
+    toast.success(t('toast.copiedText'));
+  } catch (error) {
+    console.error('[viewer] copy text failed', error);
+    toast.error(t('toast.couldNotCopyText'));
   }
 }
 

@@ -13,10 +13,17 @@ const de: Viewing = {
     loadingPhoto: 'Foto wird geladen …',
     fileMissing: 'Die Originaldatei fehlt im Ordner der Mediathek.',
     liveText: {
+      overlayAriaLabel: 'Erkannter Text',
+      looking: 'Text wird gesucht …',
+      none: 'Kein Text gefunden',
       failed: 'Der Text konnte nicht gelesen werden. Versuche es erneut.',
       runningElsewhere: 'Live Text läuft auf „{device}“. Versuche es erneut, wenn es fertig ist.'
     },
     toolbar: {
+      liveTextAriaLabel: 'Live Text ein- oder ausblenden',
+      liveTextPhotosOnly: 'Live Text funktioniert bei Fotos',
+      liveText: 'Live Text',
+      liveTextUnavailable: 'Live Text in den Einstellungen einrichten',
       editPhoto: 'Foto bearbeiten',
       editVideoTooltip: 'Videobearbeitung gibt es in 1.0 nicht',
       addToFavorites: 'Zu Favoriten hinzufügen',
@@ -55,6 +62,10 @@ const de: Viewing = {
       focalLength: 'Brennweite'
     },
     menu: {
+      copyText: 'Text kopieren',
+      showLiveText: 'Live Text einblenden',
+      hideLiveText: 'Live Text ausblenden',
+      recognizeTextAgain: 'Text erneut erkennen',
       copySubject: 'Motiv kopieren',
       exportSubject: 'Motiv exportieren…',
       addToFavorites: 'Zu Favoriten hinzufügen',
@@ -92,6 +103,8 @@ const de: Viewing = {
     }
   },
   toast: {
+    copiedText: 'Text kopiert',
+    couldNotCopyText: 'Der Text konnte nicht kopiert werden. Versuche es erneut.',
     selectingSubject: 'Motiv wird ausgewählt…',
     subjectCopied: 'Motiv kopiert',
     subjectExported: 'Motiv exportiert',

@@ -8,10 +8,17 @@ const en = {
     loadingPhoto: 'Loading photo…',
     fileMissing: 'The original file is missing from the library folder.',
     liveText: {
+      overlayAriaLabel: 'Recognized text',
+      looking: 'Looking for text…',
+      none: 'No text found',
       failed: 'Couldn’t read the text. Try again.',
       runningElsewhere: 'Live Text is running on “{device}”. Try again when it has finished.'
     },
     toolbar: {
+      liveTextAriaLabel: 'Toggle Live Text',
+      liveTextPhotosOnly: 'Live Text works on photos',
+      liveText: 'Live Text',
+      liveTextUnavailable: 'Set up Live Text in Settings',
       editPhoto: 'Edit photo',
       editVideoTooltip: 'Editing video is not in 1.0',
       addToFavorites: 'Add to favorites',
@@ -50,6 +57,10 @@ const en = {
       focalLength: 'Focal length'
     },
     menu: {
+      copyText: 'Copy Text',
+      showLiveText: 'Show Live Text',
+      hideLiveText: 'Hide Live Text',
+      recognizeTextAgain: 'Recognize Text Again',
       copySubject: 'Copy Subject',
       exportSubject: 'Export Subject…',
       addToFavorites: 'Add to Favorites',
@@ -87,6 +98,8 @@ const en = {
     }
   },
   toast: {
+    copiedText: 'Copied text',
+    couldNotCopyText: 'Couldn’t copy the text. Try again.',
     selectingSubject: 'Selecting subject…',
     subjectCopied: 'Subject copied',
     subjectExported: 'Subject exported',

@@ -13,10 +13,17 @@ const fr: Viewing = {
     loadingPhoto: 'Chargement de la photo…',
     fileMissing: 'Le fichier original est absent du dossier de la photothèque.',
     liveText: {
+      overlayAriaLabel: 'Texte reconnu',
+      looking: 'Recherche de texte…',
+      none: 'Aucun texte trouvé',
       failed: 'Impossible de lire le texte. Réessayez.',
       runningElsewhere: 'Live Text s’exécute sur « {device} ». Réessayez lorsqu’il aura terminé.'
     },
     toolbar: {
+      liveTextAriaLabel: 'Activer ou désactiver Live Text',
+      liveTextPhotosOnly: 'Live Text fonctionne sur les photos',
+      liveText: 'Live Text',
+      liveTextUnavailable: 'Configurez Live Text dans les Réglages',
       editPhoto: 'Modifier la photo',
       editVideoTooltip: 'La retouche vidéo n’est pas dans la 1.0',
       addToFavorites: 'Ajouter aux favoris',
@@ -55,6 +62,10 @@ const fr: Viewing = {
       focalLength: 'Focale'
     },
     menu: {
+      copyText: 'Copier le texte',
+      showLiveText: 'Afficher Live Text',
+      hideLiveText: 'Masquer Live Text',
+      recognizeTextAgain: 'Reconnaître le texte à nouveau',
       copySubject: 'Copier le sujet',
       exportSubject: 'Exporter le sujet…',
       addToFavorites: 'Ajouter aux favoris',
@@ -92,6 +103,8 @@ const fr: Viewing = {
     }
   },
   toast: {
+    copiedText: 'Texte copié',
+    couldNotCopyText: 'Impossible de copier le texte. Réessayez.',
     selectingSubject: 'Sélection du sujet…',
     subjectCopied: 'Sujet copié',
     subjectExported: 'Sujet exporté',

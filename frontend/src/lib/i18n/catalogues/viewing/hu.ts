@@ -13,10 +13,17 @@ const hu: Viewing = {
     loadingPhoto: 'Fotó betöltése…',
     fileMissing: 'Az eredeti fájl hiányzik a fotótár mappájából.',
     liveText: {
+      overlayAriaLabel: 'Felismert szöveg',
+      looking: 'Szöveg keresése…',
+      none: 'Nem található szöveg',
       failed: 'Nem sikerült kiolvasni a szöveget. Próbáld újra.',
       runningElsewhere: 'A Live Text a(z) „{device}” gépen fut. Próbáld újra, ha végzett.'
     },
     toolbar: {
+      liveTextAriaLabel: 'Élő szöveg be- és kikapcsolása',
+      liveTextPhotosOnly: 'Az Élő szöveg fotókon működik',
+      liveText: 'Élő szöveg',
+      liveTextUnavailable: 'Állítsd be az Élő szöveget a Beállításokban',
       editPhoto: 'Fotó szerkesztése',
       editVideoTooltip: 'A videószerkesztés nem része az 1.0-nak',
       addToFavorites: 'Hozzáadás a kedvencekhez',
@@ -55,6 +62,10 @@ const hu: Viewing = {
       focalLength: 'Gyújtótávolság'
     },
     menu: {
+      copyText: 'Szöveg másolása',
+      showLiveText: 'Élő szöveg megjelenítése',
+      hideLiveText: 'Élő szöveg elrejtése',
+      recognizeTextAgain: 'Szöveg újbóli felismerése',
       copySubject: 'Téma másolása',
       exportSubject: 'Téma exportálása…',
       addToFavorites: 'Hozzáadás a kedvencekhez',
@@ -92,6 +103,8 @@ const hu: Viewing = {
     }
   },
   toast: {
+    copiedText: 'Szöveg másolva',
+    couldNotCopyText: 'Nem sikerült másolni a szöveget. Próbáld újra.',
     selectingSubject: 'Téma kijelölése…',
     subjectCopied: 'Téma másolva',
     subjectExported: 'Téma exportálva',

@@ -13,10 +13,17 @@ const it: Viewing = {
     loadingPhoto: 'Caricamento della foto…',
     fileMissing: 'Il file originale manca dalla cartella della libreria.',
     liveText: {
+      overlayAriaLabel: 'Testo riconosciuto',
+      looking: 'Ricerca del testo…',
+      none: 'Nessun testo trovato',
       failed: 'Impossibile leggere il testo. Riprova.',
       runningElsewhere: 'Live Text è in esecuzione su “{device}”. Riprova quando avrà finito.'
     },
     toolbar: {
+      liveTextAriaLabel: 'Attiva o disattiva Live Text',
+      liveTextPhotosOnly: 'Live Text funziona sulle foto',
+      liveText: 'Live Text',
+      liveTextUnavailable: 'Configura Live Text nelle Impostazioni',
       editPhoto: 'Modifica foto',
       editVideoTooltip: 'La modifica dei video non è nella 1.0',
       addToFavorites: 'Aggiungi ai preferiti',
@@ -55,6 +62,10 @@ const it: Viewing = {
       focalLength: 'Lunghezza focale'
     },
     menu: {
+      copyText: 'Copia testo',
+      showLiveText: 'Mostra Live Text',
+      hideLiveText: 'Nascondi Live Text',
+      recognizeTextAgain: 'Riconosci di nuovo il testo',
       copySubject: 'Copia soggetto',
       exportSubject: 'Esporta soggetto…',
       addToFavorites: 'Aggiungi ai preferiti',
@@ -92,6 +103,8 @@ const it: Viewing = {
     }
   },
   toast: {
+    copiedText: 'Testo copiato',
+    couldNotCopyText: 'Impossibile copiare il testo. Riprova.',
     selectingSubject: 'Selezione del soggetto…',
     subjectCopied: 'Soggetto copiato',
     subjectExported: 'Soggetto esportato',

@@ -13,10 +13,17 @@ const ja: Viewing = {
     loadingPhoto: '写真を読み込み中…',
     fileMissing: 'オリジナルファイルがライブラリのフォルダにありません。',
     liveText: {
+      overlayAriaLabel: '認識されたテキスト',
+      looking: 'テキストを探しています…',
+      none: 'テキストが見つかりません',
       failed: 'テキストを読み取れませんでした。もう一度お試しください。',
       runningElsewhere: 'Live Text は「{device}」で実行中です。終了してからもう一度お試しください。'
     },
     toolbar: {
+      liveTextAriaLabel: 'Live Text を切り替え',
+      liveTextPhotosOnly: 'Live Text は写真で使えます',
+      liveText: 'Live Text',
+      liveTextUnavailable: '設定で Live Text を設定してください',
       editPhoto: '写真を編集',
       editVideoTooltip: 'ビデオの編集は 1.0 にはありません',
       addToFavorites: 'お気に入りに追加',
@@ -55,6 +62,10 @@ const ja: Viewing = {
       focalLength: '焦点距離'
     },
     menu: {
+      copyText: 'テキストをコピー',
+      showLiveText: 'Live Text を表示',
+      hideLiveText: 'Live Text を非表示',
+      recognizeTextAgain: 'テキストを再認識',
       copySubject: '被写体をコピー',
       exportSubject: '被写体を書き出す…',
       addToFavorites: 'お気に入りに追加',
@@ -92,6 +103,8 @@ const ja: Viewing = {
     }
   },
   toast: {
+    copiedText: 'テキストをコピーしました',
+    couldNotCopyText: 'テキストをコピーできませんでした。もう一度お試しください。',
     selectingSubject: '被写体を選択中…',
     subjectCopied: '被写体をコピーしました',
     subjectExported: '被写体を書き出しました',

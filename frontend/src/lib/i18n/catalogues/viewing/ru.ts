@@ -13,10 +13,17 @@ const ru: Viewing = {
     loadingPhoto: 'Загрузка фото…',
     fileMissing: 'Исходный файл отсутствует в папке медиатеки.',
     liveText: {
+      overlayAriaLabel: 'Распознанный текст',
+      looking: 'Поиск текста…',
+      none: 'Текст не найден',
       failed: 'Не удалось прочитать текст. Попробуйте ещё раз.',
       runningElsewhere: 'Live Text выполняется на «{device}». Попробуйте снова, когда он закончит.'
     },
     toolbar: {
+      liveTextAriaLabel: 'Включить или выключить Live Text',
+      liveTextPhotosOnly: 'Live Text работает с фотографиями',
+      liveText: 'Live Text',
+      liveTextUnavailable: 'Настройте Live Text в настройках',
       editPhoto: 'Редактировать фото',
       editVideoTooltip: 'Редактирования видео нет в версии 1.0',
       addToFavorites: 'Добавить в избранное',
@@ -55,6 +62,10 @@ const ru: Viewing = {
       focalLength: 'Фокусное расстояние'
     },
     menu: {
+      copyText: 'Скопировать текст',
+      showLiveText: 'Показать Live Text',
+      hideLiveText: 'Скрыть Live Text',
+      recognizeTextAgain: 'Распознать текст заново',
       copySubject: 'Скопировать объект',
       exportSubject: 'Экспортировать объект…',
       addToFavorites: 'Добавить в избранное',
@@ -92,6 +103,8 @@ const ru: Viewing = {
     }
   },
   toast: {
+    copiedText: 'Текст скопирован',
+    couldNotCopyText: 'Не удалось скопировать текст. Попробуйте ещё раз.',
     selectingSubject: 'Выбор объекта…',
     subjectCopied: 'Объект скопирован',
     subjectExported: 'Объект экспортирован',

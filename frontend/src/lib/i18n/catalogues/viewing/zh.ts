@@ -13,10 +13,17 @@ const zh: Viewing = {
     loadingPhoto: '正在载入照片…',
     fileMissing: '图库文件夹中缺少原始文件。',
     liveText: {
+      overlayAriaLabel: '识别的文本',
+      looking: '正在查找文本…',
+      none: '未找到文本',
       failed: '无法读取文字。请重试。',
       runningElsewhere: 'Live Text 正在“{device}”上运行。请在其完成后重试。'
     },
     toolbar: {
+      liveTextAriaLabel: '切换 Live Text',
+      liveTextPhotosOnly: 'Live Text 适用于照片',
+      liveText: 'Live Text',
+      liveTextUnavailable: '请在设置中设置 Live Text',
       editPhoto: '编辑照片',
       editVideoTooltip: '1.0 版不支持编辑视频',
       addToFavorites: '添加到个人收藏',
@@ -55,6 +62,10 @@ const zh: Viewing = {
       focalLength: '焦距'
     },
     menu: {
+      copyText: '拷贝文本',
+      showLiveText: '显示 Live Text',
+      hideLiveText: '隐藏 Live Text',
+      recognizeTextAgain: '重新识别文本',
       copySubject: '拷贝主体',
       exportSubject: '导出主体…',
       addToFavorites: '添加到个人收藏',
@@ -92,6 +103,8 @@ const zh: Viewing = {
     }
   },
   toast: {
+    copiedText: '已拷贝文本',
+    couldNotCopyText: '无法拷贝文本。请重试。',
     selectingSubject: '正在选择主体…',
     subjectCopied: '已拷贝主体',
     subjectExported: '已导出主体',

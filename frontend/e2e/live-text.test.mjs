@@ -1,0 +1,101 @@
+// Live Text in the viewer of the real program in headless Chromium, on a library with one photo
+// whose recognised lines are put into the catalogue directly: the overlay lays a box over each
+// line, and the selected text is copied with the keys and from the context menu.
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { libraryWithOnePhoto, runCatalogueSql } from './one-photo-library.mjs';
+import { launchChromium, screenshotFolder, shoot, startProgram } from './program.mjs';
+
+const MAIN = { width: 1280, height: 800 };
+
+let browser;
+let program;
+let folder;
+let assetId;
+
+// Copies the current selection as the Ctrl+C of the page would, and answers what the page put
+// on the clipboard.
+function copiedText(page) {
+  return page.evaluate(() => {
+    let text = null;
+    const read = (event) => (text = event.clipboardData.getData('text/plain'));
+    addEventListener('copy', read);
+    document.execCommand('copy');
+    removeEventListener('copy', read);
+    return text;
+  });
+}
+
+before(async () => {
+  mkdirSync(screenshotFolder, { recursive: true });
+  browser = await launchChromium();
+  folder = mkdtempSync(join(tmpdir(), 'quillory-live-text-'));
+  program = await startProgram();
+  assetId = (await libraryWithOnePhoto(browser, program, folder, 'sign.jpg')).id;
+  // Two lines as the recogniser would leave them, read at half the photo's size.
+  const sql = [
+    `INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('${assetId}', 320, 240, 1);`,
+    `INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ` +
+      `('${assetId}', 0, 'OPEN DAILY', 0.97, '[20,20,150,20,150,40,20,40]'), ` +
+      `('${assetId}', 1, 'from 9 to 5', 0.93, '[20,60,130,60,130,80,20,80]');`,
+    `UPDATE assets SET ocr_status = 'scanned' WHERE id = '${assetId}';`
+  ].join('\n');
+  runCatalogueSql(program.home, sql);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+describe('live text', () => {
+  test('the overlay shows the stored lines, and a line is copied with the keys and the menu', async () => {
+    const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(program.pages.main);
+    const tile = page.locator(`.tile[data-asset-id="${assetId}"]`);
+    await tile.waitFor();
+    await tile.dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.locator('img.photo.loaded').waitFor();
+
+    const toggle = viewer.getByRole('button', { name: 'Toggle Live Text' });
+    // Nothing can be recognised here, so the button waits for the photo's stored text.
+    await page.waitForFunction(() => document.querySelector('[aria-label="Toggle Live Text"]')?.disabled === false);
+    await toggle.click();
+    assert.equal(await toggle.getAttribute('aria-pressed'), 'true');
+    const overlay = viewer.getByRole('region', { name: 'Recognized text' });
+    const lines = overlay.locator('[data-line-index]');
+    await lines.nth(1).waitFor();
+    assert.deepEqual(await lines.allTextContents(), ['OPEN DAILY', 'from 9 to 5']);
+    // The boxes lie on the photo's natural grid: the source was read at half size.
+    const first = await lines.nth(0).evaluate((line) => [line.style.left, line.style.top, line.style.height]);
+    assert.deepEqual(first, ['40px', '40px', '40px']);
+    await overlay.locator('.mark').last().evaluate((mark) => Promise.all(mark.getAnimations().map((run) => run.finished)));
+    await shoot(page, 'live-text-overlay');
+
+    // Select-all takes every line; the copy keeps the blank line between the rows.
+    await overlay.locator('.layer').click();
+    await page.keyboard.press('Control+a');
+    assert.equal(await copiedText(page), 'OPEN DAILY\n\nfrom 9 to 5');
+
+    // One line selected, copied from the context menu.
+    await lines.nth(0).evaluate((line) => getSelection().selectAllChildren(line));
+    assert.equal(await copiedText(page), 'OPEN DAILY');
+    await lines.nth(0).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Copy Text' }).click();
+    await page.getByText('Copied text').waitFor();
+
+    await toggle.click();
+    await overlay.waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
