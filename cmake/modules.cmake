@@ -133,7 +133,7 @@ add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
     ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_TAG_DATA}/label-embeddings.bin
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
-quillory_module(core/faces DEPENDS library people oplog decode exif mlrt)
+quillory_module(core/faces DEPENDS library people oplog decode exif mlrt face_crops)
 quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor derived)
 quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)

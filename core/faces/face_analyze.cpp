@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/face_crops/face_crop_file.h"
 #include "core/faces/face_align.h"
+#include "core/observability/log.h"
 
 namespace quillory::faces {
 
@@ -15,6 +17,17 @@ float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - 
 
 double fraction(float value, std::uint32_t extent) {
   return static_cast<double>(std::clamp(value / static_cast<float>(extent), 0.0f, 1.0f));
+}
+
+// A crop that cannot be made now is left to the crop backfill.
+void write_crop(const AnalysisRequest& request, const RgbImage& image, const DetectedFace& face) {
+  if (!request.content_hash) return;
+  const CropImage view{image.pixels, image.width, image.height, 3};
+  const FaceBox box{face.bbox_x, face.bbox_y, face.bbox_w, face.bbox_h};
+  if (auto written = face_crop_write(request.root, view, *request.content_hash, face.id, box); !written) {
+    log_warn("quillory::faces", "failed to write face crop",
+             {{"face_id", face.id.to_string()}, {"error", written.error().message()}});
+  }
 }
 
 }  // namespace
@@ -50,9 +63,11 @@ Result<std::vector<DetectedFace>, FaceError> face_analyze_image(const AnalysisCo
                                                               " != expected " + std::to_string(kEmbeddingDim)}
               .display()));
     }
-    faces.push_back(DetectedFace{std::move(*embedding), Uuid::new_v4(), fraction(candidate.x, image.width),
-                                 fraction(candidate.y, image.height), fraction(candidate.w, image.width),
-                                 fraction(candidate.h, image.height), candidate.score});
+    DetectedFace face{std::move(*embedding), Uuid::new_v4(), fraction(candidate.x, image.width),
+                      fraction(candidate.y, image.height), fraction(candidate.w, image.width),
+                      fraction(candidate.h, image.height), candidate.score};
+    write_crop(request, image, face);
+    faces.push_back(std::move(face));
   }
   return faces;
 }

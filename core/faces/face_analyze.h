@@ -1,10 +1,14 @@
 #pragma once
 // The faces of one photo: loaded, detected, kept when large, confident and frontal enough,
-// aligned and embedded, each with a new id and its box as fractions of the upright photo.
+// aligned and embedded, each with a new id and its box as fractions of the upright photo. Each
+// face's crop is written beside the library's other face crops when the photo's content is known.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/base/content_hash.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/faces/face_error.h"
@@ -21,10 +25,12 @@ struct AnalysisContext {
 
 struct AnalysisRequest {
   std::string path;
+  std::filesystem::path root;  // the library root, under which face crops lie
   Uuid asset_id;
   float min_face_px = 60.0f;  // shorter box side in full-size pixels
   float min_score = 0.6f;
   float pose_tolerance = 0.6f;  // accepted deviation of the eye-to-nose distance ratio from 1
+  std::optional<ContentHash> content_hash;  // crops are named by it: none are written without it
 };
 
 struct DetectedFace {
@@ -37,7 +43,9 @@ struct DetectedFace {
 // Whether the candidate passes the size, score and pose tests.
 bool face_candidate_accepted(const FaceCandidate& candidate, float scale, const AnalysisRequest& request);
 
-// In detection order. An alignment or embedding failure of any accepted face fails the photo.
+// In detection order. An alignment or embedding failure of any accepted face fails the photo
+// (crops already written for its earlier faces stay); a crop that cannot be written is logged
+// and fails nothing.
 Result<std::vector<DetectedFace>, FaceError> face_analyze_image(const AnalysisContext& context,
                                                                 const AnalysisRequest& request);
 

@@ -150,8 +150,9 @@ class ScanRun {
     Result<std::vector<DetectedFace>, FaceError> analysed = make_unexpected(FaceError::stopped(""));
     auto path = library_path_resolve_checked(options_.root, photo.stored_path);
     if (path) {
-      asio::awaitable<Result<std::vector<DetectedFace>, FaceError>> analysing = analyse(AnalysisRequest{
-          path->string(), asset, options_.min_face_px, options_.min_score, options_.pose_tolerance});
+      asio::awaitable<Result<std::vector<DetectedFace>, FaceError>> analysing = analyse(AnalysisRequest{path->string(), options_.root, asset,
+                                                                          options_.min_face_px, options_.min_score,
+                                                                          options_.pose_tolerance, photo.content_hash});
       analysed = co_await std::move(analysing);
     } else {
       analysed = make_unexpected(FaceError::decode(asset, path.error().message()));

@@ -88,8 +88,7 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
         continue;
       }
       PendingPhoto photo{*asset, std::nullopt, statement->column_text(2)};
-      std::vector<std::uint8_t> hash = statement->column_blob(1);
-      if (hash.size() == 32) photo.content_hash = std::move(hash);
+      photo.content_hash = ContentHash::from_bytes(statement->column_blob(1));
       photos.push_back(std::move(photo));
     }
     if (malformed.empty()) return photos;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/content_hash.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/connection.h"
@@ -21,7 +22,7 @@ inline constexpr std::string_view kProcessingFailed = "processing_failed";
 
 struct PendingPhoto {
   Uuid asset_id;
-  std::optional<std::vector<std::uint8_t>> content_hash;  // only when exactly 32 bytes
+  std::optional<ContentHash> content_hash;  // only when the stored value is exactly 32 bytes
   std::string stored_path;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/face_crops/face_crop_file.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/processing_status.h"
 #include "tests/core/faces/scan_fixture.h"
@@ -53,6 +54,50 @@ TEST_F(FaceScanJob, PhotosGetTheirFacesStatusesAndPeople) {
   const ProcessingStatus status = face_processing_status_read(*library);
   EXPECT_EQ(status.phase, ProcessingPhase::idle());
   EXPECT_TRUE(status.last_run_unix_ms.has_value());
+}
+
+TEST_F(FaceScanJob, EveryFaceOfAPhotoWithAKnownContentGetsItsCrop) {
+  const std::string light = add_photo("light.bmp", 230, true);
+  const std::string dark = add_photo("dark.bmp", 20, true);
+  const std::string unhashed = add_photo("unhashed.bmp", 230, true);
+  {
+    auto connection = library->pool.acquire().value();
+    exec_ok(*connection, "UPDATE assets SET original_hash = x'0102' WHERE id = '" + unhashed + "'");
+  }
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  ASSERT_EQ(*scanned, 3u);
+
+  const auto crop_of = [&](const std::string& asset) -> std::optional<std::string> {
+    const std::vector<std::string> face = rows("SELECT f.id || ' ' || hex(a.original_hash) FROM faces f "
+                                               "JOIN assets a ON a.id = f.asset_id WHERE a.id = '" + asset + "'");
+    EXPECT_EQ(face.size(), 1u) << asset;
+    if (face.size() != 1) return std::nullopt;
+    const auto hash = ContentHash::from_hex(face[0].substr(37));
+    if (!hash) return std::nullopt;
+    return face_crop_path_if_exists(root, *hash, Uuid::parse(face[0].substr(0, 36)).value());
+  };
+  for (const std::string& asset : {light, dark}) {
+    const auto crop = crop_of(asset);
+    ASSERT_TRUE(crop) << asset;
+    std::ifstream file(*crop, std::ios::binary);
+    std::string header(12, '\0');
+    file.read(header.data(), 12);
+    EXPECT_EQ(header.substr(0, 4), "RIFF");
+    EXPECT_EQ(header.substr(8, 4), "WEBP");
+  }
+  // Without the photo's content no crop can be named: its face is stored all the same.
+  EXPECT_FALSE(crop_of(unhashed));
+  EXPECT_EQ(status_of(unhashed), "scanned");
+  // Only the finished crops are left in the folder, none under a temporary name.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / ".quillory" / "faces")) {
+    if (entry.is_regular_file()) {
+      ++files;
+      EXPECT_EQ(entry.path().extension(), ".webp") << entry.path();
+    }
+  }
+  EXPECT_EQ(files, 2u);
 }
 
 TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces) {

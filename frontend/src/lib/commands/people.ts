@@ -1,5 +1,13 @@
 import { invoke, ProgressChannel } from '$lib/ipc';
-import type { CropBackfillEvent, Person, PersonFace, PersonTie, ProcessingStatus } from '$lib/people/people-types';
+import type { DownloadEvent } from '$lib/ipc/command-records';
+import type {
+  CropBackfillEvent,
+  Person,
+  PersonFace,
+  PersonTie,
+  PipelineInfo,
+  ProcessingStatus
+} from '$lib/people/people-types';
 
 export const peopleList = (includeHidden: boolean): Promise<Person[]> =>
   invoke('people_list', { includeHidden }) as unknown as Promise<Person[]>;
@@ -19,6 +27,8 @@ export const peopleCreateFromFaces = (faceIds: string[], name: string | null): P
 export const peopleDelete = (id: string): Promise<unknown> => invoke('people_delete', { id });
 export const peopleProcessingStatus = (): Promise<ProcessingStatus> =>
   invoke('people_processing_status') as unknown as Promise<ProcessingStatus>;
+export const peoplePipelineInfo = (): Promise<PipelineInfo> =>
+  invoke('people_pipeline_info') as unknown as Promise<PipelineInfo>;
 export const peoplePendingCount = (): Promise<number> => invoke('people_pending_count');
 export const peopleScanRun = (): Promise<number> => invoke('people_scan_run');
 export const peopleRescan = (): Promise<number> => invoke('people_rescan');
@@ -30,4 +40,11 @@ export function peopleFaceCropsBackfill(onEvent: (event: CropBackfillEvent) => v
   const channel = new ProgressChannel<CropBackfillEvent>();
   channel.onmessage = onEvent;
   return invoke('people_face_crops_backfill', { onEvent: channel as never });
+}
+
+/** Downloads the face models; `onEvent` sees each progress message in order. */
+export function peopleModelsDownload(onEvent: (event: DownloadEvent) => void): Promise<null> {
+  const channel = new ProgressChannel<DownloadEvent>();
+  channel.onmessage = onEvent;
+  return invoke('people_models_download', { onEvent: channel });
 }

@@ -12,14 +12,18 @@ export interface FaceScanSnapshot {
   failed: boolean;
 }
 
+/** The plain pass, the rescan that keeps named people, and the rescan from scratch. */
+export type FaceScanKind = 'run' | 'rescan' | 'full';
+
 export interface FaceScanCalls {
-  run(): Promise<number>;
+  run(kind: FaceScanKind): Promise<number>;
   status(): Promise<ProcessingStatus>;
   cancel(): Promise<unknown>;
 }
 
 const PAGE_CALLS: FaceScanCalls = {
-  run: () => invoke('people_scan_run'),
+  run: (kind) =>
+    kind === 'run' ? invoke('people_scan_run') : kind === 'rescan' ? invoke('people_rescan') : invoke('people_rescan_full'),
   status: () => invoke('people_processing_status'),
   cancel: () => invoke('job_cancel', { kind: 'face_scan' })
 };
@@ -35,18 +39,23 @@ export class FaceScanStore {
   snapshot = $state.raw<FaceScanSnapshot>({ running: false, cancelling: false, done: 0, total: 0, failed: false });
   readonly #calls: FaceScanCalls;
   #timer: ReturnType<typeof setInterval> | null = null;
+  #pass: Promise<number> | null = null;
 
   constructor(calls: FaceScanCalls = PAGE_CALLS) {
     this.#calls = calls;
   }
 
-  /** The photos the pass finished; 0 when one runs already. */
-  async run(): Promise<number> {
-    if (this.snapshot.running) return 0;
+  /** The photos the pass finished. A start while a pass runs follows that pass instead. */
+  run(kind: FaceScanKind = 'run'): Promise<number> {
+    this.#pass ??= this.#run(kind).finally(() => (this.#pass = null));
+    return this.#pass;
+  }
+
+  async #run(kind: FaceScanKind): Promise<number> {
     this.snapshot = { running: true, cancelling: false, done: 0, total: 0, failed: false };
     this.#timer = setInterval(() => void this.#poll(), POLL_MS);
     try {
-      return await this.#calls.run();
+      return await this.#calls.run(kind);
     } catch (error) {
       this.snapshot = { ...this.snapshot, failed: true };
       throw error;

@@ -7,10 +7,12 @@ function calls() {
   let finish: (count: number) => void = () => {};
   let fail: (error: string) => void = () => {};
   let status: ProcessingStatus = { phase: { phase: 'not_started' }, last_run_unix_ms: null };
-  const fake: FaceScanCalls & { cancels: number } = {
+  const fake: FaceScanCalls & { cancels: number; kinds: string[] } = {
     cancels: 0,
-    run: () =>
+    kinds: [] as string[],
+    run: (kind) =>
       new Promise<number>((resolve, reject) => {
+        fake.kinds.push(kind);
         finish = resolve;
         fail = reject;
       }),
@@ -34,13 +36,20 @@ describe('FaceScanStore', () => {
     setStatus({ phase: { phase: 'scanning', done: 3, total: 10 }, last_run_unix_ms: null });
     await vi.advanceTimersByTimeAsync(POLL_MS);
     expect(store.snapshot).toMatchObject({ done: 3, total: 10 });
-    expect(await store.run()).toBe(0);
+    // A second start follows the pass in flight rather than asking for another.
+    const joined = store.run('rescan');
     finish(7);
     expect(await running).toBe(7);
+    expect(await joined).toBe(7);
+    expect(fake.kinds).toEqual(['run']);
     expect(store.snapshot.running).toBe(false);
     setStatus({ phase: { phase: 'scanning', done: 9, total: 10 }, last_run_unix_ms: null });
     await vi.advanceTimersByTimeAsync(3 * POLL_MS);
     expect(store.snapshot.done).toBe(3);
+    const next = store.run('full');
+    finish(2);
+    expect(await next).toBe(2);
+    expect(fake.kinds).toEqual(['run', 'full']);
   });
 
   it('asks the pass to stop and marks a failed pass', async () => {

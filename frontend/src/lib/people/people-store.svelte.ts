@@ -8,6 +8,7 @@ import type {
   PersonFace,
   PersonSort,
   PersonTie,
+  PipelineInfo,
   ProcessingStatus
 } from './people-types';
 
@@ -27,13 +28,16 @@ export interface PeopleCommands {
   create(faceIds: string[], name: string | null): Promise<string>;
   remove(id: string): Promise<unknown>;
   status(): Promise<ProcessingStatus>;
+  pipelineInfo(): Promise<PipelineInfo>;
   pendingCount(): Promise<number>;
   scan(kind: 'run' | 'rescan' | 'full'): Promise<number>;
+  /** Whether a face pass started elsewhere in the interface is running (the screen then follows it). */
+  scanRunning?(): boolean;
   cancel(kind: 'face_scan' | 'face_crops'): Promise<unknown>;
   backfill(onEvent: (event: CropBackfillEvent) => void): Promise<number>;
 }
 
-const programCommands: PeopleCommands = {
+export const programCommands: PeopleCommands = {
   list: commands.peopleList,
   ties: commands.peopleTies,
   faces: commands.peopleFaces,
@@ -45,6 +49,7 @@ const programCommands: PeopleCommands = {
   create: commands.peopleCreateFromFaces,
   remove: commands.peopleDelete,
   status: commands.peopleProcessingStatus,
+  pipelineInfo: commands.peoplePipelineInfo,
   pendingCount: commands.peoplePendingCount,
   scan: (kind) =>
     kind === 'run' ? commands.peopleScanRun() : kind === 'rescan' ? commands.peopleRescan() : commands.peopleRescanFull(),
@@ -88,6 +93,7 @@ export class PeopleStore {
   ties = $state.raw<PersonTie[]>([]);
   error = $state<string | null>(null);
   view = $state<PeopleViewMode>(readJson(VIEW_KEY) === 'graph' ? 'graph' : 'grid');
+  pipelineInfo = $state.raw<PipelineInfo | null>(null);
   pendingCount = $state(0);
   isCancellingScan = $state(false);
   faceCrops = $state<FaceCropsState>({ running: false, cancelling: false, done: 0, total: 0, lastError: null });
@@ -195,6 +201,14 @@ export class PeopleStore {
     }
   }
 
+  async loadPipelineInfo(): Promise<void> {
+    try {
+      this.pipelineInfo = await this.#commands.pipelineInfo();
+    } catch {
+      this.pipelineInfo = null;
+    }
+  }
+
   async loadPendingCount(): Promise<void> {
     try {
       this.pendingCount = await this.#commands.pendingCount();
@@ -206,6 +220,11 @@ export class PeopleStore {
   runScan = (): Promise<void> => this.#scan('run');
   rescan = (): Promise<void> => this.#scan('rescan');
   rescanFull = (): Promise<void> => this.#scan('full');
+
+  /** Shows a face pass that runs already, started from another screen, as this screen's scan. */
+  followRunningScan(): void {
+    if (!this.isScanning && this.#commands.scanRunning?.()) void this.#scan('run');
+  }
 
   async #scan(kind: 'run' | 'rescan' | 'full'): Promise<void> {
     if (this.isScanning) return;
@@ -231,6 +250,7 @@ export class PeopleStore {
     await this.reload();
     this.isScanning = false;
     await this.loadStatus();
+    await this.loadPipelineInfo();
     await this.loadPendingCount();
   }
 

@@ -45,6 +45,14 @@ export interface ProcessingStatus {
   last_run_unix_ms: number | null;
 }
 
+/** Whether this computer can detect faces: the face model files and where they belong. */
+export interface PipelineInfo {
+  backend: string;
+  models_dir: string;
+  models: { filename: string; present: boolean }[];
+  will_detect_faces: boolean;
+}
+
 export type CropBackfillEvent =
   | { type: 'started'; total: number }
   | { type: 'progress'; done: number; total: number }

@@ -1,7 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { fnv1a, gridColumns, newestFirst, pickerTargets, portraitStyle, sortPeople, yearSpan } from './people-logic';
+import { FaceScanStore, type FaceScanCalls } from '$lib/faces/face-scan-store.svelte';
 import { PeopleStore, type PeopleCommands } from './people-store.svelte';
+import { throughFaceScan } from './scan-wiring';
 import type { Person, PersonFace, ProcessingStatus } from './people-types';
 import { testPerson } from './test-people';
 
@@ -47,6 +49,7 @@ function fakeCommands(people: Person[], faces: PersonFace[] = []) {
     create: () => answer('create', 'new-id'),
     remove: () => answer('remove', null),
     status: () => answer<ProcessingStatus>('status', { phase: { phase: 'idle' }, last_run_unix_ms: null }),
+    pipelineInfo: () => answer('pipelineInfo', { backend: 'onnx', models_dir: '/m', models: [], will_detect_faces: true }),
     pendingCount: () => answer('pendingCount', 0),
     scan: () => answer('scan', 0),
     cancel: () => answer('cancel', null),
@@ -187,5 +190,53 @@ describe('PeopleStore', () => {
     expect(store.isScanning).toBe(false);
     // At 70 and at 140, then the final reload after the scan.
     expect(reloadsDuringScan).toBe(3);
+  });
+});
+
+describe('PeopleStore through the face pass store', () => {
+  function wired() {
+    const { commands, calls } = fakeCommands([person('a', 1)]);
+    const passes: string[] = [];
+    let finish: (count: number) => void = () => {};
+    const scanCalls: FaceScanCalls = {
+      run: (kind) => {
+        passes.push(kind);
+        return new Promise<number>((resolve) => (finish = resolve));
+      },
+      status: async () => ({ phase: { phase: 'scanning', done: 1, total: 2 }, last_run_unix_ms: null }),
+      cancel: async () => void passes.push('cancel')
+    };
+    const faceScan = new FaceScanStore(scanCalls);
+    const store = new PeopleStore(throughFaceScan(commands, faceScan));
+    return { store, faceScan, passes, calls, finish: (count: number) => finish(count) };
+  }
+
+  it('starts and stops the pass through the store the activity ring follows', async () => {
+    const { store, faceScan, passes, calls, finish } = wired();
+    const scanning = store.rescan();
+    expect(faceScan.snapshot.running).toBe(true);
+    expect(store.isScanning).toBe(true);
+    await store.cancelScan();
+    expect(faceScan.snapshot.cancelling).toBe(true);
+    finish(3);
+    await scanning;
+    expect(passes).toEqual(['rescan', 'cancel']);
+    expect(calls).not.toContain('cancel');
+    expect(faceScan.snapshot.running).toBe(false);
+    expect(store.isScanning).toBe(false);
+  });
+
+  it('shows a pass started elsewhere as its own scan, without starting a second', async () => {
+    const { store, faceScan, passes, calls, finish } = wired();
+    store.followRunningScan();
+    expect(store.isScanning).toBe(false);
+    const elsewhere = faceScan.run();
+    store.followRunningScan();
+    expect(store.isScanning).toBe(true);
+    finish(5);
+    expect(await elsewhere).toBe(5);
+    await vi.waitFor(() => expect(store.isScanning).toBe(false));
+    expect(passes).toEqual(['run']);
+    expect(calls).toContain('list');
   });
 });

@@ -6,7 +6,8 @@ import { assetChanges, browseMode, importStore, openers, revealRequests as gridR
 import { t } from '$lib/i18n/index.svelte';
 import { AlbumsStore } from '$lib/albums/albums-store.svelte';
 import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
-import { PeopleStore } from '$lib/people/people-store.svelte';
+import { PeopleStore, programCommands as peopleCommands } from '$lib/people/people-store.svelte';
+import { throughFaceScan } from '$lib/people/scan-wiring';
 import { SearchStore } from '$lib/search/search-store.svelte';
 import { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import { BackgroundYieldStore } from '$lib/maintenance/background-yield.svelte';
@@ -49,10 +50,10 @@ export const backgroundYield = new BackgroundYieldStore();
 export const performanceSettings = new PerformanceStore();
 export const thumbStorage = new ThumbStorageStore();
 export const search = new SearchStore();
-export const people = new PeopleStore(undefined, () => pageVisibility.whenShown());
 export const videoThumbs = new VideoThumbStore();
 /** The face pass, started from the people screens. */
 export const faceScan = new FaceScanStore();
+export const people = new PeopleStore(throughFaceScan(peopleCommands, faceScan), () => pageVisibility.whenShown());
 
 /** The header's ring over the jobs that run in the background; owners without a screen here yet add theirs. */
 export const activity = new ActivityMonitor(
