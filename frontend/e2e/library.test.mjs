@@ -296,6 +296,8 @@ describe('a new library and the real corpus', () => {
     await library.getByText('Library health').waitFor();
     await library.getByText(/^Checked today · OK$|^Not checked yet$/).waitFor();
     await library.getByText(/^Your library is one folder: /).waitFor();
+    await page.getByRole('radiogroup', { name: 'Performance' }).getByRole('radio', { checked: true }).waitFor();
+    await page.getByRole('switch', { name: 'Send crash reports' }).waitFor();
 
     const themes = page.getByRole('group', { name: 'Select theme' });
     await themes.getByRole('radio', { name: 'Dark' }).click();

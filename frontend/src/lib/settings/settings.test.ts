@@ -1,7 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import en from '$lib/i18n/catalogues/en';
+import { Translator, type MessageValues } from '$lib/i18n/translator';
+import type { PerformanceInfo } from '$lib/ipc/command-records';
 import { CopyFeedback, COPIED_MS } from './copy-feedback.svelte';
 import { healthText } from './library-health';
+import { cacheUsageText, performanceResolvedText, updateStatusText } from './settings-texts';
+import { ThumbStorageStore } from './thumb-storage.svelte';
 
 // Echoes the key and its values, so the cases show which message was chosen with what.
 const echo = (key: string, values?: Record<string, unknown>) =>
@@ -64,5 +69,65 @@ describe('copy feedback', () => {
     const feedback = new CopyFeedback(() => Promise.reject(new Error('no clipboard')));
     await expect(feedback.copy('/photos')).rejects.toThrow('no clipboard');
     expect(feedback.copied).toBe(false);
+  });
+});
+
+const translator = new Translator();
+translator.register('en', en);
+const english = (key: string, values?: MessageValues) => translator.translate(key, 'en', { values }).replaceAll('\u00a0', ' ');
+
+describe('performance, storage and update texts', () => {
+  const computer = (cores: number, gib: number): PerformanceInfo => ({
+    mode: 'auto',
+    auto_profile: 'light',
+    logical_cores: cores,
+    total_memory_bytes: gib * 1024 ** 3
+  });
+
+  it.each([
+    [1, 4, 'Auto on this computer: Light, 1 core, 4 GB'],
+    [8, 15.6, 'Auto on this computer: Light, 8 cores, 16 GB']
+  ])('%i cores and %f GiB of memory', (cores, gib, text) => {
+    expect(performanceResolvedText(computer(cores, gib), english)).toBe(text);
+  });
+
+  it.each([
+    [0, 2e9, 'Nothing kept yet.'],
+    [350e6, 2e9, '350 MB of 2 GB'],
+    [1.25e9, 10e9, '1.3 GB of 10 GB']
+  ])('a cache holding %d of %d bytes', (used, capacity, text) => {
+    const status = { volume_kind: 'network' as const, used_bytes: used, capacity_bytes: capacity, capacity_options_bytes: [] };
+    expect(cacheUsageText(status, english)).toBe(text);
+  });
+
+  it.each([
+    [{ kind: 'idle' } as const, ''],
+    [{ kind: 'up_to_date', currentVersion: '1.2.0' } as const, 'Quillory 1.2.0 is the newest version.'],
+    [
+      { kind: 'available', currentVersion: '1.2.0', latestVersion: '1.3.0', downloadUrl: 'https://example.org' } as const,
+      'Quillory 1.3.0 is ready to download. You have 1.2.0.'
+    ]
+  ])('update state %o', (state, text) => {
+    expect(updateStatusText(state, english)).toBe(text);
+  });
+});
+
+describe('thumbnail storage store', () => {
+  it('takes the reply of a new size and keeps the status when saving fails', async () => {
+    const network = { volume_kind: 'network' as const, used_bytes: 0, capacity_bytes: 2e9, capacity_options_bytes: [1e9, 2e9, 5e9, 10e9] };
+    let fail = false;
+    const store = new ThumbStorageStore({
+      status: async () => network,
+      setCapacity: async (capacityBytes) => {
+        if (fail) throw new Error('disk full');
+        return { ...network, capacity_bytes: capacityBytes };
+      }
+    });
+    await store.refresh();
+    await store.setCapacity(5e9);
+    expect(store.status?.capacity_bytes).toBe(5e9);
+    fail = true;
+    await expect(store.setCapacity(1e9)).rejects.toThrow('disk full');
+    expect(store.status?.capacity_bytes).toBe(5e9);
   });
 });

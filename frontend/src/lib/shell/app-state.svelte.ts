@@ -23,6 +23,7 @@ import { LibraryStatusStore } from '$lib/stores/library-status.svelte';
 import { NavigationStore } from '$lib/stores/navigation.svelte';
 import { PerformanceStore } from '$lib/stores/performance.svelte';
 import { ThemeStore } from '$lib/stores/theme.svelte';
+import { ThumbStorageStore } from '$lib/settings/thumb-storage.svelte';
 import { UpdateStore } from '$lib/stores/update.svelte';
 import { ViewerStore } from '$lib/viewer/viewer-store.svelte';
 import { LiveTextStore } from '$lib/viewer/live-text/live-text-store.svelte';
@@ -51,6 +52,7 @@ export const syncStatus = new SyncStatusStore(undefined, pageVisibility);
 export const reconcileTracker = new ReconcileTracker();
 export const backgroundYield = new BackgroundYieldStore();
 export const performanceSettings = new PerformanceStore();
+export const thumbStorage = new ThumbStorageStore();
 export const search = new SearchStore();
 export const videoThumbs = new VideoThumbStore();
 /** The face pass, started from the people screens. */

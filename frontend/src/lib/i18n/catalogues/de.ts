@@ -90,6 +90,7 @@ const de: Catalogue = {
     getLatestVersion: 'Neueste Version holen'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} steht zum Download bereit.',
       download: 'Herunterladen',

@@ -89,6 +89,7 @@ const en = {
     getLatestVersion: 'Get the latest version'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} is ready to download.',
       download: 'Download',

@@ -91,6 +91,7 @@ const fr: Catalogue = {
     getLatestVersion: 'Obtenir la dernière version'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} est prêt à être téléchargé.',
       download: 'Télécharger',

@@ -90,6 +90,7 @@ const hu: Catalogue = {
     getLatestVersion: 'A legújabb verzió letöltése'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'A Quillory {version} letölthető.',
       download: 'Letöltés',

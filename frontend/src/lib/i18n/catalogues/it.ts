@@ -90,6 +90,7 @@ const it: Catalogue = {
     getLatestVersion: 'Scarica l’ultima versione'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} è pronto da scaricare.',
       download: 'Scarica',

@@ -88,6 +88,7 @@ const ja: Catalogue = {
     getLatestVersion: '最新バージョンを入手'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} をダウンロードできます。',
       download: 'ダウンロード',

@@ -90,6 +90,7 @@ const ru: Catalogue = {
     getLatestVersion: 'Скачать последнюю версию'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Можно скачать Quillory {version}.',
       download: 'Скачать',

@@ -85,6 +85,7 @@ const zh: Catalogue = {
     getLatestVersion: '获取最新版本'
   },
   updates: {
+    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} 已可下载。',
       download: '下载',

@@ -49,12 +49,45 @@ const de: SettingsCatalogue = {
       daysAgo: '{count, plural, one {Vor # Tag abgeglichen} other {Vor # Tagen abgeglichen}}',
       notYet: 'Noch nicht abgeglichen'
     },
+    performance: {
+      selectAriaLabel: 'Leistung',
+      auto: 'Automatisch',
+      autoDescription: 'Sparsam auf Computern mit bis zu 8 Kernen oder unter 12 GB Arbeitsspeicher, Voll auf größeren.',
+      light: 'Sparsam',
+      lightDescription: 'Hält zwei Kerne für dich frei. Scans und Importe dauern länger.',
+      full: 'Voll',
+      fullDescription: 'Nutzt den Großteil dieses Computers. Scans und Importe sind schneller fertig.',
+      resolved: 'Automatisch auf diesem Computer: {profile}, {cores, plural, one {# Kern} other {# Kerne}}, {memory, number} GB',
+      saveFailed: 'Leistung konnte nicht gespeichert werden. Versuche es erneut.'
+    },
+    storage: {
+      cacheLabel: 'Miniaturen-Cache',
+      cacheDescription: 'Miniaturen aus dem geteilten Ordner bleiben auf diesem Computer, damit das Scrollen schnell bleibt.',
+      cacheEmpty: 'Noch nichts gespeichert.',
+      capacityAriaLabel: 'Größe des Miniaturen-Caches',
+      localRoot: 'Diese Mediathek liegt auf diesem Computer, daher liest Quillory ihre Miniaturen direkt.',
+      saveFailed: 'Die Größe konnte nicht gespeichert werden. Versuche es erneut.'
+    },
+    crashReports: {
+      label: 'Absturzberichte senden',
+      description: 'Aus, solange du es nicht einschaltest. Nach einem Absturz speichert Quillory einen Bericht und sendet ihn beim nächsten Start an seinen Dienst für Absturzberichte. Ein Bericht enthält den Fehler, die Stelle im Code, die App-Version und das Betriebssystem — nie deine Fotos, Dateinamen oder etwas, das dich erkennbar macht.'
+    },
     theme: {
       label: 'Erscheinungsbild',
       selectAriaLabel: 'Erscheinungsbild wählen',
       light: 'Hell',
       dark: 'Dunkel',
       system: 'System'
+    }
+  },
+  updates: {
+    settings: {
+      checking: 'Suche nach Updates …',
+      upToDate: 'Quillory {current} ist die neueste Version.',
+      available: 'Quillory {latest} steht zum Download bereit. Du hast {current}.',
+      failed: 'Der Update-Dienst von Quillory war nicht erreichbar. Prüfe deine Verbindung und versuche es erneut.',
+      check: 'Nach Updates suchen',
+      download: 'Herunterladen'
     }
   },
   liveText: {

@@ -49,12 +49,45 @@ const en = {
       daysAgo: '{count, plural, one {Synced # day ago} other {Synced # days ago}}',
       notYet: 'Not synced yet'
     },
+    performance: {
+      selectAriaLabel: 'Performance',
+      auto: 'Auto',
+      autoDescription: 'Light on computers with up to 8 cores or under 12 GB of memory, Full on larger ones.',
+      light: 'Light',
+      lightDescription: 'Keeps two cores free for you. Scans and imports take longer.',
+      full: 'Full',
+      fullDescription: 'Uses most of this computer. Scans and imports finish sooner.',
+      resolved: 'Auto on this computer: {profile}, {cores, plural, one {# core} other {# cores}}, {memory, number} GB',
+      saveFailed: 'Couldn’t save Performance. Try again.'
+    },
+    storage: {
+      cacheLabel: 'Thumbnail cache',
+      cacheDescription: 'Thumbnails from the shared folder stay on this computer, so scrolling stays fast.',
+      cacheEmpty: 'Nothing kept yet.',
+      capacityAriaLabel: 'Size of the thumbnail cache',
+      localRoot: 'This library is on this computer, so Quillory reads its thumbnails directly.',
+      saveFailed: 'Could not save the size. Try again.'
+    },
+    crashReports: {
+      label: 'Send crash reports',
+      description: 'Off unless you turn it on. After a crash, Quillory saves a report and sends it to its crash-report service at the next start. A report holds the error, where in the code it happened, the app version and the operating system — never your photos, file names or anything that identifies you.'
+    },
     theme: {
       label: 'Theme',
       selectAriaLabel: 'Select theme',
       light: 'Light',
       dark: 'Dark',
       system: 'System'
+    }
+  },
+  updates: {
+    settings: {
+      checking: 'Checking for updates…',
+      upToDate: 'Quillory {current} is the newest version.',
+      available: 'Quillory {latest} is ready to download. You have {current}.',
+      failed: 'Quillory’s update service could not be reached. Check your connection and try again.',
+      check: 'Check for updates',
+      download: 'Download'
     }
   },
   liveText: {

@@ -49,12 +49,45 @@ const fr: SettingsCatalogue = {
       daysAgo: '{count, plural, one {Synchronisé il y a # jour} other {Synchronisé il y a # jours}}',
       notYet: 'Pas encore synchronisé'
     },
+    performance: {
+      selectAriaLabel: 'Performances',
+      auto: 'Auto',
+      autoDescription: 'Léger sur les ordinateurs jusqu’à 8 cœurs ou sous 12 Go de mémoire, Complet sur les plus gros.',
+      light: 'Léger',
+      lightDescription: 'Laisse deux cœurs libres pour vous. Les scans et imports prennent plus de temps.',
+      full: 'Complet',
+      fullDescription: 'Utilise la majeure partie de cet ordinateur. Les scans et imports finissent plus tôt.',
+      resolved: 'Auto sur cet ordinateur : {profile}, {cores, plural, one {# cœur} other {# cœurs}}, {memory, number} Go',
+      saveFailed: 'Impossible d’enregistrer Performances. Réessayez.'
+    },
+    storage: {
+      cacheLabel: 'Cache des vignettes',
+      cacheDescription: 'Les vignettes du dossier partagé restent sur cet ordinateur pour un défilement rapide.',
+      cacheEmpty: 'Rien de conservé pour l’instant.',
+      capacityAriaLabel: 'Taille du cache des vignettes',
+      localRoot: 'Cette photothèque est sur cet ordinateur, Quillory lit donc ses vignettes directement.',
+      saveFailed: 'Impossible d’enregistrer la taille. Réessayez.'
+    },
+    crashReports: {
+      label: 'Envoyer les rapports de plantage',
+      description: 'Désactivé tant que vous ne l’activez pas. Après un plantage, Quillory enregistre un rapport et l’envoie à son service de rapports au démarrage suivant. Un rapport contient l’erreur, l’endroit du code où elle s’est produite, la version de l’app et le système — jamais vos photos, noms de fichiers ni rien qui vous identifie.'
+    },
     theme: {
       label: 'Thème',
       selectAriaLabel: 'Choisir le thème',
       light: 'Clair',
       dark: 'Sombre',
       system: 'Système'
+    }
+  },
+  updates: {
+    settings: {
+      checking: 'Recherche de mises à jour…',
+      upToDate: 'Quillory {current} est la version la plus récente.',
+      available: 'Quillory {latest} est prêt à être téléchargé. Vous avez {current}.',
+      failed: 'Le service de mises à jour de Quillory est injoignable. Vérifiez votre connexion et réessayez.',
+      check: 'Rechercher des mises à jour',
+      download: 'Télécharger'
     }
   },
   liveText: {

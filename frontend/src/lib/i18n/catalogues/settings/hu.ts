@@ -49,12 +49,45 @@ const hu: SettingsCatalogue = {
       daysAgo: '{count, plural, one {# napja szinkronizálva} other {# napja szinkronizálva}}',
       notYet: 'Még nincs szinkronizálva'
     },
+    performance: {
+      selectAriaLabel: 'Teljesítmény',
+      auto: 'Automatikus',
+      autoDescription: 'Takarékos legfeljebb 8 magos vagy 12 GB-nál kevesebb memóriájú gépeken, Teljes a nagyobbakon.',
+      light: 'Takarékos',
+      lightDescription: 'Két magot szabadon hagy neked. A vizsgálat és az importálás tovább tart.',
+      full: 'Teljes',
+      fullDescription: 'A számítógép nagy részét használja. A vizsgálat és az importálás hamarabb végez.',
+      resolved: 'Automatikus ezen a gépen: {profile}, {cores, plural, one {# mag} other {# mag}}, {memory, number} GB',
+      saveFailed: 'A teljesítményt nem sikerült menteni. Próbáld újra.'
+    },
+    storage: {
+      cacheLabel: 'Bélyegkép-gyorsítótár',
+      cacheDescription: 'A megosztott mappa bélyegképei ezen a gépen maradnak, így a görgetés gyors marad.',
+      cacheEmpty: 'Még nincs tárolva semmi.',
+      capacityAriaLabel: 'A bélyegkép-gyorsítótár mérete',
+      localRoot: 'Ez a fotótár ezen a számítógépen van, így a Quillory közvetlenül olvassa a bélyegképeit.',
+      saveFailed: 'A méretet nem sikerült menteni. Próbáld újra.'
+    },
+    crashReports: {
+      label: 'Hibajelentések küldése',
+      description: 'Ki van kapcsolva, amíg be nem kapcsolod. Összeomlás után a Quillory jelentést ment, és a következő indításkor elküldi a hibajelentő szolgáltatásának. A jelentés a hibát, a kódbeli helyét, az app verzióját és az operációs rendszert tartalmazza — soha nem a fotóidat, fájlneveidet vagy bármit, ami azonosít.'
+    },
     theme: {
       label: 'Téma',
       selectAriaLabel: 'Téma választása',
       light: 'Világos',
       dark: 'Sötét',
       system: 'Rendszer'
+    }
+  },
+  updates: {
+    settings: {
+      checking: 'Frissítések keresése…',
+      upToDate: 'A Quillory {current} a legújabb verzió.',
+      available: 'A Quillory {latest} letölthető. Neked a(z) {current} van.',
+      failed: 'A Quillory frissítési szolgáltatása nem érhető el. Ellenőrizd a kapcsolatot, és próbáld újra.',
+      check: 'Frissítések keresése',
+      download: 'Letöltés'
     }
   },
   liveText: {

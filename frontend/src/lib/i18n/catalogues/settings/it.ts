@@ -49,12 +49,45 @@ const it: SettingsCatalogue = {
       daysAgo: '{count, plural, one {Sincronizzata # giorno fa} other {Sincronizzata # giorni fa}}',
       notYet: 'Non ancora sincronizzata'
     },
+    performance: {
+      selectAriaLabel: 'Prestazioni',
+      auto: 'Automatico',
+      autoDescription: 'Leggero sui computer fino a 8 core o con meno di 12 GB di memoria, Completo su quelli più grandi.',
+      light: 'Leggero',
+      lightDescription: 'Lascia liberi due core per te. Scansioni e importazioni richiedono più tempo.',
+      full: 'Completo',
+      fullDescription: 'Usa la maggior parte di questo computer. Scansioni e importazioni finiscono prima.',
+      resolved: 'Automatico su questo computer: {profile}, {cores, plural, one {# core} other {# core}}, {memory, number} GB',
+      saveFailed: 'Impossibile salvare Prestazioni. Riprova.'
+    },
+    storage: {
+      cacheLabel: 'Cache delle miniature',
+      cacheDescription: 'Le miniature della cartella condivisa restano su questo computer, così lo scorrimento resta veloce.',
+      cacheEmpty: 'Ancora niente.',
+      capacityAriaLabel: 'Dimensione della cache delle miniature',
+      localRoot: 'Questa libreria è su questo computer, quindi Quillory legge direttamente le sue miniature.',
+      saveFailed: 'Impossibile salvare la dimensione. Riprova.'
+    },
+    crashReports: {
+      label: 'Invia rapporti sugli arresti',
+      description: 'Disattivato finché non lo attivi. Dopo un arresto anomalo Quillory salva un rapporto e lo invia al suo servizio di segnalazione all’avvio successivo. Il rapporto contiene l’errore, il punto del codice, la versione dell’app e il sistema operativo — mai le tue foto, i nomi dei file o qualcosa che ti identifichi.'
+    },
     theme: {
       label: 'Tema',
       selectAriaLabel: 'Scegli il tema',
       light: 'Chiaro',
       dark: 'Scuro',
       system: 'Sistema'
+    }
+  },
+  updates: {
+    settings: {
+      checking: 'Ricerca aggiornamenti…',
+      upToDate: 'Quillory {current} è la versione più recente.',
+      available: 'Quillory {latest} è pronto da scaricare. Hai {current}.',
+      failed: 'Il servizio di aggiornamento di Quillory non è raggiungibile. Controlla la connessione e riprova.',
+      check: 'Cerca aggiornamenti',
+      download: 'Scarica'
     }
   },
   liveText: {

@@ -49,12 +49,45 @@ const ja: SettingsCatalogue = {
       daysAgo: '{count, plural, other {# 日前に同期}}',
       notYet: 'まだ同期していません'
     },
+    performance: {
+      selectAriaLabel: 'パフォーマンス',
+      auto: '自動',
+      autoDescription: '8 コア以下またはメモリ 12 GB 未満のコンピュータでは軽量、それより大きいものではフル。',
+      light: '軽量',
+      lightDescription: '2 つのコアを空けておきます。スキャンと読み込みに時間がかかります。',
+      full: 'フル',
+      fullDescription: 'このコンピュータの大部分を使います。スキャンと読み込みが早く終わります。',
+      resolved: 'このコンピュータでの自動: {profile}、{cores, plural, other {# コア}}、{memory, number} GB',
+      saveFailed: 'パフォーマンスを保存できませんでした。もう一度お試しください。'
+    },
+    storage: {
+      cacheLabel: 'サムネールキャッシュ',
+      cacheDescription: '共有フォルダのサムネールはこのコンピュータに保存され、スクロールが速いままです。',
+      cacheEmpty: 'まだ何も保存されていません。',
+      capacityAriaLabel: 'サムネールキャッシュのサイズ',
+      localRoot: 'このライブラリはこのコンピュータにあるため、Quillory はサムネールを直接読み込みます。',
+      saveFailed: 'サイズを保存できませんでした。もう一度お試しください。'
+    },
+    crashReports: {
+      label: 'クラッシュレポートを送信',
+      description: 'オンにしない限りオフです。クラッシュ後、Quillory はレポートを保存し、次回の起動時にクラッシュレポートサービスへ送信します。レポートにはエラー、コード内の発生場所、アプリのバージョン、OS が含まれます。写真、ファイル名、あなたを特定できる情報は含まれません。'
+    },
     theme: {
       label: 'テーマ',
       selectAriaLabel: 'テーマを選択',
       light: 'ライト',
       dark: 'ダーク',
       system: 'システム'
+    }
+  },
+  updates: {
+    settings: {
+      checking: 'アップデートを確認中…',
+      upToDate: 'Quillory {current} が最新バージョンです。',
+      available: 'Quillory {latest} をダウンロードできます。現在は {current} です。',
+      failed: 'Quillory のアップデートサービスに接続できませんでした。接続を確認してもう一度お試しください。',
+      check: 'アップデートを確認',
+      download: 'ダウンロード'
     }
   },
   liveText: {

@@ -49,12 +49,45 @@ const zh: SettingsCatalogue = {
       daysAgo: '{count, plural, other {# 天前已同步}}',
       notYet: '尚未同步'
     },
+    performance: {
+      selectAriaLabel: '性能',
+      auto: '自动',
+      autoDescription: '在不超过 8 核或内存低于 12 GB 的电脑上为轻量，更大的电脑上为完整。',
+      light: '轻量',
+      lightDescription: '为你保留两个空闲核心。扫描和导入耗时更长。',
+      full: '完整',
+      fullDescription: '使用这台电脑的大部分资源。扫描和导入更快完成。',
+      resolved: '这台电脑上的自动：{profile}，{cores, plural, other {# 核}}，{memory, number} GB',
+      saveFailed: '无法保存性能设置。请重试。'
+    },
+    storage: {
+      cacheLabel: '缩略图缓存',
+      cacheDescription: '共享文件夹中的缩略图保留在这台电脑上，滚动保持流畅。',
+      cacheEmpty: '尚未保存任何内容。',
+      capacityAriaLabel: '缩略图缓存大小',
+      localRoot: '此图库位于这台电脑上，因此 Quillory 直接读取其缩略图。',
+      saveFailed: '无法保存大小。请重试。'
+    },
+    crashReports: {
+      label: '发送崩溃报告',
+      description: '除非你打开，否则保持关闭。崩溃后，Quillory 会保存一份报告，并在下次启动时发送到其崩溃报告服务。报告包含错误、出错的代码位置、应用版本和操作系统，绝不包含你的照片、文件名或任何能识别你的信息。'
+    },
     theme: {
       label: '主题',
       selectAriaLabel: '选择主题',
       light: '浅色',
       dark: '深色',
       system: '跟随系统'
+    }
+  },
+  updates: {
+    settings: {
+      checking: '正在检查更新…',
+      upToDate: 'Quillory {current} 是最新版本。',
+      available: 'Quillory {latest} 可供下载。你当前的版本是 {current}。',
+      failed: '无法连接 Quillory 的更新服务。请检查网络连接后重试。',
+      check: '检查更新',
+      download: '下载'
     }
   },
   liveText: {
