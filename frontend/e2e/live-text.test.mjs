@@ -1,8 +1,10 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu. The settings
-// show that photo as read and its tags as waiting.
+// show that photo as read and its tags as waiting, and a model server that refuses every file
+// fails the downloads.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -17,6 +19,7 @@ let browser;
 let program;
 let folder;
 let assetId;
+let models;
 
 // Copies the current selection as the Ctrl+C of the page would, and answers what the page put
 // on the clipboard.
@@ -35,6 +38,9 @@ before(async () => {
   mkdirSync(screenshotFolder, { recursive: true });
   browser = await launchChromium();
   folder = mkdtempSync(join(tmpdir(), 'quillory-live-text-'));
+  models = createServer((_request, response) => response.writeHead(503).end());
+  await new Promise((listening) => models.listen(0, '127.0.0.1', listening));
+  process.env.QUILLORY_MODELS_URL = `http://127.0.0.1:${models.address().port}`;
   program = await startProgram();
   assetId = (await libraryWithOnePhoto(browser, program, folder, 'sign.jpg')).id;
   // Two lines as the recogniser would leave them, read at half the photo's size.
@@ -51,6 +57,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await program?.stop();
+  models?.close();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
@@ -130,6 +137,16 @@ describe('live text', () => {
     assert.equal(await scenes.getByRole('button', { name: 'Index library' }).isDisabled(), true);
     await scenes.scrollIntoViewIfNeeded();
     await shoot(page, 'settings-live-text-scenes');
+
+    // The server answers 503: each section says so and offers the download again.
+    const unreachable = 'The download could not reach the server. Check your connection and try again.';
+    await scenes.getByRole('button', { name: 'Download' }).click();
+    await scenes.getByRole('alert').filter({ hasText: unreachable }).waitFor();
+    await scenes.getByRole('button', { name: 'Try again' }).waitFor();
+    await packs.nth(0).getByRole('button', { name: 'Download' }).click();
+    await liveText.getByRole('alert').filter({ hasText: unreachable }).waitFor();
+    assert.equal(await liveText.getByRole('button', { name: 'Try again' }).count(), 3);
+    await shoot(page, 'settings-download-failed');
     assert.deepEqual(errors, []);
     await context.close();
   });
