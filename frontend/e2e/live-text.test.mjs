@@ -1,21 +1,13 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { libraryWithOnePhoto, runCatalogueSql } from './one-photo-library.mjs';
-import { launchChromium, screenshotFolder, shoot, startProgram } from './program.mjs';
+import { startOnePhotoLibrary } from './one-photo-library.mjs';
+import { shoot } from './program.mjs';
 
-const MAIN = { width: 1280, height: 800 };
-
-let browser;
-let program;
-let folder;
-let assetId;
+let library;
 
 // Copies the current selection as the Ctrl+C of the page would, and answers what the page put
 // on the clipboard.
@@ -31,36 +23,24 @@ function copiedText(page) {
 }
 
 before(async () => {
-  mkdirSync(screenshotFolder, { recursive: true });
-  browser = await launchChromium();
-  folder = mkdtempSync(join(tmpdir(), 'quillory-live-text-'));
-  program = await startProgram();
-  assetId = (await libraryWithOnePhoto(browser, program, folder, 'sign.jpg')).id;
   // Two lines as the recogniser would leave them, read at half the photo's size.
-  const sql = [
-    `INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('${assetId}', 320, 240, 1);`,
-    `INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ` +
-      `('${assetId}', 0, 'OPEN DAILY', 0.97, '[20,20,150,20,150,40,20,40]'), ` +
-      `('${assetId}', 1, 'from 9 to 5', 0.93, '[20,60,130,60,130,80,20,80]');`,
-    `UPDATE assets SET ocr_status = 'scanned' WHERE id = '${assetId}';`
-  ].join('\n');
-  runCatalogueSql(program.home, sql);
+  library = await startOnePhotoLibrary('quillory-live-text-', 'sign.jpg', ({ id }) =>
+    [
+      `INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('${id}', 320, 240, 1);`,
+      `INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ` +
+        `('${id}', 0, 'OPEN DAILY', 0.97, '[20,20,150,20,150,40,20,40]'), ` +
+        `('${id}', 1, 'from 9 to 5', 0.93, '[20,60,130,60,130,80,20,80]');`,
+      `UPDATE assets SET ocr_status = 'scanned' WHERE id = '${id}';`
+    ].join('\n')
+  );
 });
 
-after(async () => {
-  await browser?.close();
-  await program?.stop();
-  if (folder) rmSync(folder, { recursive: true, force: true });
-});
+after(() => library?.stop());
 
 describe('live text', () => {
   test('the overlay shows the stored lines, and a line is copied with the keys and the menu', async () => {
-    const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    await page.goto(program.pages.main);
-    const tile = page.locator(`.tile[data-asset-id="${assetId}"]`);
+    const { context, page, errors } = await library.openMain();
+    const tile = page.locator(`.tile[data-asset-id="${library.row.id}"]`);
     await tile.waitFor();
     await tile.dblclick();
     const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
