@@ -66,4 +66,38 @@ describe('people', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('a person’s page renames in place, and merges the person into another picked from the list', async () => {
+    const { context, page, errors } = await library.openMain();
+    await page.evaluate(() => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'people' })));
+    await page.reload();
+    await page.getByRole('button', { name: 'Unnamed person' }).click();
+
+    // Escape leaves the name as it was, Enter keeps the typed one.
+    const field = page.getByRole('textbox', { name: 'Person name' });
+    await page.getByRole('button', { name: 'Edit name' }).click();
+    await field.fill('Bea');
+    await field.press('Escape');
+    await field.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('button', { name: 'Edit name' }).textContent().then((text) => text?.trim()), 'Add name');
+    await page.getByRole('button', { name: 'Edit name' }).click();
+    await field.fill('Bea');
+    await field.press('Enter');
+    await waitFor(async () => (await call(page, 'people_get', { id: BEA }))?.name === 'Bea');
+
+    await page.getByRole('button', { name: 'Merge into another person' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Move Bea’s photos into…' });
+    assert.equal(await dialog.getByRole('button', { name: 'Merge', exact: true }).isDisabled(), true);
+    // The person merged away is no target of their own.
+    assert.equal(await dialog.getByRole('option', { name: /Bea/ }).count(), 0);
+    await dialog.getByRole('option', { name: /Ann/ }).click();
+    await dialog.getByRole('button', { name: /^Merge into Ann/ }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await waitFor(async () => {
+      const people = await call(page, 'people_list', { includeHidden: false });
+      return people.length === 1 && people[0].id === ANN && people[0].face_count === 3;
+    });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });
