@@ -9,6 +9,28 @@ namespace {
 
 void write_uuid(CborWriter& out, const Uuid& id) { out.bytes(id.bytes()); }
 
+// The entries every body and record is made of: a key, then its value.
+void write_text(CborWriter& out, std::string_view key, std::string_view value) {
+  out.text(key);
+  out.text(value);
+}
+
+void write_float64(CborWriter& out, std::string_view key, double value) {
+  out.text(key);
+  out.float64(value);
+}
+
+void write_outcome(CborWriter& out, ArtifactOutcome outcome) {
+  write_text(out, "outcome", artifact_outcome_token(outcome));
+}
+
+template <class Item, class WriteItem>
+void write_sequence(CborWriter& out, std::string_view key, const std::vector<Item>& items, WriteItem write_item) {
+  out.text(key);
+  out.array(items.size());
+  for (const Item& item : items) write_item(item);
+}
+
 void write_face(CborWriter& out, const ArtifactFace& face) {
   out.map(6);
   out.text("id");
@@ -30,63 +52,44 @@ void write_face(CborWriter& out, const ArtifactFace& face) {
   }
   out.text("assigned_by_user");
   out.boolean(face.assigned_by_user);
-  out.text("embedding");
-  out.array(face.embedding.size());
-  for (float value : face.embedding) out.float32(value);
+  write_sequence(out, "embedding", face.embedding, [&](float value) { out.float32(value); });
 }
 
 void write_body(CborWriter& out, const FacesArtifact& body) {
   out.map(2);
-  out.text("outcome");
-  out.text(artifact_outcome_token(body.outcome));
-  out.text("faces");
-  out.array(body.faces.size());
-  for (const auto& face : body.faces) write_face(out, face);
+  write_outcome(out, body.outcome);
+  write_sequence(out, "faces", body.faces, [&](const ArtifactFace& face) { write_face(out, face); });
 }
 
 void write_body(CborWriter& out, const OcrArtifact& body) {
   out.map(3);
-  out.text("outcome");
-  out.text(artifact_outcome_token(body.outcome));
+  write_outcome(out, body.outcome);
   out.text("source");
   out.array(2);
   out.unsigned_integer(body.source[0]);
   out.unsigned_integer(body.source[1]);
-  out.text("lines");
-  out.array(body.lines.size());
-  for (const auto& line : body.lines) {
+  write_sequence(out, "lines", body.lines, [&](const ArtifactOcrLine& line) {
     out.map(3);
-    out.text("text");
-    out.text(line.text);
-    out.text("confidence");
-    out.float64(line.confidence);
-    out.text("quad_json");
-    out.text(line.quad_json);
-  }
+    write_text(out, "text", line.text);
+    write_float64(out, "confidence", line.confidence);
+    write_text(out, "quad_json", line.quad_json);
+  });
 }
 
 void write_body(CborWriter& out, const TagsArtifact& body) {
   out.map(3);
-  out.text("outcome");
-  out.text(artifact_outcome_token(body.outcome));
-  out.text("tags");
-  out.array(body.tags.size());
-  for (const auto& tag : body.tags) {
+  write_outcome(out, body.outcome);
+  write_sequence(out, "tags", body.tags, [&](const ArtifactTag& tag) {
     out.map(2);
-    out.text("label_id");
-    out.text(tag.label_id);
-    out.text("probability");
-    out.float64(tag.probability);
-  }
-  out.text("search_text");
-  out.text(body.search_text);
+    write_text(out, "label_id", tag.label_id);
+    write_float64(out, "probability", tag.probability);
+  });
+  write_text(out, "search_text", body.search_text);
 }
 
 void write_body(CborWriter& out, const MediaTypesArtifact& body) {
   out.map(1);
-  out.text("media_types");
-  out.array(body.media_types.size());
-  for (MediaType type : body.media_types) out.text(media_type_token(type));
+  write_sequence(out, "media_types", body.media_types, [&](MediaType type) { out.text(media_type_token(type)); });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Serving map resources at scale: a tile found in a pack of 20 000 tiles, a tile found in a full
-// cache (256 MB of 20 kB tiles, each read touching its row), and a fetch stored into that full
+// cache (256 MB of 20 kB tiles, each read noting its read time), and a fetch stored into that full
 // cache, which evicts the least recently used tiles in the same transaction.
 #include <benchmark/benchmark.h>
 
