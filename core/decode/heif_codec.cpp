@@ -43,13 +43,6 @@ WicError bad_size(std::uint64_t width, std::uint64_t height) {
 
 std::uint64_t positive(int value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
 
-// Apple's files carry both a rotation box and the same turn as EXIF orientation; the callers
-// apply the EXIF one, so then the file's own must be left out.
-bool exif_turns_picture(Bytes bytes) {
-  const std::optional<std::uint32_t> orientation = exif_parse(bytes).orientation;
-  return orientation && *orientation >= 2 && *orientation <= 8;
-}
-
 // Registers libheif's decoders once per process; they stay for the life of the program.
 void init_libheif() {
   static const bool initialised = [] {
@@ -60,6 +53,11 @@ void init_libheif() {
 }
 
 }  // namespace
+
+bool heif_exif_turns_picture(Bytes bytes) {
+  const std::optional<std::uint32_t> orientation = exif_parse(bytes).orientation;
+  return orientation && *orientation >= 2 && *orientation <= 8;
+}
 
 std::string WicError::text() const {
   if (const auto* size = std::get_if<BadSize>(&value)) {
@@ -103,7 +101,7 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   }
 
   // The file's own rotation, mirror and crop make the picture upright unless EXIF does.
-  const bool as_stored = exif_turns_picture(bytes);
+  const bool as_stored = heif_exif_turns_picture(bytes);
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   options->ignore_transformations = as_stored ? 1 : 0;
   heif_image* raw_image = nullptr;

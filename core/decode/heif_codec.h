@@ -32,6 +32,11 @@ struct WicError {
   std::string text() const;
 };
 
+// Whether the EXIF orientation turns the picture (2 to 8). Apple's files carry both a rotation
+// box and the same turn as EXIF orientation; the callers apply the EXIF one, so then the file's
+// own must be left out.
+bool heif_exif_turns_picture(Bytes bytes);
+
 // The primary image of a HEIF/AVIF file. A file whose EXIF orientation turns the picture (2 to
 // 8) is given as stored, for the caller applies that orientation; any other is given with its
 // own rotation, mirror and crop applied. So the picture is never turned twice.

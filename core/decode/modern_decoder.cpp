@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/base/byte_window.h"
+#include "core/decode/avif_sequence.h"
 #include "core/decode/extension.h"
 #include "core/decode/heif_codec.h"
 #include "core/decode/image_reader.h"
@@ -70,10 +71,14 @@ DecodeResult ModernDecoder::decode_full(Bytes bytes) const {
   }
   if (is_avif(bytes)) {
     auto decoded = wic_decode(bytes);
-    if (!decoded) {
-      return make_unexpected(DecodeError::failed(decoded.error().text()));
+    if (decoded) {
+      return std::move(*decoded);
     }
-    return std::move(*decoded);
+    // libheif reads no image sequences; libavif gives their first frame.
+    if (auto frame = avif_first_frame(bytes)) {
+      return std::move(*frame);
+    }
+    return make_unexpected(DecodeError::failed(decoded.error().text()));
   }
   return make_unexpected(refusal());
 }

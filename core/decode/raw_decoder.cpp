@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/base/byte_window.h"
+#include "core/decode/cr3_preview.h"
 #include "core/decode/image_reader.h"
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_scaled.h"
@@ -80,8 +81,12 @@ DecodeResult raw_decode_full(const RawlinkBridge& bridge, Bytes bytes) {
   }
   auto developed = bridge.decode(bytes);
   if (developed) return std::move(*developed);
-  // A file the bridge cannot develop may still carry a usable preview.
+  // A file the bridge cannot develop may still carry a usable preview, one the bridge finds or
+  // one the RAW library cannot reach because it refuses the whole file.
   if (const auto jpeg = bridge.preview(bytes)) {
+    if (auto decoded = read_image(*jpeg)) return decoded;
+  }
+  if (const auto jpeg = cr3_embedded_jpeg(bytes)) {
     if (auto decoded = read_image(*jpeg)) return decoded;
   }
   return make_unexpected(from_bridge(developed.error()));

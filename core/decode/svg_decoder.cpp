@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/decode/extension.h"
+#include "core/decode/svg_signature.h"
 
 namespace quillory {
 
@@ -149,16 +150,7 @@ double full_edge(const Document& doc) {
 }  // namespace
 
 std::optional<SourceFormat> SvgDecoder::probe(Bytes bytes, std::string_view path) const {
-  std::size_t i = 0;
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    i = 3;
-  }
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' ||
-                              bytes[i] == '\f' || bytes[i] == '\r')) {
-    ++i;
-  }
-  const std::string_view rest(reinterpret_cast<const char*>(bytes.data()) + i, bytes.size() - i);
-  if (rest.starts_with("<?xml") || rest.starts_with("<svg") || extension_is(path, "svg")) {
+  if (has_svg_root(bytes) || extension_is(path, "svg")) {
     return SourceFormat::Svg;
   }
   return std::nullopt;

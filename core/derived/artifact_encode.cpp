@@ -1,5 +1,9 @@
 #include "core/derived/artifact.h"
 
+#include <initializer_list>
+#include <utility>
+#include <variant>
+
 #include "core/derived/cbor_writer.h"
 #include "core/derived/derived_kind.h"
 
@@ -8,6 +12,36 @@ namespace quillory {
 namespace {
 
 void write_uuid(CborWriter& out, const Uuid& id) { out.bytes(id.bytes()); }
+
+void write_text(CborWriter& out, std::string_view key, std::string_view value) {
+  out.text(key);
+  out.text(value);
+}
+
+// A record of text and float64 entries, its size counted from them.
+using ScalarEntry = std::pair<std::string_view, std::variant<std::string_view, double>>;
+void write_record(CborWriter& out, std::initializer_list<ScalarEntry> entries) {
+  out.map(entries.size());
+  for (const auto& [key, value] : entries) {
+    out.text(key);
+    if (const double* number = std::get_if<double>(&value)) {
+      out.float64(*number);
+    } else {
+      out.text(std::get<std::string_view>(value));
+    }
+  }
+}
+
+void write_outcome(CborWriter& out, ArtifactOutcome outcome) {
+  write_text(out, "outcome", artifact_outcome_token(outcome));
+}
+
+template <class Item, class WriteItem>
+void write_sequence(CborWriter& out, std::string_view key, const std::vector<Item>& items, WriteItem write_item) {
+  out.text(key);
+  out.array(items.size());
+  for (const Item& item : items) write_item(item);
+}
 
 void write_face(CborWriter& out, const ArtifactFace& face) {
   out.map(6);
@@ -30,63 +64,39 @@ void write_face(CborWriter& out, const ArtifactFace& face) {
   }
   out.text("assigned_by_user");
   out.boolean(face.assigned_by_user);
-  out.text("embedding");
-  out.array(face.embedding.size());
-  for (float value : face.embedding) out.float32(value);
+  write_sequence(out, "embedding", face.embedding, [&](float value) { out.float32(value); });
 }
 
 void write_body(CborWriter& out, const FacesArtifact& body) {
   out.map(2);
-  out.text("outcome");
-  out.text(artifact_outcome_token(body.outcome));
-  out.text("faces");
-  out.array(body.faces.size());
-  for (const auto& face : body.faces) write_face(out, face);
+  write_outcome(out, body.outcome);
+  write_sequence(out, "faces", body.faces, [&](const ArtifactFace& face) { write_face(out, face); });
 }
 
 void write_body(CborWriter& out, const OcrArtifact& body) {
   out.map(3);
-  out.text("outcome");
-  out.text(artifact_outcome_token(body.outcome));
+  write_outcome(out, body.outcome);
   out.text("source");
   out.array(2);
   out.unsigned_integer(body.source[0]);
   out.unsigned_integer(body.source[1]);
-  out.text("lines");
-  out.array(body.lines.size());
-  for (const auto& line : body.lines) {
-    out.map(3);
-    out.text("text");
-    out.text(line.text);
-    out.text("confidence");
-    out.float64(line.confidence);
-    out.text("quad_json");
-    out.text(line.quad_json);
-  }
+  write_sequence(out, "lines", body.lines, [&](const ArtifactOcrLine& line) {
+    write_record(out, {{"text", line.text}, {"confidence", line.confidence}, {"quad_json", line.quad_json}});
+  });
 }
 
 void write_body(CborWriter& out, const TagsArtifact& body) {
   out.map(3);
-  out.text("outcome");
-  out.text(artifact_outcome_token(body.outcome));
-  out.text("tags");
-  out.array(body.tags.size());
-  for (const auto& tag : body.tags) {
-    out.map(2);
-    out.text("label_id");
-    out.text(tag.label_id);
-    out.text("probability");
-    out.float64(tag.probability);
-  }
-  out.text("search_text");
-  out.text(body.search_text);
+  write_outcome(out, body.outcome);
+  write_sequence(out, "tags", body.tags, [&](const ArtifactTag& tag) {
+    write_record(out, {{"label_id", tag.label_id}, {"probability", tag.probability}});
+  });
+  write_text(out, "search_text", body.search_text);
 }
 
 void write_body(CborWriter& out, const MediaTypesArtifact& body) {
   out.map(1);
-  out.text("media_types");
-  out.array(body.media_types.size());
-  for (MediaType type : body.media_types) out.text(media_type_token(type));
+  write_sequence(out, "media_types", body.media_types, [&](MediaType type) { out.text(media_type_token(type)); });
 }
 
 }  // namespace

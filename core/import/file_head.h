@@ -10,7 +10,9 @@
 
 namespace quillory {
 
-inline constexpr std::size_t kFormatHeadBytes = 64;
+// Enough for every signature and for the prologue of an XML document, which must reach its root
+// element before a drawing can be told from a sidecar.
+inline constexpr std::size_t kFormatHeadBytes = 4096;
 
 // Up to `max_bytes` from the start of the file (fewer for a shorter file), or the error of
 // opening or reading it.

@@ -13,6 +13,7 @@
 
 #include "core/base/result.h"
 #include "core/db/pool.h"
+#include "core/map/read_times.h"
 #include "core/map/upstream.h"
 #include "mlrt/model_catalogue.h"
 
@@ -43,6 +44,8 @@ class MapStores {
   const MapUpstream& client() const { return client_; }
   const db::Pool& cache() const { return cache_; }
   std::uint64_t capacity_bytes() const { return capacity_bytes_; }
+  // The cache's read times not written yet (see map_cache_touch_get).
+  MapReadTimes& read_times() const { return read_times_; }
 
   // A share of the pack's pool, taken under the lock; a query then runs without it, so a pack
   // replaced meanwhile serves the queries already under way.
@@ -58,6 +61,7 @@ class MapStores {
   MapUpstream client_;
   db::Pool cache_;
   std::uint64_t capacity_bytes_;
+  mutable MapReadTimes read_times_;
   mutable std::shared_mutex pack_mutex_;
   std::optional<db::Pool> pack_;  // guarded by pack_mutex_
   mutable std::mutex offline_mutex_;

@@ -1,7 +1,7 @@
 #include "core/ocr/ocr_result_store.h"
 
-#include "core/db/transaction.h"
 #include "core/derived/rows.h"
+#include "core/scan/scan_query.h"
 
 namespace quillory {
 
@@ -12,19 +12,13 @@ Status<OcrIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_i
   for (const OcrLine& line : result.lines) {
     rows.push_back(ArtifactOcrLine{line.text, static_cast<double>(line.confidence), ocr_quad_json(line.quad)});
   }
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(OcrIndexError::database(connection.error().text()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(OcrIndexError::database(transaction.error().text()));
-  if (auto written = rows_replace_ocr(**connection, asset_id, result.source_w, result.source_h, scanned_at, rows);
-      !written) {
-    return make_unexpected(OcrIndexError{OcrIndexError::Kind::Library, {}, written.error(), {}, 0});
-  }
-  if (auto marked = ocr_status_set(**connection, asset_id, OcrStatus::Scanned); !marked) return marked;
-  if (auto committed = transaction->commit(); !committed) {
-    return make_unexpected(OcrIndexError::database(committed.error().text()));
-  }
-  return {};
+  return scan_store_in_transaction<OcrIndexError>(pool, [&](db::Connection& connection) -> Status<OcrIndexError> {
+    if (auto written = rows_replace_ocr(connection, asset_id, result.source_w, result.source_h, scanned_at, rows);
+        !written) {
+      return make_unexpected(OcrIndexError{OcrIndexError::Kind::Library, {}, written.error(), {}, 0});
+    }
+    return ocr_status_set(connection, asset_id, OcrStatus::Scanned);
+  });
 }
 
 }  // namespace quillory

@@ -17,10 +17,7 @@ namespace {
 using ItemEnd = Result<ScanItemEnd, std::string>;
 
 asio::awaitable<ItemEnd> status_written(const Library& library, const Uuid& id, OcrStatus status) {
-  auto written = co_await run_blocking([&library, id, status] { return ocr_status_set(library.pool, id, status); });
-  if (!written) co_return make_unexpected(written.error().text());
-  if (!*written) co_return make_unexpected(written->error().message());
-  co_return ScanItemEnd::Finished;
+  return scan_item_stored([&library, id, status] { return ocr_status_set(library.pool, id, status); });
 }
 
 asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shared_ptr<TextEngine>& engine,
@@ -39,12 +36,9 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
   const OcrResult* result = std::get_if<OcrResult>(&*outcome);
   const OcrDecodeFailed* failed = std::get_if<OcrDecodeFailed>(&*outcome);
   if (result != nullptr) {
-    auto stored = co_await run_blocking([&library, &candidate, result, batch_time] {
+    co_return co_await scan_item_stored([&library, &candidate, result, batch_time] {
       return ocr_result_store(library.pool, candidate.id, *result, batch_time);
     });
-    if (!stored) co_return make_unexpected(stored.error().text());
-    if (!*stored) co_return make_unexpected(stored->error().message());
-    co_return ScanItemEnd::Finished;
   }
   if (failed != nullptr) {
     if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
@@ -68,15 +62,9 @@ asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest 
   co_await derived_ingest_before_job(request.library, DerivedKind::Ocr);
   const OcrScanRequest& held = request;
   ScanSteps<OcrCandidate> steps;
-  steps.count = [&held]() -> Result<std::uint32_t, std::string> {
-    auto count = ocr_pending_count(held.library->pool, held.since);
-    if (!count) return make_unexpected(count.error().message());
-    return *count;
-  };
-  steps.batch = [&held](std::uint32_t limit) -> Result<std::vector<OcrCandidate>, std::string> {
-    auto batch = ocr_pending_batch(held.library->pool, limit, held.since);
-    if (!batch) return make_unexpected(batch.error().message());
-    return std::move(*batch);
+  steps.count = [&held] { return scan_step_answer(ocr_pending_count(held.library->pool, held.since)); };
+  steps.batch = [&held](std::uint32_t limit) {
+    return scan_step_answer(ocr_pending_batch(held.library->pool, limit, held.since));
   };
   steps.item = [&held, engine](const OcrCandidate& candidate, std::int64_t batch_time) {
     return read_one(held, engine, candidate, batch_time);

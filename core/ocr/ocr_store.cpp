@@ -26,14 +26,16 @@ std::string float_text(float value) {
 // The float as the double its shortest text reads as, so that JSON shows that text.
 double shortest_double(float value) { return std::strtod(float_text(value).c_str(), nullptr); }
 
-Result<OcrCandidate, OcrIndexError> candidate_read(const db::Statement& row) {
+OcrIndexError candidate_error(CandidateReadError error) {
+  return OcrIndexError{error.bad_id ? OcrIndexError::Kind::BadAssetId : OcrIndexError::Kind::Database,
+                       std::move(error.text), {}, {}, 0};
+}
+
+Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row) {
   auto id = candidate_id(row, 0);
-  auto path = id ? candidate_text(row, 1, "original_path") : make_unexpected(id.error());
-  if (!path) {
-    const CandidateReadError& error = path.error();
-    return make_unexpected(OcrIndexError{error.bad_id ? OcrIndexError::Kind::BadAssetId : OcrIndexError::Kind::Database,
-                                         error.text, {}, {}, 0});
-  }
+  if (!id) return make_unexpected(std::move(id.error()));
+  auto path = candidate_text(row, 1, "original_path");
+  if (!path) return make_unexpected(std::move(path.error()));
   OcrCandidate candidate{*id, std::move(*path), 1};
   const db::ColumnType type = row.column_type(2);
   if (type == db::ColumnType::Integer) {
@@ -42,7 +44,7 @@ Result<OcrCandidate, OcrIndexError> candidate_read(const db::Statement& row) {
       candidate.orientation = static_cast<std::uint32_t>(orientation);
     }
   } else if (type != db::ColumnType::Null) {
-    return make_unexpected(OcrIndexError::database("column orientation is not an integer"));
+    return make_unexpected(CandidateReadError{false, "column orientation is not an integer"});
   }
   return candidate;
 }
@@ -102,25 +104,14 @@ Result<std::uint32_t, OcrIndexError> ocr_pending_count(const db::Pool& pool, con
 
 Result<std::vector<OcrCandidate>, OcrIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since) {
-  auto connection = pool.acquire();
-  if (!connection) return db_failed<std::vector<OcrCandidate>>(connection.error());
-  auto statement = (*connection)->prepare("SELECT id, original_path, orientation FROM assets\n          "
-                                          "WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
-                                          scan_since_filter(since, 2) +
-                                          "\n          ORDER BY imported_at ASC\n          LIMIT ?1");
-  if (!statement) return db_failed<std::vector<OcrCandidate>>(statement.error());
-  Status<db::DbError> bound = statement->bind_int64(1, limit);
-  if (bound && since) bound = statement->bind_int64(2, *since);
-  if (!bound) return db_failed<std::vector<OcrCandidate>>(bound.error());
-  std::vector<OcrCandidate> candidates;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return db_failed<std::vector<OcrCandidate>>(row.error());
-    if (!*row) return candidates;
-    auto candidate = candidate_read(*statement);
-    if (!candidate) return make_unexpected(std::move(candidate.error()));
-    candidates.push_back(std::move(*candidate));
-  }
+  auto batch = scan_candidates<OcrCandidate>(pool,
+                                             "SELECT id, original_path, orientation FROM assets\n          "
+                                             "WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                                                 scan_since_filter(since, 2) +
+                                                 "\n          ORDER BY imported_at ASC\n          LIMIT ?1",
+                                             limit, since, candidate_read);
+  if (!batch) return make_unexpected(candidate_error(std::move(batch.error())));
+  return std::move(*batch);
 }
 
 Result<std::uint32_t, OcrIndexError> ocr_scanned_count(const db::Pool& pool) {

@@ -59,6 +59,23 @@ struct ScanSteps {
   std::function<asio::awaitable<void>()> after_batch;
 };
 
+// A store's answer with its error as the steps carry it: the error's message.
+template <class Value, class Error>
+Result<Value, std::string> scan_step_answer(Result<Value, Error> answer) {
+  if (!answer) return make_unexpected(answer.error().message());
+  return std::move(*answer);
+}
+
+// Runs a blocking store of one asset's answer or status (a Status with message() errors); the
+// asset is finished once it is stored.
+template <class Job>
+asio::awaitable<Result<ScanItemEnd, std::string>> scan_item_stored(Job job) {
+  auto written = co_await run_blocking(std::move(job));
+  if (!written) co_return make_unexpected(written.error().text());
+  if (!*written) co_return make_unexpected(written->error().message());
+  co_return ScanItemEnd::Finished;
+}
+
 // The finished count, or the error that failed a batch (failed is sent) or the count (nothing
 // is sent).
 template <class Candidate>

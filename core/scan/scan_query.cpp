@@ -50,4 +50,23 @@ Result<Uuid, CandidateReadError> candidate_id(const db::Statement& row, int inde
   return *id;
 }
 
+Status<CandidateReadError> scan_candidate_rows(const db::Pool& pool, const std::string& sql, std::uint32_t limit,
+                                               const std::optional<std::int64_t>& since,
+                                               const std::function<Status<CandidateReadError>(const db::Statement&)>& take) {
+  auto failed = [](const db::DbError& error) { return make_unexpected(CandidateReadError{false, error.text()}); };
+  auto connection = pool.acquire();
+  if (!connection) return failed(connection.error());
+  auto statement = (*connection)->prepare(sql);
+  if (!statement) return failed(statement.error());
+  Status<db::DbError> bound = statement->bind_int64(1, limit);
+  if (bound && since) bound = statement->bind_int64(2, *since);
+  if (!bound) return failed(bound.error());
+  while (true) {
+    auto row = statement->step();
+    if (!row) return failed(row.error());
+    if (!*row) return {};
+    if (auto taken = take(*statement); !taken) return taken;
+  }
+}
+
 }  // namespace quillory

@@ -1,13 +1,17 @@
 #pragma once
 // What the text and tag passes share in the catalogue: the optional import-time bound on the
-// assets they pick up, counts read as 32-bit numbers, and asset ids read back from candidates.
+// assets they pick up, counts read as 32-bit numbers, candidate rows and their asset ids, and
+// the one transaction a result is stored in.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
+#include "core/db/transaction.h"
 
 namespace quillory {
 
@@ -33,5 +37,41 @@ struct CandidateReadError {
 Result<std::string, CandidateReadError> candidate_text(const db::Statement& row, int index, const char* name);
 // The same parsed as a UUID.
 Result<Uuid, CandidateReadError> candidate_id(const db::Statement& row, int index);
+
+// Runs a candidate SELECT (the limit bound to ?1, the since time, when given, to ?2) and hands
+// each row to `take` until the rows end or one fails; the database's failures come back with
+// bad_id false.
+Status<CandidateReadError> scan_candidate_rows(const db::Pool& pool, const std::string& sql, std::uint32_t limit,
+                                               const std::optional<std::int64_t>& since,
+                                               const std::function<Status<CandidateReadError>(const db::Statement&)>& take);
+
+// The same, each row read into a candidate; the first row that does not read fails the batch.
+template <class Candidate>
+Result<std::vector<Candidate>, CandidateReadError> scan_candidates(
+    const db::Pool& pool, const std::string& sql, std::uint32_t limit, const std::optional<std::int64_t>& since,
+    Result<Candidate, CandidateReadError> (*read)(const db::Statement&)) {
+  std::vector<Candidate> candidates;
+  auto stepped = scan_candidate_rows(pool, sql, limit, since, [&](const db::Statement& row) -> Status<CandidateReadError> {
+    auto candidate = read(row);
+    if (!candidate) return make_unexpected(std::move(candidate.error()));
+    candidates.push_back(std::move(*candidate));
+    return {};
+  });
+  if (!stepped) return make_unexpected(std::move(stepped.error()));
+  return candidates;
+}
+
+// Runs `write` on one connection of the pool inside one transaction, committed when `write`
+// succeeds; the pool's and the transaction's own failures become Error::database(text).
+template <class Error, class Write>
+Status<Error> scan_store_in_transaction(const db::Pool& pool, Write write) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(Error::database(connection.error().text()));
+  auto transaction = db::Transaction::begin(**connection);
+  if (!transaction) return make_unexpected(Error::database(transaction.error().text()));
+  if (Status<Error> written = write(**connection); !written) return written;
+  if (auto committed = transaction->commit(); !committed) return make_unexpected(Error::database(committed.error().text()));
+  return {};
+}
 
 }  // namespace quillory

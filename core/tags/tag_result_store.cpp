@@ -1,7 +1,7 @@
 #include "core/tags/tag_result_store.h"
 
-#include "core/db/transaction.h"
 #include "core/derived/rows.h"
+#include "core/scan/scan_query.h"
 #include "core/tags/builtin_tag_data.h"
 #include "core/tags/library_tags.h"
 
@@ -15,18 +15,12 @@ Status<TagIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_i
     ids.push_back(score.label_id);
   }
   const std::string search_text = tag_search_text(builtin_vocabulary(), ids);
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(TagIndexError::database(connection.error().text()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(TagIndexError::database(transaction.error().text()));
-  if (auto written = rows_replace_tags(**connection, asset_id, rows, search_text); !written) {
-    return make_unexpected(TagIndexError{TagIndexError::Kind::Library, {}, written.error()});
-  }
-  if (auto marked = tag_status_set(**connection, asset_id, TagStatus::Tagged); !marked) return marked;
-  if (auto committed = transaction->commit(); !committed) {
-    return make_unexpected(TagIndexError::database(committed.error().text()));
-  }
-  return {};
+  return scan_store_in_transaction<TagIndexError>(pool, [&](db::Connection& connection) -> Status<TagIndexError> {
+    if (auto written = rows_replace_tags(connection, asset_id, rows, search_text); !written) {
+      return make_unexpected(TagIndexError{TagIndexError::Kind::Library, {}, written.error()});
+    }
+    return tag_status_set(connection, asset_id, TagStatus::Tagged);
+  });
 }
 
 }  // namespace quillory

@@ -15,14 +15,6 @@ namespace {
 
 using ItemEnd = Result<ScanItemEnd, std::string>;
 
-template <class Job>
-asio::awaitable<ItemEnd> stored(Job job) {
-  auto written = co_await run_blocking(std::move(job));
-  if (!written) co_return make_unexpected(written.error().text());
-  if (!*written) co_return make_unexpected(written->error().message());
-  co_return ScanItemEnd::Finished;
-}
-
 asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::shared_ptr<ImageEncoder>& encoder,
                                  const TagCandidate& candidate) {
   const Library& library = *request.library;
@@ -35,17 +27,17 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
   const std::vector<TagScore>* scores = std::get_if<std::vector<TagScore>>(&*outcome);
   const TagDecodeFailed* failed = std::get_if<TagDecodeFailed>(&*outcome);
   if (scores != nullptr) {
-    co_return co_await stored([&library, id, scores] { return tag_result_store(library.pool, id, *scores); });
+    co_return co_await scan_item_stored([&library, id, scores] { return tag_result_store(library.pool, id, *scores); });
   }
   if (failed != nullptr) {
     if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::tag", "[tag] could not read thumbnail",
              {LogField{"asset", id.to_string()}, LogField{"err", failed->reason}});
-    co_return co_await stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::DecodeFailed); });
+    co_return co_await scan_item_stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::DecodeFailed); });
   }
   const std::string error = std::get<TagEncodeFailed>(*outcome).reason;
   log_warn("quillory::tag", "[tag] encoding failed", {LogField{"asset", id.to_string()}, LogField{"err", error}});
-  co_return co_await stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::ProcessingFailed); });
+  co_return co_await scan_item_stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::ProcessingFailed); });
 }
 
 }  // namespace
@@ -60,15 +52,9 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest 
   co_await derived_ingest_before_job(request.library, DerivedKind::Tags);
   const TagScanRequest& held = request;
   ScanSteps<TagCandidate> steps;
-  steps.count = [&held]() -> Result<std::uint32_t, std::string> {
-    auto count = tag_pending_count(held.library->pool, held.since);
-    if (!count) return make_unexpected(count.error().message());
-    return *count;
-  };
-  steps.batch = [&held](std::uint32_t limit) -> Result<std::vector<TagCandidate>, std::string> {
-    auto batch = tag_pending_batch(held.library->pool, limit, held.since);
-    if (!batch) return make_unexpected(batch.error().message());
-    return std::move(*batch);
+  steps.count = [&held] { return scan_step_answer(tag_pending_count(held.library->pool, held.since)); };
+  steps.batch = [&held](std::uint32_t limit) {
+    return scan_step_answer(tag_pending_batch(held.library->pool, limit, held.since));
   };
   steps.item = [&held, encoder](const TagCandidate& candidate, std::int64_t) { return tag_one(held, encoder, candidate); };
   steps.after_batch = [&held]() { return derived_export_after_pass(held.library, DerivedKind::Tags); };

@@ -12,14 +12,11 @@ const std::string kCandidateSource =
     "\nAND a.kind IN ('photo', 'live_photo', 'video')"
     "\nAND a.deleted_at IS NULL AND a.missing_since IS NULL";
 
-Result<TagCandidate, TagIndexError> candidate_read(const db::Statement& row) {
+Result<TagCandidate, CandidateReadError> candidate_read(const db::Statement& row) {
   auto id = candidate_id(row, 0);
-  auto path = id ? candidate_text(row, 1, "path") : make_unexpected(id.error());
-  if (!path) {
-    const CandidateReadError& error = path.error();
-    return make_unexpected(TagIndexError{error.bad_id ? TagIndexError::Kind::BadAssetId : TagIndexError::Kind::Database,
-                                         error.text, {}});
-  }
+  if (!id) return make_unexpected(std::move(id.error()));
+  auto path = candidate_text(row, 1, "path");
+  if (!path) return make_unexpected(std::move(path.error()));
   return TagCandidate{*id, std::move(*path)};
 }
 
@@ -73,23 +70,15 @@ Result<std::uint32_t, TagIndexError> tag_pending_count(const db::Pool& pool, con
 
 Result<std::vector<TagCandidate>, TagIndexError> tag_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(TagIndexError::database(connection.error().text()));
-  auto statement = (*connection)->prepare("SELECT a.id, t.path FROM " + kCandidateSource +
-                                          scan_since_filter(since, 2) + " ORDER BY a.imported_at ASC LIMIT ?1");
-  if (!statement) return make_unexpected(TagIndexError::database(statement.error().text()));
-  Status<db::DbError> bound = statement->bind_int64(1, limit);
-  if (bound && since) bound = statement->bind_int64(2, *since);
-  if (!bound) return make_unexpected(TagIndexError::database(bound.error().text()));
-  std::vector<TagCandidate> candidates;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return make_unexpected(TagIndexError::database(row.error().text()));
-    if (!*row) return candidates;
-    auto candidate = candidate_read(*statement);
-    if (!candidate) return make_unexpected(std::move(candidate.error()));
-    candidates.push_back(std::move(*candidate));
+  auto batch = scan_candidates<TagCandidate>(
+      pool, "SELECT a.id, t.path FROM " + kCandidateSource + scan_since_filter(since, 2) + " ORDER BY a.imported_at ASC LIMIT ?1",
+      limit, since, candidate_read);
+  if (!batch) {
+    const CandidateReadError& error = batch.error();
+    return make_unexpected(
+        TagIndexError{error.bad_id ? TagIndexError::Kind::BadAssetId : TagIndexError::Kind::Database, error.text, {}});
   }
+  return std::move(*batch);
 }
 
 }  // namespace quillory

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "core/tags/tsv_records.h"
-#include "core/tags/vocabulary.h"
 
 namespace quillory {
 
@@ -35,16 +34,7 @@ const Theme* Themes::of_label(std::string_view label_id) const {
 }
 
 std::string ThemesError::message() const {
-  const std::string at = "line " + std::to_string(line) + ": ";
-  switch (kind) {
-    case Kind::Header:
-      return tsv_header_message();
-    case Kind::CellCount:
-      return tsv_cell_count_message(line, kLabelFileCells, found);
-    case Kind::Label:
-      return at + "label \"" + label + "\" is already listed by an earlier theme";
-  }
-  return {};
+  return tsv_error_message(*this, [this] { return "label \"" + label + "\" is already listed by an earlier theme"; });
 }
 
 Result<Themes, ThemesError> themes_parse(std::string_view bytes) {

@@ -21,9 +21,12 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
 
 std::string tsv_header_message() { return "the header line is missing or is not the expected one"; }
 
-std::string tsv_cell_count_message(std::size_t line, std::size_t expected, std::size_t found) {
-  return "line " + std::to_string(line) + ": expected " + std::to_string(expected) + " cells, found " +
-         std::to_string(found);
+std::string tsv_cell_count_message(std::size_t line, std::size_t found) {
+  return tsv_line_message(line, "expected " + std::to_string(kLabelFileCells) + " cells, found " + std::to_string(found));
+}
+
+std::string tsv_line_message(std::size_t line, std::string_view detail) {
+  return "line " + std::to_string(line) + ": " + std::string(detail);
 }
 
 TsvRecords tsv_records(std::string_view text, std::string_view expected_header) {

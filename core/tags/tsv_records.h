@@ -19,9 +19,21 @@ struct TsvRecords {
   std::vector<TsvRecord> records;
 };
 
-// The texts of the two failures both files share.
+// Both label files hold ten cells a record.
+inline constexpr std::size_t kLabelFileCells = 10;
+
 std::string tsv_header_message();
-std::string tsv_cell_count_message(std::size_t line, std::size_t expected, std::size_t found);
+std::string tsv_cell_count_message(std::size_t line, std::size_t found);
+std::string tsv_line_message(std::size_t line, std::string_view detail);
+
+// The message of either file's error: the two failures both files share (kinds Header and
+// CellCount) by their own texts, any other kind as "line N: " and the file's own detail.
+template <class Error, class Detail>
+std::string tsv_error_message(const Error& error, Detail detail) {
+  if (error.kind == Error::Kind::Header) return tsv_header_message();
+  if (error.kind == Error::Kind::CellCount) return tsv_cell_count_message(error.line, error.found);
+  return tsv_line_message(error.line, detail());
+}
 
 // Views into `text`, which must outlive the result.
 TsvRecords tsv_records(std::string_view text, std::string_view expected_header);

@@ -40,18 +40,10 @@ const VocabularyLabel* Vocabulary::find(std::string_view id) const {
 }
 
 std::string VocabularyError::message() const {
-  const std::string at = "line " + std::to_string(line) + ": ";
-  switch (kind) {
-    case Kind::Header:
-      return tsv_header_message();
-    case Kind::CellCount:
-      return tsv_cell_count_message(line, kLabelFileCells, found);
-    case Kind::Id:
-      return at + "label id \"" + id + "\" is empty, malformed or repeated";
-    case Kind::MissingName:
-      return at + "label \"" + id + "\" has no name in column " + locale;
-  }
-  return {};
+  return tsv_error_message(*this, [this] {
+    if (kind == Kind::MissingName) return "label \"" + id + "\" has no name in column " + locale;
+    return "label id \"" + id + "\" is empty, malformed or repeated";
+  });
 }
 
 Result<Vocabulary, VocabularyError> vocabulary_parse(std::string_view bytes) {

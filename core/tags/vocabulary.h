@@ -36,8 +36,6 @@ struct VocabularyError {
   std::string message() const;
 };
 
-inline constexpr std::size_t kLabelFileCells = 10;
-
 Result<Vocabulary, VocabularyError> vocabulary_parse(std::string_view bytes);
 
 // The display names of these labels in the column, in the given order; unknown ids are skipped.

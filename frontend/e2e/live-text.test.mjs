@@ -1,6 +1,7 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
-// line, and the selected text is copied with the keys and from the context menu.
+// line, and the selected text is copied with the keys and from the context menu. The settings
+// show that photo as read and its tags as waiting.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -95,6 +96,40 @@ describe('live text', () => {
 
     await toggle.click();
     await overlay.waitFor({ state: 'detached' });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('Settings shows how far text recognition and tagging have come, with nothing installed', async () => {
+    const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(program.pages.main);
+    await page.getByRole('button', { name: 'Open settings' }).click();
+
+    const liveText = page.locator('#settings-live-text');
+    await liveText.getByRole('heading', { name: 'Live Text' }).waitFor();
+    await liveText.getByText('1 photo indexed · 0 waiting').waitFor();
+    await liveText.getByText(/^Download a language pack to start\. .* The first download also installs the 36\u00a0MB/).waitFor();
+    const packs = liveText.getByRole('list', { name: 'Live Text' }).getByRole('listitem');
+    assert.equal(await packs.count(), 3);
+    await packs.nth(1).getByText('Chinese & Japanese').waitFor();
+    await packs.nth(1).getByText(/· 22\u00a0MB download$/).waitFor();
+    assert.equal(await liveText.getByRole('button', { name: 'Download' }).count(), 3);
+    // The one photo was read before: nothing waits, and without a pack nothing could run.
+    await liveText.getByText('Every photo is indexed.').waitFor();
+    assert.equal(await liveText.getByRole('button', { name: 'Index library' }).isDisabled(), true);
+
+    const scenes = page.locator('#settings-scenes');
+    await scenes.getByRole('heading', { name: 'Scenes and objects' }).waitFor();
+    await scenes.getByText('0 items tagged · 1 waiting').waitFor();
+    await scenes.getByText(/^About 200 scenes and objects, .* · 97\u00a0MB download$/).waitFor();
+    assert.equal(await scenes.getByRole('button', { name: 'Download' }).isEnabled(), true);
+    await scenes.getByText(/^Tags every photo and video that has no tags yet\./).waitFor();
+    assert.equal(await scenes.getByRole('button', { name: 'Index library' }).isDisabled(), true);
+    await scenes.scrollIntoViewIfNeeded();
+    await shoot(page, 'settings-live-text-scenes');
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -204,13 +204,10 @@ TEST_F(ImportCommand, TheRealCorpusImportsWithTheFactsItsManifestGives) {
     }
     if (outcome["type"] == "file_not_media") not_media.push_back(name);
   }
-  EXPECT_EQ(not_media, (std::vector<std::string>{"MANIFEST.md", "heic-iphone7-procam.xmp"}));
-  // An XML sidecar is taken for a drawing and fails as one.
-  EXPECT_EQ(failed, (std::vector<std::string>{
-                        "IMG_4120.AAE", "avif-sequence.avif", "broken-empty.jpg", "broken-truncated.gif",
-                        "broken-truncated.jpg", "fuzz-heic-huge-width.heic", "fuzz-heic.heic", "fuzz-ico.ico",
-                        "fuzz-jpeg-makernote.jpg", "fuzz-png.png", "raw-canon-r6-pruned.cr3",
-                        "raw-sony-zve10-trunc.arw"}));
+  EXPECT_EQ(not_media, (std::vector<std::string>{"IMG_4120.AAE", "MANIFEST.md", "heic-iphone7-procam.xmp"}));
+  EXPECT_EQ(failed, (std::vector<std::string>{"broken-empty.jpg", "broken-truncated.gif", "broken-truncated.jpg",
+                                              "fuzz-heic-huge-width.heic", "fuzz-heic.heic", "fuzz-ico.ico",
+                                              "fuzz-jpeg-makernote.jpg", "fuzz-png.png", "raw-sony-zve10-trunc.arw"}));
   const std::uint64_t catalogued = stats["imported_photos"].get<std::uint64_t>() + stats["imported_videos"].get<std::uint64_t>();
   EXPECT_EQ(catalogued + failed.size() + not_media.size(), files);
   EXPECT_EQ(sql("SELECT COUNT(*) FROM assets"), std::vector<std::string>{std::to_string(catalogued)});

@@ -1,5 +1,6 @@
 #include "tests/core/decode/fixture_encoders.h"
 
+#include <avif/avif.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <jxl/encode_cxx.h>
@@ -7,6 +8,7 @@
 #include <tiffio.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -312,6 +314,43 @@ ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
   heif_writer writer{1, heif_write};
   heif_context_write(ctx, &writer, &out);
   heif_context_free(ctx);
+  return out;
+}
+
+ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t width, std::uint32_t height,
+                             int quarter_turns) {
+  if (avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_ENCODE) == nullptr) return {};
+  avifEncoder* encoder = avifEncoderCreate();
+  encoder->speed = AVIF_SPEED_FASTEST;
+  avifRWData output = AVIF_DATA_EMPTY;
+  bool ok = true;
+  for (const ByteVec& frame : frames) {
+    avifImage* image = avifImageCreate(width, height, 8, AVIF_PIXEL_FORMAT_YUV444);
+    if (quarter_turns != 0) {
+      image->transformFlags |= AVIF_TRANSFORM_IROT;
+      image->irot.angle = static_cast<std::uint8_t>(quarter_turns);
+    }
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.pixels = const_cast<std::uint8_t*>(frame.data());
+    rgb.rowBytes = width * 4;
+    ok = ok && avifImageRGBToYUV(image, &rgb) == AVIF_RESULT_OK &&
+         avifEncoderAddImage(encoder, image, 1, AVIF_ADD_IMAGE_FLAG_NONE) == AVIF_RESULT_OK;
+    avifImageDestroy(image);
+  }
+  ok = ok && avifEncoderFinish(encoder, &output) == AVIF_RESULT_OK;
+  ByteVec out;
+  if (ok) out.assign(output.data, output.data + output.size);
+  avifRWDataFree(&output);
+  // libavif also lists the still-image brands, which some encoders leave out; without them the
+  // file is a sequence only, as libheif cannot read it.
+  const std::size_t ftyp_end = out.size() >= 8 ? std::min<std::size_t>(out.size(), out[3]) : 0;
+  for (std::size_t at = 8; at + 4 <= ftyp_end; at += 4) {
+    if (std::memcmp(out.data() + at, "avif", 4) == 0) std::memcpy(out.data() + at, "avis", 4);
+    if (std::memcmp(out.data() + at, "mif1", 4) == 0) std::memcpy(out.data() + at, "msf1", 4);
+  }
+  avifEncoderDestroy(encoder);
   return out;
 }
 

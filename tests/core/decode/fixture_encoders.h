@@ -32,4 +32,10 @@ ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
                     heif_compression_format compression,
                     heif_orientation orientation = heif_orientation_normal, int exif_orientation = 0);
 
+// An AVIF image sequence of the frames given, each width x height RGBA, that lists only the
+// sequence brands, with the quarter turns (anti-clockwise) as its rotation property; empty when
+// libavif cannot encode.
+ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t width, std::uint32_t height,
+                             int quarter_turns = 0);
+
 }  // namespace quillory::testing

@@ -69,6 +69,39 @@ TEST(Heif, AvifGoesThroughTheModernDecoder) {
   EXPECT_EQ(decoded->height, 16u);
 }
 
+TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
+  // A red frame, then a blue one; the sequence is turned a quarter anti-clockwise.
+  ByteVec red(32 * 16 * 4), blue(32 * 16 * 4);
+  for (std::size_t i = 0; i < red.size(); i += 4) {
+    red[i] = 230, red[i + 3] = 255;
+    blue[i + 2] = 230, blue[i + 3] = 255;
+  }
+  for (const int turns : {0, 1}) {
+    SCOPED_TRACE(turns);
+    const ByteVec avis = testing::encode_avif_sequence({red, blue}, 32, 16, turns);
+    if (avis.empty()) {
+      GTEST_SKIP() << "libavif has no AV1 encoder here";
+    }
+    EXPECT_EQ(ModernDecoder().probe(avis, "x"), SourceFormat::Avif);
+    EXPECT_FALSE(wic_decode(avis)) << "libheif reads no sequences, so the fallback decodes it";
+    const auto decoded = decode_image(avis, "x");
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    EXPECT_EQ(decoded->width, turns == 0 ? 32u : 16u);
+    EXPECT_EQ(decoded->height, turns == 0 ? 16u : 32u);
+    EXPECT_GT(decoded->pixels[0], 200);
+    EXPECT_LT(decoded->pixels[2], 40);
+    EXPECT_EQ(decoded->pixels[3], 255);
+  }
+  ByteVec cut = testing::encode_avif_sequence({red, blue}, 32, 16);
+  if (cut.empty()) {
+    GTEST_SKIP() << "libavif has no AV1 encoder here";
+  }
+  cut.resize(cut.size() / 2);
+  const auto refused = decode_image(cut, "x");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text().starts_with("decode failed: HEIC decode failed: ")) << refused.error().text();
+}
+
 TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
   ByteVec heic = heic_or_skip(64, 48);
   if (heic.empty()) {

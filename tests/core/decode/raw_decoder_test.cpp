@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/decode/cr3_preview.h"
 #include "core/decode/decoder_registry.h"
 #include "tests/support/dng_writer.h"
 #include "tests/support/real_fixtures.h"
@@ -242,6 +243,57 @@ TEST(RawDecoder, X3fWithoutAUsableJpegFails) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().text(), "decode failed: no extractable embedded preview in this x3f");
   }
+}
+
+// A CR3 of boxes only: its file type, a moov the RAW library would need, and the preview box.
+std::vector<std::uint8_t> cr3_with_preview(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<std::uint8_t> out;
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto put = [&](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+  put32(16), put("ftypcrx "), put32(1);
+  put32(8), put("moov");
+  const std::uint32_t prvw = 8 + 16 + static_cast<std::uint32_t>(jpeg.size());
+  put32(8 + 16 + 8 + prvw), put("uuid");
+  put("\xea\xf4\x2b\x5e\x1c\x98\x4b\x88\xb9\xfb\xb7\xdc\x40\x6e\x4d\x16");
+  put32(0), put32(1);
+  put32(prvw), put("PRVW"), put32(0), put32(0x00010000 | 48), put32((32u << 16) | 1);
+  put32(static_cast<std::uint32_t>(jpeg.size()));
+  out.insert(out.end(), jpeg.begin(), jpeg.end());
+  return out;
+}
+
+TEST(RawDecoder, ACr3TheRawLibraryRefusesFallsBackToItsOwnPreview) {
+  const std::vector<std::uint8_t> jpeg = testing::encode_test_jpeg(48, 32);
+  const std::vector<std::uint8_t> file = cr3_with_preview(jpeg);
+  const auto found = cr3_embedded_jpeg(file);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(std::vector<std::uint8_t>(found->begin(), found->end()), jpeg);
+  const auto preview = raw_decode_preview_sized(real_bridge(), file, 512);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->image.width, 48u);
+  EXPECT_EQ(preview->source_height, 32u);
+
+  // A preview box whose length runs past the file, or a file of another kind, has none.
+  std::vector<std::uint8_t> cut = file;
+  cut.resize(cut.size() - 1);
+  std::vector<std::uint8_t> other = file;
+  other[8] = 'm';
+  for (const auto& bytes : {cut, other}) {
+    EXPECT_FALSE(cr3_embedded_jpeg(bytes));
+    EXPECT_FALSE(raw_decode_full(real_bridge(), bytes));
+  }
+}
+
+TEST(RawDecoder, TheRealPrunedCr3ShowsItsEmbeddedPreview) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  std::ifstream in(testing::real_fixtures_dir() / "raw-canon-r6-pruned.cr3", std::ios::binary);
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  const auto preview = raw_decode_preview_sized(real_bridge(), file, 512);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->image.width, 1620u);
+  EXPECT_EQ(preview->image.height, 1080u);
 }
 
 TEST(RawDecoder, RealRawSamplesDecodeOrFailWithAText) {

@@ -99,12 +99,6 @@ TEST(RealFixtures, DecodedSizesAndRefusalsMatchTheManifest) {
       ++checked;
       continue;
     }
-    if (e.file == "avif-sequence.avif") {
-      // libheif 1.15 reads no image sequences; the file is refused with its reason.
-      ASSERT_FALSE(decoded);
-      EXPECT_EQ(decoded.error().kind, DecodeError::Kind::Failed);
-      continue;
-    }
     if (!decoded) {
       ADD_FAILURE() << decoded.error().text();
       continue;

@@ -2,10 +2,57 @@
 
 #include "core/decode/svg_decoder.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/decode/svg_signature.h"
+#include "tests/support/real_fixtures.h"
+
 namespace quillory {
 namespace {
 
 std::vector<std::uint8_t> svg(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(SvgSignature, OnlyAnSvgRootElementMakesADrawing) {
+  struct Case {
+    const char* text;
+    bool svg;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF\n  <svg width='1'/>", true},
+      {"<?xml version='1.0'?>\n<!-- Generator: x -->\n<svg xmlns='http://www.w3.org/2000/svg'>", true},
+      {"<?xml version='1.0'?><!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'x.dtd'>", true},
+      {"<!DOCTYPE x [<!ENTITY a '>'> <!ENTITY b \"]>\">]><svg:svg xmlns:svg='s'>", true},
+      {"<svg>", true},
+      {"<?xml version='1.0'?><note/>", false},
+      {"<?xml version='1.0'?>\n<!DOCTYPE plist PUBLIC '-//Apple//DTD PLIST 1.0//EN' 'p.dtd'>\n<plist>", false},
+      {"<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'>", false},
+      {"<svgx/>", false},
+      {"<html><svg/></html>", false},
+      // Cut before the root element shows: nothing is known, so it is not taken for a drawing.
+      {"<?xml version='1.0'?><!-- a comment that goes on", false},
+      {"<?xml version='1.0'?><sv", false},
+      {"svg", false},
+  };
+  for (const Case& c : cases) {
+    const std::string_view text(c.text);
+    EXPECT_EQ(has_svg_root(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())), c.svg)
+        << c.text;
+  }
+}
+
+TEST(SvgSignature, RealSidecarsAreNotDrawings) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const auto read = [](const char* name) {
+    std::ifstream in(testing::real_fixtures_dir() / name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const SvgDecoder decoder;
+  EXPECT_EQ(decoder.probe(read("IMG_4120.AAE"), "IMG_4120.AAE"), std::nullopt);
+  EXPECT_EQ(decoder.probe(read("heic-iphone7-procam.xmp"), "heic-iphone7-procam.xmp"), std::nullopt);
+  EXPECT_EQ(decoder.probe(read("svg-logo.svg"), "logo"), SourceFormat::Svg);
+}
 
 TEST(SvgDecoder, RenderSizesFollowTheLongerEdgeRules) {
   struct Case {

@@ -115,7 +115,7 @@ TEST(ImportJobs, ARealPhotoGivesAThumbnailWhoseSecondImportReusesIt) {
 
 TEST(FileHead, ReadsAtMostTheHead) {
   testing::TempDir tmp;
-  ASSERT_TRUE(platform::write_file_synced(tmp / "f", std::string(100, 'x')));
+  ASSERT_TRUE(platform::write_file_synced(tmp / "f", std::string(kFormatHeadBytes + 100, 'x')));
   EXPECT_EQ(read_file_head(tmp / "f")->size(), kFormatHeadBytes);
   EXPECT_TRUE(read_file_head(tmp / "missing").error().is_not_found());
 }

@@ -43,7 +43,10 @@ TEST_F(MapResolver, OfflineFirstServesThePackThenAFreshCacheCopyWithoutAskingThe
   const std::int64_t old = map_now_ms() - 29 * kDayMs;
   MapFixture::cache_put(*stores, "planet/1/2/4", gzipped("cached"), old, old);
   EXPECT_EQ(lookup_text("planet/v9/1/2/4"), "cached");
-  EXPECT_GT(MapFixture::cache_times(*stores, "planet/1/2/4").second, old) << "the read marks it used";
+  const std::vector<MapReadTime> read = stores->read_times().take();
+  ASSERT_EQ(read.size(), 1u) << "the read marks it used";
+  EXPECT_EQ(read[0].first, "planet/1/2/4");
+  EXPECT_GT(read[0].second, old);
   EXPECT_EQ(requests(), 0u);
 }
 

@@ -1,10 +1,12 @@
 // The cache and pack databases: opening, the pack's checks, touching reads, eviction, status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/map/cache.h"
 #include "core/map/pack.h"
+#include "core/map/read_times.h"
 #include "core/map/status.h"
 #include "tests/core/map/map_fixture.h"
 #include "tests/support/captured_log.h"
@@ -77,17 +79,53 @@ TEST(MapStores, PackReadsFindKeysAndMissNothingElse) {
   EXPECT_EQ(map_pack_get(*stores, "planet/0/0/1").value(), std::nullopt);
 }
 
-TEST(MapStores, ATouchingReadReturnsAnOldCopyAndMarksItUsedNow) {
+TEST(MapStores, ATouchingReadReturnsAnOldCopyAndItsReadTimeIsWrittenWithTheNextBatch) {
   MapFixture fixture;
   auto stores = fixture.open();
   const std::int64_t now = map_now_ms();
-  MapFixture::cache_put(*stores, "fonts/a/0-255.pbf", gzipped("glyphs"), now - 40 * kDayMs, now - 40 * kDayMs);
+  const std::int64_t old = now - 40 * kDayMs;
+  MapFixture::cache_put(*stores, "fonts/a/0-255.pbf", gzipped("glyphs"), old, old);
+  MapFixture::cache_put(*stores, "fonts/c/0-255.pbf", gzipped("more"), old, old);
   const auto copy = map_cache_touch_get(*stores, "fonts/a/0-255.pbf", now).value();
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->data, gzipped("glyphs"));
-  EXPECT_EQ(copy->stored_at, now - 40 * kDayMs);
-  EXPECT_EQ(MapFixture::cache_times(*stores, "fonts/a/0-255.pbf"), std::make_pair(now - 40 * kDayMs, now));
+  EXPECT_EQ(copy->stored_at, old);
+  EXPECT_EQ(MapFixture::cache_times(*stores, "fonts/a/0-255.pbf"), std::make_pair(old, old)) << "no write per read";
   EXPECT_EQ(map_cache_touch_get(*stores, "fonts/b/0-255.pbf", now).value(), std::nullopt);
+  ASSERT_TRUE(map_cache_touch_get(*stores, "fonts/a/0-255.pbf", now + 1).value());
+  // A read once the first unwritten one is old enough writes them all, the latest per copy.
+  ASSERT_TRUE(map_cache_touch_get(*stores, "fonts/c/0-255.pbf", now + kMapReadTimesWriteMs).value());
+  EXPECT_EQ(MapFixture::cache_times(*stores, "fonts/a/0-255.pbf"), std::make_pair(old, now + 1));
+  EXPECT_EQ(MapFixture::cache_times(*stores, "fonts/c/0-255.pbf"), std::make_pair(old, now + kMapReadTimesWriteMs));
+}
+
+TEST(MapReadTimes, AreDueOnceTheOldestIsOldOrTheClockWentBackOrManyWaitAndComeBackAfterAFailedWrite) {
+  MapReadTimes times;
+  EXPECT_FALSE(times.note("a", 1'000));
+  EXPECT_FALSE(times.note("b", 1'000 + kMapReadTimesWriteMs - 1));
+  EXPECT_FALSE(times.note("a", 2'000));
+  EXPECT_TRUE(times.note("c", 1'000 + kMapReadTimesWriteMs));
+  auto taken = times.take();
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<MapReadTime>{{"a", 2'000}, {"b", 1'000 + kMapReadTimesWriteMs - 1},
+                                             {"c", 1'000 + kMapReadTimesWriteMs}}));
+  EXPECT_TRUE(times.take().empty());
+
+  EXPECT_FALSE(times.note("a", 50'000));
+  EXPECT_TRUE(times.note("b", 40'000)) << "a clock set back";
+
+  times.take();
+  for (std::size_t i = 1; i < kMapReadTimesMaxKeys; ++i) EXPECT_FALSE(times.note(std::to_string(i), 60'000));
+  EXPECT_FALSE(times.note("1", 60'000)) << "a key read again adds nothing";
+  EXPECT_TRUE(times.note("last", 60'000)) << "enough keys wait";
+
+  times.take();
+  EXPECT_FALSE(times.note("a", 90'000));
+  times.restore({{"a", 80'000}, {"d", 85'000}});  // a write that failed: the later read of "a" stands
+  EXPECT_TRUE(times.note("e", 80'000 + kMapReadTimesWriteMs));
+  taken = times.take();
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<MapReadTime>{{"a", 90'000}, {"d", 85'000}, {"e", 80'000 + kMapReadTimesWriteMs}}));
 }
 
 TEST(MapStores, StoringPastTheCapacityEvictsLeastRecentlyUsedThenByKey) {
@@ -97,7 +135,8 @@ TEST(MapStores, StoringPastTheCapacityEvictsLeastRecentlyUsedThenByKey) {
   MapFixture::cache_put(*stores, "b", ten, 1, 100);
   MapFixture::cache_put(*stores, "a", ten, 1, 100);
   MapFixture::cache_put(*stores, "c", ten, 1, 50);
-  // "c" is read, so it is now the most recently used.
+  // "c" is read, so it is now the most recently used: the store writes that read time before
+  // it evicts.
   ASSERT_TRUE(map_cache_touch_get(*stores, "c", 200).value());
   ASSERT_TRUE(map_cache_store(*stores, "d", std::vector<std::uint8_t>(15, 2)));
   // 45 bytes against 30: "a" and then "b" go (same time, key order), "c" and "d" stay.

@@ -97,6 +97,18 @@ TEST(Themes, ParsesRanksAndRefusesALabelListedTwice) {
   EXPECT_EQ(parsed.error().label, "dog");
 }
 
+TEST(LabelFiles, ErrorsSayWhatFailedAndWhere) {
+  using V = VocabularyError::Kind;
+  EXPECT_EQ(VocabularyError{}.message(), "the header line is missing or is not the expected one");
+  EXPECT_EQ((VocabularyError{V::CellCount, 3, 11, {}, {}}.message()), "line 3: expected 10 cells, found 11");
+  EXPECT_EQ((VocabularyError{V::Id, 4, 0, "Dog", {}}.message()), "line 4: label id \"Dog\" is empty, malformed or repeated");
+  EXPECT_EQ((VocabularyError{V::MissingName, 5, 0, "dog", "fr"}.message()), "line 5: label \"dog\" has no name in column fr");
+  EXPECT_EQ(ThemesError{}.message(), VocabularyError{}.message());
+  EXPECT_EQ((ThemesError{ThemesError::Kind::CellCount, 2, 9, {}}.message()), "line 2: expected 10 cells, found 9");
+  EXPECT_EQ((ThemesError{ThemesError::Kind::Label, 6, 0, "cat"}.message()),
+            "line 6: label \"cat\" is already listed by an earlier theme");
+}
+
 std::vector<std::uint8_t> embeddings_file(std::uint32_t version, std::uint32_t dim, std::uint32_t count,
                                           std::size_t floats) {
   std::vector<std::uint8_t> bytes = {'L', 'T', 'L', 'E'};

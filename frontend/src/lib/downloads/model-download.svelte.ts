@@ -146,3 +146,14 @@ export function downloadProgressText(download: ModelDownload, t: Translate): str
     t
   );
 }
+
+const FAILURE_KEYS: Partial<Record<DownloadFailureCode, string>> = {
+  network: 'people.setup.download.error.network',
+  checksum: 'people.setup.download.error.checksum',
+  disk: 'people.setup.download.error.disk'
+};
+
+/** The catalogue key of the alert a failed download shows; none for a cancelled one. */
+export function downloadFailureKey(failure: DownloadFailure | null): string | null {
+  return failure === null ? null : (FAILURE_KEYS[failure.code] ?? null);
+}

@@ -304,7 +304,11 @@ export type DownloadEvent =
   | { type: 'file_done'; file: string; skipped: boolean }
   | { type: 'failed'; file: string; code: DownloadFailureCode; message: string }
   | { type: 'finished' };
-export type ScanEvent = JsonRecord;
+export type ScanEvent =
+  | { type: 'started'; total: number }
+  | { type: 'progress'; done: number; total: number }
+  | { type: 'finished'; scanned: number; cancelled: boolean }
+  | { type: 'failed'; message: string };
 export type OcrPack = 'latin' | 'cjk' | 'cyrillic';
 export type OcrResult = JsonRecord;
 export interface MapStorageStatus {

@@ -3,7 +3,7 @@ import type { ArgsParameter, CommandName, CommandResult } from './command-map';
 
 export { CommandClient, CONNECTION_LOST, ipcUrl } from './command-client';
 export type { EventHandler, ShellEvent, SocketFactory, SocketLike } from './command-client';
-export { ProgressChannel } from './progress-channel';
+export { channelTo, ProgressChannel } from './progress-channel';
 export type { CommandArgs, CommandMap, CommandName, CommandResult } from './command-map';
 export { fileUrl, type FileProtocol } from './file-url';
 export { codedError, errorText, type CodedError } from './errors';

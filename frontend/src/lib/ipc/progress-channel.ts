@@ -61,3 +61,10 @@ export class ProgressChannel<T = unknown> {
     release?.();
   }
 }
+
+/** A new channel that hands every message to `onmessage`. */
+export function channelTo<T>(onmessage: (message: T) => void): ProgressChannel<T> {
+  const channel = new ProgressChannel<T>();
+  channel.onmessage = onmessage;
+  return channel;
+}

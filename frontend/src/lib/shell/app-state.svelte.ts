@@ -9,6 +9,7 @@ import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { peopleModelsDownload } from '$lib/commands/people';
 import { ModelDownload } from '$lib/downloads/model-download.svelte';
 import { MlLeaseStore } from '$lib/ml/ml-lease-store.svelte';
+import { ScenesStore } from '$lib/ml/scenes-store.svelte';
 import { PeopleStore, programCommands as peopleCommands } from '$lib/people/people-store.svelte';
 import { throughFaceScan } from '$lib/people/scan-wiring';
 import { PeopleSetupPreference } from '$lib/people/setup-preference.svelte';
@@ -41,6 +42,8 @@ export const updates = new UpdateStore();
 export const viewer = new ViewerStore();
 /** Recognised text for the viewer, and the recognition status and scan for the settings. */
 export const liveText = new LiveTextStore();
+/** Scene tags for the viewer, and the tagging status and scan for the settings. */
+export const scenes = new ScenesStore();
 export const editor = new EditorStore();
 export const cropAspect = new CropAspectStore();
 export const subjectModels = new SubjectStore();

@@ -1,16 +1,21 @@
 import * as ocr from '$lib/commands/ocr';
 import type { OcrResult, OcrStatus } from '$lib/commands/ocr';
+import type { DownloadEvent, OcrPack } from '$lib/ipc/command-records';
+import { MlFeatureStore, type FeatureCommands } from '$lib/ml/ml-feature-store.svelte';
 
-export interface LiveTextCommands {
+export interface LiveTextCommands extends FeatureCommands<OcrStatus> {
   assetTexts(id: string): Promise<OcrResult | null>;
   recognize(id: string): Promise<OcrResult>;
-  status(): Promise<OcrStatus>;
+  download(packs: OcrPack[], onEvent: (event: DownloadEvent) => void): Promise<unknown>;
 }
 
 const programCommands: LiveTextCommands = {
   assetTexts: ocr.ocrAssetTexts,
   recognize: ocr.ocrRecognizeAsset,
-  status: ocr.ocrStatus
+  status: ocr.ocrStatus,
+  download: ocr.ocrModelsDownload,
+  scan: ocr.ocrScanRun,
+  cancelScan: ocr.ocrScanCancel
 };
 
 const RUNTIME_FAILURE = 'Quillory could not load the ONNX Runtime library';
@@ -31,16 +36,36 @@ export function liveTextFailureText(error: unknown, t: (key: string, values?: Re
   return t('viewer.liveText.failed');
 }
 
-/** The recognised text of the photos the viewer shows, and whether text can be recognised. */
-export class LiveTextStore {
+/**
+ * Text recognition: the recognised text of the photos the viewer shows, and the recognition
+ * status, the language packs' download and the library scan of the settings.
+ */
+export class LiveTextStore extends MlFeatureStore<OcrStatus> {
   overlayOn = $state(false);
   texts = $state.raw<Record<string, OcrResult | null>>({});
   loading = $state.raw<Record<string, boolean>>({});
-  status = $state.raw<OcrStatus | null>(null);
+  /** The pack being downloaded, or null. */
+  installingPack = $state<OcrPack | null>(null);
 
   readonly canRecognize = $derived(this.status?.will_recognize === true);
+  readonly needsSetup = $derived(this.status?.backend === 'onnx' && !this.status.will_recognize);
+  readonly hasAnyPack = $derived(this.status?.packs.some((pack) => pack.installed) === true);
 
-  constructor(private readonly commands: LiveTextCommands = programCommands) {}
+  constructor(private readonly commands: LiveTextCommands = programCommands) {
+    super(commands);
+  }
+
+  protected startDownload(onEvent: (event: DownloadEvent) => void): Promise<unknown> {
+    return this.commands.download(this.installingPack === null ? [] : [this.installingPack], onEvent);
+  }
+
+  protected modelsReady(status: OcrStatus): boolean {
+    return status.will_recognize;
+  }
+
+  protected clearViewerCache(): void {
+    this.texts = {};
+  }
 
   textsFor(id: string): OcrResult | null | undefined {
     return this.texts[id];
@@ -55,8 +80,15 @@ export class LiveTextStore {
     return this.canRecognize || (this.texts[id] ?? null) !== null;
   }
 
-  async refresh(): Promise<void> {
-    this.status = await this.commands.status();
+  /** False while a pack downloads or when this download did not succeed. */
+  async installPack(pack: OcrPack): Promise<boolean> {
+    if (this.download.running) return false;
+    this.installingPack = pack;
+    try {
+      return await this.installWithRefresh();
+    } finally {
+      this.installingPack = null;
+    }
   }
 
   async loadTexts(id: string): Promise<OcrResult | null> {

@@ -20,7 +20,10 @@ function store(stored: OcrResult | null, canRecognize: boolean) {
   const commands = {
     assetTexts: vi.fn(async () => stored),
     recognize: vi.fn(async () => found),
-    status: vi.fn(async () => status(canRecognize))
+    status: vi.fn(async () => status(canRecognize)),
+    download: vi.fn(async () => null),
+    scan: vi.fn(async () => null),
+    cancelScan: vi.fn(async () => null)
   };
   return { live: new LiveTextStore(commands), commands };
 }

@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the de catalogue.
 import type { SettingsCatalogue } from './types';
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: 'Herunterladen',
+  installed: 'Installiert',
+  downloading: 'Wird geladen…',
+  cancel: 'Abbrechen',
+  retry: 'Erneut versuchen',
+  index: 'Mediathek indexieren'
+};
+
 const de: SettingsCatalogue = {
   settings: {
     title: 'Einstellungen',
@@ -91,10 +101,34 @@ const de: SettingsCatalogue = {
     }
   },
   liveText: {
-    intro: 'Liest den Text in deinen Fotos, damit du ihn im Viewer markieren und Fotos nach ihren Wörtern finden kannst. Alles läuft auf diesem Computer.'
+    intro: 'Liest den Text in deinen Fotos, damit du ihn im Viewer markieren und Fotos nach ihren Wörtern finden kannst. Alles läuft auf diesem Computer.',
+    status: '{scanned, plural, one {# Foto indexiert} other {# Fotos indexiert}} · {pending, plural, one {# wartet} other {# warten}}',
+    setupHint: 'Lade zum Start ein Sprachpaket. Pakete werden einmal geladen und bleiben auf diesem Computer.',
+    runtimeHint: 'Der erste Download installiert auch die Erkennungs-Engine ({size}).',
+    pack: {
+      latin: { name: 'Lateinisch', description: 'Englisch, Deutsch, Französisch, Ungarisch, Italienisch, …' },
+      cjk: { name: 'Chinesisch & Japanisch', description: 'Vereinfachtes und traditionelles Chinesisch, Japanisch, Englisch' },
+      cyrillic: { name: 'Kyrillisch', description: 'Russisch, Ukrainisch, Bulgarisch, Serbisch, …' },
+      size: '{size} Download'
+    },
+    ...modelButtons,
+    indexing: 'Wird indexiert…',
+    indexDescription: 'Liest den Text in jedem Foto, das noch nicht gelesen wurde. Du kannst es über den Aktivitätsring anhalten.',
+    allIndexed: 'Alle Fotos sind indexiert.',
+    indexFailed: 'Indexierung angehalten: {message}',
+    newImportsNote: 'Fotos, die du ab jetzt importierst, werden automatisch gelesen.'
   },
   scenes: {
-    intro: 'Erkennt, was auf deinen Fotos und Videos ist, etwa Hunde, Strände oder Geburtstage, damit die Suche sie findet. Alles läuft auf diesem Computer.'
+    intro: 'Erkennt, was auf deinen Fotos und Videos ist, etwa Hunde, Strände oder Geburtstage, damit die Suche sie findet. Alles läuft auf diesem Computer.',
+    status: '{tagged, plural, one {# Objekt verschlagwortet} other {# Objekte verschlagwortet}} · {pending, plural, one {# wartet} other {# warten}}',
+    setupHint: 'Lade zum Start das Modell. Es wird einmal geladen und bleibt auf diesem Computer.',
+    runtimeHint: 'Der erste Download installiert auch die Erkennungs-Engine ({size}).',
+    model: { name: 'Szenenmodell', description: 'Rund 200 Szenen und Objekte, in jeder Sprache der App durchsuchbar', size: '{size} Download' },
+    ...modelButtons,
+    indexDescription: 'Verschlagwortet jedes Foto und Video, das noch keine Schlagwörter hat. Du kannst es jederzeit anhalten.',
+    allIndexed: 'Alles ist verschlagwortet.',
+    indexFailed: 'Indexierung angehalten: {message}',
+    newImportsNote: 'Fotos und Videos, die du ab jetzt importierst, werden automatisch verschlagwortet.'
   }
 };
 

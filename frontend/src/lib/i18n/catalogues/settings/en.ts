@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the English catalogue. Before "cores", "core", "GB"
 // and "MB" stand no-break spaces.
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: 'Download',
+  installed: 'Installed',
+  downloading: 'Downloading…',
+  cancel: 'Cancel',
+  retry: 'Try again',
+  index: 'Index library'
+};
+
 const en = {
   settings: {
     title: 'Settings',
@@ -91,10 +101,34 @@ const en = {
     }
   },
   liveText: {
-    intro: 'Reads the text in your photos so you can select it in the viewer and find photos by the words in them. Everything runs on this computer.'
+    intro: 'Reads the text in your photos so you can select it in the viewer and find photos by the words in them. Everything runs on this computer.',
+    status: '{scanned, plural, one {# photo indexed} other {# photos indexed}} · {pending, plural, one {# waiting} other {# waiting}}',
+    setupHint: 'Download a language pack to start. Packs are one-time downloads that stay on this computer.',
+    runtimeHint: 'The first download also installs the {size} recognition engine.',
+    pack: {
+      latin: { name: 'Latin', description: 'English, German, French, Hungarian, Italian, …' },
+      cjk: { name: 'Chinese & Japanese', description: 'Simplified and traditional Chinese, Japanese, English' },
+      cyrillic: { name: 'Cyrillic', description: 'Russian, Ukrainian, Bulgarian, Serbian, …' },
+      size: '{size} download'
+    },
+    ...modelButtons,
+    indexing: 'Indexing…',
+    indexDescription: 'Reads the text in every photo that has not been read yet. You can stop it from the activity ring.',
+    allIndexed: 'Every photo is indexed.',
+    indexFailed: 'Indexing stopped: {message}',
+    newImportsNote: 'Photos you import from now on are read automatically.'
   },
   scenes: {
-    intro: 'Recognizes what is in your photos and videos, like dogs, beaches or birthdays, so search can find them. Everything runs on this computer.'
+    intro: 'Recognizes what is in your photos and videos, like dogs, beaches or birthdays, so search can find them. Everything runs on this computer.',
+    status: '{tagged, plural, one {# item tagged} other {# items tagged}} · {pending, plural, one {# waiting} other {# waiting}}',
+    setupHint: 'Download the model to start. It is a one-time download that stays on this computer.',
+    runtimeHint: 'The first download also installs the {size} recognition engine.',
+    model: { name: 'Scene model', description: 'About 200 scenes and objects, searchable in every app language', size: '{size} download' },
+    ...modelButtons,
+    indexDescription: 'Tags every photo and video that has no tags yet. You can stop it any time.',
+    allIndexed: 'Everything is tagged.',
+    indexFailed: 'Indexing stopped: {message}',
+    newImportsNote: 'Photos and videos you import from now on are tagged automatically.'
   }
 };
 

@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the fr catalogue.
 import type { SettingsCatalogue } from './types';
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: 'Télécharger',
+  installed: 'Installé',
+  downloading: 'Téléchargement…',
+  cancel: 'Annuler',
+  retry: 'Réessayer',
+  index: 'Indexer la bibliothèque'
+};
+
 const fr: SettingsCatalogue = {
   settings: {
     title: 'Réglages',
@@ -91,10 +101,34 @@ const fr: SettingsCatalogue = {
     }
   },
   liveText: {
-    intro: 'Lit le texte de vos photos pour que vous puissiez le sélectionner dans la visionneuse et retrouver des photos par leurs mots. Tout se fait sur cet ordinateur.'
+    intro: 'Lit le texte de vos photos pour que vous puissiez le sélectionner dans la visionneuse et retrouver des photos par leurs mots. Tout se fait sur cet ordinateur.',
+    status: '{scanned, plural, one {# photo indexée} other {# photos indexées}} · {pending, plural, one {# en attente} other {# en attente}}',
+    setupHint: 'Téléchargez un pack de langues pour commencer. Les packs se téléchargent une seule fois et restent sur cet ordinateur.',
+    runtimeHint: 'Le premier téléchargement installe aussi le moteur de reconnaissance de {size}.',
+    pack: {
+      latin: { name: 'Latin', description: 'Anglais, allemand, français, hongrois, italien, …' },
+      cjk: { name: 'Chinois et japonais', description: 'Chinois simplifié et traditionnel, japonais, anglais' },
+      cyrillic: { name: 'Cyrillique', description: 'Russe, ukrainien, bulgare, serbe, …' },
+      size: 'Téléchargement de {size}'
+    },
+    ...modelButtons,
+    indexing: 'Indexation…',
+    indexDescription: 'Lit le texte de chaque photo qui n’a pas encore été lue. Vous pouvez l’arrêter depuis l’anneau d’activité.',
+    allIndexed: 'Toutes les photos sont indexées.',
+    indexFailed: 'Indexation arrêtée : {message}',
+    newImportsNote: 'Les photos que vous importez désormais sont lues automatiquement.'
   },
   scenes: {
-    intro: 'Reconnaît ce que montrent vos photos et vidéos, comme des chiens, des plages ou des anniversaires, pour que la recherche les trouve. Tout se fait sur cet ordinateur.'
+    intro: 'Reconnaît ce que montrent vos photos et vidéos, comme des chiens, des plages ou des anniversaires, pour que la recherche les trouve. Tout se fait sur cet ordinateur.',
+    status: '{tagged, plural, one {# élément étiqueté} other {# éléments étiquetés}} · {pending, plural, one {# en attente} other {# en attente}}',
+    setupHint: 'Téléchargez le modèle pour commencer. Il se télécharge une seule fois et reste sur cet ordinateur.',
+    runtimeHint: 'Le premier téléchargement installe aussi le moteur de reconnaissance de {size}.',
+    model: { name: 'Modèle de scènes', description: 'Environ 200 scènes et objets, recherchables dans toutes les langues de l’app', size: 'Téléchargement de {size}' },
+    ...modelButtons,
+    indexDescription: 'Étiquette chaque photo et vidéo qui n’a pas encore d’étiquettes. Vous pouvez l’arrêter à tout moment.',
+    allIndexed: 'Tout est étiqueté.',
+    indexFailed: 'Indexation arrêtée : {message}',
+    newImportsNote: 'Les photos et vidéos que vous importez désormais sont étiquetées automatiquement.'
   }
 };
 

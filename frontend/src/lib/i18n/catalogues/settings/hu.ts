@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the hu catalogue.
 import type { SettingsCatalogue } from './types';
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: 'Letöltés',
+  installed: 'Telepítve',
+  downloading: 'Letöltés…',
+  cancel: 'Mégse',
+  retry: 'Újra',
+  index: 'Könyvtár indexelése'
+};
+
 const hu: SettingsCatalogue = {
   settings: {
     title: 'Beállítások',
@@ -91,10 +101,34 @@ const hu: SettingsCatalogue = {
     }
   },
   liveText: {
-    intro: 'Elolvassa a fotóidon lévő szöveget, így kijelölheted a nézegetőben, és a benne lévő szavak alapján megtalálhatod a fotókat. Minden ezen a számítógépen fut.'
+    intro: 'Elolvassa a fotóidon lévő szöveget, így kijelölheted a nézegetőben, és a benne lévő szavak alapján megtalálhatod a fotókat. Minden ezen a számítógépen fut.',
+    status: '{scanned, plural, one {# fotó indexelve} other {# fotó indexelve}} · {pending, plural, one {# vár} other {# vár}}',
+    setupHint: 'A kezdéshez tölts le egy nyelvi csomagot. A csomagokat egyszer kell letölteni, és ezen a számítógépen maradnak.',
+    runtimeHint: 'Az első letöltés a {size} méretű felismerőmotort is telepíti.',
+    pack: {
+      latin: { name: 'Latin', description: 'Angol, német, francia, magyar, olasz, …' },
+      cjk: { name: 'Kínai és japán', description: 'Egyszerűsített és hagyományos kínai, japán, angol' },
+      cyrillic: { name: 'Cirill', description: 'Orosz, ukrán, bolgár, szerb, …' },
+      size: '{size} letöltés'
+    },
+    ...modelButtons,
+    indexing: 'Indexelés…',
+    indexDescription: 'Elolvassa a szöveget minden olyan fotón, amelyet még nem olvasott el. Az aktivitásgyűrűből leállíthatod.',
+    allIndexed: 'Minden fotó indexelve van.',
+    indexFailed: 'Az indexelés leállt: {message}',
+    newImportsNote: 'A mostantól importált fotók szövegét a program magától elolvassa.'
   },
   scenes: {
-    intro: 'Felismeri, mi van a fotóidon és videóidon, például kutyák, strandok vagy születésnapok, hogy a keresés megtalálja őket. Minden ezen a számítógépen fut.'
+    intro: 'Felismeri, mi van a fotóidon és videóidon, például kutyák, strandok vagy születésnapok, hogy a keresés megtalálja őket. Minden ezen a számítógépen fut.',
+    status: '{tagged, plural, one {# elem címkézve} other {# elem címkézve}} · {pending, plural, one {# vár} other {# vár}}',
+    setupHint: 'A kezdéshez töltsd le a modellt. Egyszer kell letölteni, és ezen a számítógépen marad.',
+    runtimeHint: 'Az első letöltés a {size} méretű felismerőmotort is telepíti.',
+    model: { name: 'Jelenetmodell', description: 'Körülbelül 200 jelenet és tárgy, az alkalmazás minden nyelvén kereshetők', size: '{size} letöltés' },
+    ...modelButtons,
+    indexDescription: 'Felcímkéz minden fotót és videót, amelynek még nincs címkéje. Bármikor leállíthatod.',
+    allIndexed: 'Minden fel van címkézve.',
+    indexFailed: 'Az indexelés leállt: {message}',
+    newImportsNote: 'A mostantól importált fotókat és videókat a program magától felcímkézi.'
   }
 };
 

@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the it catalogue.
 import type { SettingsCatalogue } from './types';
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: 'Scarica',
+  installed: 'Installato',
+  downloading: 'Download in corso…',
+  cancel: 'Annulla',
+  retry: 'Riprova',
+  index: 'Indicizza la libreria'
+};
+
 const it: SettingsCatalogue = {
   settings: {
     title: 'Impostazioni',
@@ -91,10 +101,34 @@ const it: SettingsCatalogue = {
     }
   },
   liveText: {
-    intro: 'Legge il testo nelle tue foto, così puoi selezionarlo nel visore e trovare le foto dalle parole che contengono. Tutto avviene su questo computer.'
+    intro: 'Legge il testo nelle tue foto, così puoi selezionarlo nel visore e trovare le foto dalle parole che contengono. Tutto avviene su questo computer.',
+    status: '{scanned, plural, one {# foto indicizzata} other {# foto indicizzate}} · {pending, plural, one {# in attesa} other {# in attesa}}',
+    setupHint: 'Scarica un pacchetto di lingue per iniziare. I pacchetti si scaricano una volta sola e restano su questo computer.',
+    runtimeHint: 'Il primo download installa anche il motore di riconoscimento da {size}.',
+    pack: {
+      latin: { name: 'Latino', description: 'Inglese, tedesco, francese, ungherese, italiano, …' },
+      cjk: { name: 'Cinese e giapponese', description: 'Cinese semplificato e tradizionale, giapponese, inglese' },
+      cyrillic: { name: 'Cirillico', description: 'Russo, ucraino, bulgaro, serbo, …' },
+      size: 'Download di {size}'
+    },
+    ...modelButtons,
+    indexing: 'Indicizzazione…',
+    indexDescription: 'Legge il testo di ogni foto non ancora letta. Puoi fermarla dall’anello delle attività.',
+    allIndexed: 'Tutte le foto sono indicizzate.',
+    indexFailed: 'Indicizzazione interrotta: {message}',
+    newImportsNote: 'Le foto che importi da ora in poi vengono lette automaticamente.'
   },
   scenes: {
-    intro: 'Riconosce cosa c’è nelle tue foto e nei video, come cani, spiagge o compleanni, così la ricerca può trovarli. Tutto avviene su questo computer.'
+    intro: 'Riconosce cosa c’è nelle tue foto e nei video, come cani, spiagge o compleanni, così la ricerca può trovarli. Tutto avviene su questo computer.',
+    status: '{tagged, plural, one {# elemento etichettato} other {# elementi etichettati}} · {pending, plural, one {# in attesa} other {# in attesa}}',
+    setupHint: 'Scarica il modello per iniziare. Si scarica una volta sola e resta su questo computer.',
+    runtimeHint: 'Il primo download installa anche il motore di riconoscimento da {size}.',
+    model: { name: 'Modello delle scene', description: 'Circa 200 scene e oggetti, cercabili in ogni lingua dell’app', size: 'Download di {size}' },
+    ...modelButtons,
+    indexDescription: 'Etichetta ogni foto e video che non ha ancora etichette. Puoi fermarla in qualsiasi momento.',
+    allIndexed: 'Tutto è etichettato.',
+    indexFailed: 'Indicizzazione interrotta: {message}',
+    newImportsNote: 'Le foto e i video che importi da ora in poi vengono etichettati automaticamente.'
   }
 };
 

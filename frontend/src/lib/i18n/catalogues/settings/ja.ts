@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the ja catalogue.
 import type { SettingsCatalogue } from './types';
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: 'ダウンロード',
+  installed: 'インストール済み',
+  downloading: 'ダウンロード中…',
+  cancel: 'キャンセル',
+  retry: '再試行',
+  index: 'ライブラリをインデックス'
+};
+
 const ja: SettingsCatalogue = {
   settings: {
     title: '設定',
@@ -91,10 +101,34 @@ const ja: SettingsCatalogue = {
     }
   },
   liveText: {
-    intro: '写真の中の文字を読み取り、ビューアで選択したり、写っている言葉で写真を探したりできるようにします。すべてこのコンピュータ上で動作します。'
+    intro: '写真の中の文字を読み取り、ビューアで選択したり、写っている言葉で写真を探したりできるようにします。すべてこのコンピュータ上で動作します。',
+    status: '{scanned, plural, other {#枚をインデックス済み}} · {pending, plural, other {#件待機中}}',
+    setupHint: '始めるには言語パックをダウンロードしてください。パックのダウンロードは一度だけで、このコンピュータに保存されます。',
+    runtimeHint: '最初のダウンロードでは認識エンジン（{size}）もインストールされます。',
+    pack: {
+      latin: { name: 'ラテン文字', description: '英語、ドイツ語、フランス語、ハンガリー語、イタリア語など' },
+      cjk: { name: '中国語と日本語', description: '簡体字・繁体字中国語、日本語、英語' },
+      cyrillic: { name: 'キリル文字', description: 'ロシア語、ウクライナ語、ブルガリア語、セルビア語など' },
+      size: '{size}のダウンロード'
+    },
+    ...modelButtons,
+    indexing: 'インデックス中…',
+    indexDescription: 'まだ読み取っていないすべての写真のテキストを読み取ります。アクティビティリングから停止できます。',
+    allIndexed: 'すべての写真がインデックス済みです。',
+    indexFailed: 'インデックスが停止しました: {message}',
+    newImportsNote: '今後読み込む写真のテキストは自動的に読み取られます。'
   },
   scenes: {
-    intro: '犬、ビーチ、誕生日など、写真やビデオに写っているものを認識し、検索で見つけられるようにします。すべてこのコンピュータ上で動作します。'
+    intro: '犬、ビーチ、誕生日など、写真やビデオに写っているものを認識し、検索で見つけられるようにします。すべてこのコンピュータ上で動作します。',
+    status: '{tagged, plural, other {#件をタグ付け済み}} · {pending, plural, other {#件待機中}}',
+    setupHint: '始めるにはモデルをダウンロードしてください。ダウンロードは一度だけで、このコンピュータに保存されます。',
+    runtimeHint: '最初のダウンロードでは認識エンジン（{size}）もインストールされます。',
+    model: { name: 'シーンモデル', description: '約200のシーンと被写体を、アプリのどの言語でも検索できます', size: '{size}のダウンロード' },
+    ...modelButtons,
+    indexDescription: 'まだタグのないすべての写真とビデオにタグを付けます。いつでも停止できます。',
+    allIndexed: 'すべてタグ付け済みです。',
+    indexFailed: 'インデックスが停止しました: {message}',
+    newImportsNote: '今後読み込む写真とビデオには自動的にタグが付きます。'
   }
 };
 

@@ -1,6 +1,16 @@
 // The settings screen's messages, merged into the zh catalogue.
 import type { SettingsCatalogue } from './types';
 
+// The buttons and states of the Live Text and Scenes sections, the same in both.
+const modelButtons = {
+  download: '下载',
+  installed: '已安装',
+  downloading: '正在下载…',
+  cancel: '取消',
+  retry: '重试',
+  index: '为图库建立索引'
+};
+
 const zh: SettingsCatalogue = {
   settings: {
     title: '设置',
@@ -91,10 +101,34 @@ const zh: SettingsCatalogue = {
     }
   },
   liveText: {
-    intro: '读取照片中的文字，让你可以在查看器中选择它，并按其中的文字查找照片。一切都在这台电脑上运行。'
+    intro: '读取照片中的文字，让你可以在查看器中选择它，并按其中的文字查找照片。一切都在这台电脑上运行。',
+    status: '{scanned, plural, other {已索引 # 张照片}} · {pending, plural, other {# 项等待中}}',
+    setupHint: '下载一个语言包即可开始。语言包只需下载一次，并保存在这台电脑上。',
+    runtimeHint: '首次下载还会安装 {size} 的识别引擎。',
+    pack: {
+      latin: { name: '拉丁文', description: '英语、德语、法语、匈牙利语、意大利语等' },
+      cjk: { name: '中文和日文', description: '简体和繁体中文、日语、英语' },
+      cyrillic: { name: '西里尔文', description: '俄语、乌克兰语、保加利亚语、塞尔维亚语等' },
+      size: '下载 {size}'
+    },
+    ...modelButtons,
+    indexing: '正在索引…',
+    indexDescription: '读取每张尚未读取的照片中的文字。你可以在活动环中停止。',
+    allIndexed: '所有照片都已索引。',
+    indexFailed: '索引已停止：{message}',
+    newImportsNote: '今后导入的照片会自动读取文字。'
   },
   scenes: {
-    intro: '识别照片和视频中的内容，例如狗、海滩或生日，让搜索能找到它们。一切都在这台电脑上运行。'
+    intro: '识别照片和视频中的内容，例如狗、海滩或生日，让搜索能找到它们。一切都在这台电脑上运行。',
+    status: '{tagged, plural, other {已标记 # 项}} · {pending, plural, other {# 项等待中}}',
+    setupHint: '下载模型即可开始。只需下载一次，并保存在这台电脑上。',
+    runtimeHint: '首次下载还会安装 {size} 的识别引擎。',
+    model: { name: '场景模型', description: '约 200 种场景和物体，可用应用的任何语言搜索', size: '下载 {size}' },
+    ...modelButtons,
+    indexDescription: '为每张尚无标签的照片和视频添加标签。你可以随时停止。',
+    allIndexed: '全部已标记。',
+    indexFailed: '索引已停止：{message}',
+    newImportsNote: '今后导入的照片和视频会自动添加标签。'
   }
 };
 

@@ -1,0 +1,16 @@
+#pragma once
+// The first frame of an AVIF file that libheif refuses, image sequences above all, through
+// libavif.
+#include <string>
+
+#include "core/base/result.h"
+#include "core/decode/media_decoder.h"
+
+namespace quillory {
+
+// The first frame as RGBA, turned by the file's own rotation unless its EXIF orientation turns
+// the picture (as libheif gives its pictures), within the HEIF edge and memory bounds; or
+// libavif's reason.
+Result<DecodedImage, std::string> avif_first_frame(Bytes bytes);
+
+}  // namespace quillory
