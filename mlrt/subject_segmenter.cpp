@@ -5,8 +5,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "mlrt/first_output.h"
 #include "mlrt/model_catalogue.h"
-#include "mlrt/output_checks.h"
 #include "mlrt/runtime_loader.h"
 
 namespace quillory {
@@ -111,25 +111,13 @@ std::optional<SubjectMask> subject_mask_from_logits(std::span<const float> logit
 Result<SubjectMask, std::string> OnnxSubjectSegmenter::segment(const DecodedImage& photo) {
   const std::vector<float> input = subject_preprocess(photo);
   static constexpr std::array<std::int64_t, 4> kShape = {1, 3, kSubjectSide, kSubjectSide};
-  const TensorInput tensor{kShape, input};
   std::lock_guard guard(mutex_);
-  const std::vector<std::string>& names = session_->output_names();
-  if (names.empty()) return make_unexpected(std::string("the model reports no outputs"));
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i].empty()) return make_unexpected("model output " + std::to_string(i) + " has an empty name");
-  }
-  auto outputs = session_->run(std::span<const TensorInput>(&tensor, 1));
-  if (!outputs) return make_unexpected(outputs.error().text);
-  if (outputs->empty()) return make_unexpected("missing output tensor `" + names.front() + "`");
-  const OutputValue& first = outputs->front();
-  auto length = output_tensor_len(names.front(), first);
-  if (!length) return make_unexpected(std::move(length.error()));
-  auto floats = first.floats(names.front());
-  if (!floats) return make_unexpected(std::move(floats.error()));
-  std::optional<SubjectMask> mask = subject_mask_from_logits(*floats, kSubjectSide);
+  auto output = session_run_first_output(*session_, kShape, input);
+  if (!output) return make_unexpected(std::move(output.error()));
+  std::optional<SubjectMask> mask = subject_mask_from_logits(output->values, kSubjectSide);
   if (!mask) {
-    return make_unexpected("output `" + names.front() + "` has " + std::to_string(floats->size()) + " values, expected " +
-                           std::to_string(kPlane));
+    return make_unexpected("output `" + session_->output_names().front() + "` has " +
+                           std::to_string(output->values.size()) + " values, expected " + std::to_string(kPlane));
   }
   return std::move(*mask);
 }

@@ -1,5 +1,9 @@
 #include "core/derived/artifact.h"
 
+#include <initializer_list>
+#include <utility>
+#include <variant>
+
 #include "core/derived/cbor_writer.h"
 #include "core/derived/derived_kind.h"
 
@@ -9,15 +13,23 @@ namespace {
 
 void write_uuid(CborWriter& out, const Uuid& id) { out.bytes(id.bytes()); }
 
-// The entries every body and record is made of: a key, then its value.
 void write_text(CborWriter& out, std::string_view key, std::string_view value) {
   out.text(key);
   out.text(value);
 }
 
-void write_float64(CborWriter& out, std::string_view key, double value) {
-  out.text(key);
-  out.float64(value);
+// A record of text and float64 entries, its size counted from them.
+using ScalarEntry = std::pair<std::string_view, std::variant<std::string_view, double>>;
+void write_record(CborWriter& out, std::initializer_list<ScalarEntry> entries) {
+  out.map(entries.size());
+  for (const auto& [key, value] : entries) {
+    out.text(key);
+    if (const double* number = std::get_if<double>(&value)) {
+      out.float64(*number);
+    } else {
+      out.text(std::get<std::string_view>(value));
+    }
+  }
 }
 
 void write_outcome(CborWriter& out, ArtifactOutcome outcome) {
@@ -69,10 +81,7 @@ void write_body(CborWriter& out, const OcrArtifact& body) {
   out.unsigned_integer(body.source[0]);
   out.unsigned_integer(body.source[1]);
   write_sequence(out, "lines", body.lines, [&](const ArtifactOcrLine& line) {
-    out.map(3);
-    write_text(out, "text", line.text);
-    write_float64(out, "confidence", line.confidence);
-    write_text(out, "quad_json", line.quad_json);
+    write_record(out, {{"text", line.text}, {"confidence", line.confidence}, {"quad_json", line.quad_json}});
   });
 }
 
@@ -80,9 +89,7 @@ void write_body(CborWriter& out, const TagsArtifact& body) {
   out.map(3);
   write_outcome(out, body.outcome);
   write_sequence(out, "tags", body.tags, [&](const ArtifactTag& tag) {
-    out.map(2);
-    write_text(out, "label_id", tag.label_id);
-    write_float64(out, "probability", tag.probability);
+    write_record(out, {{"label_id", tag.label_id}, {"probability", tag.probability}});
   });
   write_text(out, "search_text", body.search_text);
 }

@@ -51,26 +51,26 @@ Result<std::int64_t, db::DbError> total_on(db::Connection& connection) {
   return *row ? query->column_int64(0) : 0;
 }
 
+// Reads the least recently used rows only until their sizes cover the excess, then deletes them.
 Status<db::DbError> evict(db::Connection& connection, std::int64_t excess) {
-  std::vector<std::pair<std::string, std::int64_t>> rows;
+  std::vector<std::string> keys;
   {
     Result<db::Statement, db::DbError> list = connection.prepare("SELECT key, size FROM resources ORDER BY used_at, key");
     if (!list) return make_unexpected(list.error());
-    for (;;) {
+    while (excess > 0) {
       Result<bool, db::DbError> row = list->step();
       if (!row) return make_unexpected(row.error());
       if (!*row) break;
-      rows.emplace_back(list->column_text(0), list->column_int64(1));
+      keys.push_back(list->column_text(0));
+      excess -= list->column_int64(1);
     }
   }
   Result<db::Statement, db::DbError> remove = connection.prepare("DELETE FROM resources WHERE key = ?");
   if (!remove) return make_unexpected(remove.error());
-  for (const auto& [key, size] : rows) {
-    if (excess <= 0) break;
+  for (const std::string& key : keys) {
     remove->reset();
     if (Status<db::DbError> bound = remove->bind_text(1, key); !bound) return bound;
     if (Status<db::DbError> done = remove->run(); !done) return done;
-    excess -= size;
   }
   return {};
 }

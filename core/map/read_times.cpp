@@ -9,7 +9,7 @@ bool MapReadTimes::note(std::string_view key, std::int64_t now_ms) {
   auto [it, added] = times_.try_emplace(std::string(key), now_ms);
   if (!added) it->second = std::max(it->second, now_ms);
   if (!oldest_) oldest_ = now_ms;
-  return now_ms - *oldest_ >= kMapReadTimesWriteMs || now_ms < *oldest_;
+  return now_ms - *oldest_ >= kMapReadTimesWriteMs || now_ms < *oldest_ || times_.size() >= kMapReadTimesMaxKeys;
 }
 
 std::vector<MapReadTime> MapReadTimes::take() {

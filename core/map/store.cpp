@@ -21,6 +21,11 @@ constexpr std::string_view kCreateTable =
     "        used_at INTEGER NOT NULL\n"
     "    )";
 constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS resources_used_at ON resources (used_at)";
+// Every store sums the sizes and walks the least recently used rows: read from the table, each
+// size sits behind its row's overflow pages of data (a hundred milliseconds for a full cache);
+// this index answers both without touching the table.
+constexpr std::string_view kCreateEvictionIndex =
+    "CREATE INDEX IF NOT EXISTS resources_eviction ON resources (used_at, key, size)";
 
 std::filesystem::path temp_quillory() {
   std::error_code error;
@@ -103,7 +108,7 @@ Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& 
   {
     Result<db::PooledConnection, db::DbError> connection = cache->acquire();
     if (!connection) return make_unexpected(storage_text(connection.error().text()));
-    for (const std::string_view statement : {kCreateTable, kCreateIndex}) {
+    for (const std::string_view statement : {kCreateTable, kCreateIndex, kCreateEvictionIndex}) {
       if (Status<db::DbError> done = (*connection)->execute(statement); !done) {
         return make_unexpected(storage_text(done.error().text()));
       }

@@ -1,7 +1,6 @@
 #include "core/ocr/ocr_runners.h"
 
 #include "core/ocr/detector_input.h"
-#include "mlrt/output_checks.h"
 
 namespace quillory {
 
@@ -22,19 +21,7 @@ OcrError load_error(const std::filesystem::path& model, const std::string& messa
 Result<ModelOutput, std::string> ModelRunner::run_single_output(std::span<const float> values,
                                                                 std::span<const std::int64_t> shape) {
   std::lock_guard guard(mutex_);
-  const std::vector<std::string>& names = session_->output_names();
-  if (names.empty()) return make_unexpected(std::string("the model reports no outputs"));
-  if (auto named = check_output_names(names); !named) return make_unexpected(std::move(named.error()));
-  const TensorInput input{shape, values};
-  auto outputs = session_->run(std::span<const TensorInput>(&input, 1));
-  if (!outputs) return make_unexpected(std::move(outputs.error().text));
-  if (outputs->empty()) return make_unexpected("missing output tensor `" + names.front() + "`");
-  const OutputValue& first = outputs->front();
-  auto dims = first.dims(names.front());
-  if (!dims) return make_unexpected(std::move(dims.error()));
-  auto floats = first.floats(names.front());
-  if (!floats) return make_unexpected(std::move(floats.error()));
-  return ModelOutput{std::move(*dims), std::vector<float>(floats->begin(), floats->end())};
+  return session_run_first_output(*session_, shape, values);
 }
 
 Result<std::unique_ptr<InferenceSession>, OcrError> ocr_session_open(const std::filesystem::path& model,

@@ -12,14 +12,10 @@
 
 #include "core/base/result.h"
 #include "core/ocr/text_engine.h"
+#include "mlrt/first_output.h"
 #include "mlrt/session.h"
 
 namespace quillory {
-
-struct ModelOutput {
-  std::vector<std::int64_t> shape;
-  std::vector<float> values;
-};
 
 class ModelRunner {
  public:

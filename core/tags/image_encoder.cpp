@@ -3,8 +3,8 @@
 #include <array>
 
 #include "core/tags/clip_preprocess.h"
+#include "mlrt/first_output.h"
 #include "mlrt/model_catalogue.h"
-#include "mlrt/output_checks.h"
 #include "mlrt/runtime_loader.h"
 
 namespace quillory {
@@ -13,16 +13,9 @@ Result<std::vector<float>, std::string> OnnxImageEncoder::encode(const DecodedIm
   const std::vector<float> input = clip_preprocess(image);
   static constexpr std::array<std::int64_t, 4> kShape{1, 3, kClipSide, kClipSide};
   std::lock_guard guard(mutex_);
-  const std::vector<std::string>& names = session_->output_names();
-  if (names.empty()) return make_unexpected(std::string("the model reports no outputs"));
-  if (auto named = check_output_names(names); !named) return make_unexpected(std::move(named.error()));
-  const TensorInput tensor{kShape, input};
-  auto outputs = session_->run(std::span<const TensorInput>(&tensor, 1));
-  if (!outputs) return make_unexpected(std::move(outputs.error().text));
-  if (outputs->empty()) return make_unexpected("missing output `" + names.front() + "`");
-  auto floats = outputs->front().floats(names.front());
-  if (!floats) return make_unexpected(std::move(floats.error()));
-  return std::vector<float>(floats->begin(), floats->end());
+  auto output = session_run_first_output(*session_, kShape, input);
+  if (!output) return make_unexpected(std::move(output.error()));
+  return std::move(output->values);
 }
 
 Result<std::shared_ptr<ImageEncoder>, std::string> image_encoder_open(const std::filesystem::path& model,

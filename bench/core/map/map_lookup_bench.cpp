@@ -1,6 +1,7 @@
 // Serving map resources at scale: a tile found in a pack of 20 000 tiles, a tile found in a full
-// cache (256 MB of 20 kB tiles, each read noting its read time), and a fetch stored into that full
-// cache, which evicts the least recently used tiles in the same transaction.
+// cache (256 MB of 20 kB tiles, each read noting its read time), over all of it or over a small
+// working set, and a fetch stored into that full cache, which evicts the least recently used
+// tiles in the same transaction.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -106,6 +107,17 @@ void BM_CacheHit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
+
+// A map panned over the same few screens: the same 200 tiles read again and again.
+void BM_CacheHitOfAWorkingSet(benchmark::State& state) {
+  const MapStores& stores = bench_stores().stores();
+  int i = 0;
+  for (auto _ : state) {
+    const MapResourcePath path = map_resource_path_parse("sprites/" + std::to_string(i++ % 200)).value();
+    benchmark::DoNotOptimize(map_resource_lookup(stores, path).value());
+  }
+}
+BENCHMARK(BM_CacheHitOfAWorkingSet)->Unit(benchmark::kMicrosecond);
 
 void BM_StoreIntoAFullCache(benchmark::State& state) {
   const MapStores& stores = bench_stores().stores();

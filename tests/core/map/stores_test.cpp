@@ -99,7 +99,7 @@ TEST(MapStores, ATouchingReadReturnsAnOldCopyAndItsReadTimeIsWrittenWithTheNextB
   EXPECT_EQ(MapFixture::cache_times(*stores, "fonts/c/0-255.pbf"), std::make_pair(old, now + kMapReadTimesWriteMs));
 }
 
-TEST(MapReadTimes, AreDueOnceTheOldestIsOldOrTheClockWentBackAndComeBackAfterAFailedWrite) {
+TEST(MapReadTimes, AreDueOnceTheOldestIsOldOrTheClockWentBackOrManyWaitAndComeBackAfterAFailedWrite) {
   MapReadTimes times;
   EXPECT_FALSE(times.note("a", 1'000));
   EXPECT_FALSE(times.note("b", 1'000 + kMapReadTimesWriteMs - 1));
@@ -113,6 +113,11 @@ TEST(MapReadTimes, AreDueOnceTheOldestIsOldOrTheClockWentBackAndComeBackAfterAFa
 
   EXPECT_FALSE(times.note("a", 50'000));
   EXPECT_TRUE(times.note("b", 40'000)) << "a clock set back";
+
+  times.take();
+  for (std::size_t i = 1; i < kMapReadTimesMaxKeys; ++i) EXPECT_FALSE(times.note(std::to_string(i), 60'000));
+  EXPECT_FALSE(times.note("1", 60'000)) << "a key read again adds nothing";
+  EXPECT_TRUE(times.note("last", 60'000)) << "enough keys wait";
 
   times.take();
   EXPECT_FALSE(times.note("a", 90'000));

@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest';
 
+import { ModelDownload } from '$lib/downloads/model-download.svelte';
 import en from '$lib/i18n/catalogues/en';
 import { Translator, type MessageValues } from '$lib/i18n/translator';
 import { progressText, ringLabel, rowDetail, type ActivityRow, type JobKind, type SourceSnapshot } from './activity-logic';
 import { ActivityMonitor } from './activity-monitor.svelte';
+import { modelDownloadSource } from './sources';
 
 const translator = new Translator();
 translator.register('en', en);
@@ -188,5 +190,43 @@ describe('activity texts', () => {
       'Downloading models · 800\u00a0MB of 1.5\u00a0GB · 53%'
     );
     expect(ringLabel({ kind: 'idle' }, null, t)).toBe('No background activity');
+  });
+});
+
+describe('the model-download source', () => {
+  /** A download that reports `bytes` of 100 and then waits for the test to end it. */
+  function pending() {
+    let end!: (error?: unknown) => void;
+    const download = new ModelDownload(
+      (onEvent) => {
+        onEvent({ type: 'started', files: 1, total_bytes: 100 });
+        onEvent({ type: 'progress', file: 'm.onnx', downloaded_bytes: 40, total_bytes: 100 });
+        return new Promise((resolve, reject) => (end = (error) => (error ? reject(error) : resolve(null))));
+      },
+      async () => null
+    );
+    return { download, end: (error?: unknown) => end(error) };
+  }
+
+  it('follows the first running download in order, and keeps the last one until another runs', async () => {
+    const people = pending();
+    const text = pending();
+    const source = modelDownloadSource([people.download, text.download]);
+    expect(source.read().active).toBe(false);
+
+    const textRun = text.download.download();
+    expect(source.read()).toMatchObject({ active: true, done: 40, total: 100, unit: 'bytes', failed: false });
+    text.end({ code: 'network', file: 'm.onnx', message: 'offline' });
+    await textRun;
+    expect(source.read()).toMatchObject({ active: false, failed: true });
+
+    const peopleRun = people.download.download();
+    const secondText = text.download.download();
+    expect(source.read()).toMatchObject({ active: true, failed: false });
+    await source.cancel();
+    expect([people.download.cancelling, text.download.cancelling]).toEqual([true, false]);
+    people.end();
+    text.end();
+    await Promise.all([peopleRun, secondText]);
   });
 });

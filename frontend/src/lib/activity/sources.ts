@@ -1,8 +1,11 @@
+import type { ModelDownload } from '$lib/downloads/model-download.svelte';
 import type { FaceScanStore } from '$lib/faces/face-scan-store.svelte';
 import type { ImportStore } from '$lib/importing/import-store.svelte';
 import { filesDone } from '$lib/importing/import-state';
+import type { LibraryScan } from '$lib/ml/library-scan.svelte';
 import type { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
 import type { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
+import type { SourceSnapshot } from './activity-logic';
 import type { ActivitySource } from './activity-monitor.svelte';
 
 // Each owner's state in the one shape the activity monitor reads.
@@ -64,21 +67,70 @@ export function reconcileSource(tracker: ReconcileTracker): ActivitySource {
   };
 }
 
+/** A pass over items that counts them once it knows how many there are. */
+interface ItemScan {
+  running: boolean;
+  cancelling: boolean;
+  done: number;
+  total: number;
+  failed: boolean;
+}
+
+function itemScanSnapshot(scan: ItemScan): SourceSnapshot {
+  return {
+    active: scan.running,
+    indeterminate: scan.total === 0,
+    cancelling: scan.cancelling,
+    done: scan.done,
+    total: scan.total,
+    unit: 'items',
+    failed: scan.failed,
+    cancellable: true
+  };
+}
+
 export function faceScanSource(store: FaceScanStore): ActivitySource {
+  return { read: () => itemScanSnapshot(store.snapshot), cancel: () => store.cancel() };
+}
+
+/** A text or tag scan of the library. */
+export function libraryScanSource(scan: LibraryScan): ActivitySource {
+  return { read: () => itemScanSnapshot(scan), cancel: () => scan.cancel() };
+}
+
+const NO_DOWNLOAD: SourceSnapshot = {
+  active: false,
+  indeterminate: false,
+  cancelling: false,
+  done: 0,
+  total: 0,
+  unit: 'bytes',
+  failed: false,
+  cancellable: true
+};
+
+/**
+ * The model downloads, checked in the order given; the last one seen running stays the source
+ * until another runs, so a download that just ended shows how it ended.
+ */
+export function modelDownloadSource(downloads: readonly ModelDownload[]): ActivitySource {
+  let current: ModelDownload | null = null;
   return {
     read: () => {
-      const scan = store.snapshot;
+      current = downloads.find((download) => download.running) ?? current;
+      if (current === null) return NO_DOWNLOAD;
+      const expected = current.expectedBytes;
       return {
-        active: scan.running,
-        indeterminate: scan.total === 0,
-        cancelling: scan.cancelling,
-        done: scan.done,
-        total: scan.total,
-        unit: 'items',
-        failed: scan.failed,
+        active: current.running,
+        indeterminate: expected === 0,
+        cancelling: current.cancelling,
+        done: Math.min(current.downloadedBytes, expected),
+        total: expected,
+        unit: 'bytes',
+        failed: current.lastError !== null,
         cancellable: true
       };
     },
-    cancel: () => store.cancel()
+    cancel: () => current?.cancel()
   };
 }

@@ -1,4 +1,4 @@
-import { invoke, type ProgressChannel } from '$lib/ipc';
+import { channelTo, invoke } from '$lib/ipc';
 import type { DownloadEvent } from '$lib/ipc/command-records';
 
 export interface ModelFileRow {
@@ -17,8 +17,8 @@ export function subjectModelsStatus(): Promise<SubjectModelsInfo> {
   return invoke('subject_models_status') as unknown as Promise<SubjectModelsInfo>;
 }
 
-export function subjectModelsDownload(onEvent: ProgressChannel<DownloadEvent>): Promise<null> {
-  return invoke('subject_models_download', { onEvent });
+export function subjectModelsDownload(onEvent: (event: DownloadEvent) => void): Promise<null> {
+  return invoke('subject_models_download', { onEvent: channelTo(onEvent) });
 }
 
 export function modelDownloadCancel(): Promise<null> {

@@ -260,32 +260,24 @@ describe('subject contours', () => {
   });
 });
 
-import { downloadFraction, downloadStep, SubjectStore, type DownloadProgress } from './subject-store.svelte';
+import { SubjectStore } from './subject-store.svelte';
 
 describe('subject model download', () => {
-  it('adds up each file’s bytes against the announced total', () => {
-    const files = new Map<string, number>();
-    let progress: DownloadProgress = { running: true, cancelling: false, doneBytes: 0, totalBytes: 0, failure: null };
-    expect(downloadFraction(progress)).toBeNull();
-    progress = downloadStep(progress, { type: 'started', files: 2, total_bytes: 100 }, files);
-    progress = downloadStep(progress, { type: 'progress', file: 'a', downloaded_bytes: 30, total_bytes: 60 }, files);
-    progress = downloadStep(progress, { type: 'progress', file: 'a', downloaded_bytes: 60, total_bytes: 60 }, files);
-    progress = downloadStep(progress, { type: 'progress', file: 'b', downloaded_bytes: 15, total_bytes: 40 }, files);
-    expect(downloadFraction(progress)).toBeCloseTo(0.75);
-    expect(downloadFraction({ ...progress, cancelling: true })).toBeNull();
-  });
-
-  it('keeps the code of a failed download and reads the status again', async () => {
-    let reads = 0;
+  it('keeps the code of a failed download, and reads the status again after one that succeeded', async () => {
+    let installed = false;
+    const download = vi.fn(async (): Promise<unknown> => Promise.reject({ code: 'checksum', file: 'm.onnx', message: 'digest' }));
     const store = new SubjectStore({
-      status: async () => (reads++, { backend: 'onnx', models: [], will_segment: false }),
-      download: async () => Promise.reject({ code: 'checksum', file: 'm.onnx', message: 'digest' }),
+      status: async () => ({ backend: 'onnx', models: [], will_segment: installed }),
+      download,
       cancel: async () => null
     });
     await store.refresh();
     expect(store.needsSetup).toBe(true);
-    await store.startDownload();
-    expect(store.download.failure).toBe('checksum');
-    expect(reads).toBe(2);
+    expect(await store.install()).toBe(false);
+    expect(store.download.lastError?.code).toBe('checksum');
+    download.mockImplementationOnce(async () => ((installed = true), null));
+    expect(await store.install()).toBe(true);
+    await vi.waitFor(() => expect(store.canDetect).toBe(true));
+    expect(store.download.lastError).toBeNull();
   });
 });

@@ -30,6 +30,11 @@ export class LibraryScan {
     this.#owner = owner;
   }
 
+  /** The last scan ended with an error. */
+  get failed(): boolean {
+    return this.lastError !== null;
+  }
+
   applyEvent(event: ScanEvent): void {
     switch (event.type) {
       case 'started':

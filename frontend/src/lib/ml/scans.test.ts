@@ -3,7 +3,9 @@ import { describe, expect, it, vi } from 'vitest';
 import type { OcrStatus } from '$lib/commands/ocr';
 import type { TagsStatus } from '$lib/commands/tags';
 import type { DownloadEvent, OcrPack, ScanEvent } from '$lib/ipc/command-records';
+import { ZERO_STATS } from '$lib/importing/import-state';
 import { LiveTextStore } from '$lib/viewer/live-text/live-text-store.svelte';
+import { scanAfterImport } from './new-imports';
 import { ScenesStore } from './scenes-store.svelte';
 
 type OnScan = (event: ScanEvent) => void;
@@ -194,5 +196,21 @@ describe('tag names for the viewer', () => {
     await store.loadTags('a', 'fr');
     expect(commands.namesFor).toHaveBeenCalledTimes(2);
     expect(store.tagsFor('a', 'de')).toEqual(['a in de']);
+  });
+});
+
+describe('which scans an import starts', () => {
+  const stats = (photos: number, videos: number) => ({ ...ZERO_STATS, imported_photos: photos, imported_videos: videos });
+
+  it.each([
+    ['photos and videos', stats(2, 1), [1, 1]],
+    ['videos only: tagging but no text recognition', stats(0, 3), [0, 1]],
+    ['nothing new (all skipped or restored)', { ...stats(0, 0), skipped: 4, restored: 1 }, [0, 0]]
+  ] as const)('%s', (_name, imported, [texts, tagScans]) => {
+    const text = { scanNewImports: vi.fn(async () => {}) };
+    const tags = { scanNewImports: vi.fn(async () => {}) };
+    scanAfterImport(imported, 1234, text, tags);
+    expect([text.scanNewImports.mock.calls.length, tags.scanNewImports.mock.calls.length]).toEqual([texts, tagScans]);
+    for (const scanner of [text, tags]) for (const call of scanner.scanNewImports.mock.calls) expect(call).toEqual([1234]);
   });
 });

@@ -1,6 +1,13 @@
 import { ActivityMonitor } from '$lib/activity/activity-monitor.svelte';
 import { rowTitle } from '$lib/activity/activity-logic';
-import { faceScanSource, importSource, reconcileSource, videoThumbSource } from '$lib/activity/sources';
+import {
+  faceScanSource,
+  importSource,
+  libraryScanSource,
+  modelDownloadSource,
+  reconcileSource,
+  videoThumbSource
+} from '$lib/activity/sources';
 import { FaceScanStore } from '$lib/faces/face-scan-store.svelte';
 import { assetChanges, browseMode, importStore, openers, revealRequests as gridReveals, selection } from '$lib/browse/state';
 import { t } from '$lib/i18n/index.svelte';
@@ -9,6 +16,7 @@ import { AlbumCoverCache } from '$lib/albums/cover-cache.svelte';
 import { peopleModelsDownload } from '$lib/commands/people';
 import { ModelDownload } from '$lib/downloads/model-download.svelte';
 import { MlLeaseStore } from '$lib/ml/ml-lease-store.svelte';
+import { scanAfterReconcile } from '$lib/ml/new-imports';
 import { ScenesStore } from '$lib/ml/scenes-store.svelte';
 import { PeopleStore, programCommands as peopleCommands } from '$lib/people/people-store.svelte';
 import { throughFaceScan } from '$lib/people/scan-wiring';
@@ -73,7 +81,10 @@ export const activity = new ActivityMonitor(
     import: importSource(importStore),
     thumbnails: videoThumbSource(videoThumbs),
     sync: reconcileSource(reconcileTracker),
-    faceScan: faceScanSource(faceScan)
+    faceScan: faceScanSource(faceScan),
+    ocrScan: libraryScanSource(liveText.scan),
+    tagScan: libraryScanSource(scenes.scan),
+    modelDownload: modelDownloadSource([faceModels, subjectModels.download, liveText.download, scenes.download])
   },
   {
     paused: () => backgroundYield.paused,
@@ -112,6 +123,7 @@ syncStatus.hooks.reloads.push(
 );
 syncStatus.hooks.notifyRemoteChange = () => assetChanges.notifyRemoteChange();
 reconcileTracker.hooks.catalogueChanged = () => void libraryStatus.refreshStats();
+reconcileTracker.hooks.newImports = (sinceMs) => scanAfterReconcile(sinceMs, liveText, scenes);
 
 albums.onDeleted = (id) => {
   if (navigation.view === 'album' && navigation.currentAlbumId === id) navigation.showAlbums();

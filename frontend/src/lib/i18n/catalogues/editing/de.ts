@@ -91,13 +91,7 @@ const editing = {
       running: 'Wird geladen…',
       cancelling: 'Wird abgebrochen…',
       cancel: 'Abbrechen',
-      download: 'Modell laden',
-      bytes: '{done} MB von {total} MB',
-      error: {
-        network: 'Der Download hat den Server nicht erreicht. Prüfen Sie die Verbindung und versuchen Sie es erneut.',
-        checksum: 'Die geladene Datei passte nicht zu ihrer Prüfsumme und wurde verworfen. Versuchen Sie es erneut.',
-        disk: 'Die Modelle konnten nicht gespeichert werden. Prüfen Sie freien Speicher und Ordnerrechte.'
-      }
+      download: 'Modell laden'
     }
   }
 };

@@ -91,13 +91,7 @@ const editing = {
       running: 'Downloading…',
       cancelling: 'Cancelling…',
       cancel: 'Cancel',
-      download: 'Download model',
-      bytes: '{done} MB of {total} MB',
-      error: {
-        network: 'The download could not reach the server. Check your connection and try again.',
-        checksum: 'The downloaded file did not match its expected checksum, so it was discarded. Try again.',
-        disk: 'The models could not be written to disk. Check free space and folder permissions.'
-      }
+      download: 'Download model'
     }
   }
 };

@@ -91,13 +91,7 @@ const editing = {
       running: 'Téléchargement…',
       cancelling: 'Annulation…',
       cancel: 'Annuler',
-      download: 'Télécharger le modèle',
-      bytes: '{done} Mo sur {total} Mo',
-      error: {
-        network: 'Le téléchargement n’a pas pu joindre le serveur. Vérifiez votre connexion et réessayez.',
-        checksum: 'Le fichier téléchargé ne correspondait pas à sa somme de contrôle et a été supprimé. Réessayez.',
-        disk: 'Les modèles n’ont pas pu être écrits sur le disque. Vérifiez l’espace libre et les droits du dossier.'
-      }
+      download: 'Télécharger le modèle'
     }
   }
 };

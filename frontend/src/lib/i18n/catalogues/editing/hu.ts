@@ -91,13 +91,7 @@ const editing = {
       running: 'Letöltés…',
       cancelling: 'Megszakítás…',
       cancel: 'Mégse',
-      download: 'Modell letöltése',
-      bytes: '{done} MB / {total} MB',
-      error: {
-        network: 'A letöltés nem érte el a kiszolgálót. Ellenőrizze a kapcsolatot, és próbálja újra.',
-        checksum: 'A letöltött fájl nem egyezett az ellenőrzőösszegével, ezért törölve lett. Próbálja újra.',
-        disk: 'A modelleket nem sikerült lemezre írni. Ellenőrizze a szabad helyet és a mappa jogosultságait.'
-      }
+      download: 'Modell letöltése'
     }
   }
 };

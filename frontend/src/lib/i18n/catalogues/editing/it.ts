@@ -91,13 +91,7 @@ const editing = {
       running: 'Download…',
       cancelling: 'Annullamento…',
       cancel: 'Annulla',
-      download: 'Scarica il modello',
-      bytes: '{done} MB di {total} MB',
-      error: {
-        network: 'Il download non ha raggiunto il server. Controlla la connessione e riprova.',
-        checksum: 'Il file scaricato non corrispondeva al checksum atteso ed è stato scartato. Riprova.',
-        disk: 'Non è stato possibile scrivere i modelli sul disco. Controlla lo spazio libero e i permessi della cartella.'
-      }
+      download: 'Scarica il modello'
     }
   }
 };

@@ -91,13 +91,7 @@ const editing = {
       running: '正在下载…',
       cancelling: '正在取消…',
       cancel: '取消',
-      download: '下载模型',
-      bytes: '{done} MB / {total} MB',
-      error: {
-        network: '下载无法连接到服务器。请检查网络连接后重试。',
-        checksum: '下载的文件与预期校验和不符，已被丢弃。请重试。',
-        disk: '无法将模型写入磁盘。请检查可用空间和文件夹权限。'
-      }
+      download: '下载模型'
     }
   }
 };
