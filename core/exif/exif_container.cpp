@@ -15,6 +15,7 @@ using quicktime::for_each_child;
 
 constexpr std::string_view kExifPrefix{"Exif\0\0", 6};
 constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+constexpr std::string_view kJxlSignature{"\0\0\0\x0CJXL \r\n\x87\n", 12};
 
 std::optional<ByteWindow> from_jpeg(const ByteWindow& file) {
   std::size_t at = 2;  // after the start-of-image marker
@@ -141,6 +142,31 @@ bool lists_heif_brand(const ByteWindow& ftyp) {
   return false;
 }
 
+// An Exif item or box: the offset of the TIFF header within the rest of it, then the rest.
+std::optional<ByteWindow> after_header_offset(const ByteWindow& payload) {
+  const auto header_offset = payload.u32(0);
+  if (!header_offset) return std::nullopt;
+  const auto tiff_start = checked_add(4, *header_offset);
+  if (!tiff_start) return std::nullopt;
+  return payload.from(*tiff_start);
+}
+
+std::optional<ByteWindow> from_jxl(const ByteWindow& file) {
+  const auto exif = first_child(file, "Exif");
+  if (!exif) return std::nullopt;
+  return after_header_offset(*exif);
+}
+
+// A Fujifilm RAF holds a JPEG preview, whose EXIF segment describes the picture.
+std::optional<ByteWindow> from_raf(const ByteWindow& file) {
+  const auto offset = file.u32(84);
+  const auto length = file.u32(88);
+  if (!offset || !length) return std::nullopt;
+  const auto jpeg = file.sub(*offset, *length);
+  if (!jpeg || !jpeg->matches(0, "\xff\xd8")) return std::nullopt;
+  return from_jpeg(*jpeg);
+}
+
 std::optional<ByteWindow> from_heif(const ByteWindow& file) {
   const auto ftyp = quicktime::box_at(file, 0);
   if (!ftyp || ftyp->box.type != "ftyp" || !lists_heif_brand(ftyp->box.payload)) return std::nullopt;
@@ -155,24 +181,43 @@ std::optional<ByteWindow> from_heif(const ByteWindow& file) {
   if (!item) return std::nullopt;
   const auto payload = item_bytes(file, *iloc, *item);
   if (!payload) return std::nullopt;
-  // The item starts with the offset of the TIFF header within the rest of the item.
-  const auto header_offset = payload->u32(0);
-  if (!header_offset) return std::nullopt;
-  const auto tiff_start = checked_add(4, *header_offset);
-  if (!tiff_start) return std::nullopt;
-  return payload->from(*tiff_start);
+  return after_header_offset(*payload);
 }
+
+// The moov child that holds a CR3's metadata boxes.
+constexpr std::string_view kCr3MetadataUuid{
+    "\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16};
 
 }  // namespace
 
+std::optional<Cr3Blocks> exif_locate_cr3(const ByteWindow& file) {
+  const auto ftyp = quicktime::box_at(file, 0);
+  if (!ftyp || ftyp->box.type != "ftyp" || !ftyp->box.payload.matches(0, "crx ")) return std::nullopt;
+  const auto moov = first_child(file, "moov");
+  if (!moov) return std::nullopt;
+  std::optional<ByteWindow> metadata;
+  for_each_child(*moov, [&](const Box& box) {
+    if (box.type == "uuid" && box.payload.matches(0, kCr3MetadataUuid)) metadata = box.payload.from(16);
+    return !metadata;
+  });
+  if (!metadata) return std::nullopt;
+  const auto image = first_child(*metadata, "CMT1");
+  if (!image) return std::nullopt;
+  return Cr3Blocks{*image, first_child(*metadata, "CMT2"), first_child(*metadata, "CMT4")};
+}
+
 std::optional<ByteWindow> exif_locate_block(const ByteWindow& file) {
-  if (file.matches(0, std::string_view("II*\0", 4)) || file.matches(0, std::string_view("MM\0*", 4))) {
+  if (file.matches(0, std::string_view("II*\0", 4)) || file.matches(0, std::string_view("MM\0*", 4)) ||
+      file.matches(0, std::string_view("IIU\0", 4)) || file.matches(0, "IIRO") || file.matches(0, "IIRS") ||
+      file.matches(0, "MMOR")) {
     return file;
   }
   if (file.matches(0, "\xff\xd8")) return from_jpeg(file);
   if (file.matches(0, kPngSignature)) return from_png(file);
   if (file.matches(0, "RIFF") && file.matches(8, "WEBP")) return from_webp(file);
   if (file.matches(4, "ftyp")) return from_heif(file);
+  if (file.matches(0, kJxlSignature)) return from_jxl(file);
+  if (file.matches(0, "FUJIFILMCCD-RAW ")) return from_raf(file);
   return std::nullopt;
 }
 

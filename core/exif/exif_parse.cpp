@@ -68,15 +68,19 @@ std::optional<char> exif_gps_ref(const TiffField* field) {
 }
 
 // Degrees, minutes and seconds with their reference. A zero denominator would make the value
-// infinite or NaN, which is no position: the coordinate is then absent.
+// infinite or NaN, which is no position: the coordinate is then absent. Some phones store the
+// components as signed rationals; the reference alone gives the sign.
 std::optional<double> exif_gps_coordinate(const TiffField* value, const TiffField* ref) {
   const auto letter = exif_gps_ref(ref);
-  if (!letter || !value || !value->is(ValueType::Rational) || value->count < 3) return std::nullopt;
+  if (!letter || !value || !(value->is(ValueType::Rational) || value->is(ValueType::SRational)) ||
+      value->count < 3) {
+    return std::nullopt;
+  }
   double parts[3] = {};
   for (std::size_t i = 0; i < 3; ++i) {
     const auto r = exif::rational_at(*value, i);
     if (!r || r->denominator == 0) return std::nullopt;
-    parts[i] = static_cast<double>(r->numerator) / static_cast<double>(r->denominator);
+    parts[i] = std::abs(static_cast<double>(r->numerator) / static_cast<double>(r->denominator));
   }
   const double degrees = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
   return (*letter == 'S' || *letter == 'W') ? -degrees : degrees;
@@ -129,13 +133,32 @@ std::optional<Json> field_map(const std::vector<TiffField>& fields) {
   return map;
 }
 
+// A CR3's image directory is read strictly; its EXIF and GPS directories join it when they
+// read, each whole or not at all.
+std::optional<std::vector<TiffField>> cr3_fields(const exif::Cr3Blocks& blocks) {
+  auto fields = exif::tiff_read_fields(blocks.image);
+  if (!fields) return std::nullopt;
+  for (const auto& [block, context] : {std::pair{blocks.exif, Context::Exif}, std::pair{blocks.gps, Context::Gps}}) {
+    if (!block) continue;
+    if (const auto more = exif::tiff_read_directory(*block, context)) {
+      fields->insert(fields->end(), more->begin(), more->end());
+    }
+  }
+  return fields;
+}
+
+std::optional<std::vector<TiffField>> read_fields(const ByteWindow& file) {
+  if (const auto cr3 = exif::exif_locate_cr3(file)) return cr3_fields(*cr3);
+  const auto block = exif::exif_locate_block(file);
+  if (!block) return std::nullopt;
+  return exif::tiff_read_fields(*block);
+}
+
 }  // namespace
 
 ExifData exif_parse(std::span<const std::uint8_t> file_bytes) {
   ExifData data;
-  const auto block = exif::exif_locate_block(ByteWindow(file_bytes));
-  if (!block) return data;
-  const auto fields = exif::tiff_read_fields(*block);
+  const auto fields = read_fields(ByteWindow(file_bytes));
   if (!fields) return data;
   auto map = field_map(*fields);
   if (!map) return data;

@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::size_t kEntryBytes = 12;
 constexpr std::uint16_t kTiffMagic = 42;
+// Camera RAW files laid out as TIFF under a magic number of their own.
+constexpr std::uint16_t kPanasonicRawMagic = 0x55;
+constexpr std::uint16_t kOlympusRawMagics[] = {0x4F52, 0x5352};
 constexpr std::uint16_t kExifPointer = 34665;
 constexpr std::uint16_t kGpsPointer = 34853;
 constexpr std::uint16_t kInteropPointer = 40965;
@@ -34,6 +37,8 @@ class Reader {
   }
 
   std::vector<TiffField> take() { return std::move(fields_); }
+  std::size_t field_count() const { return fields_.size(); }
+  void keep_first(std::size_t count) { fields_.resize(count); }
 
   // False for a directory offset met before: a loop in the structure.
   bool first_visit(std::uint32_t offset) { return visited_.insert(offset).second; }
@@ -106,7 +111,10 @@ std::size_t value_type_size(std::uint16_t type) {
   return 0;
 }
 
-std::optional<std::vector<TiffField>> tiff_read_fields(const ByteWindow& raw) {
+namespace {
+
+// The block in its byte order, when its header is a TIFF header.
+std::optional<ByteWindow> tiff_block(const ByteWindow& raw) {
   ByteWindow block = raw;
   if (block.matches(0, "II")) {
     block = block.with_order(ByteOrder::Little);
@@ -115,16 +123,46 @@ std::optional<std::vector<TiffField>> tiff_read_fields(const ByteWindow& raw) {
   } else {
     return std::nullopt;
   }
-  if (block.u16(2) != kTiffMagic) return std::nullopt;
-  auto offset = block.u32(4);
-  Reader reader(block);
-  for (std::uint32_t image = 0; offset && *offset != 0; ++image) {
-    if (image == kMaxImageDirectories) return std::nullopt;
-    if (!reader.first_visit(*offset)) return std::nullopt;
-    offset = reader.directory(*offset, image, Context::Tiff);
-    if (!offset) return std::nullopt;
+  const auto magic = block.u16(2);
+  if (magic != kTiffMagic && magic != kPanasonicRawMagic && magic != kOlympusRawMagics[0] &&
+      magic != kOlympusRawMagics[1]) {
+    return std::nullopt;
   }
+  return block;
+}
+
+}  // namespace
+
+std::optional<std::vector<TiffField>> tiff_read_directory(const ByteWindow& raw, Context context) {
+  const auto block = tiff_block(raw);
+  const auto offset = block ? block->u32(4) : std::nullopt;
   if (!offset) return std::nullopt;
+  Reader reader(*block);
+  reader.first_visit(*offset);
+  if (!reader.directory(*offset, 0, context)) return std::nullopt;
+  return reader.take();
+}
+
+std::optional<std::vector<TiffField>> tiff_read_fields(const ByteWindow& raw) {
+  const auto block = tiff_block(raw);
+  if (!block) return std::nullopt;
+  auto offset = block->u32(4);
+  Reader reader(*block);
+  for (std::uint32_t image = 0; offset && *offset != 0; ++image) {
+    // The primary image is read strictly. A broken link further down the chain (to a thumbnail,
+    // most often) ends the chain there instead of taking the primary image's fields with it.
+    if (image == kMaxImageDirectories || !reader.first_visit(*offset)) {
+      if (image == 0) return std::nullopt;
+      break;
+    }
+    const std::size_t before = reader.field_count();
+    offset = reader.directory(*offset, image, Context::Tiff);
+    if (!offset) {
+      if (image == 0) return std::nullopt;
+      reader.keep_first(before);
+      break;
+    }
+  }
   return reader.take();
 }
 

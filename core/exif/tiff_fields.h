@@ -49,4 +49,8 @@ inline constexpr std::uint32_t kMaxImageDirectories = 16;
 
 std::optional<std::vector<TiffField>> tiff_read_fields(const ByteWindow& block);
 
+// The first directory of a TIFF block alone, read as a directory of the given kind of the
+// primary image (Canon's CR3 keeps its EXIF and GPS directories in TIFF blocks of their own).
+std::optional<std::vector<TiffField>> tiff_read_directory(const ByteWindow& block, Context context);
+
 }  // namespace quillory::exif

@@ -20,6 +20,7 @@
 #include "core/library/library_sql.h"
 #include "core/oplog/journal.h"
 #include "core/query/asset_mutations.h"
+#include "core/quicktime/box_walk.h"
 #include "core/quicktime/quicktime_info.h"
 #include "platform/files.h"
 
@@ -33,6 +34,14 @@ std::optional<SourceFormat> recognise(const DecoderList& decoders, Bytes head, s
     if (auto format = decoder->probe(head, path)) return format;
   }
   return std::nullopt;
+}
+
+// An image sequence dates itself in its movie header, as a video does.
+std::optional<QuickTimeInfo> sequence_movie(SourceFormat format, Bytes file) {
+  if (format != SourceFormat::Avif) return std::nullopt;
+  const auto moov = quicktime::first_child(ByteWindow(file), "moov");
+  if (!moov) return std::nullopt;
+  return quicktime_read_movie_info(moov->bytes());
 }
 
 struct KnownContent {
@@ -200,7 +209,10 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   }
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   ExifData exif = is_video ? ExifData{} : exif_parse(view);
-  const MovieCapture movie_facts = movie ? movie_capture(*movie) : MovieCapture{};
+  const auto sequence = is_video ? std::nullopt : sequence_movie(*format, view);
+  const MovieCapture movie_facts = movie      ? movie_capture(*movie)
+                                   : sequence ? movie_capture(*sequence)
+                                              : MovieCapture{};
   if (is_video) {
     exif.latitude = movie_facts.latitude;
     exif.longitude = movie_facts.longitude;
@@ -225,6 +237,11 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   std::vector<ThumbRow> thumbs;
   if (is_video) {
     auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
+    // Neither a movie header nor a frame: whatever the name says, this is no video.
+    if (!movie && stage.frame_error) {
+      roll_back();
+      co_return fail("decode failed: " + *stage.frame_error);
+    }
     if (stage.frame) {
       facts_input.known_width = stage.frame->image.width;
       facts_input.known_height = stage.frame->image.height;

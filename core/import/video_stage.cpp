@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kLogTarget = "quillory::import";
 }  // namespace
 
+QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at) {
   VideoStageResult result;
@@ -28,6 +29,7 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
   }
   if (!*extracted) {
     log_warn(kLogTarget, "[import] video frame extraction failed: " + extracted->error());
+    result.frame_error = extracted->error();
     co_return result;
   }
   result.frame = std::move(**extracted);
@@ -47,5 +49,6 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
   result.thumbs.push_back(std::move(*row));
   co_return result;
 }
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

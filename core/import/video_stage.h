@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/base/content_hash.h"
@@ -16,6 +17,8 @@ namespace quillory {
 struct VideoStageResult {
   std::optional<VideoFrame> frame;
   std::vector<ThumbRow> thumbs;
+  // Why ffmpeg, when found, gave no frame.
+  std::optional<std::string> frame_error;
 };
 
 asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,

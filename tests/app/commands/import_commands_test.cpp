@@ -158,12 +158,11 @@ constexpr ManifestRow kManifestRows[] = {
     {"heif-canon-r5.hif", "2400x1600", "2021-02-18 19:54:47", "", ""},
     {"avif-rotate90.avif", "722x1024", nullptr, "", ""},
     {"avif-iphone-exif-orient.avif", "3024x4032", "2020-03-05 10:28:10", "50.44 30.502", ""},
-    // Its position is stored as signed rationals, which the position rule does not read.
-    {"jpeg-nokia-offset-gps-wide.jpg", "4608x1976", "2022-08-14 11:12:31", "", "panorama"},
+    {"jpeg-nokia-offset-gps-wide.jpg", "4608x1976", "2022-08-14 11:12:31", "60.147 24.907", "panorama"},
     {"jpeg-panorama-360.jpg", "500x250", "2020-05-24 10:55:21", "59.841 30.51", "panorama"},
     {"jpeg-canon-6d-gps-lens.jpg", "497x331", "2013-11-26 14:53:55", "-33.453 25.765", ""},
-    // A broken directory chain: its EXIF is not read, so the copy's file time dates it.
-    {"jpeg-moto-empty-gps.jpg", "4640x3472", nullptr, "", ""},
+    // A broken link after the primary image: the primary image's EXIF dates it all the same.
+    {"jpeg-moto-empty-gps.jpg", "4640x3472", "2025-06-01 15:59:26", "", ""},
     {"jpeg-gps-datetime-only.jpg", "100x100", nullptr, "37.775 -122.419", ""},
     {"orient-landscape-6.jpg", "600x450", nullptr, "", ""},
     {"orient-portrait-8.jpg", "450x600", nullptr, "", ""},
@@ -207,7 +206,8 @@ TEST_F(ImportCommand, TheRealCorpusImportsWithTheFactsItsManifestGives) {
   EXPECT_EQ(not_media, (std::vector<std::string>{"IMG_4120.AAE", "MANIFEST.md", "heic-iphone7-procam.xmp"}));
   EXPECT_EQ(failed, (std::vector<std::string>{"broken-empty.jpg", "broken-truncated.gif", "broken-truncated.jpg",
                                               "fuzz-heic-huge-width.heic", "fuzz-heic.heic", "fuzz-ico.ico",
-                                              "fuzz-jpeg-makernote.jpg", "fuzz-png.png", "raw-sony-zve10-trunc.arw"}));
+                                              "fuzz-jpeg-makernote.jpg", "fuzz-mov.mov", "fuzz-mp4.mp4", "fuzz-png.png",
+                                              "raw-sony-zve10-trunc.arw"}));
   const std::uint64_t catalogued = stats["imported_photos"].get<std::uint64_t>() + stats["imported_videos"].get<std::uint64_t>();
   EXPECT_EQ(catalogued + failed.size() + not_media.size(), files);
   EXPECT_EQ(sql("SELECT COUNT(*) FROM assets"), std::vector<std::string>{std::to_string(catalogued)});

@@ -154,5 +154,78 @@ TEST(ExifContainers, HeifExifItem) {
   EXPECT_TRUE(exif_parse(mp4).fields.empty());
 }
 
+TEST(ExifContainers, CameraRawLayoutsAndJpegXl) {
+  // Panasonic and Olympus RAW files are TIFF under a magic number of their own.
+  Bytes rw2 = sample_block(true);
+  rw2[2] = 0x55;
+  expect_sample(rw2, "rw2");
+  Bytes orf = sample_block(true);
+  orf[2] = 'R', orf[3] = 'O';
+  expect_sample(orf, "orf");
+  Bytes orf_big = sample_block(false);
+  orf_big[2] = 'O', orf_big[3] = 'R';
+  expect_sample(orf_big, "orf, big-endian");
+
+  // A JPEG XL container: its signature box, then boxes; the Exif box has a header offset.
+  Bytes jxl = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  append(jxl, box("ftyp", {'j', 'x', 'l', ' ', 0, 0, 0, 0, 'j', 'x', 'l', ' '}));
+  Bytes exif_payload;
+  be32(exif_payload, 2);
+  append(exif_payload, {0xAA, 0xBB});
+  append(exif_payload, sample_block());
+  append(jxl, box("Exif", exif_payload));
+  append(jxl, box("jxlc", {0xFF, 0x0A}));
+  expect_sample(jxl, "jxl");
+
+  // A Fujifilm RAF: its header names where the JPEG preview lies, whose EXIF describes the file.
+  const Bytes jpeg = testing::jpeg_with_exif(sample_block());
+  Bytes raf(100, 0);
+  std::copy_n("FUJIFILMCCD-RAW ", 16, raf.begin());
+  const auto put_be32 = [&](std::size_t at, std::size_t v) {
+    for (int i = 0; i < 4; ++i) raf[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put_be32(84, raf.size());
+  put_be32(88, jpeg.size());
+  append(raf, jpeg);
+  expect_sample(raf, "raf");
+  put_be32(88, jpeg.size() + 1);  // runs past the file
+  EXPECT_TRUE(exif_parse(raf).fields.empty());
+}
+
+// A CR3 of boxes: its file type, and in moov the metadata box with its TIFF blocks.
+Bytes cr3(const Bytes& cmt1, const Bytes& cmt2, const Bytes& cmt4) {
+  Bytes metadata = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0, 0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
+  append(metadata, box("CNCV", Bytes(8, 'x')));
+  append(metadata, box("CMT1", cmt1));
+  append(metadata, box("CMT2", cmt2));
+  append(metadata, box("CMT4", cmt4));
+  Bytes file = box("ftyp", {'c', 'r', 'x', ' ', 0, 0, 0, 1});
+  append(file, box("moov", box("uuid", metadata)));
+  return file;
+}
+
+TEST(ExifContainers, Cr3DirectoriesInBlocksOfTheirOwn) {
+  TiffBuilder exif;
+  exif.ifd0 = {exif.ascii(36867, "2021:05:12 12:21:21"), exif.ascii(36881, "+02:00")};
+  TiffBuilder gps(false);
+  gps.ifd0 = {gps.ascii(1, "N"), gps.rationals(2, {{50, 1}, {30, 1}, {0, 1}}), gps.ascii(3, "W"),
+              gps.rationals(4, {{3, 1}, {30, 1}, {0, 1}})};
+  const Bytes file = cr3(sample_block(), exif.build(), gps.build());
+  expect_sample(file, "cr3");
+  const ExifData data = exif_parse(file);
+  ASSERT_TRUE(data.capture_time);
+  EXPECT_EQ(data.capture_time->offset_minutes, 120);
+  EXPECT_DOUBLE_EQ(data.latitude.value_or(0), 50.5);
+  EXPECT_DOUBLE_EQ(data.longitude.value_or(0), -3.5);
+
+  // A broken EXIF block is left out; the image directory stands.
+  Bytes broken = exif.build();
+  broken[5] = 0x7f;  // the first directory's offset past the block
+  const ExifData partial = exif_parse(cr3(sample_block(), broken, gps.build()));
+  EXPECT_EQ(partial.make, "Maker");
+  EXPECT_FALSE(partial.capture_time);
+  EXPECT_TRUE(partial.latitude);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -101,7 +101,8 @@ TEST(ExifParse, GpsCoordinates) {
       {" N ", 5, dms, 40.446150},
       {"X", 5, dms, std::nullopt},
       {"NS", 5, dms, std::nullopt},
-      {"N", 10, dms, std::nullopt},                        // SRATIONAL is not the GPS type
+      {"N", 10, dms, 40.446150},                           // signed rationals, as some phones write
+      {"S", 10, {{0xFFFFFFD8, 1}, {26, 1}, {4614, 100}}, -40.446150},  // the reference gives the sign
       {"N", 5, {{40, 1}, {26, 1}}, std::nullopt},          // seconds missing
       {"N", 5, {{40, 1}, {26, 0}, {0, 1}}, std::nullopt},  // a zero denominator is no position
       {"N", 5, {{0, 0}, {0, 1}, {0, 1}}, std::nullopt},
@@ -261,10 +262,6 @@ TEST(ExifParse, StrictReadFailsWholeOnAnyMalformedPart) {
   bad_magic[2] = 43;
   auto truncated = valid;
   truncated.resize(20);
-  auto next_out_of_range = valid;  // IFD0's next pointer
-  next_out_of_range[8 + 2 + 12 * 3] = 0xff;
-  auto looped = valid;  // IFD0 names itself as the next directory
-  looped[8 + 2 + 12 * 3] = 8;
   auto pointer_type = valid;  // the EXIF pointer as a SHORT
   pointer_type[8 + 2 + 12 * 2 + 2] = 3;
   auto exif_points_back = valid;  // the EXIF pointer names IFD0
@@ -272,12 +269,39 @@ TEST(ExifParse, StrictReadFailsWholeOnAnyMalformedPart) {
   auto huge_count = valid;  // a count far past the block
   huge_count[8 + 2 + 12 + 4] = 0xff;
   huge_count[8 + 2 + 12 + 7] = 0xff;
-  for (const auto* broken : {&value_out_of_range, &bad_magic, &truncated, &next_out_of_range, &looped,
-                             &pointer_type, &exif_points_back, &huge_count}) {
+  for (const auto* broken : {&value_out_of_range, &bad_magic, &truncated, &pointer_type, &exif_points_back,
+                             &huge_count}) {
     expect_empty(parse(*broken));
     expect_empty(parse(jpeg_with_exif(*broken)));
   }
 
+}
+
+TEST(ExifParse, ABrokenLinkAfterThePrimaryImageKeepsThePrimaryImage) {
+  TiffBuilder tiff;
+  tiff.ifd0 = {tiff.shorts(kOrientation, {6}), tiff.ascii(kMake, "Canon")};
+  tiff.exif = {tiff.ascii(kDateTimeOriginal, "2021:07:04 18:30:05")};
+  tiff.ifd1 = {tiff.shorts(kOrientation, {1}), tiff.ascii(kMake, "Thumb")};
+  const Bytes valid = tiff.build();
+  ASSERT_EQ(parse(valid).fields.count("Thumbnail.Make"), 1u);
+  const std::size_t ifd0_next = 8 + 2 + 12 * 3;
+  const std::size_t ifd1 = valid[ifd0_next];
+
+  auto next_out_of_range = valid;  // IFD0 points past the block
+  next_out_of_range[ifd0_next] = 0xff;
+  next_out_of_range[ifd0_next + 1] = 0xff;
+  auto looped = valid;  // IFD0 names itself as the next directory
+  looped[ifd0_next] = 8;
+  auto broken_thumbnail = valid;  // IFD1's Make value lies past the block
+  broken_thumbnail[ifd1 + 2 + 12 + 9] = 0xf0;
+  for (const auto* broken : {&next_out_of_range, &looped, &broken_thumbnail}) {
+    const ExifData data = parse(*broken);
+    EXPECT_EQ(data.orientation, 6u);
+    EXPECT_EQ(data.make, "Canon");
+    EXPECT_TRUE(data.capture_time);
+    EXPECT_EQ(data.fields.count("Thumbnail.Make"), 0u);
+    EXPECT_EQ(data.fields.count("Thumbnail.Orientation"), 0u);
+  }
 }
 
 TEST(ExifParse, FieldTextIsBoundedWhenManyEntriesShareOneLargeValue) {

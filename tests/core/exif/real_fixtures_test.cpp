@@ -52,13 +52,9 @@ std::string extension(const std::string& name) {
 // Files whose facts differ from what the manifest's tool reported, because this reader follows
 // the program's reading rules.
 const std::map<std::string, std::string> kReadNothing = {
-    // IFD1's next-directory offset points outside the block; the strict read fails whole.
-    {"jpeg-moto-empty-gps.jpg", "broken directory chain"},
     // The GPS directory pointer lies past the end of the EXIF segment.
     {"fuzz-jpeg-makernote.jpg", "directory outside its segment"},
 };
-// GPSLatitude and GPSLongitude are stored as SRATIONAL, not the RATIONAL the position rule reads.
-const std::set<std::string> kNoPositionByType = {"jpeg-nokia-offset-gps-wide.jpg"};
 
 void check_photo(const ManifestRow& row, const ExifData& data) {
   SCOPED_TRACE(row.file);
@@ -94,8 +90,7 @@ void check_photo(const ManifestRow& row, const ExifData& data) {
     }
   }
 
-  if (std::regex_search(row.facts, m, std::regex(R"(GPS (-?\d+\.\d+),(-?\d+\.\d+))")) &&
-      !kNoPositionByType.contains(row.file)) {
+  if (std::regex_search(row.facts, m, std::regex(R"(GPS (-?\d+\.\d+),(-?\d+\.\d+))"))) {
     ASSERT_TRUE(data.latitude && data.longitude);
     EXPECT_NEAR(*data.latitude, std::stod(m[1]), 6e-6);
     EXPECT_NEAR(*data.longitude, std::stod(m[2]), 6e-6);
@@ -145,9 +140,8 @@ void check_video(const ManifestRow& row, const std::optional<QuickTimeInfo>& inf
 TEST(RealFixtures, OrientationCaptureTimeAndPositionFileByFile) {
   QUILLORY_NEEDS_REAL_FIXTURES();
   const fs::path root = testing::real_fixtures_dir();
-  const std::set<std::string> photo_containers = {".jpg", ".png", ".heic", ".hif", ".avif", ".webp",
-                                                  ".tif", ".tiff", ".dng", ".nef", ".arw"};
-  const std::set<std::string> unread_containers = {".jxl", ".cr3", ".raf", ".rw2"};
+  const std::set<std::string> photo_containers = {".jpg", ".png", ".heic", ".hif", ".avif", ".webp", ".tif", ".tiff",
+                                                  ".dng", ".nef", ".arw", ".jxl", ".raf", ".rw2", ".cr3"};
   const std::set<std::string> movie_containers = {".mov", ".mp4", ".3gp"};
   int photos = 0;
   int videos = 0;
@@ -161,8 +155,6 @@ TEST(RealFixtures, OrientationCaptureTimeAndPositionFileByFile) {
     if (photo_containers.contains(ext)) {
       check_photo(row, data);
       ++photos;
-    } else if (unread_containers.contains(ext)) {
-      EXPECT_TRUE(data.fields.empty()) << row.file;
     } else if (movie_containers.contains(ext) && row.facts.find("ffprobe: ") == std::string::npos) {
       check_video(row, movie);
       ++videos;

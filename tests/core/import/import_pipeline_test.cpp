@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/compute/task.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/real_fixtures.h"
 
 namespace quillory {
@@ -11,20 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ImportPipeline : public testing::OpenLibraryTest {
- protected:
-  ImportEvent run(const fs::path& source, const std::string& rel) {
-    auto env = std::make_shared<ImportEnv>();
-    env->decoders = std::make_shared<const DecoderList>(default_decoders());
-    ImportCandidate candidate;
-    candidate.placement = placements::Copy{rel};
-    candidate.source_path = source;
-    auto done = block_on(import_pipeline_run(candidate, library_, env));
-    EXPECT_TRUE(done);
-    EXPECT_TRUE(*done) << done->error().message();
-    return **done;
-  }
-};
+using ImportPipeline = testing::ImportPipelineTest;
 
 TEST_F(ImportPipeline, ARealPhotoIsCataloguedOnceWithItsFacts) {
   QUILLORY_NEEDS_REAL_FIXTURES();
@@ -67,6 +53,16 @@ TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
             std::vector<std::string>{"video 720x1280 710953 video/quicktime 1"})
       << "the movie is stored 1280x720 and turned a quarter for display";
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE width = 288 AND height = 512"), 1);
+}
+
+TEST_F(ImportPipeline, AVideoNameOverBytesWithNeitherMovieHeaderNorFrameFails) {
+  testing::write_file(dir_ / "clip.mp4", std::string(4096, 'x'));
+  const auto event = run(dir_ / "clip.mp4", "x/clip.mp4");
+  const auto* failed = std::get_if<import_events::FileFailed>(&event);
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->error.starts_with("decode failed: ffmpeg could not decode a first frame from ")) << failed->error;
+  EXPECT_FALSE(fs::exists(root() / "x" / "clip.mp4"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
 
 TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
