@@ -609,7 +609,26 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 29> kMigrations{{
+// Search lists the matches of a short prefix per keystroke. Without prefix entries the index
+// merges the lists of every term that starts with it, in full, before it can skip to a rowid,
+// so the listing cannot be shared among connections; with them a prefix of up to six characters
+// is one list. Matches and ranks are the same. The index is refilled from the verbatim map and
+// the kept entry sizes are read again. Many matches of one rank are picked in id order by
+// walking the map by id, which the second index serves without reading the map's rows.
+constexpr std::string_view kFtsPrefixes = R"(
+CREATE INDEX idx_assets_fts_map_id_rowid ON assets_fts_map(asset_id, fts_rowid);
+DROP TABLE assets_fts;
+CREATE VIRTUAL TABLE assets_fts USING fts5(
+    filename, place, exif_text, person_names, ocr_text, tag_text,
+    content = '', tokenize = 'unicode61', prefix = '1 2 3 4 5 6'
+);
+INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text)
+    SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text
+    FROM assets_fts_map;
+UPDATE assets_fts_epoch SET epoch = randomblob(16);
+)";
+
+constexpr std::array<db::Migration, 30> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -639,6 +658,7 @@ constexpr std::array<db::Migration, 29> kMigrations{{
     {27, "fts changes", kFtsChanges},
     {28, "album asset counts", kAlbumAssetCounts},
     {29, "place live counts", kPlaceLiveCounts},
+    {30, "fts prefixes", kFtsPrefixes},
 }};
 
 }  // namespace

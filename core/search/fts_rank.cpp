@@ -9,10 +9,10 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "core/library/library_sql.h"
 #include "core/query/snapshot_workers.h"
+#include "core/search/rank_classes.h"
 
 namespace quillory {
 namespace {
@@ -47,7 +47,7 @@ struct RankScan {
   std::atomic<bool>* hits_claimed = nullptr;
   bool counted_hits = false;
   sqlite3_int64 matched = 0;
-  std::unordered_map<std::uint64_t, std::vector<std::int64_t>> classes;
+  RankClasses classes;
 };
 
 int count_hit(const Fts5ExtensionApi*, Fts5Context*, void* hits) {
@@ -101,7 +101,7 @@ bool take(RankScan& scan, const Fts5ExtensionApi* api, Fts5Context* fts) {
     if (count > kCountMask) return false;
     key |= count << (kLengthBits + kCountBits * p);
   }
-  scan.classes[key].push_back(rowid);
+  scan.classes.add(key, rowid);
   ++scan.matched;
   return true;
 }
@@ -186,7 +186,7 @@ std::vector<FtsRankGroup> ranked(RankScan& scan) {
   }
   std::vector<FtsRankGroup> groups;
   groups.reserve(scan.classes.size());
-  for (auto& [key, rowids] : scan.classes) {
+  for (auto& [key, rowids] : scan.classes.entries()) {
     const auto length = static_cast<double>(key & kLengthMask);
     double score = 0.0;
     for (int p = 0; p < scan.phrases; ++p) {
@@ -257,10 +257,7 @@ Result<std::optional<std::vector<FtsRankGroup>>, LibraryError> fts_rank_groups(
     }
     whole.matched += part.scan.matched;
     if (part.scan.counted_hits) whole.hits = part.scan.hits;
-    for (auto& [key, rowids] : part.scan.classes) {
-      auto& into = whole.classes[key];
-      into.insert(into.end(), rowids.begin(), rowids.end());
-    }
+    for (const auto& [key, rowids] : part.scan.classes.entries()) whole.classes.add_all(key, rowids);
   }
   if (!whole.started) return std::optional<std::vector<FtsRankGroup>>(std::vector<FtsRankGroup>());
   return std::optional<std::vector<FtsRankGroup>>(ranked(whole));

@@ -1,22 +1,17 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu. The settings
-// show that photo as read and its tags as waiting.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+// show that photo as read and its tags as waiting, and a model server that refuses every file
+// fails the downloads.
+import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { libraryWithOnePhoto, runCatalogueSql } from './one-photo-library.mjs';
-import { launchChromium, screenshotFolder, shoot, startProgram } from './program.mjs';
+import { startOnePhotoLibrary } from './one-photo-library.mjs';
+import { shoot } from './program.mjs';
 
-const MAIN = { width: 1280, height: 800 };
-
-let browser;
-let program;
-let folder;
-let assetId;
+let library;
+let models;
 
 // Copies the current selection as the Ctrl+C of the page would, and answers what the page put
 // on the clipboard.
@@ -32,36 +27,30 @@ function copiedText(page) {
 }
 
 before(async () => {
-  mkdirSync(screenshotFolder, { recursive: true });
-  browser = await launchChromium();
-  folder = mkdtempSync(join(tmpdir(), 'quillory-live-text-'));
-  program = await startProgram();
-  assetId = (await libraryWithOnePhoto(browser, program, folder, 'sign.jpg')).id;
+  models = createServer((_request, response) => response.writeHead(503).end());
+  await new Promise((listening) => models.listen(0, '127.0.0.1', listening));
+  process.env.QUILLORY_MODELS_URL = `http://127.0.0.1:${models.address().port}`;
   // Two lines as the recogniser would leave them, read at half the photo's size.
-  const sql = [
-    `INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('${assetId}', 320, 240, 1);`,
-    `INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ` +
-      `('${assetId}', 0, 'OPEN DAILY', 0.97, '[20,20,150,20,150,40,20,40]'), ` +
-      `('${assetId}', 1, 'from 9 to 5', 0.93, '[20,60,130,60,130,80,20,80]');`,
-    `UPDATE assets SET ocr_status = 'scanned' WHERE id = '${assetId}';`
-  ].join('\n');
-  runCatalogueSql(program.home, sql);
+  library = await startOnePhotoLibrary('quillory-live-text-', 'sign.jpg', ({ id }) =>
+    [
+      `INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('${id}', 320, 240, 1);`,
+      `INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ` +
+        `('${id}', 0, 'OPEN DAILY', 0.97, '[20,20,150,20,150,40,20,40]'), ` +
+        `('${id}', 1, 'from 9 to 5', 0.93, '[20,60,130,60,130,80,20,80]');`,
+      `UPDATE assets SET ocr_status = 'scanned' WHERE id = '${id}';`
+    ].join('\n')
+  );
 });
 
 after(async () => {
-  await browser?.close();
-  await program?.stop();
-  if (folder) rmSync(folder, { recursive: true, force: true });
+  await library?.stop();
+  models?.close();
 });
 
 describe('live text', () => {
   test('the overlay shows the stored lines, and a line is copied with the keys and the menu', async () => {
-    const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    await page.goto(program.pages.main);
-    const tile = page.locator(`.tile[data-asset-id="${assetId}"]`);
+    const { context, page, errors } = await library.openMain();
+    const tile = page.locator(`.tile[data-asset-id="${library.row.id}"]`);
     await tile.waitFor();
     await tile.dblclick();
     const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
@@ -101,11 +90,7 @@ describe('live text', () => {
   });
 
   test('Settings shows how far text recognition and tagging have come, with nothing installed', async () => {
-    const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    await page.goto(program.pages.main);
+    const { context, page, errors } = await library.openMain();
     await page.getByRole('button', { name: 'Open settings' }).click();
 
     const liveText = page.locator('#settings-live-text');
@@ -130,6 +115,16 @@ describe('live text', () => {
     assert.equal(await scenes.getByRole('button', { name: 'Index library' }).isDisabled(), true);
     await scenes.scrollIntoViewIfNeeded();
     await shoot(page, 'settings-live-text-scenes');
+
+    // The server answers 503: each section says so and offers the download again.
+    const unreachable = 'The download could not reach the server. Check your connection and try again.';
+    await scenes.getByRole('button', { name: 'Download' }).click();
+    await scenes.getByRole('alert').filter({ hasText: unreachable }).waitFor();
+    await scenes.getByRole('button', { name: 'Try again' }).waitFor();
+    await packs.nth(0).getByRole('button', { name: 'Download' }).click();
+    await liveText.getByRole('alert').filter({ hasText: unreachable }).waitFor();
+    assert.equal(await liveText.getByRole('button', { name: 'Try again' }).count(), 3);
+    await shoot(page, 'settings-download-failed');
     assert.deepEqual(errors, []);
     await context.close();
   });

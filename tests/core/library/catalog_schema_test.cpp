@@ -55,7 +55,7 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
             (Texts{"idx_album_members_hash", "idx_album_members_position", "idx_albums_sort_order",
                    "idx_asset_media_types_type", "idx_asset_tags_label", "idx_assets_camera_unread",
-                   "idx_assets_capture", "idx_assets_face_scan",
+                   "idx_assets_capture", "idx_assets_face_scan", "idx_assets_fts_map_id_rowid",
                    "idx_assets_imported", "idx_assets_live_capture", "idx_assets_live_imported",
                    "idx_assets_media_type_scan", "idx_assets_ocr_status", "idx_assets_original_path",
                    "idx_assets_tag_status", "idx_assets_trash", "idx_face_embeddings_face",
@@ -169,6 +169,7 @@ TEST_F(CatalogSchema, FullTextRowsKeepTheirRowidsThroughBothRebuilds) {
   EXPECT_EQ(column_texts(db(), search), Texts{"41"});
   EXPECT_EQ(column_texts(db(), "SELECT rowid FROM assets_fts WHERE assets_fts MATCH 'forest'"),
             Texts{"97"});
+  EXPECT_EQ(column_texts(db(), "SELECT rowid FROM assets_fts WHERE assets_fts MATCH '\"lis\"*'"), Texts{"41"});
   // A row is removed from the contentless index with the texts the map kept for it.
   exec_ok(db(), R"(
     INSERT INTO assets_fts (assets_fts, rowid, filename, place, exif_text, person_names, ocr_text,
@@ -180,6 +181,30 @@ TEST_F(CatalogSchema, FullTextRowsKeepTheirRowidsThroughBothRebuilds) {
   EXPECT_EQ(column_texts(db(), "SELECT asset_id || ocr_text || tag_text FROM assets_fts_map "
                                "ORDER BY asset_id"),
             (Texts{"a1", "a2"}));
+}
+
+// The refill with prefix entries keeps every entry's size and rank, and renews the epoch so the
+// sizes a search keeps are read again.
+TEST_F(CatalogSchema, ThePrefixRefillKeepsSizesAndRanksAndRenewsTheEpoch) {
+  migrate_to(29);
+  exec_ok(db(), R"(
+    INSERT INTO assets_fts_map (asset_id, fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text)
+        VALUES ('a1', 5, 'canal.jpg', 'Canberra', 'Canon EOS', '', 'can', ''),
+               ('a2', 9, 'cat.jpg', '', 'Nikon', 'Cato', '', 'label_3');
+    INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text)
+        SELECT fts_rowid, filename, place, exif_text, person_names, ocr_text, tag_text FROM assets_fts_map;
+  )");
+  const char* sizes = "SELECT id || ':' || hex(sz) FROM assets_fts_docsize ORDER BY id";
+  const char* ranks = "SELECT rowid || ':' || bm25(assets_fts) FROM assets_fts WHERE assets_fts MATCH '\"ca\"*' "
+                      "ORDER BY rowid";
+  const Texts sizes_before = column_texts(db(), sizes);
+  const Texts ranks_before = column_texts(db(), ranks);
+  const Texts epoch_before = column_texts(db(), "SELECT hex(epoch) FROM assets_fts_epoch");
+  ASSERT_EQ(ranks_before.size(), 2u);
+  migrate_all();
+  EXPECT_EQ(column_texts(db(), sizes), sizes_before);
+  EXPECT_EQ(column_texts(db(), ranks), ranks_before);
+  EXPECT_NE(column_texts(db(), "SELECT hex(epoch) FROM assets_fts_epoch"), epoch_before);
 }
 
 TEST_F(CatalogSchema, AlbumMembersAndCoversMoveToContentHashes) {

@@ -50,6 +50,11 @@ export function initialOf(name: string | null): string {
   return first ? first.toUpperCase() : '?';
 }
 
+/** Whether the text typed into a name field differs from the name, spaces at the ends aside. */
+export function nameEdited(name: string | null, text: string): boolean {
+  return text.trim() !== (name ?? '').trim();
+}
+
 const percent = (value: number) => `${value.toFixed(2)}%`;
 const clamp = (value: number, low: number, high: number) => Math.min(Math.max(value, low), Math.max(high, low));
 

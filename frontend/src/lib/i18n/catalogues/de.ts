@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseDe from './browse/de';
 import viewing from './viewing/de';
@@ -17,8 +18,8 @@ const zoomIn = 'Vergrößern';
 const zoomOut = 'Verkleinern';
 const zoomReset = 'Zoom zurücksetzen';
 
-const de: Catalogue = {
-  ...browseDe,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -90,7 +91,6 @@ const de: Catalogue = {
     getLatestVersion: 'Neueste Version holen'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} steht zum Download bereit.',
       download: 'Herunterladen',
@@ -206,21 +206,9 @@ const de: Catalogue = {
       assetCount: '{count, plural, one {# Objekt} other {# Objekte}}'
     },
     offlineBanner: 'Ordner der Mediathek nicht erreichbar. Änderungen bleiben auf diesem Computer.'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseDe.toast, ...viewing.toast },
-  albums: { ...browseDe.albums, ...viewing.albums }
+  }
 };
+
+const de: Catalogue = mergeCatalogueParts(browseDe, own, settingsPart, places, viewing, editing, people);
 
 export default de;

@@ -2,6 +2,7 @@
 // Every other catalogue has exactly these keys. Before "MB", "GB", "min" and "s" stand no-break
 // spaces.
 
+import { mergeCatalogueParts } from '../merge-catalogues';
 import browseEn from './browse/en';
 import viewing from './viewing/en';
 import editing from './editing/en';
@@ -20,8 +21,8 @@ const zoomIn = 'Zoom in';
 const zoomOut = 'Zoom out';
 const zoomReset = 'Reset zoom';
 
-const en = {
-  ...browseEn,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -89,7 +90,6 @@ const en = {
     getLatestVersion: 'Get the latest version'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} is ready to download.',
       download: 'Download',
@@ -205,21 +205,9 @@ const en = {
       assetCount: '{count, plural, one {# item} other {# items}}'
     },
     offlineBanner: 'Library folder unreachable. Changes stay on this computer.'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseEn.toast, ...viewing.toast },
-  albums: { ...browseEn.albums, ...viewing.albums }
+  }
 };
+
+const en = mergeCatalogueParts(browseEn, own, settingsPart, places, viewing, editing, people);
 
 export default en;

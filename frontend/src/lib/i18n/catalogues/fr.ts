@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseFr from './browse/fr';
 import viewing from './viewing/fr';
@@ -18,8 +19,8 @@ const zoomIn = 'Zoom avant';
 const zoomOut = 'Zoom arrière';
 const zoomReset = 'Réinitialiser le zoom';
 
-const fr: Catalogue = {
-  ...browseFr,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -91,7 +92,6 @@ const fr: Catalogue = {
     getLatestVersion: 'Obtenir la dernière version'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} est prêt à être téléchargé.',
       download: 'Télécharger',
@@ -207,21 +207,9 @@ const fr: Catalogue = {
       assetCount: '{count, plural, one {# élément} other {# éléments}}'
     },
     offlineBanner: 'Dossier de la photothèque inaccessible. Les modifications restent sur cet ordinateur.'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseFr.toast, ...viewing.toast },
-  albums: { ...browseFr.albums, ...viewing.albums }
+  }
 };
+
+const fr: Catalogue = mergeCatalogueParts(browseFr, own, settingsPart, places, viewing, editing, people);
 
 export default fr;

@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseHu from './browse/hu';
 import viewing from './viewing/hu';
@@ -17,8 +18,8 @@ const zoomIn = 'Nagyítás';
 const zoomOut = 'Kicsinyítés';
 const zoomReset = 'Eredeti méret';
 
-const hu: Catalogue = {
-  ...browseHu,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -90,7 +91,6 @@ const hu: Catalogue = {
     getLatestVersion: 'A legújabb verzió letöltése'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'A Quillory {version} letölthető.',
       download: 'Letöltés',
@@ -206,21 +206,9 @@ const hu: Catalogue = {
       assetCount: '{count, plural, one {# elem} other {# elem}}'
     },
     offlineBanner: 'A fotótár mappája nem érhető el. A módosítások ezen a számítógépen maradnak.'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseHu.toast, ...viewing.toast },
-  albums: { ...browseHu.albums, ...viewing.albums }
+  }
 };
+
+const hu: Catalogue = mergeCatalogueParts(browseHu, own, settingsPart, places, viewing, editing, people);
 
 export default hu;

@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseIt from './browse/it';
 import viewing from './viewing/it';
@@ -17,8 +18,8 @@ const zoomIn = 'Ingrandisci';
 const zoomOut = 'Riduci';
 const zoomReset = 'Ripristina lo zoom';
 
-const it: Catalogue = {
-  ...browseIt,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -90,7 +91,6 @@ const it: Catalogue = {
     getLatestVersion: 'Scarica l’ultima versione'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} è pronto da scaricare.',
       download: 'Scarica',
@@ -206,21 +206,9 @@ const it: Catalogue = {
       assetCount: '{count, plural, one {# elemento} other {# elementi}}'
     },
     offlineBanner: 'Cartella della libreria non raggiungibile. Le modifiche restano su questo computer.'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseIt.toast, ...viewing.toast },
-  albums: { ...browseIt.albums, ...viewing.albums }
+  }
 };
+
+const it: Catalogue = mergeCatalogueParts(browseIt, own, settingsPart, places, viewing, editing, people);
 
 export default it;

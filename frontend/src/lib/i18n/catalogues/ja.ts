@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseJa from './browse/ja';
 import viewing from './viewing/ja';
@@ -17,8 +18,8 @@ const zoomIn = '拡大';
 const zoomOut = '縮小';
 const zoomReset = 'ズームをリセット';
 
-const ja: Catalogue = {
-  ...browseJa,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -88,7 +89,6 @@ const ja: Catalogue = {
     getLatestVersion: '最新バージョンを入手'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} をダウンロードできます。',
       download: 'ダウンロード',
@@ -204,21 +204,9 @@ const ja: Catalogue = {
       assetCount: '{count, plural, other {# 項目}}'
     },
     offlineBanner: 'ライブラリのフォルダにアクセスできません。変更はこのコンピュータに保存されます。'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseJa.toast, ...viewing.toast },
-  albums: { ...browseJa.albums, ...viewing.albums }
+  }
 };
+
+const ja: Catalogue = mergeCatalogueParts(browseJa, own, settingsPart, places, viewing, editing, people);
 
 export default ja;

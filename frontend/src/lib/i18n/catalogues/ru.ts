@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseRu from './browse/ru';
 import viewing from './viewing/ru';
@@ -17,8 +18,8 @@ const zoomIn = 'Увеличить';
 const zoomOut = 'Уменьшить';
 const zoomReset = 'Исходный масштаб';
 
-const ru: Catalogue = {
-  ...browseRu,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -90,7 +91,6 @@ const ru: Catalogue = {
     getLatestVersion: 'Скачать последнюю версию'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Можно скачать Quillory {version}.',
       download: 'Скачать',
@@ -206,21 +206,9 @@ const ru: Catalogue = {
       assetCount: '{count, plural, one {# объект} few {# объекта} many {# объектов} other {# объекта}}'
     },
     offlineBanner: 'Папка медиатеки недоступна. Изменения остаются на этом компьютере.'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseRu.toast, ...viewing.toast },
-  albums: { ...browseRu.albums, ...viewing.albums }
+  }
 };
+
+const ru: Catalogue = mergeCatalogueParts(browseRu, own, settingsPart, places, viewing, editing, people);
 
 export default ru;

@@ -1,3 +1,4 @@
+import { mergeCatalogueParts } from '../merge-catalogues';
 import type { Catalogue } from './types';
 import browseZh from './browse/zh';
 import viewing from './viewing/zh';
@@ -17,8 +18,8 @@ const zoomIn = '放大';
 const zoomOut = '缩小';
 const zoomReset = '重置缩放';
 
-const zh: Catalogue = {
-  ...browseZh,
+// This file's own sections; the areas' parts are merged with them below.
+const own = {
   app: {
     name: 'Quillory'
   },
@@ -85,7 +86,6 @@ const zh: Catalogue = {
     getLatestVersion: '获取最新版本'
   },
   updates: {
-    ...settingsPart.updates,
     banner: {
       message: 'Quillory {version} 已可下载。',
       download: '下载',
@@ -201,21 +201,9 @@ const zh: Catalogue = {
       assetCount: '{count, plural, other {# 项}}'
     },
     offlineBanner: '无法访问图库文件夹。更改将保留在这台电脑上。'
-  },
-  settings: {
-    ...settingsPart.settings,
-    ...places.settings,
-    groupDescription: { ...settingsPart.settings.groupDescription, ...places.settings.groupDescription }
-  },
-  map: places.map,
-  liveText: settingsPart.liveText,
-  scenes: settingsPart.scenes,
-  ...viewing,
-  ...editing,
-  ...people,
-  // Sections both halves write to.
-  toast: { ...browseZh.toast, ...viewing.toast },
-  albums: { ...browseZh.albums, ...viewing.albums }
+  }
 };
+
+const zh: Catalogue = mergeCatalogueParts(browseZh, own, settingsPart, places, viewing, editing, people);
 
 export default zh;

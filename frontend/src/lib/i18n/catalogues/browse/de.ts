@@ -199,20 +199,9 @@ const browseDe: BrowseCatalogue = {
     deletePhotosPermanently: '{count, plural, one {Foto endgültig löschen} other {# Fotos endgültig löschen}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'Favoriten konnten nicht geändert werden',
-    addedToAlbum: '{count, plural, one {# Foto zu {albumName} hinzugefügt} other {# Fotos zu {albumName} hinzugefügt}}',
-    unknownAlbumName: 'Album',
-    couldNotAddToAlbum: 'Konnte nicht zum Album hinzufügen',
     couldNotReveal: 'Die Datei konnte nicht im Finder gezeigt werden',
     couldNotRevealExplorer: 'Die Datei konnte nicht im Explorer gezeigt werden',
     couldNotRevealFileManager: 'Die Datei konnte nicht im Dateimanager gezeigt werden',
-    copiedImage: 'Bild kopiert',
-    couldNotCopyImage: 'Das Bild konnte nicht kopiert werden',
-    exportedPhotos: '{count, plural, one {# Foto exportiert} other {# Fotos exportiert}}',
-    exportedPhotosPartial: '{exported} von {total, plural, one {# Foto} other {# Fotos}} exportiert — {failed} fehlgeschlagen',
-    exportFailed: 'Export fehlgeschlagen',
-    deletedPhotos: '{count, plural, one {# Foto gelöscht} other {# Fotos gelöscht}}',
-    couldNotDelete: 'Löschen fehlgeschlagen',
     restoredPhotos: '{count, plural, one {# Foto wiederhergestellt} other {# Fotos wiederhergestellt}}'
   },
   activity: {
@@ -230,8 +219,7 @@ const browseDe: BrowseCatalogue = {
     ring: { idle: 'Keine Hintergrundaktivität', done: 'Alle Aufgaben abgeschlossen', label: 'Aktivität' },
     detail: { preparing: 'Wird vorbereitet…', paused: 'Pausiert, während du bearbeitest' },
     popover: { heading: 'Aktivität', nothingRunning: 'Nichts läuft', cancelAll: 'Alle abbrechen', show: 'Anzeigen', cancelJob: '{job} abbrechen' }
-  },
-  albums: { loadingStatus: 'Wird geladen…', photoAriaLabel: 'Foto', videoAriaLabel: 'Video' }
+  }
 };
 
 export default browseDe;

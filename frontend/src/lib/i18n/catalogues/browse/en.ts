@@ -1,5 +1,5 @@
 // The browsing screens' sections of the English catalogue: sidebar and header, grid, timeline,
-// the other library views and importing. The locale's main catalogue spreads them in.
+// the other library views and importing. The locale's main catalogue merges them in.
 
 const mediaCount = '{count, plural, one {# item} other {# items}}';
 
@@ -223,20 +223,9 @@ const browseEn = {
     deletePhotosPermanently: '{count, plural, one {Delete Photo Permanently} other {Delete # Photos Permanently}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'Could not update favorites',
-    addedToAlbum: '{count, plural, one {Added # photo to {albumName}} other {Added # photos to {albumName}}}',
-    unknownAlbumName: 'album',
-    couldNotAddToAlbum: 'Could not add to album',
     couldNotReveal: 'Could not reveal the file in Finder',
     couldNotRevealExplorer: 'Could not show the file in Explorer',
     couldNotRevealFileManager: 'Could not show the file in your file manager',
-    copiedImage: 'Copied image',
-    couldNotCopyImage: 'Could not copy the image',
-    exportedPhotos: '{count, plural, one {Exported # photo} other {Exported # photos}}',
-    exportedPhotosPartial: 'Exported {exported} of {total, plural, one {# photo} other {# photos}} — {failed} failed',
-    exportFailed: 'Export failed',
-    deletedPhotos: '{count, plural, one {Deleted # photo} other {Deleted # photos}}',
-    couldNotDelete: 'Could not delete',
     restoredPhotos: '{count, plural, one {Restored # photo} other {Restored # photos}}'
   },
   activity: {
@@ -254,11 +243,6 @@ const browseEn = {
     ring: { idle: 'No background activity', done: 'All jobs finished', label: 'Activity' },
     detail: { preparing: 'Preparing…', paused: 'Paused while you edit' },
     popover: { heading: 'Activity', nothingRunning: 'Nothing running', cancelAll: 'Cancel all', show: 'Show', cancelJob: 'Cancel {job}' }
-  },
-  albums: {
-    loadingStatus: 'Loading…',
-    photoAriaLabel: 'Photo',
-    videoAriaLabel: 'Video'
   }
 };
 

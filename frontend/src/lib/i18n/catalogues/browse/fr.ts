@@ -203,20 +203,9 @@ const browseFr: BrowseCatalogue = {
     deletePhotosPermanently: '{count, plural, one {Supprimer la photo définitivement} other {Supprimer # photos définitivement}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'Impossible de modifier les favoris',
-    addedToAlbum: '{count, plural, one {# photo ajoutée à {albumName}} other {# photos ajoutées à {albumName}}}',
-    unknownAlbumName: 'l’album',
-    couldNotAddToAlbum: 'Impossible d’ajouter à l’album',
     couldNotReveal: 'Impossible d’afficher le fichier dans le Finder',
     couldNotRevealExplorer: 'Impossible d’afficher le fichier dans l’Explorateur',
     couldNotRevealFileManager: 'Impossible d’afficher le fichier dans votre gestionnaire de fichiers',
-    copiedImage: 'Image copiée',
-    couldNotCopyImage: 'Impossible de copier l’image',
-    exportedPhotos: '{count, plural, one {# photo exportée} other {# photos exportées}}',
-    exportedPhotosPartial: '{exported} sur {total, plural, one {# photo} other {# photos}} exportées — {failed} en échec',
-    exportFailed: 'L’exportation a échoué',
-    deletedPhotos: '{count, plural, one {# photo supprimée} other {# photos supprimées}}',
-    couldNotDelete: 'Suppression impossible',
     restoredPhotos: '{count, plural, one {# photo restaurée} other {# photos restaurées}}'
   },
   activity: {
@@ -234,8 +223,7 @@ const browseFr: BrowseCatalogue = {
     ring: { idle: 'Aucune activité en arrière-plan', done: 'Toutes les tâches sont terminées', label: 'Activité' },
     detail: { preparing: 'Préparation…', paused: 'En pause pendant la modification' },
     popover: { heading: 'Activité', nothingRunning: 'Rien en cours', cancelAll: 'Tout annuler', show: 'Afficher', cancelJob: 'Annuler {job}' }
-  },
-  albums: { loadingStatus: 'Chargement…', photoAriaLabel: 'Photo', videoAriaLabel: 'Vidéo' }
+  }
 };
 
 export default browseFr;

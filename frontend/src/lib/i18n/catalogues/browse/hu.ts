@@ -199,20 +199,9 @@ const browseHu: BrowseCatalogue = {
     deletePhotosPermanently: '{count, plural, one {Fotó végleges törlése} other {# fotó végleges törlése}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'A kedvencek nem módosíthatók',
-    addedToAlbum: '{count, plural, one {# fotó hozzáadva: {albumName}} other {# fotó hozzáadva: {albumName}}}',
-    unknownAlbumName: 'album',
-    couldNotAddToAlbum: 'Nem sikerült albumhoz adni',
     couldNotReveal: 'A fájl nem jeleníthető meg a Finderben',
     couldNotRevealExplorer: 'A fájl nem jeleníthető meg az Intézőben',
     couldNotRevealFileManager: 'A fájl nem jeleníthető meg a fájlkezelőben',
-    copiedImage: 'Kép másolva',
-    couldNotCopyImage: 'A kép nem másolható',
-    exportedPhotos: '{count, plural, one {# fotó exportálva} other {# fotó exportálva}}',
-    exportedPhotosPartial: '{exported} / {total, plural, one {# fotó} other {# fotó}} exportálva — {failed} sikertelen',
-    exportFailed: 'Az exportálás nem sikerült',
-    deletedPhotos: '{count, plural, one {# fotó törölve} other {# fotó törölve}}',
-    couldNotDelete: 'A törlés nem sikerült',
     restoredPhotos: '{count, plural, one {# fotó visszaállítva} other {# fotó visszaállítva}}'
   },
   activity: {
@@ -230,8 +219,7 @@ const browseHu: BrowseCatalogue = {
     ring: { idle: 'Nincs háttérfolyamat', done: 'Minden feladat befejeződött', label: 'Tevékenység' },
     detail: { preparing: 'Előkészítés…', paused: 'Szüneteltetve szerkesztés közben' },
     popover: { heading: 'Tevékenység', nothingRunning: 'Semmi sem fut', cancelAll: 'Összes megszakítása', show: 'Megjelenítés', cancelJob: '{job} megszakítása' }
-  },
-  albums: { loadingStatus: 'Betöltés…', photoAriaLabel: 'Fotó', videoAriaLabel: 'Videó' }
+  }
 };
 
 export default browseHu;

@@ -199,20 +199,9 @@ const browseIt: BrowseCatalogue = {
     deletePhotosPermanently: '{count, plural, one {Elimina foto definitivamente} other {Elimina # foto definitivamente}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'Impossibile aggiornare i preferiti',
-    addedToAlbum: '{count, plural, one {# foto aggiunta a {albumName}} other {# foto aggiunte a {albumName}}}',
-    unknownAlbumName: 'album',
-    couldNotAddToAlbum: 'Impossibile aggiungere all’album',
     couldNotReveal: 'Impossibile mostrare il file nel Finder',
     couldNotRevealExplorer: 'Impossibile mostrare il file in Esplora file',
     couldNotRevealFileManager: 'Impossibile mostrare il file nel file manager',
-    copiedImage: 'Immagine copiata',
-    couldNotCopyImage: 'Impossibile copiare l’immagine',
-    exportedPhotos: '{count, plural, one {# foto esportata} other {# foto esportate}}',
-    exportedPhotosPartial: 'Esportate {exported} di {total, plural, one {# foto} other {# foto}} — {failed} non riuscite',
-    exportFailed: 'Esportazione non riuscita',
-    deletedPhotos: '{count, plural, one {# foto eliminata} other {# foto eliminate}}',
-    couldNotDelete: 'Impossibile eliminare',
     restoredPhotos: '{count, plural, one {# foto ripristinata} other {# foto ripristinate}}'
   },
   activity: {
@@ -230,8 +219,7 @@ const browseIt: BrowseCatalogue = {
     ring: { idle: 'Nessuna attività in background', done: 'Tutte le attività completate', label: 'Attività' },
     detail: { preparing: 'Preparazione…', paused: 'In pausa durante la modifica' },
     popover: { heading: 'Attività', nothingRunning: 'Nulla in corso', cancelAll: 'Annulla tutto', show: 'Mostra', cancelJob: 'Annulla {job}' }
-  },
-  albums: { loadingStatus: 'Caricamento…', photoAriaLabel: 'Foto', videoAriaLabel: 'Video' }
+  }
 };
 
 export default browseIt;

@@ -197,20 +197,9 @@ const browseJa: BrowseCatalogue = {
     deletePhotosPermanently: '{count, plural, other {写真 # 枚を完全に削除}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'お気に入りを更新できませんでした',
-    addedToAlbum: '{count, plural, other {写真 # 枚を {albumName} に追加しました}}',
-    unknownAlbumName: 'アルバム',
-    couldNotAddToAlbum: 'アルバムに追加できませんでした',
     couldNotReveal: 'Finder でファイルを表示できませんでした',
     couldNotRevealExplorer: 'エクスプローラーでファイルを表示できませんでした',
     couldNotRevealFileManager: 'ファイルマネージャでファイルを表示できませんでした',
-    copiedImage: 'イメージをコピーしました',
-    couldNotCopyImage: 'イメージをコピーできませんでした',
-    exportedPhotos: '{count, plural, other {写真 # 枚を書き出しました}}',
-    exportedPhotosPartial: '{total, plural, other {# 枚}}中 {exported} 枚を書き出しました — {failed} 枚失敗',
-    exportFailed: '書き出しに失敗しました',
-    deletedPhotos: '{count, plural, other {写真 # 枚を削除しました}}',
-    couldNotDelete: '削除できませんでした',
     restoredPhotos: '{count, plural, other {写真 # 枚を復元しました}}'
   },
   activity: {
@@ -228,8 +217,7 @@ const browseJa: BrowseCatalogue = {
     ring: { idle: 'バックグラウンド処理なし', done: 'すべての処理が完了しました', label: 'アクティビティ' },
     detail: { preparing: '準備中…', paused: '編集中は一時停止' },
     popover: { heading: 'アクティビティ', nothingRunning: '実行中の処理はありません', cancelAll: 'すべてキャンセル', show: '表示', cancelJob: '{job}をキャンセル' }
-  },
-  albums: { loadingStatus: '読み込み中…', photoAriaLabel: '写真', videoAriaLabel: 'ビデオ' }
+  }
 };
 
 export default browseJa;

@@ -201,22 +201,9 @@ const browseRu: BrowseCatalogue = {
       '{count, plural, one {Удалить # фото навсегда} few {Удалить # фото навсегда} many {Удалить # фото навсегда} other {Удалить # фото навсегда}}'
   },
   toast: {
-    couldNotUpdateFavorites: 'Не удалось изменить избранное',
-    addedToAlbum:
-      '{count, plural, one {# фото добавлено в «{albumName}»} few {# фото добавлены в «{albumName}»} many {# фото добавлены в «{albumName}»} other {# фото добавлены в «{albumName}»}}',
-    unknownAlbumName: 'альбом',
-    couldNotAddToAlbum: 'Не удалось добавить в альбом',
     couldNotReveal: 'Не удалось показать файл в Finder',
     couldNotRevealExplorer: 'Не удалось показать файл в Проводнике',
     couldNotRevealFileManager: 'Не удалось показать файл в файловом менеджере',
-    copiedImage: 'Изображение скопировано',
-    couldNotCopyImage: 'Не удалось скопировать изображение',
-    exportedPhotos: '{count, plural, one {Экспортировано # фото} few {Экспортировано # фото} many {Экспортировано # фото} other {Экспортировано # фото}}',
-    exportedPhotosPartial:
-      'Экспортировано {exported} из {total, plural, one {# фото} few {# фото} many {# фото} other {# фото}} — с ошибкой: {failed}',
-    exportFailed: 'Экспорт не удался',
-    deletedPhotos: '{count, plural, one {Удалено # фото} few {Удалено # фото} many {Удалено # фото} other {Удалено # фото}}',
-    couldNotDelete: 'Не удалось удалить',
     restoredPhotos: '{count, plural, one {Восстановлено # фото} few {Восстановлено # фото} many {Восстановлено # фото} other {Восстановлено # фото}}'
   },
   activity: {
@@ -234,8 +221,7 @@ const browseRu: BrowseCatalogue = {
     ring: { idle: 'Фоновых задач нет', done: 'Все задачи завершены', label: 'Активность' },
     detail: { preparing: 'Подготовка…', paused: 'Пауза на время редактирования' },
     popover: { heading: 'Активность', nothingRunning: 'Ничего не выполняется', cancelAll: 'Отменить всё', show: 'Показать', cancelJob: 'Отменить: {job}' }
-  },
-  albums: { loadingStatus: 'Загрузка…', photoAriaLabel: 'Фото', videoAriaLabel: 'Видео' }
+  }
 };
 
 export default browseRu;

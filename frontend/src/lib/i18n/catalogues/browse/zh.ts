@@ -197,20 +197,9 @@ const browseZh: BrowseCatalogue = {
     deletePhotosPermanently: '{count, plural, other {永久删除 # 张照片}}'
   },
   toast: {
-    couldNotUpdateFavorites: '无法更新个人收藏',
-    addedToAlbum: '{count, plural, other {已将 # 张照片添加到“{albumName}”}}',
-    unknownAlbumName: '相簿',
-    couldNotAddToAlbum: '无法添加到相簿',
     couldNotReveal: '无法在访达中显示文件',
     couldNotRevealExplorer: '无法在资源管理器中显示文件',
     couldNotRevealFileManager: '无法在文件管理器中显示文件',
-    copiedImage: '已拷贝图像',
-    couldNotCopyImage: '无法拷贝图像',
-    exportedPhotos: '{count, plural, other {已导出 # 张照片}}',
-    exportedPhotosPartial: '已导出 {exported} / {total, plural, other {# 张照片}} — {failed} 张失败',
-    exportFailed: '导出失败',
-    deletedPhotos: '{count, plural, other {已删除 # 张照片}}',
-    couldNotDelete: '无法删除',
     restoredPhotos: '{count, plural, other {已恢复 # 张照片}}'
   },
   activity: {
@@ -228,8 +217,7 @@ const browseZh: BrowseCatalogue = {
     ring: { idle: '没有后台活动', done: '所有任务已完成', label: '活动' },
     detail: { preparing: '正在准备…', paused: '编辑期间已暂停' },
     popover: { heading: '活动', nothingRunning: '没有正在运行的任务', cancelAll: '全部取消', show: '显示', cancelJob: '取消{job}' }
-  },
-  albums: { loadingStatus: '正在载入…', photoAriaLabel: '照片', videoAriaLabel: '视频' }
+  }
 };
 
 export default browseZh;

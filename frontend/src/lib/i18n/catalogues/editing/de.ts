@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the de catalogue.
+// The photo editor's messages, merged into the de catalogue.
 
 const editing = {
   editor: {

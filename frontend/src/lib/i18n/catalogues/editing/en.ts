@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the en catalogue.
+// The photo editor's messages, merged into the en catalogue.
 
 const editing = {
   editor: {

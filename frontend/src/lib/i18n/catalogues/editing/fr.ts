@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the fr catalogue.
+// The photo editor's messages, merged into the fr catalogue.
 
 const editing = {
   editor: {

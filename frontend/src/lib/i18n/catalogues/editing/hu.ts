@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the hu catalogue.
+// The photo editor's messages, merged into the hu catalogue.
 
 const editing = {
   editor: {

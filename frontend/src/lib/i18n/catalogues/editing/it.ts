@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the it catalogue.
+// The photo editor's messages, merged into the it catalogue.
 
 const editing = {
   editor: {

@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the ja catalogue.
+// The photo editor's messages, merged into the ja catalogue.
 
 const editing = {
   editor: {

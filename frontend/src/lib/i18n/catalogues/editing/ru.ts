@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the ru catalogue.
+// The photo editor's messages, merged into the ru catalogue.
 
 const editing = {
   editor: {

@@ -1,4 +1,4 @@
-// The photo editor's messages, spread into the zh catalogue.
+// The photo editor's messages, merged into the zh catalogue.
 
 const editing = {
   editor: {

@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the de catalogue.
+// The people screens' messages, merged into the de catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

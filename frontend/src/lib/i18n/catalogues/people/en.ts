@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the en catalogue.
+// The people screens' messages, merged into the en catalogue.
 
 const people = {
   people: {

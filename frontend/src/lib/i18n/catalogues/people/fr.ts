@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the fr catalogue.
+// The people screens' messages, merged into the fr catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

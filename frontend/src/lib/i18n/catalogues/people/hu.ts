@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the hu catalogue.
+// The people screens' messages, merged into the hu catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

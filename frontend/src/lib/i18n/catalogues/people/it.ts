@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the it catalogue.
+// The people screens' messages, merged into the it catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the ja catalogue.
+// The people screens' messages, merged into the ja catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the ru catalogue.
+// The people screens' messages, merged into the ru catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

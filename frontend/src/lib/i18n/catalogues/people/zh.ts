@@ -1,4 +1,4 @@
-// The people screens' messages, spread into the zh catalogue.
+// The people screens' messages, merged into the zh catalogue.
 import type { PeopleCatalogue } from './types';
 
 const people: PeopleCatalogue = {

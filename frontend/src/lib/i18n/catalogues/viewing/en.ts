@@ -1,4 +1,4 @@
-// The viewer's, the albums' and the search overlay's messages, spread into the English catalogue.
+// The viewer's, the albums' and the search overlay's messages, merged into the English catalogue.
 
 const en = {
   viewer: {
