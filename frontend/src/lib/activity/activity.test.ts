@@ -1,11 +1,13 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { ModelDownload } from '$lib/downloads/model-download.svelte';
+import type { CropBackfillEvent } from '$lib/people/people-types';
+import { PeopleStore, type PeopleCommands } from '$lib/people/people-store.svelte';
 import en from '$lib/i18n/catalogues/en';
 import { Translator, type MessageValues } from '$lib/i18n/translator';
-import { progressText, ringLabel, rowDetail, type ActivityRow, type JobKind, type SourceSnapshot } from './activity-logic';
+import { progressText, ringLabel, rowDetail, rowTitle, type ActivityRow, type JobKind, type SourceSnapshot } from './activity-logic';
 import { ActivityMonitor } from './activity-monitor.svelte';
-import { modelDownloadSource } from './sources';
+import { faceCropsSource, modelDownloadSource } from './sources';
 
 const translator = new Translator();
 translator.register('en', en);
@@ -228,5 +230,101 @@ describe('the model-download source', () => {
     people.end();
     text.end();
     await Promise.all([peopleRun, secondText]);
+  });
+});
+
+describe('the face-preview source', () => {
+  /** The people store over a backfill the test drives, read by a monitor sampled at times the test names. */
+  function backfilling(cancelFails = false) {
+    let emit: (event: CropBackfillEvent) => void = () => {};
+    let end: (written: number | Error) => void = () => {};
+    const cancels: string[] = [];
+    const commands: Partial<PeopleCommands> = {
+      backfill: (onEvent) => {
+        emit = onEvent;
+        return new Promise((resolve, reject) => {
+          end = (written) => (written instanceof Error ? reject(written) : resolve(written));
+        });
+      },
+      cancel: async (kind) => {
+        cancels.push(kind);
+        if (cancelFails) throw new Error('no library is currently open');
+      }
+    };
+    const people = new PeopleStore(commands as PeopleCommands);
+    let paused = false;
+    let now = 0;
+    const monitor = new ActivityMonitor(
+      { faceCrops: faceCropsSource(people) },
+      { paused: () => paused, importDialogVisible: () => false, title: () => '', now: () => now }
+    );
+    const row = () => {
+      monitor.sample((now += 100));
+      const job = monitor.jobs[0];
+      return job && { state: job.state, done: job.done, total: job.total, fraction: job.fraction, cancellable: job.cancellable };
+    };
+    const run = people.ensureFaceCrops();
+    const pause = (on: boolean) => (paused = on);
+    return {
+      people,
+      monitor,
+      cancels,
+      emit: (event: CropBackfillEvent) => emit(event),
+      end: (written: number | Error) => end(written),
+      row,
+      run,
+      pause
+    };
+  }
+
+  it('shows the backfill running, paused while background work waits, and failed when it reports an error', async () => {
+    const b = backfilling();
+    expect(b.row()).toBeUndefined();
+    b.emit({ type: 'started', total: 4 });
+    expect(b.row()).toEqual({ state: 'running', done: 0, total: 4, fraction: 0, cancellable: true });
+    b.emit({ type: 'progress', done: 1, total: 4 });
+    b.pause(true);
+    expect(b.row()).toEqual({ state: 'paused', done: 1, total: 4, fraction: 0.25, cancellable: true });
+    b.pause(false);
+    b.emit({ type: 'progress', done: 2, total: 0 });
+    expect(b.row()).toMatchObject({ state: 'indeterminate', fraction: null });
+    b.emit({ type: 'failed', message: 'the crops folder is read-only' });
+    b.end(0);
+    await b.run;
+    expect(b.row()).toEqual({ state: 'failed', done: 2, total: 0, fraction: 1, cancellable: false });
+    expect(rowTitle(b.monitor.jobs[0], t)).toBe('Face previews stopped');
+  });
+
+  it('cancels through the store, and ends as done when stopped', async () => {
+    const b = backfilling();
+    b.emit({ type: 'started', total: 3 });
+    b.row();
+    b.monitor.cancel('faceCrops');
+    expect(b.cancels).toEqual(['face_crops']);
+    expect(b.row()).toMatchObject({ state: 'cancelling', cancellable: false });
+    b.end(0);
+    await b.run;
+    expect(b.row()).toMatchObject({ state: 'done', fraction: 1 });
+  });
+
+  it('stays cancellable when the cancel request fails, and shows nothing for a backfill with nothing to write', async () => {
+    const b = backfilling(true);
+    b.emit({ type: 'started', total: 3 });
+    b.row();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    b.monitor.cancel('faceCrops');
+    await vi.waitFor(() => expect(b.people.faceCrops.cancelling).toBe(false));
+    expect(warn).toHaveBeenCalledOnce();
+    warn.mockRestore();
+    expect(b.row()).toMatchObject({ state: 'running', cancellable: true });
+    b.end(new Error('no library is currently open'));
+    await b.run;
+    expect(b.row()).toMatchObject({ state: 'failed' });
+
+    const empty = backfilling();
+    empty.emit({ type: 'started', total: 0 });
+    empty.end(0);
+    await empty.run;
+    expect(empty.row()).toBeUndefined();
   });
 });

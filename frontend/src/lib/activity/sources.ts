@@ -3,6 +3,7 @@ import type { FaceScanStore } from '$lib/faces/face-scan-store.svelte';
 import type { ImportStore } from '$lib/importing/import-store.svelte';
 import { filesDone } from '$lib/importing/import-state';
 import type { LibraryScan } from '$lib/ml/library-scan.svelte';
+import type { PeopleStore } from '$lib/people/people-store.svelte';
 import type { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
 import type { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import type { SourceSnapshot } from './activity-logic';
@@ -96,6 +97,17 @@ export function faceScanSource(store: FaceScanStore): ActivitySource {
 /** A text or tag scan of the library. */
 export function libraryScanSource(scan: LibraryScan): ActivitySource {
   return { read: () => itemScanSnapshot(scan), cancel: () => scan.cancel() };
+}
+
+/** The people store's pass that writes the face previews that are missing. */
+export function faceCropsSource(people: PeopleStore): ActivitySource {
+  return {
+    read: () => {
+      const crops = people.faceCrops;
+      return itemScanSnapshot({ ...crops, failed: crops.lastError !== null });
+    },
+    cancel: () => people.cancelFaceCrops()
+  };
 }
 
 const NO_DOWNLOAD: SourceSnapshot = {

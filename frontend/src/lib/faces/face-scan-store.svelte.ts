@@ -28,9 +28,10 @@ const PAGE_CALLS: FaceScanCalls = {
   cancel: () => invoke('job_cancel', { kind: 'face_scan' })
 };
 
-function counts(status: ProcessingStatus): { done: number; total: number } | null {
+/** Photos counted while faces are being found; grouping them afterwards has no count of its own. */
+function counts(status: ProcessingStatus): { done: number; total: number } {
   const phase = status.phase as { phase?: string; done?: number; total?: number } | undefined;
-  if (phase?.phase !== 'scanning' && phase?.phase !== 'clustering') return null;
+  if (phase?.phase !== 'scanning') return { done: 0, total: 0 };
   return { done: phase.done ?? 0, total: phase.total ?? 0 };
 }
 
@@ -69,12 +70,17 @@ export class FaceScanStore {
   async cancel(): Promise<void> {
     if (!this.snapshot.running) return;
     this.snapshot = { ...this.snapshot, cancelling: true };
-    await this.#calls.cancel();
+    try {
+      await this.#calls.cancel();
+    } catch (error) {
+      // Not sent: the user may ask again.
+      this.snapshot = { ...this.snapshot, cancelling: false };
+      throw error;
+    }
   }
 
   async #poll(): Promise<void> {
     const status = await this.#calls.status().catch(() => null);
-    const now = status ? counts(status) : null;
-    if (now && this.snapshot.running) this.snapshot = { ...this.snapshot, ...now };
+    if (status && this.snapshot.running) this.snapshot = { ...this.snapshot, ...counts(status) };
   }
 }

@@ -36,6 +36,12 @@ describe('FaceScanStore', () => {
     setStatus({ phase: { phase: 'scanning', done: 3, total: 10 }, last_run_unix_ms: null });
     await vi.advanceTimersByTimeAsync(POLL_MS);
     expect(store.snapshot).toMatchObject({ done: 3, total: 10 });
+    // Grouping the faces found has no count: the row turns indeterminate rather than full.
+    setStatus({ phase: { phase: 'clustering', done: 10, total: 10 }, last_run_unix_ms: null });
+    await vi.advanceTimersByTimeAsync(POLL_MS);
+    expect(store.snapshot).toMatchObject({ done: 0, total: 0 });
+    setStatus({ phase: { phase: 'scanning', done: 3, total: 10 }, last_run_unix_ms: null });
+    await vi.advanceTimersByTimeAsync(POLL_MS);
     // A second start follows the pass in flight rather than asking for another.
     const joined = store.run('rescan');
     finish(7);
@@ -52,10 +58,15 @@ describe('FaceScanStore', () => {
     expect(fake.kinds).toEqual(['run', 'full']);
   });
 
-  it('asks the pass to stop and marks a failed pass', async () => {
+  it('asks the pass to stop, again after a request that was not sent, and marks a failed pass', async () => {
     const { fake, fail } = calls();
     const store = new FaceScanStore(fake);
     const running = store.run();
+    const cancel = fake.cancel;
+    fake.cancel = async () => Promise.reject('no library is currently open');
+    await expect(store.cancel()).rejects.toBe('no library is currently open');
+    expect(store.snapshot.cancelling).toBe(false);
+    fake.cancel = cancel;
     await store.cancel();
     expect(fake.cancels).toBe(1);
     expect(store.snapshot.cancelling).toBe(true);

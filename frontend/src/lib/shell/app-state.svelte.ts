@@ -1,6 +1,7 @@
 import { ActivityMonitor } from '$lib/activity/activity-monitor.svelte';
 import { rowTitle } from '$lib/activity/activity-logic';
 import {
+  faceCropsSource,
   faceScanSource,
   importSource,
   libraryScanSource,
@@ -75,7 +76,7 @@ export const mlLease = new MlLeaseStore(undefined, pageVisibility);
 export const faceModels = new ModelDownload(peopleModelsDownload);
 export const peopleSetup = new PeopleSetupPreference();
 
-/** The header's ring over the jobs that run in the background; owners without a screen here yet add theirs. */
+/** The header's ring over the jobs that run in the background. */
 export const activity = new ActivityMonitor(
   {
     import: importSource(importStore),
@@ -84,6 +85,7 @@ export const activity = new ActivityMonitor(
     faceScan: faceScanSource(faceScan),
     ocrScan: libraryScanSource(liveText.scan),
     tagScan: libraryScanSource(scenes.scan),
+    faceCrops: faceCropsSource(people),
     modelDownload: modelDownloadSource([faceModels, subjectModels.download, liveText.download, scenes.download])
   },
   {
