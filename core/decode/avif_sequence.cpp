@@ -39,6 +39,8 @@ Result<DecodedImage, std::string> avif_first_frame(Bytes bytes) {
   if (!decoder) return make_unexpected(std::string("libavif decoder could not be created"));
   decoder->maxThreads = 1;
   decoder->imageDimensionLimit = kHeifMaxEdge;
+  // The codec refuses a frame larger than the RGBA budget allows, whatever the container says.
+  decoder->imageSizeLimit = static_cast<std::uint32_t>(kReaderAllocationLimit / 4);
   // Files libheif refuses are often loose about optional properties; the frame still decodes.
   decoder->strictFlags = AVIF_STRICT_DISABLED;
   decoder->ignoreXMP = AVIF_TRUE;

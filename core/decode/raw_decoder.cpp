@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "core/base/byte_window.h"
 #include "core/decode/cr3_preview.h"
@@ -10,6 +12,7 @@
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_scaled.h"
 #include "core/decode/raw_extensions.h"
+#include "core/exif/exif_data.h"
 
 namespace quillory {
 namespace {
@@ -72,24 +75,50 @@ std::optional<DecodedImage> raw_preview_image(const RawlinkBridge& bridge, Bytes
   return std::move(*decoded);
 }
 
-DecodeResult raw_decode_full(const RawlinkBridge& bridge, Bytes bytes) {
+namespace {
+
+// The file's picture, and whether it is a CR3's own preview, which stands in for a file the RAW
+// library refuses.
+struct RawPicture {
+  DecodedImage image;
+  bool own_preview = false;
+};
+
+Result<RawPicture, DecodeError> raw_picture(const RawlinkBridge& bridge, Bytes bytes) {
   if (is_x3f(bytes)) {
     if (const auto jpeg = x3f_embedded_jpeg(bytes)) {
-      if (auto decoded = read_image(*jpeg)) return decoded;
+      if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded)};
     }
     return make_unexpected(DecodeError::failed("no extractable embedded preview in this x3f"));
   }
   auto developed = bridge.decode(bytes);
-  if (developed) return std::move(*developed);
+  if (developed) return RawPicture{std::move(*developed)};
   // A file the bridge cannot develop may still carry a usable preview, one the bridge finds or
   // one the RAW library cannot reach because it refuses the whole file.
   if (const auto jpeg = bridge.preview(bytes)) {
-    if (auto decoded = read_image(*jpeg)) return decoded;
+    if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded)};
   }
   if (const auto jpeg = cr3_embedded_jpeg(bytes)) {
-    if (auto decoded = read_image(*jpeg)) return decoded;
+    if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded), true};
   }
   return make_unexpected(from_bridge(developed.error()));
+}
+
+// The camera's picture size that EXIF records, when it has the preview's proportions.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> recorded_size(Bytes bytes, const DecodedImage& preview) {
+  const ExifData exif = exif_parse(bytes);
+  if (!exif.pixel_x_dimension || !exif.pixel_y_dimension || *exif.pixel_y_dimension == 0) return std::nullopt;
+  const RawlinkDimensions recorded{*exif.pixel_x_dimension, *exif.pixel_y_dimension};
+  if (preview.height == 0 || !same_proportions(preview, recorded)) return std::nullopt;
+  return std::pair{recorded.width, recorded.height};
+}
+
+}  // namespace
+
+DecodeResult raw_decode_full(const RawlinkBridge& bridge, Bytes bytes) {
+  auto picture = raw_picture(bridge, bytes);
+  if (!picture) return make_unexpected(std::move(picture.error()));
+  return std::move(picture->image);
 }
 
 PreviewResult raw_decode_preview_sized(const RawlinkBridge& bridge, Bytes bytes,
@@ -104,7 +133,15 @@ PreviewResult raw_decode_preview_sized(const RawlinkBridge& bridge, Bytes bytes,
       }
     }
   }
-  return with_own_size(raw_decode_full(bridge, bytes));
+  auto picture = raw_picture(bridge, bytes);
+  if (!picture) return make_unexpected(std::move(picture.error()));
+  SizedPreview out{std::move(picture->image), 0, 0};
+  out.source_width = out.image.width;
+  out.source_height = out.image.height;
+  if (picture->own_preview) {
+    if (const auto size = recorded_size(bytes, out.image)) std::tie(out.source_width, out.source_height) = *size;
+  }
+  return out;
 }
 
 std::optional<SourceFormat> RawDecoder::probe(Bytes /*bytes*/, std::string_view path) const {

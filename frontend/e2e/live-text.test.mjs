@@ -1,7 +1,9 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu. The settings
-// show that photo as read and its tags as waiting.
+// show that photo as read and its tags as waiting, and a model server that refuses every file
+// fails the downloads.
+import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -9,6 +11,7 @@ import { startOnePhotoLibrary } from './one-photo-library.mjs';
 import { shoot } from './program.mjs';
 
 let library;
+let models;
 
 // Copies the current selection as the Ctrl+C of the page would, and answers what the page put
 // on the clipboard.
@@ -24,6 +27,9 @@ function copiedText(page) {
 }
 
 before(async () => {
+  models = createServer((_request, response) => response.writeHead(503).end());
+  await new Promise((listening) => models.listen(0, '127.0.0.1', listening));
+  process.env.QUILLORY_MODELS_URL = `http://127.0.0.1:${models.address().port}`;
   // Two lines as the recogniser would leave them, read at half the photo's size.
   library = await startOnePhotoLibrary('quillory-live-text-', 'sign.jpg', ({ id }) =>
     [
@@ -36,7 +42,10 @@ before(async () => {
   );
 });
 
-after(() => library?.stop());
+after(async () => {
+  await library?.stop();
+  models?.close();
+});
 
 describe('live text', () => {
   test('the overlay shows the stored lines, and a line is copied with the keys and the menu', async () => {
@@ -106,6 +115,16 @@ describe('live text', () => {
     assert.equal(await scenes.getByRole('button', { name: 'Index library' }).isDisabled(), true);
     await scenes.scrollIntoViewIfNeeded();
     await shoot(page, 'settings-live-text-scenes');
+
+    // The server answers 503: each section says so and offers the download again.
+    const unreachable = 'The download could not reach the server. Check your connection and try again.';
+    await scenes.getByRole('button', { name: 'Download' }).click();
+    await scenes.getByRole('alert').filter({ hasText: unreachable }).waitFor();
+    await scenes.getByRole('button', { name: 'Try again' }).waitFor();
+    await packs.nth(0).getByRole('button', { name: 'Download' }).click();
+    await liveText.getByRole('alert').filter({ hasText: unreachable }).waitFor();
+    assert.equal(await liveText.getByRole('button', { name: 'Try again' }).count(), 3);
+    await shoot(page, 'settings-download-failed');
     assert.deepEqual(errors, []);
     await context.close();
   });

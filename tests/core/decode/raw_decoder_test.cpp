@@ -294,6 +294,9 @@ TEST(RawDecoder, TheRealPrunedCr3ShowsItsEmbeddedPreview) {
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->image.width, 1620u);
   EXPECT_EQ(preview->image.height, 1080u);
+  // The picture's size is the camera's, which its EXIF records.
+  EXPECT_EQ(preview->source_width, 3408u);
+  EXPECT_EQ(preview->source_height, 2272u);
 }
 
 TEST(RawDecoder, RealRawSamplesDecodeOrFailWithAText) {

@@ -71,7 +71,6 @@ bool is_damaged(const ManifestRow& row) {
   return row.file.starts_with("broken-") || row.file.starts_with("fuzz-") || row.about.find("not decodable") != std::string::npos;
 }
 
-bool is_raw(const ManifestRow& row) { return row.file.starts_with("raw-"); }
 
 bool is_video(const ManifestRow& row) { return lower_extension(row.file) == ".mov" || lower_extension(row.file) == ".mp4" || lower_extension(row.file) == ".3gp"; }
 
@@ -141,11 +140,7 @@ class RealImportProbe : public testing::ImportPipelineTest {
     if (const auto size = displayed_size(row); size && !stripped) {
       const std::int64_t width = std::stoll(one(id, "width"));
       const std::int64_t height = std::stoll(one(id, "height"));
-      if (is_raw(row)) {
-        // Developed, or shown from its embedded preview: the proportions hold either way.
-        EXPECT_NEAR(static_cast<double>(width) / static_cast<double>(height),
-                    static_cast<double>(size->first) / static_cast<double>(size->second), 0.02);
-      } else if (lower_extension(row.file) == ".ico") {
+      if (lower_extension(row.file) == ".ico") {
         // The manifest gives the first entry's size; the largest entry is decoded.
         EXPECT_GE(width, size->first);
         EXPECT_GE(height, size->second);
