@@ -18,7 +18,8 @@ ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigm
                planes red, green, blue as classes blank, "a", " " (metadata character = "a")
 ocr_rec_nochars.onnx  the same without the metadata
 scene.onnx     x [1,3,224,224] -> embedding [1,512]: the embedder's formula at 224 pixels
---bench adds bench_embedder.onnx: the embedder's signature with about 260 MB of weights.
+--bench writes only bench_embedder.onnx: the embedder's signature with about 260 MB of weights
+(the build runs both forms at once, so neither rewrites the other's files).
 """
 import os
 import sys
@@ -34,7 +35,7 @@ def save(graph, path):
     model = helper.make_model(graph, opset_imports=OPSET, producer_name="quillory-tests")
     model.ir_version = 8
     onnx.checker.check_model(model)
-    tmp = path + ".tmp"
+    tmp = "%s.%d.tmp" % (path, os.getpid())
     onnx.save(model, tmp)
     os.replace(tmp, path)
 
@@ -173,7 +174,7 @@ def ocr_rec(path, characters):
     if characters is not None:
         helper.set_model_props(model, {"character": characters})
     onnx.checker.check_model(model)
-    tmp = path + ".tmp"
+    tmp = "%s.%d.tmp" % (path, os.getpid())
     onnx.save(model, tmp)
     os.replace(tmp, path)
 
@@ -192,6 +193,9 @@ def scene(path):
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
+    if "--bench" in sys.argv[2:]:
+        embedder(os.path.join(out, "bench_embedder.onnx"), hidden=1728)
+        return
     embedder(os.path.join(out, "embedder.onnx"))
     detector(os.path.join(out, "detector.onnx"))
     scrfd(os.path.join(out, "scrfd.onnx"))
@@ -202,8 +206,6 @@ def main():
     ocr_rec(os.path.join(out, "ocr_rec.onnx"), "a")
     ocr_rec(os.path.join(out, "ocr_rec_nochars.onnx"), None)
     scene(os.path.join(out, "scene.onnx"))
-    if "--bench" in sys.argv[2:]:
-        embedder(os.path.join(out, "bench_embedder.onnx"), hidden=1728)
 
 
 if __name__ == "__main__":
