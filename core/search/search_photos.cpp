@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kMapById = "SELECT asset_id, fts_rowid FROM assets_fts_map ORDER BY asset_id";
 
 // The matches are listed on up to this many connections at once.
-constexpr unsigned kMostScanners = 4;
+constexpr unsigned kMostScanners = 6;
 
 // Ids are bound this many at a time.
 constexpr std::size_t kChunk = 256;
