@@ -2,6 +2,7 @@ import { invoke } from '$lib/ipc';
 import { progressText } from '$lib/activity/activity-logic';
 import type { DownloadEvent, DownloadFailureCode } from '$lib/ipc/command-records';
 import { codedError, errorText } from '$lib/ipc/errors';
+import { requestCancel } from '$lib/stores/cancel-request';
 
 type Translate = Parameters<typeof progressText>[1];
 
@@ -91,15 +92,8 @@ export class ModelDownload {
     }
   }
 
-  async cancel(): Promise<void> {
-    if (!this.running || this.cancelling) return;
-    this.cancelling = true;
-    try {
-      await this.#cancel();
-    } catch (error) {
-      this.cancelling = false;
-      throw error;
-    }
+  cancel(): Promise<void> {
+    return requestCancel(this, this.running, () => this.#cancel());
   }
 
   #apply(event: DownloadEvent): void {

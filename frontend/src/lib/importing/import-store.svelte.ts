@@ -1,6 +1,7 @@
 import { cancelImport, importPaths } from '$lib/commands/importing';
 import type { ImportEvent, ImportStats } from '$lib/ipc/command-records';
 import { applyImportEvent, IDLE, ZERO_STATS, type ImportState } from './import-state';
+import { requestCancel } from '$lib/stores/cancel-request';
 
 const BATCH_MS = 100;
 
@@ -42,15 +43,8 @@ export class ImportStore {
     return answer;
   }
 
-  async cancel(): Promise<void> {
-    if (!this.state.active || this.cancelling) return;
-    this.cancelling = true;
-    try {
-      await this.#cancel();
-    } catch (error) {
-      this.cancelling = false;
-      throw error;
-    }
+  cancel(): Promise<void> {
+    return requestCancel(this, this.state.active, () => this.#cancel());
   }
 
   hide(): void {

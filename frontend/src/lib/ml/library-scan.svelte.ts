@@ -3,6 +3,7 @@
 import { progressText } from '$lib/activity/activity-logic';
 import { errorText } from '$lib/ipc';
 import type { ScanEvent } from '$lib/ipc/command-records';
+import { requestCancel } from '$lib/stores/cancel-request';
 
 export interface ScanOwner {
   /** Runs the scan command; `importedSinceUnixMs` null scans everything still waiting. */
@@ -74,15 +75,8 @@ export class LibraryScan {
     await this.#owner.refresh().catch(() => {});
   }
 
-  async cancel(): Promise<void> {
-    if (!this.running || this.cancelling) return;
-    this.cancelling = true;
-    try {
-      await this.#owner.cancel();
-    } catch (error) {
-      this.cancelling = false;
-      throw error;
-    }
+  cancel(): Promise<void> {
+    return requestCancel(this, this.running, () => this.#owner.cancel());
   }
 
   /** After an import or a reconcile: scans what arrived since then, when the models are there. */
