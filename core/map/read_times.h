@@ -2,8 +2,8 @@
 // Read times of cached copies that are not written yet. A cache hit notes its time here instead
 // of committing a write of its own (a write-ahead-log commit per tile); the times go to the cache
 // in one transaction once the oldest of them is a few seconds old or a few hundred copies wait,
-// and always before an eviction decides what to drop, so that eviction still sees every read. Times not written when
-// the process ends are lost: they only order eviction.
+// and always before an eviction decides what to drop, so that eviction still sees every read.
+// Times not written when the process ends are lost: they only order eviction.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
