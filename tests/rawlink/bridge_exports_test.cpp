@@ -204,7 +204,7 @@ TEST(RawlinkExports, RealRawSamplesNeverCrashAndAgreeOnTheirSize) {
       EXPECT_EQ(preview.bytes[1], 0xD8);
     }
   }
-  if (seen == 0) GTEST_SKIP() << "no RAW samples in " << dir;
+  EXPECT_GT(seen, 0) << "no RAW samples in " << dir;
 }
 
 }  // namespace

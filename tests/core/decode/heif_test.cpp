@@ -14,7 +14,7 @@ namespace {
 
 using testing::ByteVec;
 
-ByteVec heic_or_skip(std::uint32_t w, std::uint32_t h,
+ByteVec encoded_heic(std::uint32_t w, std::uint32_t h,
                      heif_orientation orientation = heif_orientation_normal) {
   return testing::encode_heif(testing::pattern_rgba(w, h), w, h, heif_compression_HEVC,
                               orientation);
@@ -45,9 +45,7 @@ TEST(Heif, TheFilesOwnRotationTurnsThePictureUnlessItsExifOrientationDoes) {
     SCOPED_TRACE("exif " + std::to_string(c.exif));
     const ByteVec heic = testing::encode_heif(testing::pattern_rgba(64, 48), 64, 48, heif_compression_HEVC,
                                               c.container, c.exif);
-    if (heic.empty()) {
-      GTEST_SKIP() << "libheif has no HEVC encoder here";
-    }
+    ASSERT_FALSE(heic.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
     const auto decoded = decode_image(heic, "IMG_0001.HEIC");
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(decoded->width, c.width);
@@ -59,9 +57,7 @@ TEST(Heif, TheFilesOwnRotationTurnsThePictureUnlessItsExifOrientationDoes) {
 TEST(Heif, AvifGoesThroughTheModernDecoder) {
   const ByteVec avif =
       testing::encode_heif(testing::pattern_rgba(32, 16), 32, 16, heif_compression_AV1);
-  if (avif.empty()) {
-    GTEST_SKIP() << "libheif has no AV1 encoder here";
-  }
+  ASSERT_FALSE(avif.empty()) << "libheif has no AV1 encoder here; the set-up installs it";
   EXPECT_EQ(ModernDecoder().probe(avif, "x"), SourceFormat::Avif);
   const auto decoded = decode_image(avif, "x");
   ASSERT_TRUE(decoded) << decoded.error().text();
@@ -79,9 +75,7 @@ TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
   for (const int turns : {0, 1}) {
     SCOPED_TRACE(turns);
     const ByteVec avis = testing::encode_avif_sequence({red, blue}, 32, 16, turns);
-    if (avis.empty()) {
-      GTEST_SKIP() << "libavif has no AV1 encoder here";
-    }
+    ASSERT_FALSE(avis.empty()) << "libavif has no AV1 encoder here; the set-up installs it";
     EXPECT_EQ(ModernDecoder().probe(avis, "x"), SourceFormat::Avif);
     EXPECT_FALSE(wic_decode(avis)) << "libheif reads no sequences, so the fallback decodes it";
     const auto decoded = decode_image(avis, "x");
@@ -93,9 +87,7 @@ TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
     EXPECT_EQ(decoded->pixels[3], 255);
   }
   ByteVec cut = testing::encode_avif_sequence({red, blue}, 32, 16);
-  if (cut.empty()) {
-    GTEST_SKIP() << "libavif has no AV1 encoder here";
-  }
+  ASSERT_FALSE(cut.empty()) << "libavif has no AV1 encoder here; the set-up installs it";
   cut.resize(cut.size() / 2);
   const auto refused = decode_image(cut, "x");
   ASSERT_FALSE(refused);
@@ -103,10 +95,8 @@ TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
 }
 
 TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
-  ByteVec heic = heic_or_skip(64, 48);
-  if (heic.empty()) {
-    GTEST_SKIP() << "libheif has no HEVC encoder here";
-  }
+  ByteVec heic = encoded_heic(64, 48);
+  ASSERT_FALSE(heic.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
   // Every size box (the grid's and its tile's) claims 17000 x 17000: within the edge bound, but
   // its RGBA buffer passes the decoding limit. The HEVC data does not hold that many pixels, so
   // only a refusal before decoding gives the size error.
@@ -149,10 +139,8 @@ TEST(Heif, PreviewFitsWithinMaxEdge) {
     EXPECT_EQ(size.width, c.out_width);
     EXPECT_EQ(size.height, c.out_height);
   }
-  const ByteVec heic = heic_or_skip(64, 48);
-  if (heic.empty()) {
-    GTEST_SKIP() << "libheif has no HEVC encoder here";
-  }
+  const ByteVec heic = encoded_heic(64, 48);
+  ASSERT_FALSE(heic.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
   const auto preview = HeicDecoder().decode_preview(heic, 16);
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->width, 16u);

@@ -320,7 +320,7 @@ TEST(RawDecoder, RealRawSamplesDecodeOrFailWithAText) {
       EXPECT_FALSE(preview.error().text().empty());
     }
   }
-  if (seen == 0) GTEST_SKIP() << "no RAW samples in " << dir;
+  EXPECT_GT(seen, 0) << "no RAW samples in " << dir;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(FfmpegLocate, AVariableNamingAFolderOrNothingIsIgnoredAndTheEarlierPathEntr
 }
 
 TEST(FfmpegLocate, FindsTheSystemProgramThroughTheFixedFolders) {
-  if (!testing::system_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(testing::system_ffmpeg()) << "ffmpeg is not installed; the set-up installs it";
   ScopedEnv env;
   env.set("QUILLORY_FFMPEG_PATH", std::nullopt);
   env.set("PATH", std::nullopt);

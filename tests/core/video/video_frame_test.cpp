@@ -46,7 +46,7 @@ class VideoFrameExtract : public ::testing::Test {
  protected:
   void SetUp() override {
     ffmpeg_ = testing::system_ffmpeg();
-    if (!ffmpeg_) GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_TRUE(ffmpeg_) << "ffmpeg is not installed; the set-up installs it";
   }
   std::optional<std::filesystem::path> ffmpeg_;
   TempDir dir_;

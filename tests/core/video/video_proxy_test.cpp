@@ -84,7 +84,7 @@ TEST_F(VideoProxyBuild, AnExistingProxyIsReturnedWithoutStartingFfmpeg) {
 
 TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
   const auto ffmpeg = testing::system_ffmpeg();
-  if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
   ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "old.avi", "320x240", "mpeg4", 0.5, "mp2"));
   auto built = video_proxy_build(request(*ffmpeg, dir_ / "old.avi"));
   ASSERT_TRUE(built) << built.error();
@@ -98,7 +98,7 @@ TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
 
 TEST_F(VideoProxyBuild, CopiesH264VideoWithAacAudioIntoTheNewContainer) {
   const auto ffmpeg = testing::system_ffmpeg();
-  if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
   ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "phone.mkv", "320x240", "libx264", 0.5, "aac"));
   auto built = video_proxy_build(request(*ffmpeg, dir_ / "phone.mkv"));
   ASSERT_TRUE(built) << built.error();
