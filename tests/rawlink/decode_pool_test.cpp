@@ -143,6 +143,18 @@ int threads_named(const std::string& prefix) {
   return count;
 }
 
+// A joined thread's task entry can outlive the join for a moment while the kernel reaps it, so
+// a count that must fall is read until it does, within a bound far above that moment.
+int threads_named_once_settled(const std::string& prefix, int expected) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int count = threads_named(prefix);
+  while (count != expected && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    count = threads_named(prefix);
+  }
+  return count;
+}
+
 TEST(DecodePool, BridgeLibraryBuildsAndReplacesItsNamedPool) {
   const testing::BridgeHandle& b = testing::BridgeHandle::get();
   const int before = threads_named("quillory-raw-");
@@ -151,7 +163,8 @@ TEST(DecodePool, BridgeLibraryBuildsAndReplacesItsNamedPool) {
   ASSERT_EQ(b.set_thread_limit(3), 0);
   EXPECT_EQ(threads_named("quillory-raw-"), before + 3);
   ASSERT_EQ(b.set_thread_limit(1), 0);
-  EXPECT_EQ(threads_named("quillory-raw-"), before + 1);  // the idle old pool has shut down
+  // The idle old pool has shut down.
+  EXPECT_EQ(threads_named_once_settled("quillory-raw-", before + 1), before + 1);
 
   // Decodes from many callers still work through a one-thread pool.
   const std::vector<std::uint8_t> file = testing::write_dng({});
