@@ -2,7 +2,9 @@
 
 #include <avif/avif.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/decode/heif_codec.h"
 #include "core/decode/orient.h"
@@ -30,6 +32,50 @@ std::uint32_t rotation_orientation(const avifImage& image) {
     case 3: return 6;
     default: return 1;
   }
+}
+
+// imir exchanges top and bottom (mode 0) or left and right (mode 1); as an EXIF orientation.
+std::uint32_t mirror_orientation(const avifImage& image) {
+  if ((image.transformFlags & AVIF_TRANSFORM_IMIR) == 0) return 1;
+  return image.imir.mode == 0 ? 4 : 2;
+}
+
+// The clean aperture as a rectangle of the stored frame; none when the file has none or libavif
+// finds it invalid, and then the whole frame shows.
+std::optional<avifCropRect> clean_aperture(const avifImage& image) {
+  if ((image.transformFlags & AVIF_TRANSFORM_CLAP) == 0) return std::nullopt;
+  avifCropRect rect{};
+  avifDiagnostics diag{};
+  if (avifCropRectConvertCleanApertureBox(&rect, &image.clap, image.width, image.height, image.yuvFormat, &diag) ==
+      AVIF_FALSE) {
+    return std::nullopt;
+  }
+  if (rect.width == 0 || rect.height == 0 || std::uint64_t{rect.x} + rect.width > image.width ||
+      std::uint64_t{rect.y} + rect.height > image.height) {
+    return std::nullopt;
+  }
+  return rect;
+}
+
+DecodedImage cropped(const DecodedImage& image, const avifCropRect& rect) {
+  DecodedImage out;
+  out.width = rect.width;
+  out.height = rect.height;
+  out.pixels.resize(std::size_t{rect.width} * rect.height * 4);
+  const std::size_t row_bytes = std::size_t{rect.width} * 4;
+  for (std::uint32_t y = 0; y < rect.height; ++y) {
+    const std::size_t from = (std::size_t{rect.y + y} * image.width + rect.x) * 4;
+    std::memcpy(out.pixels.data() + y * row_bytes, image.pixels.data() + from, row_bytes);
+  }
+  return out;
+}
+
+// The stored frame made upright as libheif makes its pictures: the clean aperture cut out, then
+// the rotation, then the mirror.
+DecodedImage transformed(DecodedImage image, const avifImage& header) {
+  if (const auto rect = clean_aperture(header)) image = cropped(image, *rect);
+  image = orient_image(std::move(image), rotation_orientation(header));
+  return orient_image(std::move(image), mirror_orientation(header));
 }
 
 }  // namespace
@@ -73,7 +119,7 @@ Result<DecodedImage, std::string> avif_first_frame(Bytes bytes) {
   rgb.rowBytes = out.width * 4;
   if (const avifResult r = avifImageYUVToRGB(decoder->image, &rgb); r != AVIF_RESULT_OK) return failure(r, *decoder);
   if (heif_exif_turns_picture(bytes)) return out;
-  return orient_image(std::move(out), rotation_orientation(*decoder->image));
+  return transformed(std::move(out), *decoder->image);
 }
 
 }  // namespace quillory

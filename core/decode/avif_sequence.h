@@ -8,9 +8,9 @@
 
 namespace quillory {
 
-// The first frame as RGBA, turned by the file's own rotation unless its EXIF orientation turns
-// the picture (as libheif gives its pictures), within the HEIF edge and memory bounds; or
-// libavif's reason.
+// The first frame as RGBA, cut to the file's clean aperture and turned by its own rotation and
+// mirror unless its EXIF orientation turns the picture (as libheif gives its pictures), within
+// the HEIF edge and memory bounds; or libavif's reason.
 Result<DecodedImage, std::string> avif_first_frame(Bytes bytes);
 
 }  // namespace quillory

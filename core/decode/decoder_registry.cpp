@@ -37,12 +37,15 @@ DecoderList default_decoders() {
 
 const MediaDecoder* choose_decoder(const DecoderList& decoders, Bytes bytes,
                                    std::string_view path) {
+  // A decoder that knows the content outranks one that only goes by the name: phones and
+  // exports often save HEIC pictures under ".jpg", which the JPEG decoder would take and fail.
+  const MediaDecoder* by_name = nullptr;
   for (const auto& decoder : decoders) {
-    if (decoder->probe(bytes, path)) {
-      return decoder.get();
-    }
+    if (!decoder->probe(bytes, path)) continue;
+    if (decoder->probe(bytes, {})) return decoder.get();
+    if (by_name == nullptr) by_name = decoder.get();
   }
-  return nullptr;
+  return by_name;
 }
 
 DecodeResult decode_image(Bytes bytes, std::string_view path) {

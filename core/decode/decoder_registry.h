@@ -13,7 +13,8 @@ using DecoderList = std::vector<std::unique_ptr<const MediaDecoder>>;
 // A fresh list, in the order that decides ties between recognisers.
 DecoderList default_decoders();
 
-// The first decoder of the list whose probe answers; null when none does.
+// The first decoder of the list whose probe answers from the content alone, else the first
+// whose probe answers at all (by the name); null when none does.
 const MediaDecoder* choose_decoder(const DecoderList& decoders, Bytes bytes, std::string_view path);
 
 // The full picture through the first decoder that takes the file.

@@ -122,26 +122,33 @@ std::optional<PictureSize> ico_size(const HeaderFile& file, ByteWindow head) {
   return best;
 }
 
-// ImageWidth and ImageLength of the first image file directory (classic TIFF).
+// ImageWidth and ImageLength of the first image file directory, classic TIFF or BigTIFF (whose
+// offsets and counts are 64-bit and whose entries are 20 bytes long).
 std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
   const ByteOrder order = *head.u8(0) == 'I' ? ByteOrder::Little : ByteOrder::Big;
-  const auto ifd_offset = head.with_order(order).u32(4);
+  const ByteWindow header = head.with_order(order);
+  const bool big = header.u16(2) == 43;
+  std::optional<std::uint64_t> ifd_offset = header.u32(4);
+  if (big) ifd_offset = header.u64(8);
   if (!ifd_offset) return std::nullopt;
   const std::uint64_t ifd = *ifd_offset;
-  std::array<std::uint8_t, 12> b{};
+  const std::uint64_t count_bytes = big ? 8 : 2;
+  const std::size_t entry_bytes = big ? 20 : 12;
+  const std::size_t value_at = big ? 12 : 8;
+  std::array<std::uint8_t, 20> b{};
   const ByteWindow read_bytes(b, order);
-  if (!file.read(ifd, std::span(b).first(2))) return std::nullopt;
-  const std::uint32_t entries = *read_bytes.u16(0);
+  if (!file.read(ifd, std::span(b).first(count_bytes))) return std::nullopt;
+  const std::uint64_t entries = big ? *read_bytes.u64(0) : *read_bytes.u16(0);
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
-  for (std::uint32_t i = 0; i < entries && !(width && height); ++i) {
-    if (!file.read(ifd + 2 + std::uint64_t{i} * 12, b)) return std::nullopt;
+  for (std::uint64_t i = 0; i < entries && !(width && height); ++i) {
+    if (!file.read(ifd + count_bytes + i * entry_bytes, std::span(b).first(entry_bytes))) return std::nullopt;
     const std::uint32_t tag = *read_bytes.u16(0);
     const std::uint32_t type = *read_bytes.u16(2);
     if (tag != 256 && tag != 257) continue;
     std::optional<std::uint32_t> value;
-    if (type == 3) value = read_bytes.u16(8);  // SHORT
-    if (type == 4) value = read_bytes.u32(8);  // LONG
+    if (type == 3) value = read_bytes.u16(value_at);  // SHORT
+    if (type == 4) value = read_bytes.u32(value_at);  // LONG
     (tag == 256 ? width : height) = value;
   }
   if (!width || !height) return std::nullopt;

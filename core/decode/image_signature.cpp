@@ -26,7 +26,9 @@ bool has_webp_signature(Bytes bytes) {
 
 bool has_tiff_signature(Bytes bytes) {
   const ByteWindow window(bytes);
-  return window.matches(0, "II*\0"sv) || window.matches(0, "MM\0*"sv);
+  // Classic TIFF (42) or BigTIFF (43), which scanners and editors write for large pictures.
+  return window.matches(0, "II*\0"sv) || window.matches(0, "MM\0*"sv) || window.matches(0, "II+\0"sv) ||
+         window.matches(0, "MM\0+"sv);
 }
 
 bool has_bmp_signature(Bytes bytes) { return ByteWindow(bytes).matches(0, "BM"sv); }

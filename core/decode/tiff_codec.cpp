@@ -1,4 +1,5 @@
-// TIFF through libtiff: the first directory, read through libtiff's RGBA interface.
+// TIFF through libtiff: the first directory, read through libtiff's RGBA interface, from the
+// bytes in memory handed to libtiff as a mapped file.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -52,6 +53,30 @@ toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
 int close_proc(thandle_t) { return 0; }
 toff_t size_proc(thandle_t handle) { return file_of(handle)->bytes.size(); }
 
+// libtiff reads a mapped file in place and never writes to it when opened for reading. Its
+// unmapped read of uncompressed tiles refuses tiles smaller than its read buffer ("Invalid tile
+// byte count"), so tiled files from editors failed without the mapping.
+int map_proc(thandle_t handle, void** base, toff_t* size) {
+  MemoryFile* file = file_of(handle);
+  *base = const_cast<std::uint8_t*>(file->bytes.data());
+  *size = file->bytes.size();
+  return 1;
+}
+
+void unmap_proc(thandle_t, void*, toff_t) {}
+
+// The RGBA interface hands out alpha premultiplied, associated or not in the file; a decoded
+// picture carries straight alpha.
+void unpremultiply(DecodedImage& image) {
+  for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4) {
+    const unsigned alpha = image.pixels[at + 3];
+    if (alpha == 0 || alpha == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c) {
+      image.pixels[at + c] = static_cast<std::uint8_t>(std::min(255u, (image.pixels[at + c] * 255u + alpha / 2) / alpha));
+    }
+  }
+}
+
 // Errors are kept per decode (the first one is the cause); warnings are dropped.
 int on_error(TIFF*, void* user, const char* module, const char* format, va_list args) {
   auto* file = static_cast<MemoryFile*>(user);
@@ -85,8 +110,8 @@ CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
   std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt("memory", "rm", &file, read_proc, write_proc, seek_proc, close_proc,
-                        size_proc, nullptr, nullptr, options.get()));
+      TIFFClientOpenExt("memory", "r", &file, read_proc, write_proc, seek_proc, close_proc,
+                        size_proc, map_proc, unmap_proc, options.get()));
   if (!tif) {
     return make_unexpected(failure_text(file, "not a readable TIFF file"));
   }
@@ -117,6 +142,7 @@ CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
                        height) == 0) {
     return make_unexpected(failure_text(file, "TIFF image data could not be read"));
   }
+  if (image.alpha != 0) unpremultiply(out);
   return out;
 }
 

@@ -30,10 +30,9 @@ namespace {
 using import_events::FileFailed;
 
 std::optional<SourceFormat> recognise(const DecoderList& decoders, Bytes head, std::string_view path) {
-  for (const auto& decoder : decoders) {
-    if (auto format = decoder->probe(head, path)) return format;
-  }
-  return std::nullopt;
+  const MediaDecoder* decoder = choose_decoder(decoders, head, path);
+  if (decoder == nullptr) return std::nullopt;
+  return decoder->probe(head, path);
 }
 
 // An image sequence dates itself in its movie header, as a video does.

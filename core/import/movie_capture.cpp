@@ -77,8 +77,11 @@ MovieCapture movie_capture(const QuickTimeInfo& movie) {
     capture.capture_ms = iso8601_utc_ms(found->second);
   }
   if (!capture.capture_ms) capture.capture_ms = movie.created_ms;
-  if (const auto found = movie.metadata.find(std::string(kLocationKey)); found != movie.metadata.end()) {
-    std::string_view rest = found->second;
+  const auto found = movie.metadata.find(std::string(kLocationKey));
+  const std::optional<std::string> location =
+      found != movie.metadata.end() ? std::optional(found->second) : movie.user_data_location;
+  if (location) {
+    std::string_view rest = *location;
     const auto latitude = signed_degrees(rest);
     const auto longitude = signed_degrees(rest);
     if (latitude && longitude && *latitude >= -90 && *latitude <= 90 && *longitude >= -180 && *longitude <= 180) {

@@ -16,7 +16,7 @@ struct MovieCapture {
 };
 
 // The camera's creation date with its own offset, else the movie header's creation time (UTC by
-// convention); the place from the ISO 6709 location key.
+// convention); the place from the ISO 6709 location key, else from the user data's position.
 MovieCapture movie_capture(const QuickTimeInfo& movie);
 
 // "2023-09-22T18:34:05+0200" (also "+02:00", "Z", fractions of a second) as Unix milliseconds.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/base/path_text.h"
 #include "core/quicktime/box_walk.h"
 #include "core/quicktime/quicktime_info.h"
 
@@ -142,6 +143,18 @@ bool examine_track(const ByteWindow& trak, QuickTimeInfo& info) {
   return true;
 }
 
+// "©xyz": a 16-bit text length, a 16-bit language code, then the text.
+std::optional<std::string> user_data_location(const ByteWindow& udta) {
+  const auto item = first_child(udta, "\xA9xyz");
+  if (!item || item->size() < 4) return std::nullopt;
+  const std::uint16_t length = *item->u16(0);
+  const auto text = item->sub(4, length);
+  if (!text || length == 0) return std::nullopt;
+  std::string value(reinterpret_cast<const char*>(text->bytes().data()), text->size());
+  if (!utf8_valid(value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_payload) {
@@ -154,6 +167,7 @@ QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_paylo
     } else if (box.type == "meta") {
       info.metadata = quicktime_read_meta_keys(box.payload.bytes());
     } else if (box.type == "udta") {
+      if (!info.user_data_location) info.user_data_location = user_data_location(box.payload);
       if (info.metadata.empty()) {
         if (const auto meta = first_child(box.payload, "meta")) {
           info.metadata = quicktime_read_meta_keys(meta->bytes());

@@ -1,7 +1,8 @@
 #pragma once
 // What the movie reader takes from a QuickTime or ISO base media file: the movie's duration, the
-// display size and frame rate of the first usable video track, and the QuickTime metadata items
-// under "com.apple.quicktime.". The reader never fails; what it cannot read stays absent.
+// display size and frame rate of the first usable video track, the QuickTime metadata items
+// under "com.apple.quicktime." and the user data's position. The reader never fails; what it
+// cannot read stays absent.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,8 @@ struct QuickTimeInfo {
   std::optional<std::uint32_t> height;  // rotation applied
   std::optional<std::int64_t> created_ms;  // the movie header's creation time, Unix ms; absent when unset
   std::map<std::string, std::string> metadata;
+  // The ISO 6709 position of the user-data item "©xyz", as phones other than Apple's write it.
+  std::optional<std::string> user_data_location;
 };
 
 // The movie facts the media-type classifier takes.

@@ -255,6 +255,13 @@ describe('a new library and the real corpus', () => {
     await page.keyboard.press('Delete');
     const confirm = page.getByRole('alertdialog');
     await confirm.getByText('1 photo will be permanently deleted from disk.').waitFor();
+    await page.keyboard.press('Escape');
+    await confirm.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('listbox', { name: /^Deleted photos, 2 photos$/ }).count(), 1);
+
+    // The selection and the grid's focus survive the cancel: the key asks again.
+    await page.keyboard.press('Delete');
+    await confirm.getByText('1 photo will be permanently deleted from disk.').waitFor();
     await shoot(page, 'trash-confirm-light');
     await confirm.getByRole('button', { name: 'Yes, delete forever' }).click();
     await confirm.waitFor({ state: 'detached' });

@@ -1,67 +1,15 @@
 // The real program, started headless, driven from headless Chromium through the interface's
 // own command client. Run with `node --test e2e/` from frontend/ after the program is built;
 // QUILLORY_BIN names the program (default: ../build/quillory).
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { build } from 'esbuild';
-import { chromium } from 'playwright-core';
 
-const frontend = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const program = process.env.QUILLORY_BIN ?? resolve(frontend, '../build/quillory');
+import { clientScript } from './page-client.mjs';
+import { launchChromium, startProgram } from './program.mjs';
 
-let child;
-let home;
+let program;
 let pages;
 let browser;
-let clientScript;
-
-/** Starts the program and waits for its two page lines. */
-function startProgram() {
-  home = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache')
-  };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  child = spawn(program, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolvePages, reject) => {
-    const found = {};
-    const timer = setTimeout(() => reject(new Error('the program printed no page addresses')), 20000);
-    child.once('exit', (code) => reject(new Error(`the program ended early with ${code}`)));
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const match = /^quillory: page (splash|main) (\S+)$/.exec(line);
-      if (!match) return;
-      found[match[1]] = match[2];
-      if (found.splash && found.main) {
-        clearTimeout(timer);
-        resolvePages(found);
-      }
-    });
-  });
-}
-
-/** The interface's command client, bundled as one script that exposes `quilloryIpc`. */
-async function bundleClient() {
-  const result = await build({
-    entryPoints: [join(frontend, 'src/lib/ipc/index.ts')],
-    bundle: true,
-    format: 'iife',
-    globalName: 'quilloryIpc',
-    write: false,
-    logLevel: 'silent'
-  });
-  return result.outputFiles[0].text;
-}
 
 /** A page of the program with the command client loaded into it. */
 async function openPage(url) {
@@ -70,25 +18,19 @@ async function openPage(url) {
   const page = await context.newPage();
   const response = await page.goto(url);
   assert.equal(response.status(), 200);
-  await page.addScriptTag({ content: clientScript });
+  await page.addScriptTag({ content: await clientScript() });
   return page;
 }
 
 before(async () => {
-  clientScript = await bundleClient();
-  pages = await startProgram();
-  const executablePath = execFileSync('which', ['chromium']).toString().trim();
-  browser = await chromium.launch({ executablePath, headless: true });
+  program = await startProgram();
+  pages = program.pages;
+  browser = await launchChromium();
 });
 
 after(async () => {
   await browser?.close();
-  if (child && child.exitCode === null) {
-    const exited = new Promise((done) => child.once('exit', done));
-    child.kill('SIGTERM');
-    await exited;
-  }
-  if (home) rmSync(home, { recursive: true, force: true });
+  await program?.stop();
 });
 
 test('the main page serves its policy and its cookie', async () => {

@@ -143,26 +143,51 @@ ByteVec encode_gif(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
-                    int orientation) {
+ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height, TiffShape shape) {
   TempDir dir;
   const std::string path = (dir.path() / "f.tif").string();
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFF* tif = TIFFOpen(path.c_str(), shape.big ? "w8" : "w");
+  const std::uint16_t samples = shape.alpha ? 4 : 3;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-  ByteVec row(std::size_t{width} * 3);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      std::memcpy(row.data() + x * 3, rgba.data() + (std::size_t{y} * width + x) * 4, 3);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, shape.orientation);
+  if (shape.alpha) {
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  const auto pixel = [&](std::uint32_t x, std::uint32_t y, std::uint8_t* out) {
+    std::memcpy(out, rgba.data() + (std::size_t{y} * width + x) * 4, samples);
+  };
+  if (shape.tiled) {
+    // Uncompressed, as editors write tiles; edge tiles are padded to the full tile size.
+    constexpr std::uint32_t kTile = 16;
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+    ByteVec tile(std::size_t{kTile} * kTile * samples);
+    for (std::uint32_t ty = 0; ty < height; ty += kTile) {
+      for (std::uint32_t tx = 0; tx < width; tx += kTile) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (std::uint32_t y = ty; y < std::min(height, ty + kTile); ++y) {
+          for (std::uint32_t x = tx; x < std::min(width, tx + kTile); ++x) {
+            pixel(x, y, tile.data() + ((y - ty) * kTile + (x - tx)) * samples);
+          }
+        }
+        TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+      }
     }
-    TIFFWriteScanline(tif, row.data(), y, 0);
+  } else {
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+    ByteVec row(std::size_t{width} * samples);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) pixel(x, y, row.data() + x * samples);
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
   }
   TIFFClose(tif);
   std::ifstream in(path, std::ios::binary);
@@ -318,7 +343,7 @@ ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
 }
 
 ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t width, std::uint32_t height,
-                             int quarter_turns) {
+                             AvifTransforms transforms, bool still) {
   if (avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_ENCODE) == nullptr) return {};
   avifEncoder* encoder = avifEncoderCreate();
   encoder->speed = AVIF_SPEED_FASTEST;
@@ -326,9 +351,20 @@ ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t w
   bool ok = true;
   for (const ByteVec& frame : frames) {
     avifImage* image = avifImageCreate(width, height, 8, AVIF_PIXEL_FORMAT_YUV444);
-    if (quarter_turns != 0) {
+    if (transforms.quarter_turns != 0) {
       image->transformFlags |= AVIF_TRANSFORM_IROT;
-      image->irot.angle = static_cast<std::uint8_t>(quarter_turns);
+      image->irot.angle = static_cast<std::uint8_t>(transforms.quarter_turns);
+    }
+    if (transforms.mirror_mode >= 0) {
+      image->transformFlags |= AVIF_TRANSFORM_IMIR;
+      image->imir.mode = static_cast<std::uint8_t>(transforms.mirror_mode);
+    }
+    if (transforms.crop_width != 0) {
+      const avifCropRect rect{transforms.crop_x, transforms.crop_y, transforms.crop_width, transforms.crop_height};
+      avifDiagnostics diag{};
+      ok = ok && avifCleanApertureBoxConvertCropRect(&image->clap, &rect, width, height, AVIF_PIXEL_FORMAT_YUV444,
+                                                     &diag) == AVIF_TRUE;
+      image->transformFlags |= AVIF_TRANSFORM_CLAP;
     }
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, image);
@@ -336,7 +372,8 @@ ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t w
     rgb.pixels = const_cast<std::uint8_t*>(frame.data());
     rgb.rowBytes = width * 4;
     ok = ok && avifImageRGBToYUV(image, &rgb) == AVIF_RESULT_OK &&
-         avifEncoderAddImage(encoder, image, 1, AVIF_ADD_IMAGE_FLAG_NONE) == AVIF_RESULT_OK;
+         avifEncoderAddImage(encoder, image, 1, still ? AVIF_ADD_IMAGE_FLAG_SINGLE : AVIF_ADD_IMAGE_FLAG_NONE) ==
+             AVIF_RESULT_OK;
     avifImageDestroy(image);
   }
   ok = ok && avifEncoderFinish(encoder, &output) == AVIF_RESULT_OK;
@@ -346,7 +383,7 @@ ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t w
   // libavif also lists the still-image brands, which some encoders leave out; without them the
   // file is a sequence only, as libheif cannot read it.
   const std::size_t ftyp_end = out.size() >= 8 ? std::min<std::size_t>(out.size(), out[3]) : 0;
-  for (std::size_t at = 8; at + 4 <= ftyp_end; at += 4) {
+  for (std::size_t at = 8; !still && at + 4 <= ftyp_end; at += 4) {
     if (std::memcmp(out.data() + at, "avif", 4) == 0) std::memcpy(out.data() + at, "avis", 4);
     if (std::memcmp(out.data() + at, "mif1", 4) == 0) std::memcpy(out.data() + at, "msf1", 4);
   }

@@ -19,8 +19,15 @@ ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour
 ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
                    bool sixteen_bit = false);
 ByteVec encode_gif(std::uint32_t width, std::uint32_t height);
-ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
-                    int orientation = 1);
+// How a TIFF fixture is laid out: strips or 16x16 tiles, RGB or RGB with unassociated alpha
+// (as editors save a transparent picture), classic TIFF or BigTIFF.
+struct TiffShape {
+  int orientation = 1;
+  bool tiled = false;
+  bool alpha = false;
+  bool big = false;
+};
+ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height, TiffShape shape = {});
 ByteVec encode_webp(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_bmp24(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_ico_png(const ByteVec& png, std::uint32_t width, std::uint32_t height);
@@ -32,10 +39,18 @@ ByteVec encode_heif(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
                     heif_compression_format compression,
                     heif_orientation orientation = heif_orientation_normal, int exif_orientation = 0);
 
+// The transformative properties an AVIF fixture carries: quarter turns anti-clockwise, a mirror
+// (0 exchanges top and bottom, 1 left and right) and a clean aperture (a width of 0 for none).
+struct AvifTransforms {
+  int quarter_turns = 0;
+  int mirror_mode = -1;  // none
+  std::uint32_t crop_x = 0, crop_y = 0, crop_width = 0, crop_height = 0;
+};
+
 // An AVIF image sequence of the frames given, each width x height RGBA, that lists only the
-// sequence brands, with the quarter turns (anti-clockwise) as its rotation property; empty when
-// libavif cannot encode.
+// sequence brands (a still image when `still` is set and there is one frame), with the
+// transforms given; empty when libavif cannot encode.
 ByteVec encode_avif_sequence(const std::vector<ByteVec>& frames, std::uint32_t width, std::uint32_t height,
-                             int quarter_turns = 0);
+                             AvifTransforms transforms = {}, bool still = false);
 
 }  // namespace quillory::testing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/decode/avif_sequence.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/heic_decoder.h"
 #include "core/decode/heif_codec.h"
@@ -74,7 +75,7 @@ TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
   }
   for (const int turns : {0, 1}) {
     SCOPED_TRACE(turns);
-    const ByteVec avis = testing::encode_avif_sequence({red, blue}, 32, 16, turns);
+    const ByteVec avis = testing::encode_avif_sequence({red, blue}, 32, 16, {.quarter_turns = turns});
     ASSERT_FALSE(avis.empty()) << "libavif has no AV1 encoder here; the set-up installs it";
     EXPECT_EQ(ModernDecoder().probe(avis, "x"), SourceFormat::Avif);
     EXPECT_FALSE(wic_decode(avis)) << "libheif reads no sequences, so the fallback decodes it";
@@ -92,6 +93,37 @@ TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
   const auto refused = decode_image(cut, "x");
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().text().starts_with("decode failed: HEIC decode failed: ")) << refused.error().text();
+}
+
+TEST(Heif, TheAvifFallbackCropsTurnsAndMirrorsAsLibheifDoes) {
+  // A gradient shows any wrong cut, turn or flip; the two libraries decode the same frame, so
+  // only rounding may differ.
+  const std::uint32_t w = 32, h = 16;
+  const ByteVec rgba = testing::pattern_rgba(w, h);
+  const testing::AvifTransforms cases[] = {
+      {.mirror_mode = 0},
+      {.mirror_mode = 1},
+      {.crop_x = 4, .crop_y = 2, .crop_width = 20, .crop_height = 10},
+      {.quarter_turns = 1, .mirror_mode = 1, .crop_x = 6, .crop_y = 4, .crop_width = 18, .crop_height = 8},
+      {.quarter_turns = 3, .mirror_mode = 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("turns " + std::to_string(c.quarter_turns) + " mirror " + std::to_string(c.mirror_mode) + " crop " +
+                 std::to_string(c.crop_width));
+    const ByteVec still = testing::encode_avif_sequence({rgba}, w, h, c, true);
+    ASSERT_FALSE(still.empty()) << "libavif has no AV1 encoder here; the set-up installs it";
+    const auto by_libheif = wic_decode(still);
+    ASSERT_TRUE(by_libheif) << by_libheif.error().text();
+    const auto by_libavif = avif_first_frame(still);
+    ASSERT_TRUE(by_libavif) << by_libavif.error();
+    ASSERT_EQ(by_libavif->width, by_libheif->width);
+    ASSERT_EQ(by_libavif->height, by_libheif->height);
+    int worst = 0;
+    for (std::size_t i = 0; i < by_libheif->pixels.size(); ++i) {
+      worst = std::max(worst, std::abs(int{by_libavif->pixels[i]} - int{by_libheif->pixels[i]}));
+    }
+    EXPECT_LE(worst, 12);
+  }
 }
 
 TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {

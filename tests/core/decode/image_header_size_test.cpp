@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/core/decode/fixture_encoders.h"
 #include "tests/core/decode/image_header_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +31,7 @@ TEST(ImageHeaderSize, ReadsEachFormatOfTheImageCodecsFromItsHeader) {
     std::optional<PictureSize> size;
   };
   const ByteList jpeg = jpeg_header(10, 10);
+  const ByteList big_tiff = testing::encode_tiff(testing::pattern_rgba(9, 7), 9, 7, {.big = true});
   const std::vector<Case> cases = {
       {"a.jpg", jpeg_header(4000, 3000), PictureSize{4000, 3000}},
       {"named-wrongly.bin", png_header(640, 480), PictureSize{640, 480}},
@@ -37,6 +39,7 @@ TEST(ImageHeaderSize, ReadsEachFormatOfTheImageCodecsFromItsHeader) {
       {"top-down.bmp", bmp_header(20, -10), PictureSize{20, 10}},
       {"a.ico", ico_header(), PictureSize{256, 256}},
       {"a.tif", tiff_header(70000, 500), PictureSize{70000, 500}},
+      {"big.tif", big_tiff, PictureSize{9, 7}},
       {"a.webp", webp_file(7, 5), PictureSize{7, 5}},
       {"tiff-structured.dng", tiff_header(100, 50), std::nullopt},  // camera RAW: its IFD0 is a preview
       {"movie.mp4", {0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}, std::nullopt},

@@ -57,9 +57,35 @@ TEST(ImageReader, LosslessFormatsKeepEveryPixel) {
 TEST(ImageReader, TiffRowsComeOutAsStoredWhateverTheOrientationTag) {
   // The callers apply the orientation; libtiff must not flip the rows first.
   const ByteVec rgba = pattern_rgba(6, 4);
-  const auto decoded = read_image(testing::encode_tiff(rgba, 6, 4, 3));
+  const auto decoded = read_image(testing::encode_tiff(rgba, 6, 4, {.orientation = 3}));
   ASSERT_TRUE(decoded) << decoded.error().text();
   expect_pattern(*decoded, 6, 4);
+}
+
+TEST(ImageReader, TiledAndBigTiffsDecodeEveryPixel) {
+  // Sizes that leave partial tiles at the right and bottom edges.
+  const std::uint32_t w = 37, h = 21;
+  const ByteVec rgba = pattern_rgba(w, h);
+  for (const auto shape : {testing::TiffShape{.tiled = true}, testing::TiffShape{.big = true},
+                           testing::TiffShape{.tiled = true, .big = true}}) {
+    SCOPED_TRACE(std::string(shape.tiled ? "tiled" : "strips") + (shape.big ? " BigTIFF" : ""));
+    const auto decoded = read_image(testing::encode_tiff(rgba, w, h, shape));
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    expect_pattern(*decoded, w, h);
+  }
+}
+
+TEST(ImageReader, TiffAlphaComesOutStraight) {
+  const std::uint32_t w = 8, h = 2;
+  ByteVec rgba = pattern_rgba(w, h);
+  for (std::size_t i = 0; i < w * h; ++i) rgba[i * 4 + 3] = static_cast<std::uint8_t>(128 + i * 8);
+  const auto decoded = read_image(testing::encode_tiff(rgba, w, h, {.alpha = true}));
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  ASSERT_EQ(decoded->pixels.size(), rgba.size());
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    // Premultiplying on the way loses at most one step at these alphas.
+    EXPECT_NEAR(decoded->pixels[i], rgba[i], 1) << "byte " << i;
+  }
 }
 
 TEST(ImageReader, GifFirstFrameHonoursTransparency) {

@@ -154,6 +154,26 @@ TEST(Registry, DecodesByContentWhateverTheName) {
   EXPECT_EQ(decoded->width, 5u);
   EXPECT_EQ(decoded->height, 3u);
 
+  // A picture whose name promises a format the general reader knows goes to the decoder of its
+  // content.
+  const ByteVec rgba = testing::pattern_rgba(16, 8);
+  const struct {
+    const char* name;
+    ByteVec bytes;
+  } misnamed[] = {
+      {"IMG_0001.JPG", testing::encode_heif(rgba, 16, 8, heif_compression_HEVC)},
+      {"export.png", testing::encode_heif(rgba, 16, 8, heif_compression_AV1)},
+      {"scan.jpg", testing::encode_jxl(rgba, 16, 8)},
+  };
+  for (const auto& c : misnamed) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty()) << "no encoder";
+    const auto named = decode_image(c.bytes, c.name);
+    ASSERT_TRUE(named) << named.error().text();
+    EXPECT_EQ(named->width, 16u);
+    EXPECT_EQ(named->height, 8u);
+  }
+
   const auto ico = decode_image(ByteVec{0, 0, 1}, "a.ico");
   ASSERT_FALSE(ico);
   EXPECT_EQ(ico.error().kind, DecodeError::Kind::Codec);

@@ -65,6 +65,16 @@ TEST_F(ImportPipeline, AVideoNameOverBytesWithNeitherMovieHeaderNorFrameFails) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
 
+TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  fs::copy_file(testing::real_fixtures_dir() / "heif-single-nonapple.heic", dir_ / "IMG_0001.JPG");
+  const auto event = run(dir_ / "IMG_0001.JPG", "x/IMG_0001.JPG");
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(event))
+      << (std::holds_alternative<import_events::FileFailed>(event) ? std::get<import_events::FileFailed>(event).error : "");
+  EXPECT_EQ(texts("SELECT mime_type FROM assets"), std::vector<std::string>{"image/heic"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+}
+
 TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
   testing::write_file(dir_ / "notes.txt", "hello, this is text");
   EXPECT_TRUE(std::holds_alternative<import_events::FileNotMedia>(run(dir_ / "notes.txt", "n.txt")));

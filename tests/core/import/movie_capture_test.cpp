@@ -34,5 +34,17 @@ TEST(MovieCapture, TheCameraDateWinsOverTheHeaderAndThePlaceIsReadFromIso6709) {
   EXPECT_FALSE(movie_capture(movie).latitude);
 }
 
+TEST(MovieCapture, TheUserDataPositionServesWhenNoLocationKeyIsThere) {
+  QuickTimeInfo movie;
+  movie.user_data_location = "-33.8688+151.2093/";
+  MovieCapture capture = movie_capture(movie);
+  EXPECT_DOUBLE_EQ(*capture.latitude, -33.8688);
+  EXPECT_DOUBLE_EQ(*capture.longitude, 151.2093);
+  movie.metadata["com.apple.quicktime.location.ISO6709"] = "+52.4597+013.3220+035.000/";
+  capture = movie_capture(movie);
+  EXPECT_DOUBLE_EQ(*capture.latitude, 52.4597);
+  EXPECT_DOUBLE_EQ(*capture.longitude, 13.322);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -236,6 +236,21 @@ TEST(QuickTimeMeta, MovieMetaAndUserDataMetaPrecedence) {
             "udta");
 }
 
+TEST(QuickTimeMovie, UserDataPositionAsAndroidPhonesWriteIt) {
+  const auto xyz = [](std::string_view text, std::uint16_t length) {
+    Bytes p = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x15, 0xC7};
+    p.insert(p.end(), text.begin(), text.end());
+    return box("\xA9xyz", p);
+  };
+  const auto read = [](const Bytes& udta_children) {
+    return quicktime_read_movie_info(payload_of(box("moov", box("udta", udta_children)))).user_data_location;
+  };
+  EXPECT_EQ(read(xyz("+48.8584+002.2945/", 18)), "+48.8584+002.2945/");
+  EXPECT_FALSE(read(xyz("+48.8584+002.2945/", 40))) << "a length past the box";
+  EXPECT_FALSE(read(xyz("", 0)));
+  EXPECT_FALSE(read(box("\xA9xyz", Bytes{0})));
+}
+
 TEST(QuickTimeHintsTest, CopiesRateModeAndIntentPresence) {
   QuickTimeInfo info;
   info.frame_rate = 59.94;

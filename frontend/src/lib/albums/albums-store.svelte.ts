@@ -63,8 +63,10 @@ export class AlbumsStore {
     }
   }
 
+  /** Renames to the trimmed text; a blank text, or the name the album already has, changes nothing. */
   async renameAlbum(id: string, name: string): Promise<void> {
     const trimmed = name.trim();
+    if (trimmed === '' || this.albums.some((album) => album.id === id && album.name === trimmed)) return;
     try {
       await this.#commands.rename(id, trimmed);
       this.albums = this.albums.map((album) => (album.id === id ? { ...album, name: trimmed } : album));

@@ -118,6 +118,15 @@ describe('albums store', () => {
     await failing.albums.renameAlbum('a', 'b');
     expect(failing.albums.error).toBe('no such album');
   });
+
+  it('renames to the trimmed text, and sends nothing for a blank or unchanged name', async () => {
+    const renamed: string[] = [];
+    const { albums } = store({ rename: async (id, name) => renamed.push(`${id}=${name}`) });
+    await albums.reload();
+    for (const text of ['   ', ' a ', '  Trips ']) await albums.renameAlbum('a', text);
+    expect(renamed).toEqual(['a=Trips']);
+    expect(albums.albums.map((a) => a.name)).toEqual(['Trips']);
+  });
 });
 
 describe('album tiles', async () => {

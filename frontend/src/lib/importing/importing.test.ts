@@ -2,20 +2,11 @@ import { describe, expect, it, vi } from 'vitest';
 
 import type { ImportEvent, ImportStats } from '$lib/ipc/command-records';
 import { pathsFromUriList } from './drop-paths';
+import { ZERO_STATS } from './import-state';
 import { ImportStore } from './import-store.svelte';
 import { elapsedText, importHeading, importOutcome, importSummaryLine } from './import-summary';
 
-const stats = (fields: Partial<ImportStats>): ImportStats => ({
-  total_files: 0,
-  imported_photos: 0,
-  imported_videos: 0,
-  restored: 0,
-  skipped: 0,
-  failed: 0,
-  not_media: 0,
-  cancelled: false,
-  ...fields
-});
+const stats = (fields: Partial<ImportStats>): ImportStats => ({ ...ZERO_STATS, ...fields });
 
 // Keys with their values, so that the tests read which texts were chosen.
 const t = (key: string, values?: Record<string, unknown>) =>

@@ -1,16 +1,35 @@
-// The keys of a field that renames something in place.
+// The events of a field that names something in place.
+
+export interface NameFieldEvents {
+  onkeydown: (event: KeyboardEvent) => void;
+  onblur: (event: FocusEvent) => void;
+}
 
 /**
- * Enter commits the field's text and Escape cancels; both stop at the field, so the screen's
- * own keys (closing, clearing the selection) do not act on them too.
+ * Enter or leaving the field commits its text and Escape cancels; only the first of these counts,
+ * so the blur that follows an Enter or an Escape does not commit again. Enter and Escape stop at
+ * the field, so the screen's own keys (closing, clearing the selection) do not act on them too.
  */
-export function nameFieldKeys(commit: (text: string) => void, cancel: () => void): (event: KeyboardEvent) => void {
-  return (event) => {
-    if (event.key === 'Enter') commit((event.currentTarget as HTMLInputElement).value);
-    else if (event.key === 'Escape') cancel();
-    else return;
-    event.preventDefault();
-    event.stopPropagation();
+export function nameFieldEvents(commit: (text: string) => void, cancel: () => void): NameFieldEvents {
+  let done = false;
+  const once = (step: () => void) => {
+    if (done) return;
+    done = true;
+    step();
+  };
+  const text = (event: Event) => (event.currentTarget as HTMLInputElement).value;
+  return {
+    onkeydown: (event) => {
+      if (event.key === 'Enter') once(() => commit(text(event)));
+      else if (event.key === 'Escape') once(cancel);
+      else return;
+      event.preventDefault();
+      event.stopPropagation();
+    },
+    onblur: (event) => {
+      const value = text(event);
+      once(() => commit(value));
+    }
   };
 }
 
