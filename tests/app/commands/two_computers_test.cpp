@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kConvergeLimit = 10s;
+// A change waits out the 2 s quiet period before it is sent and the other computer reads the
+// share every 5 s, so it can take 8 s on an idle machine: the limit leaves room for a busy one.
+constexpr auto kConvergeLimit = 60s;
 
 // A computer: its home folders and, while it runs, the program and its main page.
 class Computer {

@@ -64,10 +64,15 @@ TEST(ProcessOpener, PassesTheTargetAsOneArgumentWithoutAShell) {
 }
 
 TEST(ProcessOpener, AnOpenerThatDoesNotFinishIsWaitedForOnlyUntilItsLimit) {
+  // It lets go of the test's output, which the test runner would otherwise wait on for 30 s.
+  testing::TempDir dir;
+  const std::filesystem::path script = dir / "lingers.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec >/dev/null 2>&1\nexec sleep \"$1\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const auto start = std::chrono::steady_clock::now();
-  const Status<std::string> opened = ProcessOpener("sleep", std::chrono::milliseconds(300)).open("30");
+  const Status<std::string> opened = ProcessOpener(script.native(), std::chrono::milliseconds(300)).open("30");
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), "sleep did not finish within 300 ms");
+  EXPECT_EQ(opened.error(), script.native() + " did not finish within 300 ms");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
