@@ -11,8 +11,10 @@ build="${QUILLORY_SANITIZE_BUILD_DIR:-$repo/build-sanitize}"
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all"
 # GCC's use-before-set analysis gives false alarms on instrumented code (in std::variant).
 compile="$sanitizers -fno-omit-frame-pointer -g1 -Wno-maybe-uninitialized"
+# Instrumented, a test that decodes every real fixture takes a minute on an idle core; several of
+# them sharing a small, busy machine need far more than the usual five minutes.
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$compile" -DCMAKE_CXX_FLAGS="$compile" \
+  -DQUILLORY_TEST_TIMEOUT=1200 -DCMAKE_C_FLAGS="$compile" -DCMAKE_CXX_FLAGS="$compile" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
 mapfile -t programs < <(ninja -C "$build" -t targets all |
   sed -n 's/^\(test_\(core\|platform\|rawlink\)[a-z0-9_]*\): phony$/\1/p')
