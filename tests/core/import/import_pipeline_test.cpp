@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/video/ffmpeg_run.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/real_fixtures.h"
 
@@ -73,6 +74,20 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
       << (std::holds_alternative<import_events::FileFailed>(event) ? std::get<import_events::FileFailed>(event).error : "");
   EXPECT_EQ(texts("SELECT mime_type FROM assets"), std::vector<std::string>{"image/heic"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+}
+
+TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
+  const auto ffmpeg = ffmpeg_locate();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  const fs::path clip = dir_ / "clip.mkv";
+  const auto made = ffmpeg_run_captured(
+      ChildCommand{*ffmpeg,
+                   {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5", "-c:v", "mpeg4",
+                    "-metadata", "creation_time=2021-07-14T10:20:30Z", clip.string()}},
+      "clip.mkv");
+  ASSERT_TRUE(made && made->exit_code == 0);
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(clip, "x/clip.mkv")));
+  EXPECT_EQ(texts("SELECT kind || ' ' || capture_time FROM assets"), std::vector<std::string>{"video 1626258030000"});
 }
 
 TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
