@@ -76,18 +76,29 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 
-TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
+// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
+void make_clip(const fs::path& out, const std::string& container, std::vector<std::string> extra = {}) {
   const auto ffmpeg = ffmpeg_locate();
   ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  const fs::path clip = dir_ / "clip.mkv";
-  const auto made = ffmpeg_run_captured(
-      ChildCommand{*ffmpeg,
-                   {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5", "-c:v", "mpeg4",
-                    "-metadata", "creation_time=2021-07-14T10:20:30Z", clip.string()}},
-      "clip.mkv");
+  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
+                                   "-c:v", "mpeg4", "-f", container};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(out.string());
+  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
   ASSERT_TRUE(made && made->exit_code == 0);
-  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(clip, "x/clip.mkv")));
+}
+
+TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
+  make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.mkv", "x/clip.mkv")));
   EXPECT_EQ(texts("SELECT kind || ' ' || capture_time FROM assets"), std::vector<std::string>{"video 1626258030000"});
+}
+
+TEST_F(ImportPipeline, AVideoSavedUnderAPictureNameImportsAsAVideo) {
+  make_clip(dir_ / "clip.jpg", "mp4");
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.jpg", "x/clip.jpg")));
+  EXPECT_EQ(texts("SELECT kind || ' ' || width || 'x' || height FROM assets"), std::vector<std::string>{"video 64x48"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 
 TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
