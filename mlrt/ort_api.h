@@ -26,7 +26,9 @@ inline constexpr std::uint32_t kApiVersion = 5;
 
 enum class LoggingLevel : int { Verbose, Info, Warning, Error, Fatal };
 enum class ValueType : int { Unknown, Tensor, Sequence, Map, Opaque, SparseTensor, Optional };
-enum class ElementType : int { Undefined, Float, Uint8, Int8, Uint16, Int16, Int32, Int64, String, Bool };
+enum class ElementType : int {
+  Undefined, Float, Uint8, Int8, Uint16, Int16, Int32, Int64, String, Bool, Float16, Double, Uint32, Uint64
+};
 enum class AllocatorType : int { Device = 0, Arena = 1 };
 enum class MemType : int { Default = 0 };
 
@@ -55,8 +57,10 @@ enum class Slot : std::size_t {
   CreateTensorWithDataAsOrtValue = 49,
   GetTensorMutableData = 51,
   GetOnnxTypeFromTypeInfo = 56,
+  GetTensorElementType = 60,
   GetDimensionsCount = 61,
   GetDimensions = 62,
+  GetTensorShapeElementCount = 64,
   GetTensorTypeAndShape = 65,
   GetValueType = 67,
   CreateCpuMemoryInfo = 69,
@@ -101,8 +105,10 @@ QUILLORY_ORT_SLOT(CreateTensorWithDataAsOrtValue,
                                 ElementType, Value**));
 QUILLORY_ORT_SLOT(GetTensorMutableData, StatusPtr (*)(Value*, void**));
 QUILLORY_ORT_SLOT(GetOnnxTypeFromTypeInfo, StatusPtr (*)(const TypeInfo*, ValueType*));
+QUILLORY_ORT_SLOT(GetTensorElementType, StatusPtr (*)(const TensorTypeAndShapeInfo*, ElementType*));
 QUILLORY_ORT_SLOT(GetDimensionsCount, StatusPtr (*)(const TensorTypeAndShapeInfo*, std::size_t*));
 QUILLORY_ORT_SLOT(GetDimensions, StatusPtr (*)(const TensorTypeAndShapeInfo*, std::int64_t*, std::size_t));
+QUILLORY_ORT_SLOT(GetTensorShapeElementCount, StatusPtr (*)(const TensorTypeAndShapeInfo*, std::size_t*));
 QUILLORY_ORT_SLOT(GetTensorTypeAndShape, StatusPtr (*)(const Value*, TensorTypeAndShapeInfo**));
 QUILLORY_ORT_SLOT(GetValueType, StatusPtr (*)(const Value*, ValueType*));
 QUILLORY_ORT_SLOT(CreateCpuMemoryInfo, StatusPtr (*)(AllocatorType, MemType, MemoryInfo**));

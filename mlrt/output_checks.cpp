@@ -13,6 +13,40 @@ std::string shape_text(std::span<const std::int64_t> dims) {
   return text + "]";
 }
 
+std::string element_text(ort::ElementType element) {
+  switch (element) {
+    case ort::ElementType::Float:
+      return "float";
+    case ort::ElementType::Uint8:
+      return "uint8";
+    case ort::ElementType::Int8:
+      return "int8";
+    case ort::ElementType::Uint16:
+      return "uint16";
+    case ort::ElementType::Int16:
+      return "int16";
+    case ort::ElementType::Int32:
+      return "int32";
+    case ort::ElementType::Int64:
+      return "int64";
+    case ort::ElementType::String:
+      return "string";
+    case ort::ElementType::Bool:
+      return "bool";
+    case ort::ElementType::Float16:
+      return "float16";
+    case ort::ElementType::Double:
+      return "double";
+    case ort::ElementType::Uint32:
+      return "uint32";
+    case ort::ElementType::Uint64:
+      return "uint64";
+    case ort::ElementType::Undefined:
+      break;
+  }
+  return "type " + std::to_string(static_cast<int>(element));
+}
+
 }  // namespace
 
 Result<std::size_t, std::string> output_element_count(const std::string& name, std::span<const std::int64_t> dims) {
@@ -27,6 +61,18 @@ Result<std::size_t, std::string> output_element_count(const std::string& name, s
     product *= static_cast<std::uint64_t>(dim);
   }
   return static_cast<std::size_t>(product);
+}
+
+Status<std::string> check_float_data(const std::string& name, ort::ElementType element, std::size_t held,
+                                     std::size_t expected) {
+  if (element != ort::ElementType::Float) {
+    return make_unexpected("output `" + name + "` holds " + element_text(element) + " values, not floats");
+  }
+  if (held != expected) {
+    return make_unexpected("output `" + name + "` holds " + std::to_string(held) + " values, not the " +
+                           std::to_string(expected) + " its shape counts");
+  }
+  return {};
 }
 
 Status<std::string> check_output_names(const std::vector<std::string>& names) {

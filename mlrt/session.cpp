@@ -79,7 +79,7 @@ OutputValue::~OutputValue() {
   if (value_ != nullptr) runtime_->api.get<Slot::ReleaseValue>()(value_);
 }
 
-Result<std::vector<std::int64_t>, std::string> OutputValue::dims(const std::string& name) const {
+Result<OutputValue::TensorFacts, std::string> OutputValue::tensor_facts(const std::string& name) const {
   const ort::Api& api = runtime_->api;
   ort::ValueType type = ort::ValueType::Unknown;
   std::string failed = ort_status_take(api, api.get<Slot::GetValueType>()(value_, &type));
@@ -90,12 +90,25 @@ Result<std::vector<std::int64_t>, std::string> OutputValue::dims(const std::stri
   Released<decltype(api.get<Slot::ReleaseTensorTypeAndShapeInfo>()), ort::TensorTypeAndShapeInfo> info{
       api.get<Slot::ReleaseTensorTypeAndShapeInfo>()};
   failed = ort_status_take(api, api.get<Slot::GetTensorTypeAndShape>()(value_, &info.value));
+  TensorFacts facts;
   std::size_t count = 0;
   if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetDimensionsCount>()(info.value, &count));
-  std::vector<std::int64_t> dims(count);
-  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetDimensions>()(info.value, dims.data(), count));
+  facts.dims.resize(count);
+  if (failed.empty()) {
+    failed = ort_status_take(api, api.get<Slot::GetDimensions>()(info.value, facts.dims.data(), count));
+  }
+  if (failed.empty()) failed = ort_status_take(api, api.get<Slot::GetTensorElementType>()(info.value, &facts.element));
+  if (failed.empty()) {
+    failed = ort_status_take(api, api.get<Slot::GetTensorShapeElementCount>()(info.value, &facts.elements));
+  }
   if (!failed.empty()) return make_unexpected(failed);
-  return dims;
+  return facts;
+}
+
+Result<std::vector<std::int64_t>, std::string> OutputValue::dims(const std::string& name) const {
+  auto facts = tensor_facts(name);
+  if (!facts) return make_unexpected(std::move(facts.error()));
+  return std::move(facts->dims);
 }
 
 Result<std::size_t, std::string> OutputValue::tensor_len(const std::string& name) const {
@@ -105,12 +118,18 @@ Result<std::size_t, std::string> OutputValue::tensor_len(const std::string& name
 }
 
 Result<std::span<const float>, std::string> OutputValue::floats(const std::string& name) const {
-  auto count = tensor_len(name);
+  auto facts = tensor_facts(name);
+  if (!facts) return make_unexpected(std::move(facts.error()));
+  auto count = output_element_count(name, facts->dims);
   if (!count) return make_unexpected(std::move(count.error()));
+  // Read as floats, any other element type would be garbage, and a smaller one read past its end.
+  auto checked = check_float_data(name, facts->element, facts->elements, *count);
+  if (!checked) return make_unexpected(std::move(checked.error()));
   const ort::Api& api = runtime_->api;
   void* data = nullptr;
   const std::string failed = ort_status_take(api, api.get<Slot::GetTensorMutableData>()(value_, &data));
   if (!failed.empty()) return make_unexpected(failed);
+  if (data == nullptr) return make_unexpected("output `" + name + "` has no data");
   return std::span<const float>(static_cast<const float*>(data), *count);
 }
 

@@ -54,10 +54,18 @@ class OutputValue {
   Result<std::vector<std::int64_t>, std::string> dims(const std::string& name) const;
   // The tensor's element count after the shape checks.
   Result<std::size_t, std::string> tensor_len(const std::string& name) const;
-  // The tensor's floats (call after tensor_len succeeded).
+  // The tensor's floats, after the shape checks; a tensor of another element type, or one whose
+  // data does not hold the element count of its shape, fails.
   Result<std::span<const float>, std::string> floats(const std::string& name) const;
 
  private:
+  struct TensorFacts {
+    std::vector<std::int64_t> dims;
+    ort::ElementType element = ort::ElementType::Undefined;
+    std::size_t elements = 0;  // as the runtime counts the data it holds
+  };
+  Result<TensorFacts, std::string> tensor_facts(const std::string& name) const;
+
   const OrtRuntime* runtime_;
   ort::Value* value_;
 };

@@ -1,47 +1,14 @@
 #include "rawlink/raw_paths.h"
 
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include <libraw/libraw.h>
 
 #include "rawlink/jpeg_encode.h"
+#include "rawlink/opened_raw.h"
 
 namespace quillory::rawlink {
 namespace {
-
-// One LibRaw processor over the bridge's own copy of the file's bytes (the caller's memory is
-// not touched after the copy). LibRaw reads the copy in place, so the copy outlives it.
-class OpenedRaw {
- public:
-  OpenedRaw(const std::uint8_t* data, std::size_t len)
-      : bytes_(data, data + len), raw_(std::make_unique<LibRaw>(0)) {
-    // Orientation is the caller's business (it applies the EXIF tag); develop without it, so
-    // that the developed picture and the reported size agree.
-    raw_->imgdata.params.user_flip = 0;
-    // LibRaw's default handler prints data errors on the program's standard error; the error
-    // codes it returns are reported instead.
-    raw_->set_dataerror_handler(nullptr, nullptr);
-  }
-  OpenedRaw(const OpenedRaw&) = delete;
-  OpenedRaw& operator=(const OpenedRaw&) = delete;
-
-  tl::expected<void, std::string> recognise() {
-    const int code = raw_->open_buffer(bytes_.data(), bytes_.size());
-    if (code != LIBRAW_SUCCESS) return fail("unrecognized RAW: ", code);
-    return {};
-  }
-  LibRaw& raw() { return *raw_; }
-
-  static tl::unexpected<std::string> fail(const char* prefix, int code) {
-    return tl::make_unexpected(std::string(prefix) + LibRaw::strerror(code));
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::unique_ptr<LibRaw> raw_;
-};
 
 // LibRaw writes 3 (or 1) samples per pixel; the rows are laid out with the RGBA stride and each
 // row is then widened in place from its end, so no second picture-sized buffer exists.

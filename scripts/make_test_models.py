@@ -12,6 +12,7 @@ scrfd.onnx     the face detector's signature: input.1 [1,3,640,640] -> nine maps
                its landmarks sit as on a frontal face
 zero_dim.onnx  x [1] -> empty [1,0,8]
 sequence.onnx  x [1] -> items, a sequence of two tensors
+integer.onnx   x [1] -> count [1], int64: x cast to an integer
 segmenter.onnx input [1,3,1024,1024] -> mask [1,1,1024,1024]; mask = 10 * the red plane
 ocr_det.onnx   x [1,3,H,W] -> map [1,1,H,W]: the first (blue) plane turned back into blue / 255
 ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigmoid(20 v) of the
@@ -123,6 +124,13 @@ def sequence(path):
     save(helper.make_graph(nodes, "sequence", [x], [y]), path)
 
 
+def integer(path):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1])
+    y = helper.make_tensor_value_info("count", TensorProto.INT64, [1])
+    nodes = [helper.make_node("Cast", ["x"], ["count"], to=TensorProto.INT64)]
+    save(helper.make_graph(nodes, "integer", [x], [y]), path)
+
+
 def segmenter(path):
     x = helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, 1024, 1024])
     y = helper.make_tensor_value_info("mask", TensorProto.FLOAT, [1, 1, 1024, 1024])
@@ -201,6 +209,7 @@ def main():
     scrfd(os.path.join(out, "scrfd.onnx"))
     zero_dim(os.path.join(out, "zero_dim.onnx"))
     sequence(os.path.join(out, "sequence.onnx"))
+    integer(os.path.join(out, "integer.onnx"))
     segmenter(os.path.join(out, "segmenter.onnx"))
     ocr_det(os.path.join(out, "ocr_det.onnx"))
     ocr_rec(os.path.join(out, "ocr_rec.onnx"), "a")

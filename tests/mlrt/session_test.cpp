@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "mlrt/first_output.h"
 #include "mlrt/output_checks.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
@@ -65,6 +66,20 @@ TEST_F(Sessions, ReturnedValuesAreCheckedBeforeTheyAreRead) {
   auto items = run_scalar(*sequence);
   ASSERT_TRUE(items) << items.error().display();
   EXPECT_EQ(output_tensor_len("items", items->front()).error(), "output `items` is not a tensor (got sequence)");
+  EXPECT_EQ(items->front().floats("items").error(), "output `items` is not a tensor (got sequence)");
+
+  // An integer tensor read as floats would be garbage (or, for smaller elements, read past its end).
+  auto integer = open("integer.onnx");
+  ASSERT_TRUE(integer);
+  auto count = run_scalar(*integer);
+  ASSERT_TRUE(count) << count.error().display();
+  EXPECT_EQ(output_tensor_len("count", count->front()), 1u);
+  auto floats = count->front().floats("count");
+  ASSERT_FALSE(floats);
+  EXPECT_EQ(floats.error(), "output `count` holds int64 values, not floats");
+  auto first = session_run_first_output(*integer, std::array<std::int64_t, 1>{1}, std::array<float, 1>{2.0f});
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error(), "output `count` holds int64 values, not floats");
 }
 
 TEST_F(Sessions, RuntimeRefusalsComeBackAsTheirKindOfError) {
@@ -112,6 +127,12 @@ TEST(OutputChecks, ShapesAreCountedWithinTheLimit) {
     auto count = output_element_count("o", c.dims);
     EXPECT_EQ(count ? std::to_string(*count) : count.error(), c.expected);
   }
+  EXPECT_TRUE(check_float_data("o", ort::ElementType::Float, 8, 8));
+  EXPECT_EQ(check_float_data("o", ort::ElementType::Uint8, 8, 8).error(), "output `o` holds uint8 values, not floats");
+  EXPECT_EQ(check_float_data("o", ort::ElementType::Double, 8, 8).error(), "output `o` holds double values, not floats");
+  EXPECT_EQ(check_float_data("o", ort::ElementType{16}, 8, 8).error(), "output `o` holds type 16 values, not floats");
+  EXPECT_EQ(check_float_data("o", ort::ElementType::Float, 6, 8).error(),
+            "output `o` holds 6 values, not the 8 its shape counts");
   EXPECT_TRUE(check_output_names({"a", "b"}));
   EXPECT_EQ(check_output_names({"a", "", "c"}).error(), "model output 1 has an empty name");
 }
