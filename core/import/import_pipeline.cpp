@@ -66,8 +66,8 @@ std::int64_t wall_clock_ms() {
   return std::max<std::int64_t>(0, now.count());
 }
 
-// A video without a movie header (Matroska, WebM) is dated by the creation time ffmpeg read
-// from its container.
+// A video without a movie header (Matroska, WebM, AVI) is dated by the creation time ffmpeg
+// read from its container.
 std::optional<std::int64_t> capture_time_of(const ExifData& exif, const MovieCapture& movie,
                                             std::optional<std::int64_t> container_created_ms,
                                             const ImportCandidate& candidate, std::optional<std::int64_t> source_mtime_ms,
@@ -252,7 +252,10 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       facts_input.known_width = stage.frame->image.width;
       facts_input.known_height = stage.frame->image.height;
       facts_input.known_duration_ms = stage.frame->duration_ms;
-      if (stage.frame->creation_time) container_created_ms = iso8601_utc_ms(*stage.frame->creation_time);
+      // Cameras that wrote AVI files give their own wall-clock time, without an offset.
+      if (stage.frame->creation_time) {
+        container_created_ms = iso8601_utc_ms(*stage.frame->creation_time, env->importer_offset_minutes);
+      }
     }
     thumbs = std::move(stage.thumbs);
   } else {
