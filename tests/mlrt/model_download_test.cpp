@@ -198,9 +198,9 @@ TEST_F(ModelDownload, RedirectsAreFollowedOnlyToHttpOrHttps) {
 
 TEST_F(ModelDownload, CancellingAStalledFetchStopsItWithoutAFailedMessageAndKeepsInstalledFiles) {
   server.route("/m/b.onnx", Serve::Stall, bodies["b.onnx"]);
+  // Once the stalled fetch has begun, which is after the first file is in place.
   std::thread canceller([&] {
-    while (!std::filesystem::exists(set.dir / "a.onnx")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (requests_for("/m/b.onnx") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel = true;
   });
   auto outcome = download();

@@ -81,12 +81,17 @@ TEST_F(MlJobRunner, AnotherComputersLeaseEndsTheCallAtOnceWithoutAnError) {
 
 TEST_F(MlJobRunner, ACancelWhileTheInterfaceIsBusyEndsTheWaitWithoutTakingTheLease) {
   background_busy_report(*state->background_activity(), true);
+  // A cancel reaches only a job that has started, so it is asked for until the call ends.
+  std::atomic<bool> ended = false;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    state->cancel_flag_raise(JobKind::FaceScan);
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      state->cancel_flag_raise(JobKind::FaceScan);
+    }
   });
   std::atomic<int> runs = 0;
   EXPECT_EQ(run(CountingPass{&runs, 7, lease_file()}), Outcome(0u));
+  ended = true;
   canceller.join();
   EXPECT_EQ(runs, 0);
   EXPECT_FALSE(fs::exists(lease_file()));

@@ -228,10 +228,12 @@ TEST_F(StartupWire, CrashReportingSwitchedOnUploadsOncePerPass) {
   testing::WireProgram program(computer.state());
   EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}}));
   EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}}));
-  for (int i = 0; i < 300 && std::filesystem::exists(pending / "0000000001-1-0.json"); ++i) {
+  // The pass runs on its own thread: until the report is gone and the pass has ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((std::filesystem::exists(pending / "0000000001-1-0.json") || program.state->crash_upload_running().load()) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  while (program.state->crash_upload_running().load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(std::filesystem::exists(pending / "0000000001-1-0.json"));
   EXPECT_EQ(received.load(), 1);
   EXPECT_TRUE(app_config_read(computer.config_file()).crash_reporting_opt_in);

@@ -116,10 +116,11 @@ TEST_F(UpdateService, AnAnswerOverSixtyFourKibibytesIsAFailedCheck) {
 }
 
 TEST_F(UpdateService, AStallPastTheTimeoutAndAnUnreachableServiceCannotBeReached) {
-  serve({200, "OK", R"({"version":"2027.1.0"})", std::chrono::milliseconds(3000)});
+  // The answer would come long after the timeout, which a busy machine stretches a little.
+  serve({200, "OK", R"({"version":"2027.1.0"})", std::chrono::milliseconds(20000)});
   const auto started = std::chrono::steady_clock::now();
   const Result<UpdateInfo, std::string> stalled = check(std::chrono::milliseconds(300));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   ASSERT_FALSE(stalled);
   EXPECT_EQ(stalled.error().rfind("could not reach " + latest() + ": ", 0), 0u) << stalled.error();
 

@@ -161,8 +161,10 @@ TEST_F(ServerSecurityTest, AConnectionEndedByAFailureIsLogged) {
     }
     ::close(raw);
   }
+  // Each connection logs its end on the server's threads, after the client has seen it close.
   std::vector<std::string> lines;
-  for (int i = 0; i < 200 && CapturedLog::count(lines, "a connection ended on a transport error") == 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (CapturedLog::count(lines, "a connection ended") < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (std::string& line : CapturedLog::instance().take()) lines.push_back(std::move(line));
   }

@@ -110,8 +110,10 @@ void WsClient::send(const std::string& text) {
 }
 
 WsFrame WsClient::read() {
-  // A frame that never comes fails the test instead of stalling it.
-  constexpr auto kReadLimit = std::chrono::seconds(30);
+  // A frame that never comes fails the test instead of stalling it. One frame can stand for a
+  // long step (a large HEIF decoded on a machine busy with other tests took over 30 s), so the
+  // limit only has to stay below the test's own time-out.
+  constexpr auto kReadLimit = std::chrono::seconds(120);
   boost::beast::flat_buffer buffer;
   std::optional<boost::system::error_code> read;
   socket_.async_read(buffer, [&read](boost::system::error_code error, std::size_t) { read = error; });
@@ -121,7 +123,7 @@ WsFrame WsClient::read() {
     socket_.next_layer().cancel();
     io_.restart();
     io_.run();
-    throw std::runtime_error("the program sent no frame within 30 seconds");
+    throw std::runtime_error("the program sent no frame within 120 seconds");
   }
   if (*read) throw boost::system::system_error(*read);
   return WsFrame{socket_.got_text(), boost::beast::buffers_to_string(buffer.data())};
@@ -137,7 +139,12 @@ std::vector<Json> WsClient::read_until(const std::function<bool(const Json&)>& u
   }
 }
 
-void WsClient::close() { socket_.close(websocket::close_code::normal); }
+void WsClient::close() {
+  // Also called from destructors, after a failed read may have left the stream unusable: an
+  // error here must not end the process and hide the failure that came first.
+  boost::system::error_code ignored;
+  socket_.close(websocket::close_code::normal, ignored);
+}
 
 std::string page_origin(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 

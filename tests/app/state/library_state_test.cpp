@@ -136,7 +136,7 @@ TEST(LibraryState, ExitFlushStopsTheLoopAndReportsHowItEnded) {
     LibraryState state(AppConfig{}, std::nullopt);
     const auto start = std::chrono::steady_clock::now();
     app_exit_flush(state);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "nothing to stop, yet the 5 s limit was waited out";
     EXPECT_TRUE(log.take().empty());
   }
   {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/video/ffmpeg_run.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/real_fixtures.h"
 
@@ -72,6 +73,31 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
   ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(event))
       << (std::holds_alternative<import_events::FileFailed>(event) ? std::get<import_events::FileFailed>(event).error : "");
   EXPECT_EQ(texts("SELECT mime_type FROM assets"), std::vector<std::string>{"image/heic"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+}
+
+// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
+void make_clip(const fs::path& out, const std::string& container, std::vector<std::string> extra = {}) {
+  const auto ffmpeg = ffmpeg_locate();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
+                                   "-c:v", "mpeg4", "-f", container};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(out.string());
+  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
+  ASSERT_TRUE(made && made->exit_code == 0);
+}
+
+TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
+  make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.mkv", "x/clip.mkv")));
+  EXPECT_EQ(texts("SELECT kind || ' ' || capture_time FROM assets"), std::vector<std::string>{"video 1626258030000"});
+}
+
+TEST_F(ImportPipeline, AVideoSavedUnderAPictureNameImportsAsAVideo) {
+  make_clip(dir_ / "clip.jpg", "mp4");
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.jpg", "x/clip.jpg")));
+  EXPECT_EQ(texts("SELECT kind || ' ' || width || 'x' || height FROM assets"), std::vector<std::string>{"video 64x48"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 

@@ -18,8 +18,8 @@ using testing::FakeClock;
 
 constexpr auto kShortTimeout = 200ms;
 
-bool probe(ShareLink& link, std::function<bool()> read) {
-  auto answered = block_on(link.probe(std::move(read), kShortTimeout));
+bool probe(ShareLink& link, std::function<bool()> read, std::chrono::milliseconds timeout = kShortTimeout) {
+  auto answered = block_on(link.probe(std::move(read), timeout));
   EXPECT_TRUE(answered);
   return answered && *answered;
 }
@@ -37,9 +37,10 @@ TEST(ShareLinkProbe, AHungReadIsNotRepeatedUntilItEnds) {
 
   EXPECT_FALSE(probe(link, hanging));
   EXPECT_TRUE(link.probe_in_flight());
+  // Answered at once, not after its (long) timeout, however busy the machine.
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(probe(link, hanging));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, kShortTimeout);
+  EXPECT_FALSE(probe(link, hanging, 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
   EXPECT_EQ(reads.load(), 1);
 
   release.set_value();

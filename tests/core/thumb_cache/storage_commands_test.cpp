@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -69,8 +70,10 @@ TEST_F(StorageCommands, LoweringTheCapacityOfANetworkCacheDeletesTheLeastRecentl
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "x";
     std::filesystem::resize_file(path, 600'000'000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // Used a minute apart, whatever the file system's time stamp resolution.
+  const auto old = dir_ / "cache" / "thumbnails" / "old.webp";
+  std::filesystem::last_write_time(old, std::filesystem::last_write_time(old) - std::chrono::minutes(1));
   auto network = store(true);
   EXPECT_EQ(block_on(network->status()).value().used_bytes, 1'200'000'000u);
   auto status = block_on(thumb_storage_capacity_change(network, 1'000'000'000, saver())).value();
