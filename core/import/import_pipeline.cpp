@@ -252,9 +252,11 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       facts_input.known_width = stage.frame->image.width;
       facts_input.known_height = stage.frame->image.height;
       facts_input.known_duration_ms = stage.frame->duration_ms;
-      // Cameras that wrote AVI files give their own wall-clock time, without an offset.
+      // Cameras that wrote AVI files give their own wall-clock time, without an offset. A time
+      // at or before 1970 is a clock that was never set, as in a movie header.
       if (stage.frame->creation_time) {
         container_created_ms = iso8601_utc_ms(*stage.frame->creation_time, env->importer_offset_minutes);
+        if (container_created_ms && *container_created_ms <= 0) container_created_ms.reset();
       }
     }
     thumbs = std::move(stage.thumbs);

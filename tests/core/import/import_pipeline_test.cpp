@@ -93,6 +93,10 @@ TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
   make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
   ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.mkv", "x/clip.mkv")));
   EXPECT_EQ(texts("SELECT kind || ' ' || capture_time FROM assets"), std::vector<std::string>{"video 1626258030000"});
+  // A clock never set gives the epoch, which dates nothing: the file's time serves.
+  make_clip(dir_ / "unset.mkv", "matroska", {"-metadata", "creation_time=1970-01-01T00:00:00Z", "-t", "0.4"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "unset.mkv", "x/unset.mkv")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE original_path = 'x/unset.mkv' AND capture_time > 1600000000000"), 1);
 }
 
 TEST_F(ImportPipeline, AnAviFromACameraIsDatedByItsWallClockAtTheImportersOffset) {
