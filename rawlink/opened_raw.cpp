@@ -8,6 +8,11 @@
 
 namespace quillory::rawlink {
 
+// The raw image is cleared where LibRaw 0.20's unpack allocates it (with plain malloc, then a seek
+// to the image data before the decoder runs); another version needs that checked again.
+static_assert(LIBRAW_MAJOR_VERSION == 0 && LIBRAW_MINOR_VERSION == 20,
+              "check clear_new_raw_image against this LibRaw");
+
 class OpenedRaw::Processor : public LibRaw {
  public:
   Processor() : LibRaw(0) {
@@ -29,8 +34,10 @@ class OpenedRaw::Processor : public LibRaw {
   // clears it.
   void clear_new_raw_image() {
     void* image = imgdata.rawdata.raw_alloc;
-    if (image == nullptr || image == cleared_ || (imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW))
+    if (image == nullptr || image == cleared_ ||
+        (imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW) != 0) {
       return;
+    }
     libraw_decoder_info_t decoder{};
     // A decoder that allocates its own image has filled it by the time it is attached.
     if (get_decoder_info(&decoder) != LIBRAW_SUCCESS ||

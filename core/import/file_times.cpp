@@ -4,6 +4,7 @@
 
 #include "core/exif/exif_data.h"
 #include "core/import/file_head.h"
+#include "core/import/movie_capture.h"
 
 namespace quillory {
 namespace {
@@ -16,6 +17,14 @@ std::optional<std::int64_t> exif_capture_ms(const std::filesystem::path& path) {
   const auto exif = exif_parse(*head);
   if (!exif.capture_time) return std::nullopt;
   return exif.capture_time->local_ms;
+}
+
+// A movie's own date, as the import dates the video: movies carry no EXIF, and their file times
+// tell only when they were copied.
+std::optional<std::int64_t> movie_capture_ms(const std::filesystem::path& path) {
+  const auto movie = quicktime_read_file(path);
+  if (!movie) return std::nullopt;
+  return movie_capture(*movie).capture_ms;
 }
 
 std::optional<std::int64_t> birth_time_ms(const std::filesystem::path& path) {
@@ -42,6 +51,7 @@ std::optional<std::int64_t> file_mtime_ms(const std::filesystem::path& path) {
 
 std::optional<std::int64_t> capture_time_ms(const std::filesystem::path& path) {
   if (auto exif = exif_capture_ms(path)) return exif;
+  if (auto movie = movie_capture_ms(path)) return movie;
   if (auto mtime = file_mtime_ms(path)) return mtime;
   return birth_time_ms(path);
 }

@@ -15,7 +15,8 @@ std::optional<std::int64_t> stat_time_ms(const struct timespec& time);
 std::optional<std::int64_t> file_mtime_ms(const std::filesystem::path& path);
 
 // The EXIF capture time in the first MiB of the file (camera wall-clock time read as UTC), else
-// the modification time, else the creation (birth) time, else none.
+// a movie's own date (as the import pipeline reads it), else the modification time, else the
+// creation (birth) time, else none.
 std::optional<std::int64_t> capture_time_ms(const std::filesystem::path& path);
 
 }  // namespace quillory

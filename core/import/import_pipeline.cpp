@@ -66,15 +66,20 @@ std::int64_t wall_clock_ms() {
   return std::max<std::int64_t>(0, now.count());
 }
 
+// A video without a movie header (Matroska, WebM, AVI) is dated by the creation time ffmpeg
+// read from its container.
 std::optional<std::int64_t> capture_time_of(const ExifData& exif, const MovieCapture& movie,
-                                            const ImportCandidate& candidate, std::int32_t importer_offset) {
+                                            std::optional<std::int64_t> container_created_ms,
+                                            const ImportCandidate& candidate, std::optional<std::int64_t> source_mtime_ms,
+                                            std::int32_t importer_offset) {
   if (exif.capture_time) {
     const std::int64_t offset = exif.capture_time->offset_minutes.value_or(importer_offset);
     return exif.capture_time->local_ms - offset * 60'000;
   }
   if (movie.capture_ms) return movie.capture_ms;
+  if (container_created_ms) return container_created_ms;
   if (candidate.capture_hint_ms) return candidate.capture_hint_ms;
-  return file_mtime_ms(candidate.source_path);
+  return source_mtime_ms;
 }
 
 std::optional<std::uint64_t> size_on_disk(const std::filesystem::path& path) {
@@ -218,7 +223,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   }
   const Uuid asset_id = Uuid::new_v4();
   const std::int64_t imported_at = wall_clock_ms();
-  const auto capture_time = capture_time_of(exif, movie_facts, candidate, env->importer_offset_minutes);
+  // Read before the file is placed: a move takes the source away.
+  const auto source_mtime_ms = file_mtime_ms(candidate.source_path);
 
   auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
   if (auto earlier = earlier_copy(candidate.placement, library->root, candidate.source_path, hash)) {
@@ -234,6 +240,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   facts_input.format = *format;
   facts_input.exif = &exif;
   std::vector<ThumbRow> thumbs;
+  std::optional<std::int64_t> container_created_ms;
   if (is_video) {
     auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
     // Neither a movie header nor a frame: whatever the name says, this is no video.
@@ -245,6 +252,12 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       facts_input.known_width = stage.frame->image.width;
       facts_input.known_height = stage.frame->image.height;
       facts_input.known_duration_ms = stage.frame->duration_ms;
+      // Cameras that wrote AVI files give their own wall-clock time, without an offset. A time
+      // at or before 1970 is a clock that was never set, as in a movie header.
+      if (stage.frame->creation_time) {
+        container_created_ms = iso8601_utc_ms(*stage.frame->creation_time, env->importer_offset_minutes);
+        if (container_created_ms && *container_created_ms <= 0) container_created_ms.reset();
+      }
     }
     thumbs = std::move(stage.thumbs);
   } else {
@@ -263,6 +276,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   facts_input.mime_type = mime;
   facts_input.file_name = filename;
   const MediaFacts facts = media_facts(facts_input);
+  const auto capture_time = capture_time_of(exif, movie_facts, container_created_ms, candidate, source_mtime_ms,
+                                            env->importer_offset_minutes);
 
   ImportedAssetFacts rows;
   rows.id = asset_id;

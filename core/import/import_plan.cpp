@@ -129,13 +129,22 @@ std::pair<CalendarDate, CalendarDate> group_date_range(const std::vector<std::fi
   return {utc_date_of_ms(first), utc_date_of_ms(last)};
 }
 
+// A name that is not valid Unicode is called "Untitled", with its extension when that is valid:
+// without one a video placed in the library is no longer recognised as a video there.
+std::string readable_name(const std::string& own) {
+  if (utf8_valid(own)) return own;
+  const NameParts parts = split_name(own);
+  if (!parts.extension.empty() && utf8_valid(parts.extension)) return "Untitled." + std::string(parts.extension);
+  return "Untitled";
+}
+
 PlanGroup plan_group_finish(const std::filesystem::path& library_root, PlanGroup group,
                             const std::vector<std::filesystem::path>& files) {
   const std::filesystem::path folder = library_path_resolve(library_root, group.dest_folder);
   auto taken = taken_names(folder);
   for (const auto& source : files) {
     const std::string own = source.filename().native();
-    std::string name = import_name_sanitize(utf8_valid(own) ? std::string_view(own) : std::string_view("Untitled"));
+    std::string name = import_name_sanitize(readable_name(own));
     name = name_with_collision_suffix(name, 0);
     const bool already_there = folder / name == source || looks_like_earlier_copy(folder / name, source);
     if (!already_there && taken.contains(unicode_lower(name))) {

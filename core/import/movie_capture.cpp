@@ -35,7 +35,7 @@ std::optional<double> signed_degrees(std::string_view& text) {
 
 }  // namespace
 
-std::optional<std::int64_t> iso8601_utc_ms(std::string_view text) {
+std::optional<std::int64_t> iso8601_utc_ms(std::string_view text, std::optional<std::int32_t> offset_when_none) {
   const auto year = digits(text, 0, 4);
   const auto month = digits(text, 5, 2);
   const auto day = digits(text, 8, 2);
@@ -56,6 +56,8 @@ std::optional<std::int64_t> iso8601_utc_ms(std::string_view text) {
   const std::string_view zone = text.substr(at);
   if (zone == "Z") {
     offset_minutes = 0;
+  } else if (zone.empty() && offset_when_none) {
+    offset_minutes = *offset_when_none;
   } else if (zone.size() >= 5 && (zone[0] == '+' || zone[0] == '-')) {
     const auto hours = digits(zone, 1, 2);
     const bool colon = zone[3] == ':';

@@ -20,6 +20,9 @@ struct MovieCapture {
 MovieCapture movie_capture(const QuickTimeInfo& movie);
 
 // "2023-09-22T18:34:05+0200" (also "+02:00", "Z", fractions of a second) as Unix milliseconds.
-std::optional<std::int64_t> iso8601_utc_ms(std::string_view text);
+// A time without its offset is placed by offset_when_none (minutes east of UTC) when given, as
+// an EXIF time without offset is; else it gives none.
+std::optional<std::int64_t> iso8601_utc_ms(std::string_view text,
+                                           std::optional<std::int32_t> offset_when_none = std::nullopt);
 
 }  // namespace quillory

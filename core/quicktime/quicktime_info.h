@@ -19,7 +19,8 @@ struct QuickTimeInfo {
   std::optional<std::uint32_t> height;  // rotation applied
   std::optional<std::int64_t> created_ms;  // the movie header's creation time, Unix ms; absent when unset
   std::map<std::string, std::string> metadata;
-  // The ISO 6709 position of the user-data item "©xyz", as phones other than Apple's write it.
+  // The ISO 6709 position of the user-data item "©xyz", as phones other than Apple's write it,
+  // else that of the 3GPP location box "loci" in the same form.
   std::optional<std::string> user_data_location;
 };
 

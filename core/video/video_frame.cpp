@@ -75,6 +75,20 @@ std::optional<std::uint64_t> report_duration_ms(std::string_view report) {
   return std::nullopt;
 }
 
+std::optional<std::string> report_creation_time(std::string_view report) {
+  constexpr std::string_view kKey = "creation_time";
+  for (std::string_view line : report_lines(report)) {
+    line = skip_leading_space(line);
+    if (line.starts_with("Output #")) break;
+    if (!line.starts_with(kKey)) continue;
+    const std::string_view rest = skip_leading_space(line.substr(kKey.size()));
+    if (!rest.starts_with(':')) continue;
+    const std::string_view value = trim(rest.substr(1));
+    if (!value.empty()) return std::string(value);
+  }
+  return std::nullopt;
+}
+
 Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
                                                     const std::filesystem::path& video) {
   const ChildCommand command{ffmpeg,
@@ -92,7 +106,7 @@ Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path&
                                           run->stdout_bytes.size());
   CodecResult image = decode_png(png, kReaderAllocationLimit);
   if (!image) return make_unexpected("ffmpeg frame for " + shown + " unreadable: " + image.error());
-  return VideoFrame{report_duration_ms(report), std::move(*image)};
+  return VideoFrame{report_duration_ms(report), std::move(*image), report_creation_time(report)};
 }
 
 }  // namespace quillory

@@ -14,6 +14,9 @@ namespace quillory {
 struct VideoFrame {
   std::optional<std::uint64_t> duration_ms;
   DecodedImage image;  // the first frame, 8-bit RGBA
+  // The container's creation time as ffmpeg reports it ("2021-07-14T10:20:30.000000Z"): the one
+  // date of Matroska and WebM files, which have no movie header.
+  std::optional<std::string> creation_time;
 };
 
 // Runs the given ffmpeg (never one looked up again) for one PNG frame, within 30 s. Blocking.
@@ -22,6 +25,10 @@ Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path&
 
 // The duration of the first "Duration: " line of ffmpeg's report, when that line gives one.
 std::optional<std::uint64_t> report_duration_ms(std::string_view report);
+
+// The value of the first "creation_time" line of what ffmpeg read (its report on the output
+// after "Output #" does not count); none when there is no such line.
+std::optional<std::string> report_creation_time(std::string_view report);
 
 // Milliseconds from the digits after a duration's decimal point: "5" 500, "45" 450, "123456" 123.
 std::optional<std::uint64_t> duration_fraction_ms(std::string_view digits);

@@ -65,6 +65,8 @@ TEST(Probe, EachRecogniserAnswersItsFormats) {
   const ByteVec tiff_le = with_prefix({'I', 'I', 0x2A, 0x00}, 16);
   const ByteVec png = with_prefix({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, 16);
   const ByteVec jpeg = with_prefix({0xFF, 0xD8, 0xFF}, 16);
+  ByteVec transport_stream(188 * 3, 0xFF);
+  for (std::size_t at = 0; at < transport_stream.size(); at += 188) transport_stream[at] = 0x47;
   const ByteVec avif_mif1 = bytes_of(
       "\0\0\0\x18"
       "ftypmif1xxxx"sv);
@@ -105,6 +107,17 @@ TEST(Probe, EachRecogniserAnswersItsFormats) {
        "x", SourceFormat::Heic},
       {video, ByteVec{}, "clip.MP4", SourceFormat::Video},
       {video, ByteVec{}, "clip.mp3", std::nullopt},
+      // By content: video brands, Matroska, AVI and transport streams; not pictures, RAW or audio.
+      {video, bytes_of("\0\0\0\x18" "ftypmp42"sv), "x", SourceFormat::Video},
+      {video, bytes_of("\0\0\0\x14" "ftypqt  "sv), "x", SourceFormat::Video},
+      {video, bytes_of("\0\0\0\x18" "ftypcrx "sv), "x", std::nullopt},
+      {video, bytes_of("\0\0\0\x18" "ftypM4A "sv), "x", std::nullopt},
+      {video, avif_mif1, "x", std::nullopt},
+      {video, ByteVec{0x1A, 0x45, 0xDF, 0xA3, 0x01}, "x", SourceFormat::Video},
+      {video, bytes_of("RIFF\x10\0\0\0AVI LIST"sv), "x", SourceFormat::Video},
+      {video, bytes_of("RIFF\x10\0\0\0WAVEfmt "sv), "x", std::nullopt},
+      {video, transport_stream, "x", SourceFormat::Video},
+      {video, ByteVec(transport_stream.begin(), transport_stream.begin() + 300), "x", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.decoder.probe(c.bytes, c.path), c.expected)
@@ -127,6 +140,8 @@ TEST(Registry, FirstRecogniserInOrderDecides) {
   const ByteVec tiff_le = with_prefix({'I', 'I', 0x2A, 0x00}, 16);
   const MediaDecoder* raw = choose_decoder(list, tiff_le, "IMG_0001.DNG");
   EXPECT_TRUE(raw == nullptr || raw->debug_name() == "RawDecoder");
+  const ByteVec movie = bytes_of("\0\0\0\x18" "ftypisom\0\0\2\0isomiso2avc1mp41"sv);
+  EXPECT_EQ(choose_decoder(list, movie, "saved-as.jpg")->debug_name(), "VideoProbeDecoder");
 }
 
 TEST(Registry, RefusalsCarryTheirTexts) {

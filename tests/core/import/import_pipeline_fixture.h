@@ -14,9 +14,10 @@ namespace quillory::testing {
 
 class ImportPipelineTest : public OpenLibraryTest {
  protected:
-  ImportEvent run(const std::filesystem::path& source, const std::string& rel) {
+  ImportEvent run(const std::filesystem::path& source, const std::string& rel, std::int32_t importer_offset_minutes = 0) {
     auto env = std::make_shared<ImportEnv>();
     env->decoders = std::make_shared<const DecoderList>(default_decoders());
+    env->importer_offset_minutes = importer_offset_minutes;
     ImportCandidate candidate;
     candidate.placement = placements::Copy{rel};
     candidate.source_path = source;

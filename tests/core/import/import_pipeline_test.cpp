@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/video/ffmpeg_run.h"
+#include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/real_fixtures.h"
 
@@ -72,6 +74,57 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
   ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(event))
       << (std::holds_alternative<import_events::FileFailed>(event) ? std::get<import_events::FileFailed>(event).error : "");
   EXPECT_EQ(texts("SELECT mime_type FROM assets"), std::vector<std::string>{"image/heic"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+}
+
+// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
+void make_clip(const fs::path& out, const std::string& container, std::vector<std::string> extra = {}) {
+  const auto ffmpeg = ffmpeg_locate();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
+                                   "-c:v", "mpeg4", "-f", container};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(out.string());
+  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
+  ASSERT_TRUE(made && made->exit_code == 0);
+}
+
+TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
+  make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.mkv", "x/clip.mkv")));
+  EXPECT_EQ(texts("SELECT kind || ' ' || capture_time FROM assets"), std::vector<std::string>{"video 1626258030000"});
+  // A clock never set gives the epoch, which dates nothing: the file's time serves.
+  make_clip(dir_ / "unset.mkv", "matroska", {"-metadata", "creation_time=1970-01-01T00:00:00Z", "-t", "0.4"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "unset.mkv", "x/unset.mkv")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE original_path = 'x/unset.mkv' AND capture_time > 1600000000000"), 1);
+}
+
+TEST_F(ImportPipeline, AnAviFromACameraIsDatedByItsWallClockAtTheImportersOffset) {
+  make_clip(dir_ / "made.avi", "avi");
+  // Compact cameras write their clock into an IDIT chunk of the header list.
+  std::string avi = platform::read_file(dir_ / "made.avi").value();
+  ASSERT_EQ(avi.substr(12, 4) + avi.substr(20, 4), "LISThdrl");
+  const std::string text("WED JUL 14 10:20:30 2021\n\0", 26);
+  const auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const auto read_le32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(avi[at])) | std::uint32_t(std::uint8_t(avi[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(avi[at + 2])) << 16 | std::uint32_t(std::uint8_t(avi[at + 3])) << 24;
+  };
+  const std::string chunk = "IDIT" + le32(static_cast<std::uint32_t>(text.size())) + text;
+  const std::uint32_t list = read_le32(16);
+  avi.insert(20 + list, chunk);
+  avi.replace(16, 4, le32(list + static_cast<std::uint32_t>(chunk.size())));
+  avi.replace(4, 4, le32(read_le32(4) + static_cast<std::uint32_t>(chunk.size())));
+  testing::write_file(dir_ / "MVI_0001.AVI", avi);
+
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "MVI_0001.AVI", "x/MVI_0001.AVI", 120)));
+  EXPECT_EQ(texts("SELECT capture_time FROM assets"), std::vector<std::string>{"1626250830000"}) << "08:20:30 UTC";
+}
+
+TEST_F(ImportPipeline, AVideoSavedUnderAPictureNameImportsAsAVideo) {
+  make_clip(dir_ / "clip.jpg", "mp4");
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.jpg", "x/clip.jpg")));
+  EXPECT_EQ(texts("SELECT kind || ' ' || width || 'x' || height FROM assets"), std::vector<std::string>{"video 64x48"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 

@@ -86,13 +86,16 @@ TEST(ImportPlan, NamesAvoidWhatTheDestinationHoldsIgnoringCase) {
   file_at(tmp / "lib" / "2024" / "2024-05" / "PHOTO.jpg");
   const auto a = file_at(tmp / "a" / "photo.JPG", may);
   const auto b = file_at(tmp / "b" / "photo.JPG", may);
-  const auto bad = file_at(tmp / "c" / "bad\xFF.jpg", may);
-  const auto plan = plan_of(tmp / "lib", {a, b, bad});
+  // A name that is not valid Unicode keeps only its extension, when that is valid.
+  const auto bad = file_at(tmp / "c" / "bad\xFF.mp4", may);
+  const auto bad_extension = file_at(tmp / "d" / "clip.\xFF", may);
+  const auto plan = plan_of(tmp / "lib", {a, b, bad, bad_extension});
   ASSERT_EQ(plan.size(), 1u);
-  ASSERT_EQ(plan[0].files.size(), 3u);
+  ASSERT_EQ(plan[0].files.size(), 4u);
   EXPECT_EQ(plan[0].files[0].dest_name, "photo (2).JPG");
   EXPECT_EQ(plan[0].files[1].dest_name, "photo (3).JPG");
-  EXPECT_EQ(plan[0].files[2].dest_name, "Untitled");
+  EXPECT_EQ(plan[0].files[2].dest_name, "Untitled.mp4");
+  EXPECT_EQ(plan[0].files[3].dest_name, "Untitled");
 }
 
 TEST(ImportPlan, AFileAlreadyWhereThePlanPutsItKeepsItsName) {

@@ -18,6 +18,9 @@ TEST(MovieCapture, CreationDatesCountOnlyWithTheirOffset) {
       {"", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(iso8601_utc_ms(text), expected) << text;
+  // As ffmpeg gives an AVI camera's date: its wall-clock time, placed by the importer's offset.
+  EXPECT_EQ(iso8601_utc_ms("2023-09-22 18:34:05", 120), k2023_09_22_16_34_05);
+  EXPECT_EQ(iso8601_utc_ms("2023-09-22T16:34:05Z", 120), k2023_09_22_16_34_05);
 }
 
 TEST(MovieCapture, TheCameraDateWinsOverTheHeaderAndThePlaceIsReadFromIso6709) {

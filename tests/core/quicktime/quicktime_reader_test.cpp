@@ -251,6 +251,25 @@ TEST(QuickTimeMovie, UserDataPositionAsAndroidPhonesWriteIt) {
   EXPECT_FALSE(read(box("\xA9xyz", Bytes{0})));
 }
 
+TEST(QuickTimeMovie, ThreeGppLocationBoxInTheSameForm) {
+  // Sydney as ffmpeg writes it: longitude first, then latitude, in 16.16 fixed point.
+  const Bytes position = {0x00, 0x97, 0x35, 0x94, 0xFF, 0xDE, 0x21, 0x97, 0, 0, 0, 0, 'e', 'a', 'r', 't', 'h', 0, 0};
+  const auto loci = [&](const Bytes& name) {
+    Bytes p = {0, 0, 0, 0, 0x15, 0xC7};
+    p.insert(p.end(), name.begin(), name.end());
+    p.push_back(0);  // role
+    p.insert(p.end(), position.begin(), position.end());
+    return box("loci", p);
+  };
+  const auto read = [](const Bytes& udta_children) {
+    return quicktime_read_movie_info(payload_of(box("moov", box("udta", udta_children)))).user_data_location;
+  };
+  EXPECT_EQ(read(loci({0})), "-33.868790+151.209290/");
+  EXPECT_EQ(read(loci({'H', 'o', 'm', 'e', 0})), "-33.868790+151.209290/");
+  EXPECT_EQ(read(loci({0xFE, 0xFF, 0, 'H', 0, 0})), "-33.868790+151.209290/");
+  EXPECT_FALSE(read(box("loci", Bytes{0, 0, 0, 0, 0x15, 0xC7, 'H', 'o'}))) << "a name without its end";
+}
+
 TEST(QuickTimeHintsTest, CopiesRateModeAndIntentPresence) {
   QuickTimeInfo info;
   info.frame_rate = 59.94;

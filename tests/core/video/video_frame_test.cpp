@@ -42,6 +42,23 @@ TEST(ReportDuration, FractionDigitsScaleToMilliseconds) {
   EXPECT_EQ(duration_fraction_ms("4x"), std::nullopt);
 }
 
+TEST(ReportCreationTime, ReadsWhatFfmpegReadNotWhatItWrites) {
+  struct Case {
+    std::string report;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"Input #0, matroska,webm, from 'a.mkv':\n  Metadata:\n    creation_time   : 2021-07-14T10:20:30.000000Z\r\n",
+       "2021-07-14T10:20:30.000000Z"},
+      {"Input #0\n  Metadata:\n    encoder : x\nOutput #0, image2pipe:\n    creation_time   : 2021-07-14T10:20:30Z\n",
+       std::nullopt},
+      {"    creation_time_x : 2021\n    creation_time   :   \n    creation_time: 2020-01-02T03:04:05Z\n",
+       "2020-01-02T03:04:05Z"},
+      {"no metadata\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(report_creation_time(c.report), c.value) << c.report;
+}
+
 class VideoFrameExtract : public ::testing::Test {
  protected:
   void SetUp() override {
