@@ -22,6 +22,13 @@ using namespace std::chrono_literals;
 
 std::string file_text(const std::filesystem::path& path) { return platform::read_file(path).value_or(""); }
 
+// What was logged into the folder since `since`, in the day's file or, past midnight, the next.
+std::string logged_since(const std::filesystem::path& folder, std::chrono::system_clock::time_point since) {
+  const std::string first = log_file_name(since);
+  const std::string last = log_file_name(std::chrono::system_clock::now());
+  return file_text(folder / first) + (last == first ? std::string() : file_text(folder / last));
+}
+
 TEST(LogLine, HoldsUtcTimeLevelTargetMessageAndFieldsOnly) {
   using namespace std::chrono;
   const auto when = sys_days{2026y / December / 19} + 8h + 15min + 2s + 123456us;
@@ -57,8 +64,8 @@ TEST(LogWriter, WritesQueuedLinesInOrderIntoTodaysFile) {
 
 // The writer is never stopped, so a child waits for it to reach the file before leaving.
 void wait_for_line(const std::filesystem::path& folder, const std::string& text) {
-  const auto path = folder / log_file_name(std::chrono::system_clock::now());
-  for (int i = 0; i < 1000 && file_text(path).find(text) == std::string::npos; ++i) {
+  const auto logged = std::chrono::system_clock::now();
+  for (int i = 0; i < 1000 && logged_since(folder, logged).find(text) == std::string::npos; ++i) {
     std::this_thread::sleep_for(10ms);
   }
 }
@@ -82,16 +89,16 @@ TEST(LoggingUseFolder, TheLogFollowsTheCurrentLibraryAtTheDefaultLevel) {
   testing::TempDir temp;
   const auto a = temp / "a" / ".quillory" / "logs";
   const auto b = temp / "b" / ".quillory" / "logs";
+  const auto started = std::chrono::system_clock::now();
   EXPECT_EXIT(log_through_two_installs(a, b), ::testing::ExitedWithCode(0), "");
 
-  const auto today = log_file_name(std::chrono::system_clock::now());
-  const std::string first = file_text(a / today);
+  const std::string first = logged_since(a, started);
   EXPECT_EQ(first.find("before any library"), std::string::npos);
   EXPECT_EQ(first.find("hidden detail"), std::string::npos);
   EXPECT_NE(first.find("  INFO quillory::test: opened root=/photos\n"), std::string::npos) << first;
   EXPECT_NE(first.find("  WARN quillory::test: last line of a\n"), std::string::npos) << first;
   EXPECT_EQ(first.find("first line of b"), std::string::npos) << first;
-  const std::string second = file_text(b / today);
+  const std::string second = logged_since(b, started);
   EXPECT_NE(second.find("  WARN quillory::test: first line of b\n"), std::string::npos) << second;
 }
 
@@ -112,6 +119,7 @@ TEST(LoggingUseFolder, AFailedStartIsReportedOnceAndTriedAgainByTheNextInstall) 
   std::ofstream(temp / "file") << "x";
   const auto bad = temp / "file" / "logs";
   const auto good = temp / "good" / "logs";
+  const auto started = std::chrono::system_clock::now();
   EXPECT_EXIT(fail_twice_then_start(bad, good, temp / "stderr.txt"), ::testing::ExitedWithCode(0), "");
 
   const std::string errors = file_text(temp / "stderr.txt");
@@ -119,8 +127,7 @@ TEST(LoggingUseFolder, AFailedStartIsReportedOnceAndTriedAgainByTheNextInstall) 
   const auto first = errors.find(report);
   EXPECT_NE(first, std::string::npos) << errors;
   EXPECT_EQ(errors.find(report, first + 1), std::string::npos) << errors;
-  EXPECT_NE(file_text(good / log_file_name(std::chrono::system_clock::now())).find("started after all"),
-            std::string::npos);
+  EXPECT_NE(logged_since(good, started).find("started after all"), std::string::npos);
 }
 
 TEST(LoggingInit, FailsWhenTheFolderCannotBeCreated) {
