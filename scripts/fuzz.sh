@@ -67,6 +67,8 @@ mkdir -p "$build/artifacts" "$build/logs"
 # the resident limit of 4 GiB leaves room for what the sanitizer keeps between inputs, while a
 # single allocation past 2 GiB still counts as a fault.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=64"
+# An input counts as a hang after 30 s: all targets share the machine's cores, and one decode at
+# the image bound takes several seconds under the sanitizer even with a core to itself.
 pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
@@ -74,7 +76,7 @@ for target in "${targets[@]}"; do
   program="$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)"
   seed "$target" "$program" "$corpus"
   echo "fuzz: $target for ${seconds} s from $(find "$corpus" -type f | wc -l) seeds"
-  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -print_final_stats=1 \
+  "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -malloc_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" "$corpus" >"$build/logs/$target.log" 2>&1 &
   pids+=("$!")
 done
