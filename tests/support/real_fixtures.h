@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory::testing {
 
@@ -15,6 +16,15 @@ std::filesystem::path real_fixtures_dir();
 
 // Why the real fixtures cannot be read (the folder or its manifest is missing), or nothing.
 std::optional<std::string> real_fixtures_missing();
+
+// One file's row of the manifest's tables: its name and its last column, what the file shows.
+struct ManifestRow {
+  std::string file;
+  std::string description;
+};
+
+// The file rows of the manifest, in its order.
+std::vector<ManifestRow> real_manifest_rows();
 
 // Whether this run is a CI run, which must have every fixture.
 bool ci_run();

@@ -22,21 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ManifestRow {
-  std::string file;
-  std::string facts;  // the last column
-};
-
-std::vector<ManifestRow> manifest_rows(const fs::path& manifest) {
-  std::ifstream in(manifest);
-  std::vector<ManifestRow> rows;
-  const std::regex row(R"(^\| `([^`]+)` \|.*\| ([^|]*) \|\s*$)");
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, row)) rows.push_back({m[1], m[2]});
-  }
-  return rows;
-}
+using testing::ManifestRow;
 
 std::vector<std::uint8_t> read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,13 +50,13 @@ void check_photo(const ManifestRow& row, const ExifData& data) {
     return;
   }
   std::smatch m;
-  if (std::regex_search(row.facts, m, std::regex(R"(Orientation (\d+))"))) {
+  if (std::regex_search(row.description, m, std::regex(R"(Orientation (\d+))"))) {
     EXPECT_EQ(data.orientation, std::stoul(m[1]));
   } else {
     EXPECT_FALSE(data.orientation);
   }
 
-  if (std::regex_search(row.facts, m,
+  if (std::regex_search(row.description, m,
                         std::regex(R"((?:ExifIFD|IFD0):DateTimeOriginal (\d+):(\d+):(\d+) (\d+):(\d+):(\d+))"
                                    R"((?: OffsetTimeOriginal ([+-])(\d\d):(\d\d)| \(no offset\)))"))) {
     std::tm civil{};
@@ -90,7 +76,7 @@ void check_photo(const ManifestRow& row, const ExifData& data) {
     }
   }
 
-  if (std::regex_search(row.facts, m, std::regex(R"(GPS (-?\d+\.\d+),(-?\d+\.\d+))"))) {
+  if (std::regex_search(row.description, m, std::regex(R"(GPS (-?\d+\.\d+),(-?\d+\.\d+))"))) {
     ASSERT_TRUE(data.latitude && data.longitude);
     EXPECT_NEAR(*data.latitude, std::stod(m[1]), 6e-6);
     EXPECT_NEAR(*data.longitude, std::stod(m[2]), 6e-6);
@@ -104,10 +90,10 @@ void check_video(const ManifestRow& row, const std::optional<QuickTimeInfo>& inf
   SCOPED_TRACE(row.file);
   ASSERT_TRUE(info);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(row.facts, m, std::regex(R"(ffprobe \S+ (\d+)x(\d+) ([\d.]+) fps ([\d.]+) s)")));
+  ASSERT_TRUE(std::regex_search(row.description, m, std::regex(R"(ffprobe \S+ (\d+)x(\d+) ([\d.]+) fps ([\d.]+) s)")));
   std::uint32_t width = std::stoul(m[1]);
   std::uint32_t height = std::stoul(m[2]);
-  if (std::regex_search(row.facts, std::regex(R"(Rotation (90|270))"))) std::swap(width, height);
+  if (std::regex_search(row.description, std::regex(R"(Rotation (90|270))"))) std::swap(width, height);
   EXPECT_EQ(info->width, width);
   EXPECT_EQ(info->height, height);
   ASSERT_TRUE(info->frame_rate);
@@ -116,7 +102,7 @@ void check_video(const ManifestRow& row, const std::optional<QuickTimeInfo>& inf
   EXPECT_NEAR(static_cast<double>(*info->duration_ms), std::stod(m[4]) * 1000, 6);
 
   const auto created = info->metadata.find("com.apple.quicktime.creationdate");
-  if (std::regex_search(row.facts, m,
+  if (std::regex_search(row.description, m,
                         std::regex(R"(QuickTime CreationDate (\d+):(\d+):(\d+) (\S+)([+-]\d\d):(\d\d))"))) {
     ASSERT_NE(created, info->metadata.end());
     EXPECT_EQ(created->second, m[1].str() + "-" + m[2].str() + "-" + m[3].str() + "T" + m[4].str() +
@@ -126,7 +112,7 @@ void check_video(const ManifestRow& row, const std::optional<QuickTimeInfo>& inf
   }
 
   const auto location = info->metadata.find("com.apple.quicktime.location.ISO6709");
-  if (std::regex_search(row.facts, m, std::regex(R"(GPS (-?\d+\.\d+),(-?\d+\.\d+))"))) {
+  if (std::regex_search(row.description, m, std::regex(R"(GPS (-?\d+\.\d+),(-?\d+\.\d+))"))) {
     ASSERT_NE(location, info->metadata.end());
     std::smatch iso;
     ASSERT_TRUE(std::regex_search(location->second, iso, std::regex(R"(^([+-][\d.]+)([+-][\d.]+))")));
@@ -145,7 +131,7 @@ TEST(RealFixtures, OrientationCaptureTimeAndPositionFileByFile) {
   const std::set<std::string> movie_containers = {".mov", ".mp4", ".3gp"};
   int photos = 0;
   int videos = 0;
-  for (const auto& row : manifest_rows(root / "MANIFEST.md")) {
+  for (const auto& row : testing::real_manifest_rows()) {
     const fs::path path = root / row.file;
     ASSERT_TRUE(fs::is_regular_file(path)) << row.file;
     // Every file goes through both readers, whatever it holds: neither may fail on it.
@@ -155,7 +141,7 @@ TEST(RealFixtures, OrientationCaptureTimeAndPositionFileByFile) {
     if (photo_containers.contains(ext)) {
       check_photo(row, data);
       ++photos;
-    } else if (movie_containers.contains(ext) && row.facts.find("ffprobe: ") == std::string::npos) {
+    } else if (movie_containers.contains(ext) && row.description.find("ffprobe: ") == std::string::npos) {
       check_video(row, movie);
       ++videos;
     }

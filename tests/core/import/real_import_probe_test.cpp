@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <regex>
+#include <string_view>
 
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/real_fixtures.h"
@@ -23,13 +23,14 @@ struct ManifestRow {
   std::string facts;  // after "Verified: "
 };
 
-std::vector<ManifestRow> manifest_rows(const fs::path& manifest) {
-  std::ifstream in(manifest);
+// The manifest's rows with facts checked by hand, split where those facts begin.
+std::vector<ManifestRow> manifest_rows() {
   std::vector<ManifestRow> rows;
-  const std::regex row(R"(^\| `([^`]+)` \|.*\| ([^|]*)Verified: ([^|]*)\|\s*$)");
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, row)) rows.push_back({m[1], m[2], m[3]});
+  constexpr std::string_view kVerified = "Verified: ";
+  for (testing::ManifestRow& row : testing::real_manifest_rows()) {
+    const std::size_t at = row.description.rfind(kVerified);
+    if (at == std::string::npos) continue;
+    rows.push_back({std::move(row.file), row.description.substr(0, at), row.description.substr(at + kVerified.size())});
   }
   return rows;
 }
@@ -180,7 +181,7 @@ TEST_F(RealImportProbe, EveryRealFileImportsWithItsFactsOrFailsCleanly) {
   testing::ScopedEnv bridge;
   bridge.set("QUILLORY_RAWLINK_PATH", std::string(QUILLORY_BUILD_DIR) + "/libquillory_rawlink.so");
   const fs::path dir = testing::real_fixtures_dir();
-  const auto rows = manifest_rows(dir / "MANIFEST.md");
+  const auto rows = manifest_rows();
   ASSERT_GT(rows.size(), 100u);
   for (const ManifestRow& row : rows) {
     SCOPED_TRACE(row.file + ": " + row.facts);
