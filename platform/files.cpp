@@ -148,13 +148,6 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
   return read_all(fd, path, max_bytes);
 }
 
-namespace {
-
-struct OpenedBelow {
-  OwnedFd fd;
-  std::filesystem::path real;
-};
-
 Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& folder, const std::filesystem::path& path) {
   OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
@@ -178,8 +171,6 @@ Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& fol
   }
   return OpenedBelow{std::move(fd), std::move(*opened)};
 }
-
-}  // namespace
 
 Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
                                              std::size_t max_bytes) {

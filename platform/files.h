@@ -13,6 +13,7 @@
 
 #include "core/base/io_error.h"
 #include "core/base/result.h"
+#include "platform/owned_fd.h"
 
 namespace quillory::platform {
 
@@ -31,6 +32,15 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
 // kind permission denied; a FIFO or device is not waited for (kind invalid argument).
 Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
                                              std::size_t max_bytes);
+// The checks of read_file_below, handing over the opened file for reading in parts (a large
+// original that must not be held in memory whole): its descriptor (non-blocking: reads of a
+// regular file never wait anyway) and its real path.
+struct OpenedBelow {
+  OwnedFd fd;
+  std::filesystem::path real;
+};
+Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& folder, const std::filesystem::path& path);
+
 // The same checks for a file that another program (a database engine) will open itself: its
 // real path, or the failure read_file_below would give.
 Result<std::filesystem::path, IoError> regular_file_below(const std::filesystem::path& folder,
