@@ -42,6 +42,7 @@ const PHOTOS = [
 ];
 const PLAYABLE_VIDEO = 'mp4-portrait-h264.mp4';
 const PROXY_VIDEO = '3gp-phone-h263.3gp';
+const HEVC_VIDEO = 'mp4-hevc-small.mp4';
 
 let browser;
 let program;
@@ -109,7 +110,7 @@ before(async () => {
   execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=6000x4000', '-frames:v', '1', '-q:v', '3', big]);
   const page = await openMain();
   await call(page, 'library_create', { path: join(program.home, 'Library') });
-  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO)];
+  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO), join(FIXTURES, HEVC_VIDEO)];
   await call(page, 'import_paths', { paths: files, importerOffsetMinutes: 0, onEvent: null });
   const listed = await call(page, 'library_assets_page', { cursor: null, limit: 50 });
   for (const row of listed.rows) {
@@ -260,6 +261,51 @@ describe('albums and the viewer', () => {
     await viewer.locator('video.ready').waitFor({ timeout: 60000 });
     const proxied = await viewer.locator('video').getAttribute('src');
     assert.doesNotMatch(proxied, /3gp-phone-h263\.3gp$/, 'the 3GP plays from its proxy');
+    await page.context().close();
+  });
+
+  test('an HEVC video that Chromium cannot decode plays at once from an H.264 proxy', async () => {
+    const page = await openMain('dark');
+    const requests = [];
+    page.on('request', (request) => requests.push(decodeURIComponent(request.url())));
+    await page.locator(`.tile[data-asset-id="${byName.get(HEVC_VIDEO).id}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.locator('video.ready').waitFor({ timeout: 60000 });
+    assert.doesNotMatch(await viewer.locator('video').getAttribute('src'), /mp4-hevc-small\.mp4$/);
+    assert.deepEqual(requests.filter((url) => url.endsWith(HEVC_VIDEO)), [], 'the original is never handed to the engine');
+    // A picture, not a black box: the decoded frame varies.
+    await page.waitForFunction(() => {
+      const video = document.querySelector('[role="dialog"] video');
+      if (!video || video.videoWidth === 0 || video.readyState < 2) return false;
+      const canvas = document.createElement('canvas');
+      canvas.width = 27;
+      canvas.height = 48;
+      const context = canvas.getContext('2d');
+      context.drawImage(video, 0, 0, canvas.width, canvas.height);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      let low = 255;
+      let high = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        low = Math.min(low, data[i + 1]);
+        high = Math.max(high, data[i + 1]);
+      }
+      return high - low > 40;
+    }, null, { timeout: 30000 });
+    await page.context().close();
+  });
+
+  test('a portrait video fits the stage like a photo', async () => {
+    const page = await openMain('dark');
+    await page.locator(`.tile[data-asset-id="${byName.get(PLAYABLE_VIDEO).id}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.locator('video.ready').waitFor();
+    const stage = await viewer.locator('.stage').first().boundingBox();
+    const video = await viewer.locator('video').boundingBox();
+    await shoot(page, 'viewer-video-portrait-dark');
+    assert.ok(video.y >= stage.y - 0.5 && video.y + video.height <= stage.y + stage.height + 0.5,
+      `the 464 × 848 video (${JSON.stringify(video)}) lies within the stage (${JSON.stringify(stage)})`);
+    assert.ok(Math.abs(video.width / video.height - 464 / 848) < 0.01, 'at its own aspect ratio');
+    assert.ok(Math.abs(video.height - Math.min(stage.height, 848)) < 1, 'as tall as the stage allows');
     await page.context().close();
   });
 

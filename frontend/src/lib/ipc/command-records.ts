@@ -205,6 +205,8 @@ export interface AssetView {
   longitude: number | null;
   has_thumbs: boolean;
   missing_since_unix_ms: number | null;
+  /** A video's streams as a media type's codecs parameter names them ("avc1.64001F, mp4a.40.2"). */
+  codecs?: string | null;
   /** Text values keyed by IFD and tag name, such as "Primary.Make". */
   exif: JsonRecord;
 }
