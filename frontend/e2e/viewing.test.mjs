@@ -43,6 +43,7 @@ const PHOTOS = [
 const PLAYABLE_VIDEO = 'mp4-portrait-h264.mp4';
 const PROXY_VIDEO = '3gp-phone-h263.3gp';
 const HEVC_VIDEO = 'mp4-hevc-small.mp4';
+const HEIC_PHOTO = 'heic-iphone15pro-offset-gps.heic';
 
 let browser;
 let program;
@@ -110,7 +111,7 @@ before(async () => {
   execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=6000x4000', '-frames:v', '1', '-q:v', '3', big]);
   const page = await openMain();
   await call(page, 'library_create', { path: join(program.home, 'Library') });
-  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO), join(FIXTURES, HEVC_VIDEO)];
+  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO), join(FIXTURES, HEVC_VIDEO), join(FIXTURES, HEIC_PHOTO)];
   await call(page, 'import_paths', { paths: files, importerOffsetMinutes: 0, onEvent: null });
   const listed = await call(page, 'library_assets_page', { cursor: null, limit: 50 });
   for (const row of listed.rows) {
@@ -204,9 +205,9 @@ describe('albums and the viewer', () => {
     await watchFrames(page);
     await page.keyboard.press('ArrowLeft');
     await viewer.locator('.toolbar .name', { hasText: 'tiff-canon-6d-gps.tif' }).waitFor();
-    // A TIFF is not shown by the web view: its thumbnail stands in.
+    // A TIFF is not shown by the web view: the program's rendition of it is.
     await viewer.locator('img.photo.loaded').waitFor();
-    assert.match(await viewer.locator('img.photo').getAttribute('src'), /^\/quillory-thumb\//);
+    assert.match(await viewer.locator('img.photo').getAttribute('src'), /^\/quillory-render\//);
     console.log(`viewer: step to a TIFF neighbour, ${(await framesSeen(page)).blankFrames} frames without a picture`);
     await watchFrames(page);
     await viewer.getByRole('button', { name: 'Next photo' }).click();
@@ -215,6 +216,33 @@ describe('albums and the viewer', () => {
     console.log(`viewer: step back to the 24 MP photo, ${(await framesSeen(page)).blankFrames} frames without a picture`);
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
+    await page.context().close();
+  });
+
+  test('a 12 MP HEIC shows sharp, decoded by the program at the size shown, its thumbnail standing in', async () => {
+    const page = await openMain('dark');
+    const tile = page.locator(`.tile[data-asset-id="${byName.get(HEIC_PHOTO).id}"]`);
+    await tile.waitFor();
+    await watchFrames(page);
+    await tile.dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    const photo = viewer.locator('img.photo.loaded');
+    await photo.waitFor();
+    const frames = await framesSeen(page);
+    assert.match(await photo.getAttribute('src'), /^\/quillory-render\//);
+    const shown = await photo.evaluate((image) => ({
+      natural: [image.naturalWidth, image.naturalHeight],
+      box: [image.getBoundingClientRect().width, image.getBoundingClientRect().height]
+    }));
+    // Upright 3024 × 4032, fitted to the stage: the picture has the pixels of its place on the screen.
+    assert.ok(shown.natural[1] > shown.natural[0], `upright (${shown.natural})`);
+    assert.ok(Math.abs(shown.natural[1] - Math.round(shown.box[1])) <= 1, `drawn at the size shown (${JSON.stringify(shown)})`);
+    assert.ok(shown.natural[1] > 512, 'sharper than the thumbnail');
+    console.log(
+      `viewer: 12 MP HEIC, thumbnail after ${frames.firstShown} ms, sharp rendition after ${frames.fullShown} ms ` +
+        `(${shown.natural.join(' × ')} for a ${shown.box.map(Math.round).join(' × ')} place)`
+    );
+    await shoot(page, 'viewer-heic-dark');
     await page.context().close();
   });
 
