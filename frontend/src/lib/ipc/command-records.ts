@@ -9,7 +9,12 @@ export type JsonRecord = { [key: string]: JsonValue };
 
 export type BootStepName = 'starting' | 'open_library' | 'migrate_database' | 'repair_details' | 'load_library_data';
 
-export type BootFailure = 'main_window_unresponsive' | 'library_open_failed' | 'migration_failed' | 'load_failed';
+export type BootFailure =
+  | 'main_window_unresponsive'
+  | 'library_open_failed'
+  | 'library_in_use'
+  | 'migration_failed'
+  | 'load_failed';
 
 export type BootStepState =
   | { kind: 'pending' }
