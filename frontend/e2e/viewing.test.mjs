@@ -264,7 +264,7 @@ describe('albums and the viewer', () => {
       if (photo.lens) assert.equal(await value('Lens').innerText(), photo.lens, photo.file);
       assert.equal(await value('Location').innerText(), photo.location, photo.file);
       assert.equal(await value('Dimensions').innerText(), photo.dimensions, photo.file);
-      if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(\d+\/\d+( s)?|[\d.]+s)$/);
+      if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(1\/\d+|\d+(\.\d)?) s$/);
       if (index === 0) {
         await shoot(page, 'viewer-info-light');
       }
