@@ -136,6 +136,28 @@ describe('a new library and the real corpus', () => {
     await shoot(page, 'grid-light');
   });
 
+  test('the activity popover opens above the photos of the grid', async () => {
+    await page.getByRole('button', { name: 'No background activity' }).click();
+    const popover = page.locator('.popover[role="dialog"]');
+    await popover.waitFor();
+    // Whatever is drawn at the popover's corners and middle is the popover itself.
+    const covered = await popover.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      const points = [
+        [box.left + 4, box.top + 4],
+        [box.right - 4, box.top + 4],
+        [box.left + 4, box.bottom - 4],
+        [box.right - 4, box.bottom - 4],
+        [(box.left + box.right) / 2, (box.top + box.bottom) / 2]
+      ];
+      return points.filter(([x, y]) => !element.contains(document.elementFromPoint(x, y))).length;
+    });
+    await shoot(page, 'activity-popover-over-grid-light');
+    assert.equal(covered, 0, 'no point of the popover lies under the grid');
+    await page.keyboard.press('Escape');
+    await popover.waitFor({ state: 'detached' });
+  });
+
   test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
     const grid = page.locator('[role="listbox"]');
     const scrubber = page.getByRole('slider', { name: 'Date scrubber' });
