@@ -158,6 +158,44 @@ describe('a new library and the real corpus', () => {
     await popover.waitFor({ state: 'detached' });
   });
 
+  test('the Add to Album submenu of a tile at the right edge opens beside its menu, not over it', async () => {
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    const edge = await page.evaluate(() => {
+      const boxes = [...document.querySelectorAll('[role="listbox"] [data-asset-id]')]
+        .map((tile) => tile.getBoundingClientRect())
+        .filter((box) => box.top > 100 && box.bottom < innerHeight);
+      const right = boxes.reduce((best, box) => (box.right > best.right ? box : best));
+      // Clear of the date scrubber along the edge.
+      return { x: right.right - 40, y: right.top + right.height / 2 };
+    });
+    await page.mouse.click(edge.x, edge.y);
+    await page.mouse.click(edge.x, edge.y, { button: 'right' });
+    await page.getByRole('menuitem', { name: 'Add to Album' }).hover();
+    const menus = page.locator('.menu[role="menu"]');
+    await menus.nth(1).waitFor();
+    const [parent, child] = [await menus.nth(0).boundingBox(), await menus.nth(1).boundingBox()];
+    assert.ok(child.x + child.width <= parent.x + 1 || child.x >= parent.x + parent.width - 1,
+      `the submenu (${JSON.stringify(child)}) does not cover its menu (${JSON.stringify(parent)})`);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+  });
+
+  test('in German every media type keeps its glyph; video tiles carry their badge, a short clip its second', async () => {
+    const view = await openWindow(browser, program.pages.main, MAIN, 'light', 'de-DE');
+    await view.getByRole('button', { name: 'Medientypen' }).click();
+    const glyphs = await view.locator('nav.sidebar .entry').evaluateAll((entries) =>
+      entries.map((entry) => [entry.innerText.trim(), entry.querySelector('svg')?.getBoundingClientRect().width ?? 0])
+    );
+    assert.deepEqual(glyphs.filter(([, width]) => width < 15), [], 'entries whose glyph is squeezed');
+    await view.getByRole('button', { name: 'Videos', exact: true }).click();
+    await view.locator('[role="listbox"] [data-asset-id]').first().waitFor();
+    const tiles = await view.locator('[role="listbox"] [data-asset-id]').count();
+    const badges = await view.locator('[role="listbox"] [data-asset-id] .video-badge').allInnerTexts();
+    assert.equal(badges.length, tiles, 'every tile of the Videos view is badged');
+    assert.ok(!badges.some((text) => text.trim() === '0:00'), `no clip reads 0:00: ${badges}`);
+    await view.context().close();
+  });
+
   test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
     const grid = page.locator('[role="listbox"]');
     const scrubber = page.getByRole('slider', { name: 'Date scrubber' });

@@ -159,6 +159,13 @@ describe('albums and the viewer', () => {
     await page.context().close();
   });
 
+  test('an album opens from its title as from its cover', async () => {
+    const page = await openMain('light', { view: 'albums' });
+    await page.locator('.card .name', { hasText: 'Trips' }).click();
+    await page.getByRole('heading', { name: 'Trips' }).waitFor();
+    await page.context().close();
+  });
+
   test('the viewer opens a photo, zooms, pans and steps with the keys and the edges', async () => {
     const album = await (async () => {
       const probe = await openMain();

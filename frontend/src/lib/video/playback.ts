@@ -37,6 +37,11 @@ export function timeText(seconds: number): string {
   return hours > 0 ? `${hours}:${String(minutes).padStart(2, '0')}:${secs}` : `${minutes}:${secs}`;
 }
 
+/** A clip's length: as `timeText`, except that a clip shorter than a second reads "0:01", not "0:00" like an empty one. */
+export function lengthText(seconds: number): string {
+  return timeText(Number.isFinite(seconds) && seconds > 0 ? Math.max(1, seconds) : seconds);
+}
+
 /** The time a seek to fraction `f` lands on, within 0 … duration. */
 export function seekTime(fraction: number, duration: number): number {
   const f = Number.isFinite(fraction) ? Math.min(1, Math.max(0, fraction)) : 0;
