@@ -1,12 +1,14 @@
 // A user's first session against the real program in headless Chromium: create a library, drop
 // the real media corpus onto the window, watch the import, then browse, select, favourite, trash,
 // restore and purge; screenshots of each screen, light, dark and in Japanese.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { call } from './page-client.mjs';
 import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
 const MAIN = { width: 1280, height: 800 };
@@ -130,8 +132,6 @@ describe('a new library and the real corpus', () => {
       null,
       { timeout: 20000 }
     );
-    // Only the window around the viewport exists in the page.
-    assert.ok((await tiles(page).count()) <= imported);
     assert.match(await page.locator('header').innerText(), /\d{4}/);
     await shoot(page, 'grid-light');
   });
@@ -375,5 +375,55 @@ describe('a new library and the real corpus', () => {
     // The theme is a library setting: back to the system's for whatever opens the library next.
     await themes.getByRole('radio', { name: 'System' }).click();
     assert.deepEqual(page.errors.filter((text) => !text.startsWith('[')), []);
+  });
+});
+
+describe('a library many screens tall', () => {
+  const PHOTOS = 600;
+  let tall;
+
+  before(async () => {
+    tall = await startProgram();
+    const folder = join(tall.home, 'generated');
+    mkdirSync(folder);
+    execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x120:rate=25', '-frames:v', String(PHOTOS), join(folder, 'frame-%04d.jpg')]);
+    const setup = await (await browser.newContext({ viewport: MAIN, bypassCSP: true })).newPage();
+    await setup.goto(tall.pages.main);
+    await call(setup, 'library_create', { path: join(tall.home, 'Library') });
+    await call(setup, 'import_paths', { paths: [folder], importerOffsetMinutes: 0, onEvent: null });
+    await setup.context().close();
+  });
+
+  after(async () => {
+    await tall?.stop();
+  });
+
+  /** The rendered tiles outside the viewport and its overscan (two viewport heights above, three below, and a row). */
+  async function tilesOutsideTheWindow(view) {
+    return view.locator('[role="listbox"]').evaluate((grid) => {
+      const port = grid.getBoundingClientRect();
+      const boxes = [...grid.querySelectorAll('[data-asset-id]')].map((tile) => tile.getBoundingClientRect());
+      const row = Math.max(...boxes.map((box) => box.height));
+      const outside = boxes.filter(
+        (box) => box.bottom < port.top - 2 * port.height - row || box.top > port.top + 3 * port.height + row
+      ).length;
+      return { rendered: boxes.length, outside, screens: grid.scrollHeight / grid.clientHeight };
+    });
+  }
+
+  test('only the window around the viewport holds tiles, at the top and further down', async () => {
+    const view = await openWindow(browser, tall.pages.main, MAIN);
+    const grid = view.getByRole('listbox', { name: /^Photo grid, / });
+    await grid.waitFor({ timeout: 15000 });
+    await view.waitForFunction((count) => /(\d+)/.exec(document.querySelector('[role="listbox"]').getAttribute('aria-label'))?.[1] === String(count), PHOTOS, { timeout: 30000 });
+    const top = await tilesOutsideTheWindow(view);
+    assert.ok(top.screens > 10, `the library is ${top.screens.toFixed(1)} screens tall`);
+    assert.deepEqual({ outside: top.outside, fewer: top.rendered < PHOTOS / 2 }, { outside: 0, fewer: true }, JSON.stringify(top));
+    await grid.evaluate((element) => (element.scrollTop = element.scrollHeight / 2));
+    await view.waitForTimeout(300);
+    const middle = await tilesOutsideTheWindow(view);
+    assert.equal(middle.outside, 0, JSON.stringify(middle));
+    assert.ok(middle.rendered > 0, 'the middle of the library shows its tiles');
+    await view.context().close();
   });
 });
