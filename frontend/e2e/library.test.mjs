@@ -415,7 +415,15 @@ describe('a library many screens tall', () => {
     const view = await openWindow(browser, tall.pages.main, MAIN);
     const grid = view.getByRole('listbox', { name: /^Photo grid, / });
     await grid.waitFor({ timeout: 15000 });
-    await view.waitForFunction((count) => /(\d+)/.exec(document.querySelector('[role="listbox"]').getAttribute('aria-label'))?.[1] === String(count), PHOTOS, { timeout: 30000 });
+    await view.waitForFunction(() => document.querySelectorAll('[role="listbox"] [data-asset-id]').length > 0);
+    // Pages load as the grid scrolls: scroll to the end until every photo is listed, then back.
+    for (let round = 0; round < 40 && (await gridCount(view)) < PHOTOS; round++) {
+      await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
+      await view.waitForTimeout(200);
+    }
+    assert.equal(await gridCount(view), PHOTOS);
+    await grid.evaluate((element) => (element.scrollTop = 0));
+    await view.waitForTimeout(300);
     const top = await tilesOutsideTheWindow(view);
     assert.ok(top.screens > 10, `the library is ${top.screens.toFixed(1)} screens tall`);
     assert.deepEqual({ outside: top.outside, fewer: top.rendered < PHOTOS / 2 }, { outside: 0, fewer: true }, JSON.stringify(top));
