@@ -135,7 +135,8 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   };
   auto decoded = co_await compute_run_background(std::move(decode));
   if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
-  if (!*decoded) co_return make_unexpected("decode failed: " + decoded->error().text());
+  // The decoder's text carries its own prefix.
+  if (!*decoded) co_return make_unexpected(decoded->error().text());
   SizedPreview preview = std::move(**decoded);
   outcome.width = preview.source_width;
   outcome.height = preview.source_height;

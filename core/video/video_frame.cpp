@@ -13,6 +13,12 @@ namespace quillory {
 
 namespace {
 
+// Wide (or tall) pixels stretched to square ones, so that the frame has the proportions the video
+// is shown at: the edge that the sample aspect ratio lengthens grows, to an even size, and a
+// video of square (or unstated) pixels passes through untouched.
+constexpr std::string_view kDisplayPixelsFilter =
+    "scale=w='if(gt(sar,1),round(iw*sar/2)*2,iw)':h='if(lt(sar,1)*gt(sar,0),round(ih/sar/2)*2,ih)',setsar=1";
+
 // An unsigned decimal: one optional leading "+", then digits only, not empty.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -89,24 +95,30 @@ std::optional<std::string> report_creation_time(std::string_view report) {
   return std::nullopt;
 }
 
+std::vector<std::string> video_frame_args(const std::filesystem::path& video) {
+  std::vector<std::string> args = {"-nostdin"};
+  args.insert(args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
+  args.insert(args.end(), {"-i", video.string(), "-frames:v", "1", "-vf", std::string(kDisplayPixelsFilter), "-f",
+                           "image2pipe", "-c:v", "pam", "-pix_fmt", "rgba", "-"});
+  return args;
+}
+
 Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
                                                     const std::filesystem::path& video) {
-  const ChildCommand command{ffmpeg,
-                             {"-nostdin", "-i", video.string(), "-frames:v", "1", "-f", "image2pipe", "-c:v", "png",
-                              "-"}};
+  const ChildCommand command{ffmpeg, video_frame_args(video)};
   const std::string shown = path_text(video);
   Result<CapturedOutput, std::string> run = ffmpeg_run_captured(command, shown);
   if (!run) return make_unexpected(std::move(run.error()));
 
-  const std::string report = utf8_lossy(run->stderr_bytes);
+  const LeveledReport report = report_read_levels(utf8_lossy(run->stderr_bytes));
   if (run->exit_code != 0 || run->stdout_bytes.empty()) {
-    return make_unexpected("ffmpeg could not decode a first frame from " + shown + ": " + stderr_tail(report));
+    return make_unexpected("ffmpeg could not decode a first frame from " + shown + ": " + report_failure_reason(report));
   }
-  const std::span<const std::uint8_t> png(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
+  const std::span<const std::uint8_t> pam(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
                                           run->stdout_bytes.size());
-  CodecResult image = decode_png(png, kReaderAllocationLimit);
+  CodecResult image = decode_pam(pam, kReaderAllocationLimit);
   if (!image) return make_unexpected("ffmpeg frame for " + shown + " unreadable: " + image.error());
-  return VideoFrame{report_duration_ms(report), std::move(*image), report_creation_time(report)};
+  return VideoFrame{report_duration_ms(report.text), std::move(*image), report_creation_time(report.text)};
 }
 
 }  // namespace quillory

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/decode/media_decoder.h"
@@ -19,7 +20,12 @@ struct VideoFrame {
   std::optional<std::string> creation_time;
 };
 
-// Runs the given ffmpeg (never one looked up again) for one PNG frame, within 30 s. Blocking.
+// ffmpeg's arguments for the first frame: raw RGBA (nothing to compress and decode again), its
+// pixels made square, so that a wide-pixel video's frame has its display size.
+std::vector<std::string> video_frame_args(const std::filesystem::path& video);
+
+// Runs the given ffmpeg (never one looked up again) for the first frame, within 30 s; a failure
+// quotes ffmpeg's last error line. Blocking.
 Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
                                                     const std::filesystem::path& video);
 

@@ -39,6 +39,7 @@ TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->error.starts_with("decode failed: ")) << failed->error;
+  EXPECT_FALSE(failed->error.starts_with("decode failed: decode failed: ")) << "one prefix per failure";
   EXPECT_FALSE(fs::exists(root() / "x" / "broken.jpg"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
@@ -119,6 +120,14 @@ TEST_F(ImportPipeline, AnAviFromACameraIsDatedByItsWallClockAtTheImportersOffset
 
   ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "MVI_0001.AVI", "x/MVI_0001.AVI", 120)));
   EXPECT_EQ(texts("SELECT capture_time FROM assets"), std::vector<std::string>{"1626250830000"}) << "08:20:30 UTC";
+}
+
+TEST_F(ImportPipeline, AWidePixelVideoIsStoredAndThumbnailedAtItsDisplaySize) {
+  make_clip(dir_ / "hdv.mp4", "mp4", {"-vf", "setsar=4/3"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "hdv.mp4", "x/hdv.mp4")));
+  EXPECT_EQ(texts("SELECT width || 'x' || height FROM assets"), std::vector<std::string>{"86x48"})
+      << "64x48 coded pixels of 4:3 are shown 85.3 (to an even 86) wide";
+  EXPECT_EQ(texts("SELECT width || 'x' || height FROM thumbs"), std::vector<std::string>{"86x48"});
 }
 
 TEST_F(ImportPipeline, AVideoSavedUnderAPictureNameImportsAsAVideo) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/video/ffmpeg_run.h"
+#include "core/video/report_text.h"
 #include "tests/core/video/video_fixtures.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -99,6 +101,58 @@ TEST_F(VideoFrameExtract, AFileThatIsNoVideoQuotesTheTailOfTheReport) {
   ASSERT_FALSE(frame);
   EXPECT_TRUE(frame.error().starts_with("ffmpeg could not decode a first frame from " + bogus.string() + ": "))
       << frame.error();
+}
+
+TEST_F(VideoFrameExtract, AFailureQuotesFfmpegsLastErrorLineAndNoBanner) {
+  std::filesystem::path bogus = dir_ / "not-a-video.mov";
+  testing::write_script(bogus, "just text\n");
+  auto frame = video_frame_extract(*ffmpeg_, bogus);
+  ASSERT_FALSE(frame);
+  const std::string prefix = "ffmpeg could not decode a first frame from " + bogus.string() + ": ";
+  EXPECT_EQ(frame.error().substr(0, prefix.size()), prefix);
+  const std::string reason = frame.error().substr(prefix.size());
+  EXPECT_EQ(reason.find("ffmpeg version"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find("configuration:"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Invalid data found when processing input"), std::string::npos) << reason;
+}
+
+TEST_F(VideoFrameExtract, WidePixelsAreStretchedToTheDisplaySize) {
+  struct Case {
+    std::string sar;
+    std::uint32_t width, height;
+  };
+  // A PAL DV frame with 16:11 pixels is shown 512 wide; 3:4 pixels make the picture taller; square
+  // ones leave it as coded.
+  for (const Case& c : {Case{"16/11", 512, 288}, Case{"3/4", 352, 384}, Case{"1/1", 352, 288}}) {
+    const std::filesystem::path clip = dir_ / "wide.mp4";
+    ChildCommand make{*ffmpeg_,
+                      {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=10", "-t", "0.3",
+                       "-vf", "setsar=" + c.sar, "-c:v", "mpeg4", clip.string()}};
+    auto made = ffmpeg_run_captured(make, "wide");
+    ASSERT_TRUE(made && made->exit_code == 0);
+    auto frame = video_frame_extract(*ffmpeg_, clip);
+    ASSERT_TRUE(frame) << frame.error();
+    EXPECT_EQ(frame->image.width, c.width) << c.sar;
+    EXPECT_EQ(frame->image.height, c.height) << c.sar;
+  }
+}
+
+TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
+  const LeveledReport report = report_read_levels(
+      "[info] Input #0, mov, from 'a.mov':\n"
+      "[info]   Duration: 00:00:01.50, start: 0.000000\n"
+      "[mov,mp4 @ 0x55] [warning] stream 1, offset 0x30: partial file\n"
+      "[h264 @ 0x56] [error] no frame!\n"
+      "[error] a.mov: Invalid data found when processing input\n"
+      "[info] Conversion failed!\n");
+  EXPECT_EQ(report.last_error, "a.mov: Invalid data found when processing input");
+  EXPECT_EQ(report_duration_ms(report.text), 1'500u);
+  EXPECT_NE(report.text.find("\n[mov,mp4 @ 0x55] stream 1, offset 0x30: partial file\n"), std::string::npos)
+      << report.text;
+  EXPECT_EQ(report_failure_reason(report), "a.mov: Invalid data found when processing input");
+  // Without an error line, the tail of the whole report serves.
+  EXPECT_EQ(report_failure_reason(report_read_levels("[info] only this\n")), "only this");
 }
 
 TEST(VideoFrameExtractStandIn, OutputThatIsNoImageIsUnreadable) {
