@@ -250,8 +250,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       co_return fail("decode failed: " + *stage.frame_error);
     }
     if (stage.frame) {
-      facts_input.known_width = stage.frame->image.width;
-      facts_input.known_height = stage.frame->image.height;
+      facts_input.known_width = stage.frame->display.width;
+      facts_input.known_height = stage.frame->display.height;
       facts_input.known_duration_ms = stage.frame->duration_ms;
       // Cameras that wrote AVI files give their own wall-clock time, without an offset. A time
       // at or before 1970 is a clock that was never set, as in a movie header.

@@ -73,7 +73,7 @@ class VideoFrameExtract : public ::testing::Test {
 
 TEST_F(VideoFrameExtract, GivesTheFirstFrameAsRgbaWithTheDuration) {
   ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "64x48", "mpeg4", 1.0));
-  auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4");
+  auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4", 512);
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_EQ(frame->image.width, 64u);
   EXPECT_EQ(frame->image.height, 48u);
@@ -89,7 +89,7 @@ TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
                                               " \"$@\"\n");
   testing::ScopedEnv env;
   env.set("PATH", (dir_ / "empty").string());
-  auto frame = video_frame_extract(dir_ / "wrapped", dir_ / "clip.mp4");
+  auto frame = video_frame_extract(dir_ / "wrapped", dir_ / "clip.mp4", 512);
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_TRUE(std::filesystem::exists(dir_ / "log"));
 }
@@ -97,7 +97,7 @@ TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
 TEST_F(VideoFrameExtract, AFileThatIsNoVideoQuotesTheTailOfTheReport) {
   std::filesystem::path bogus = dir_ / "not-a-video.mov";
   testing::write_script(bogus, "just text\n");
-  auto frame = video_frame_extract(*ffmpeg_, bogus);
+  auto frame = video_frame_extract(*ffmpeg_, bogus, 512);
   ASSERT_FALSE(frame);
   EXPECT_TRUE(frame.error().starts_with("ffmpeg could not decode a first frame from " + bogus.string() + ": "))
       << frame.error();
@@ -106,7 +106,7 @@ TEST_F(VideoFrameExtract, AFileThatIsNoVideoQuotesTheTailOfTheReport) {
 TEST_F(VideoFrameExtract, AFailureQuotesFfmpegsLastErrorLineAndNoBanner) {
   std::filesystem::path bogus = dir_ / "not-a-video.mov";
   testing::write_script(bogus, "just text\n");
-  auto frame = video_frame_extract(*ffmpeg_, bogus);
+  auto frame = video_frame_extract(*ffmpeg_, bogus, 512);
   ASSERT_FALSE(frame);
   const std::string prefix = "ffmpeg could not decode a first frame from " + bogus.string() + ": ";
   EXPECT_EQ(frame.error().substr(0, prefix.size()), prefix);
@@ -117,25 +117,40 @@ TEST_F(VideoFrameExtract, AFailureQuotesFfmpegsLastErrorLineAndNoBanner) {
   EXPECT_NE(reason.find("Invalid data found when processing input"), std::string::npos) << reason;
 }
 
-TEST_F(VideoFrameExtract, WidePixelsAreStretchedToTheDisplaySize) {
+TEST_F(VideoFrameExtract, GivesTheDisplaySizeAndAFrameWithinTheAskedEdge) {
   struct Case {
-    std::string sar;
-    std::uint32_t width, height;
+    std::string size, sar;
+    FrameSize display, image;
   };
-  // A PAL DV frame with 16:11 pixels is shown 512 wide; 3:4 pixels make the picture taller; square
-  // ones leave it as coded.
-  for (const Case& c : {Case{"16/11", 512, 288}, Case{"3/4", 352, 384}, Case{"1/1", 352, 288}}) {
-    const std::filesystem::path clip = dir_ / "wide.mp4";
+  // A PAL DV frame with 16:11 pixels is shown 512 wide; 3:4 pixels make the picture taller;
+  // square ones leave it as coded; a larger frame comes down to the edge, keeping its display size.
+  const Case cases[] = {
+      {"352x288", "16/11", {512, 288}, {200, 112}},
+      {"352x288", "3/4", {352, 384}, {183, 200}},
+      {"352x288", "1/1", {352, 288}, {200, 163}},
+      {"160x90", "1/1", {160, 90}, {160, 90}},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path clip = dir_ / "clip.mp4";
     ChildCommand make{*ffmpeg_,
-                      {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=10", "-t", "0.3",
-                       "-vf", "setsar=" + c.sar, "-c:v", "mpeg4", clip.string()}};
-    auto made = ffmpeg_run_captured(make, "wide");
+                      {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=" + c.size + ":rate=10", "-t",
+                       "0.3", "-vf", "setsar=" + c.sar, "-c:v", "mpeg4", clip.string()}};
+    auto made = ffmpeg_run_captured(make, "clip");
     ASSERT_TRUE(made && made->exit_code == 0);
-    auto frame = video_frame_extract(*ffmpeg_, clip);
+    auto frame = video_frame_extract(*ffmpeg_, clip, 200);
     ASSERT_TRUE(frame) << frame.error();
-    EXPECT_EQ(frame->image.width, c.width) << c.sar;
-    EXPECT_EQ(frame->image.height, c.height) << c.sar;
+    EXPECT_EQ(frame->display, c.display) << c.size << " " << c.sar;
+    EXPECT_EQ((FrameSize{frame->image.width, frame->image.height}), c.image) << c.size << " " << c.sar;
   }
+}
+
+TEST(ReportFrameSize, ReadsShowinfosFirstFrame) {
+  EXPECT_EQ(report_frame_size("[Parsed_showinfo_2 @ 0x56] config in time_base: 1/15360\n"
+                              "[Parsed_showinfo_2 @ 0x56] n:   0 pts:      0 fmt:yuv420p sar:1/1 s:3840x2160 i:P\n"
+                              "[Parsed_showinfo_2 @ 0x56] n:   1 pts:    512 fmt:yuv420p sar:1/1 s:16x16 i:P\n"),
+            (FrameSize{3840, 2160}));
+  EXPECT_EQ(report_frame_size("[Parsed_showinfo_2 @ 0x56] n:   0 s:0x2160\n"), std::nullopt);
+  EXPECT_EQ(report_frame_size("Stream #0:0: Video: h264, 1920x1080 s:1x1\n"), std::nullopt);
 }
 
 TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
@@ -158,7 +173,7 @@ TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
 TEST(VideoFrameExtractStandIn, OutputThatIsNoImageIsUnreadable) {
   TempDir dir;
   testing::write_script(dir / "fake", "printf 'not a png'\n");
-  auto frame = video_frame_extract(dir / "fake", "/videos/a.mov");
+  auto frame = video_frame_extract(dir / "fake", "/videos/a.mov", 512);
   ASSERT_FALSE(frame);
   EXPECT_TRUE(frame.error().starts_with("ffmpeg frame for /videos/a.mov unreadable: ")) << frame.error();
 }
