@@ -18,7 +18,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kModelDig
     {"cyrillic_PP-OCRv5_rec_mobile.onnx", kPlaceholder},
     {"clip-vit-b-32-visual-int8.onnx", kPlaceholder},
     {"BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx", kPlaceholder},
-    {"world-basemap.sqlite", kPlaceholder},
+    // Built by scripts/basemap (build/basemap/world-basemap.sqlite): the same bytes on every build.
+    {"world-basemap.sqlite", "9e154efcd7243ad5fa652394362c7409dd35fd2bb285d87f40dd405127ef05ca"},
 }};
 
 }  // namespace
