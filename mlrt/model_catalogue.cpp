@@ -105,7 +105,7 @@ std::optional<ModelSet> map_pack_model_set() {
 ModelSet map_pack_model_set_in(std::filesystem::path dir) {
   ModelSet set{std::move(dir), {}, std::nullopt};
   model_spec_insert(set.specs, catalogued("world-basemap.sqlite", "/map/world-basemap-2026.10/world-basemap.sqlite",
-                                          2'412'544));
+                                          2'420'736));
   return set;
 }
 

@@ -19,7 +19,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kModelDig
     {"clip-vit-b-32-visual-int8.onnx", kPlaceholder},
     {"BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx", kPlaceholder},
     // Built by scripts/basemap (build/basemap/world-basemap.sqlite): the same bytes on every build.
-    {"world-basemap.sqlite", "9e154efcd7243ad5fa652394362c7409dd35fd2bb285d87f40dd405127ef05ca"},
+    {"world-basemap.sqlite", "a68eec2d3bf9490fbf828a94eee5b3323959bd0e854d6076b1147575e59180d6"},
 }};
 
 }  // namespace

@@ -16,6 +16,8 @@ import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { parseArgs } from 'node:util';
 
+import { geoEquirectangular } from 'd3-geo';
+import { geoProject } from 'd3-geo-projection';
 import GeoJSONVT from 'geojson-vt';
 import pako from 'pako';
 import polylabel from '@mapbox/polylabel';
@@ -35,6 +37,7 @@ const FONTS = [
   ['Noto Sans Italic', 'NotoSans-Italic.ttf']
 ];
 const TILE_EXTENT = 4096;
+const TILE_BUFFER = 64;
 const CITY_POPULATION = 1_000_000;
 const TILE_URL = 'quillory-map://planet/world-basemap/{z}/{x}/{y}.pbf';
 const ATTRIBUTION = 'Natural Earth, GeoNames';
@@ -70,14 +73,41 @@ function polygonsOf(geometry) {
   return [];
 }
 
-// The sea: the whole world with every coastline's outer ring cut out of it.
-function oceanFeatures(land) {
-  const holes = [];
-  for (const f of land.features) {
-    for (const polygon of polygonsOf(f.geometry)) holes.push(polygon[0]);
+// Twice the signed area of a ring of tile points; outer rings come out of the tile cutter positive.
+function tileRingArea(ring) {
+  let sum = 0;
+  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+    sum += (ring[j][0] - ring[i][0]) * (ring[j][1] + ring[i][1]);
   }
-  const world = [[-180, -90], [180, -90], [180, 90], [-180, 90], [-180, -90]];
-  return [{ type: 'Feature', geometry: { type: 'Polygon', coordinates: [world, ...holes] }, properties: { class: 'ocean' } }];
+  return sum;
+}
+
+// The water of one tile: the sea, a square a little larger than the tile and its buffer (so that
+// no coast cut at the buffer touches it) with the tile's land cut out of it, and the lakes the
+// land holds. Cut per tile, since one world polygon holding every coast as a hole does not
+// survive the cutting whole.
+function waterTile(landTile) {
+  const edge = TILE_BUFFER + 16;
+  const square = [[-edge, -edge], [TILE_EXTENT + edge, -edge], [TILE_EXTENT + edge, TILE_EXTENT + edge], [-edge, TILE_EXTENT + edge], [-edge, -edge]];
+  const coasts = [];
+  const lakes = [];
+  for (const f of landTile.features) {
+    for (const ring of f.geometry) {
+      // Outer rings (coasts) become holes of the sea; holes of the land (lakes) become water.
+      (tileRingArea(ring) > 0 ? coasts : lakes).push([...ring].reverse());
+    }
+  }
+  const sea = tileRingArea(square) > 0 ? square : [...square].reverse();
+  const features = [{ type: 3, geometry: [sea, ...coasts], tags: { class: 'ocean' } }];
+  if (lakes.length > 0) features.push({ type: 3, geometry: lakes, tags: { class: 'lake' } });
+  return { features };
+}
+
+// The world data is spherical: Eurasia's coast crosses the antimeridian. Projected to plain
+// degrees it is cut there, as the tile cutter needs.
+function planar(collection) {
+  const degrees = geoEquirectangular().scale(180 / Math.PI).translate([0, 0]).reflectY(true).precision(0);
+  return geoProject(collection, degrees);
 }
 
 function nameFields(name) {
@@ -128,7 +158,7 @@ function collection(features) {
 }
 
 function tileIndex(features) {
-  return new GeoJSONVT(collection(features), { maxZoom, indexMaxZoom: maxZoom, extent: TILE_EXTENT, buffer: 64, tolerance: 3 });
+  return new GeoJSONVT(collection(features), { maxZoom, indexMaxZoom: maxZoom, extent: TILE_EXTENT, buffer: TILE_BUFFER, tolerance: 3 });
 }
 
 const EMPTY_TILE = { features: [] };
@@ -224,7 +254,7 @@ function glyphRange(font, start) {
 
 async function main() {
   const started = performance.now();
-  const land = feature(worldAtlas('land-50m.json'), 'land');
+  const land = planar(feature(worldAtlas('land-50m.json'), 'land'));
   const atlas = worldAtlas('countries-50m.json');
   const countries = feature(atlas, 'countries');
   const borders = mesh(atlas, atlas.objects.countries, (a, b) => a !== b);
@@ -232,7 +262,7 @@ async function main() {
   const cityLabels = cityPlaces();
 
   const indexes = {
-    water: tileIndex(oceanFeatures(land)),
+    land: tileIndex(land.features),
     boundary: tileIndex([{ type: 'Feature', geometry: borders, properties: { admin_level: 2, maritime: 0, disputed: 0 } }]),
     countries: tileIndex(countryLabels),
     bigCities: tileIndex(cityLabels.filter((c) => c.properties.rank === 1)),
@@ -248,7 +278,7 @@ async function main() {
     for (let x = 0; x < n; x++) {
       for (let y = 0; y < n; y++) {
         const layers = {
-          water: indexes.water.getTile(z, x, y) ?? EMPTY_TILE,
+          water: waterTile(indexes.land.getTile(z, x, y) ?? EMPTY_TILE),
           boundary: indexes.boundary.getTile(z, x, y) ?? EMPTY_TILE,
           place: placesAt(z, indexes, x, y)
         };
