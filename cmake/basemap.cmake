@@ -9,6 +9,10 @@ set(QUILLORY_BASEMAP_DIR ${CMAKE_BINARY_DIR}/basemap)
 set(QUILLORY_BASEMAP_PACK ${QUILLORY_BASEMAP_DIR}/world-basemap.sqlite)
 set(QUILLORY_BASEMAP_TEST_PACK ${QUILLORY_BASEMAP_DIR}/test-basemap.sqlite)
 set(QUILLORY_BASEMAP_FONT /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf)
+if(NOT EXISTS ${QUILLORY_BASEMAP_FONT})
+  message(FATAL_ERROR "The offline world map's glyphs need Debian's Noto Sans (${QUILLORY_BASEMAP_FONT}): "
+    "install fonts-noto-core, as scripts/setup.sh does")
+endif()
 
 set(_installed ${QUILLORY_BASEMAP_SCRIPTS}/node_modules/.package-lock.json)
 add_custom_command(OUTPUT ${_installed}

@@ -19,7 +19,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kModelDig
     {"clip-vit-b-32-visual-int8.onnx", kPlaceholder},
     {"BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx", kPlaceholder},
     // Built by scripts/basemap (build/basemap/world-basemap.sqlite): the same bytes on every build.
-    {"world-basemap.sqlite", "a68eec2d3bf9490fbf828a94eee5b3323959bd0e854d6076b1147575e59180d6"},
+    {"world-basemap.sqlite", "a4d57c53628afbd68a304f968bbe0b90637f64715c06acaad2639e716aa2eeb0"},
 }};
 
 }  // namespace

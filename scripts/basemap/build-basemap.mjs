@@ -133,7 +133,9 @@ function countryPlaces(countries) {
       properties: { class: 'country', rank, ...nameFields(name) }
     });
   }
-  return places.sort((a, b) => a.properties.rank - b.properties.rank || a.properties.name.localeCompare(b.properties.name, 'en'));
+  // Ordered by code points, not by a locale's collation, which may change with the ICU data.
+  const byName = (a, b) => (a.properties.name < b.properties.name ? -1 : a.properties.name > b.properties.name ? 1 : 0);
+  return places.sort((a, b) => a.properties.rank - b.properties.rank || byName(a, b));
 }
 
 // Cities of a million people or more, and every capital, largest first.
