@@ -79,6 +79,50 @@ async function colourCounts(page, colours) {
   );
 }
 
+// The photo circles on the map: connected areas of the light theme's fill (92% over the plain
+// background), each with its centre and size in the map area's pixels: solid discs only, not the
+// controls' icons or the letters of a text.
+async function photoCircles(page) {
+  const canvas = page.getByRole('region', { name: 'Map of geo-tagged photos' });
+  const png = (await canvas.screenshot()).toString('base64');
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const { width, height } = image;
+    const surface = new OffscreenCanvas(width, height);
+    const context = surface.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, width, height).data;
+    const fill = (i) => Math.abs(pixels[i * 4] - 45) + Math.abs(pixels[i * 4 + 1] - 45) + Math.abs(pixels[i * 4 + 2] - 47) <= 24;
+    const seen = new Uint8Array(width * height);
+    const circles = [];
+    for (let start = 0; start < width * height; start++) {
+      if (seen[start] || !fill(start)) continue;
+      let [minX, minY, maxX, maxY] = [width, height, 0, 0];
+      const stack = [start];
+      seen[start] = 1;
+      let area = 0;
+      while (stack.length > 0) {
+        const at = stack.pop();
+        area++;
+        const x = at % width;
+        const y = (at - x) / width;
+        [minX, minY, maxX, maxY] = [Math.min(minX, x), Math.min(minY, y), Math.max(maxX, x), Math.max(maxY, y)];
+        for (const next of [at - 1, at + 1, at - width, at + width]) {
+          if (next >= 0 && next < width * height && !seen[next] && fill(next)) {
+            seen[next] = 1;
+            stack.push(next);
+          }
+        }
+      }
+      const size = maxX - minX + 1;
+      if (size >= 8 && area >= 0.6 * size * size) circles.push({ x: (minX + maxX) / 2, y: (minY + maxY) / 2, size });
+    }
+    return circles;
+  }, png);
+}
+
 before(async () => {
   mkdirSync(screenshotFolder, { recursive: true });
   const pack = readFileSync(PACK);
@@ -126,6 +170,20 @@ describe('the map offline', () => {
     const { counts } = await colourCounts(page, [[45, 45, 47], [230, 232, 235]]);
     assert.ok(counts[0] > 300, `photo circles are drawn: ${counts[0]} pixels`);
     assert.ok(counts[1] > 100_000, `the plain background is drawn: ${counts[1]} pixels`);
+
+    // A single photo (a small circle) previews on hover and opens on click.
+    const circles = await photoCircles(page);
+    const single = circles.find((circle) => circle.size <= 16);
+    assert.ok(single, `a single photo's circle among ${JSON.stringify(circles)}`);
+    const box = await page.getByRole('region', { name: 'Map of geo-tagged photos' }).boundingBox();
+    await page.mouse.move(box.x + single.x - 30, box.y + single.y - 30);
+    await page.mouse.move(box.x + single.x, box.y + single.y, { steps: 4 });
+    await page.getByRole('dialog', { name: 'Photo preview' }).waitFor();
+    await page.mouse.click(box.x + single.x, box.y + single.y);
+    await page.locator('[role="dialog"][data-pinned="true"]').getByRole('button', { name: 'Open photo' }).click();
+    await page.getByRole('dialog', { name: 'Photo viewer' }).waitFor();
+    await page.keyboard.press('Escape');
+
     await page.getByRole('button', { name: 'Open Map Settings' }).click();
     await page.getByText('Offline world map').waitFor();
     assert.deepEqual(page.errors, []);
