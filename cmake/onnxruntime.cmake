@@ -31,6 +31,32 @@ add_custom_command(OUTPUT ${_models}
   COMMENT "Generating the test models" VERBATIM)
 add_custom_target(quillory_test_models DEPENDS ${_models})
 
+# The table that test programs verify against: the generated models' digests under the real
+# names (scripts/stand_in_model_files.py), compiled from the same source as the program's table
+# into an object library that a test program links in place of it.
+set(QUILLORY_STAND_IN_TABLE ${QUILLORY_TEST_MODELS_DIR}/model_files.tsv)
+set(QUILLORY_STAND_IN_INC ${CMAKE_BINARY_DIR}/generated/stand_in_model_files/model_files.inc)
+add_custom_command(OUTPUT ${QUILLORY_STAND_IN_TABLE} ${QUILLORY_STAND_IN_INC}
+  COMMAND ${QUILLORY_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/stand_in_model_files.py ${QUILLORY_MODEL_FILES_TABLE}
+    ${QUILLORY_TEST_MODELS_DIR} ${QUILLORY_STAND_IN_TABLE}
+  COMMAND ${QUILLORY_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/model_files_source.py ${QUILLORY_STAND_IN_TABLE}
+    ${QUILLORY_STAND_IN_INC}
+  DEPENDS ${_models} ${QUILLORY_MODEL_FILES_TABLE} ${CMAKE_SOURCE_DIR}/scripts/stand_in_model_files.py
+    ${CMAKE_SOURCE_DIR}/scripts/model_files_source.py ${CMAKE_SOURCE_DIR}/scripts/model_files.py
+  COMMENT "Generating the stand-in model file table" VERBATIM)
+add_library(quillory_stand_in_model_files OBJECT ${CMAKE_SOURCE_DIR}/mlrt/model_files.cpp ${QUILLORY_STAND_IN_INC})
+target_include_directories(quillory_stand_in_model_files PRIVATE ${CMAKE_BINARY_DIR}/generated/stand_in_model_files)
+target_link_libraries(quillory_stand_in_model_files PRIVATE quillory_mlrt)
+
+# A program (test or the e2e tests' stand-in build) that runs the generated models under the
+# real names verifies them against the stand-in table.
+function(quillory_uses_stand_in_models target)
+  if(TARGET ${target})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:quillory_stand_in_model_files>)
+    add_dependencies(${target} quillory_onnxruntime quillory_test_models)
+  endif()
+endfunction()
+
 set(QUILLORY_BENCH_MODEL ${QUILLORY_TEST_MODELS_DIR}/bench_embedder.onnx)
 add_custom_command(OUTPUT ${QUILLORY_BENCH_MODEL}
   COMMAND ${QUILLORY_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py ${QUILLORY_TEST_MODELS_DIR} --bench

@@ -5,7 +5,7 @@
 
 #include "core/base/ascii.h"
 #include "core/base/path_text.h"
-#include "mlrt/model_digests.h"
+#include "mlrt/model_files.h"
 
 namespace quillory {
 

@@ -22,7 +22,7 @@ function gate<T = null>() {
 }
 
 function tagsStatus(willTag: boolean, pending = 3): TagsStatus {
-  return { backend: 'onnx', model_installed: willTag, runtime_installed: willTag, counts: { pending, tagged: 0 }, will_tag: willTag };
+  return { backend: 'onnx', model_installed: willTag, runtime_installed: willTag, counts: { pending, tagged: 0 }, will_tag: willTag, unavailable: null };
 }
 
 function ocrStatus(installed: OcrPack[]): OcrStatus {
