@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the table that test builds verify against: the real table with the generated test
 models in place of the model files (their digests, the real names, sizes and paths) and the
-built-in label vectors taken as real. Never used by the shipping program.
+built-in label vectors taken as real. Never used by the shipping program. Beside OUT it lays the
+generated models out under the published names ("published/"), as a user's folder of model files
+would hold them, for the mirror tests.
 
 usage: stand_in_model_files.py TABLE TEST_MODELS_DIR OUT
 """
@@ -27,11 +29,16 @@ STAND_INS = {
 def main():
     table, models, out = sys.argv[1:]
     rows = model_files.read(table)
+    published = pathlib.Path(out).parent / "published"
+    published.mkdir(parents=True, exist_ok=True)
     for row in rows:
         if row["file"] in STAND_INS:
             data = (pathlib.Path(models) / STAND_INS[row["file"]]).read_bytes()
             row["sha256"] = hashlib.sha256(data).hexdigest()
             row["state"] = "published"
+            tmp = published / (row["file"] + ".tmp")
+            tmp.write_bytes(data)
+            tmp.replace(published / row["file"])
         elif row["file"] == "label-embeddings.bin":
             row["state"] = "published"
     model_files.write(rows, out)
