@@ -70,3 +70,12 @@ function(quillory_needs_onnxruntime target)
     add_dependencies(${target} quillory_onnxruntime quillory_test_models)
   endif()
 endfunction()
+
+# The program as the end-to-end tests run it with the generated models in its store: the same
+# program, verifying against the stand-in table. Never installed or shipped.
+if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  add_executable(quillory_stand_in_models ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  target_link_libraries(quillory_stand_in_models PRIVATE quillory_app)
+  set_target_properties(quillory_stand_in_models PROPERTIES OUTPUT_NAME quillory-stand-in-models)
+  quillory_uses_stand_in_models(quillory_stand_in_models)
+endif()
