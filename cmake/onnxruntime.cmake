@@ -22,7 +22,7 @@ add_custom_command(OUTPUT ${QUILLORY_ORT_LIBRARY} ${QUILLORY_ORT_TARBALL}
 add_custom_target(quillory_onnxruntime DEPENDS ${QUILLORY_ORT_LIBRARY} ${QUILLORY_ORT_TARBALL})
 
 set(QUILLORY_TEST_MODELS_DIR ${CMAKE_BINARY_DIR}/test-models)
-set(QUILLORY_TEST_MODELS embedder detector scrfd zero_dim sequence integer segmenter ocr_det ocr_rec ocr_rec_nochars scene)
+set(QUILLORY_TEST_MODELS embedder detector scrfd zero_dim sequence integer segmenter ocr_det ocr_rec ocr_rec_nochars scene text_encoder)
 list(TRANSFORM QUILLORY_TEST_MODELS PREPEND ${QUILLORY_TEST_MODELS_DIR}/ OUTPUT_VARIABLE _models)
 list(TRANSFORM _models APPEND .onnx)
 add_custom_command(OUTPUT ${_models}
