@@ -6,7 +6,7 @@ usage: model_mirror.py OUT_DIR [--from DIR] [--basemap PATH] [--table TSV]
                        [--serve PORT] [--bind ADDRESS]
 
 Each file is taken from DIR when a file of its name is there, else fetched from its public
-upstream address (the table's last column). A file whose bytes do not match the table's digest is
+upstream address (the table's last column; the runtime package through `npm pack`). A file whose bytes do not match the table's digest is
 refused and left out. Files already in place with the right digest are kept. The world basemap is
 published from PATH (default build/basemap/world-basemap.sqlite) when that file exists and the
 table carries its digest. Point QUILLORY_MODELS_URL at the served address, e.g.
@@ -18,7 +18,9 @@ import hashlib
 import http.server
 import os
 import pathlib
+import subprocess
 import sys
+import tempfile
 import urllib.error
 import urllib.parse
 import urllib.request
@@ -70,6 +72,19 @@ def _file_digest(path):
     return digest.hexdigest()
 
 
+def _npm_pack(spec, folder):
+    """The package tarball as the npm client packs it from its registry, into folder."""
+    try:
+        packed = subprocess.run(["npm", "pack", "--silent", "--pack-destination", str(folder), spec],
+                                capture_output=True, text=True, timeout=600)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        raise Refused(f"could not run npm pack {spec}: {error}") from None
+    names = packed.stdout.split()
+    if packed.returncode != 0 or not names:
+        raise Refused(f"npm pack {spec} failed: {packed.stderr.strip() or packed.returncode}")
+    return pathlib.Path(folder) / names[-1]
+
+
 def publish(row, target, local):
     """Puts one file at target, verified; answers how ("kept", "copied", "fetched")."""
     if target.is_file() and _file_digest(target) == row["sha256"]:
@@ -81,6 +96,11 @@ def publish(row, target, local):
             with open(local, "rb") as source:
                 _receive(source, part, row["sha256"])
             how = "copied"
+        elif row["upstream"].startswith("npm:"):
+            with tempfile.TemporaryDirectory() as folder:
+                with open(_npm_pack(row["upstream"][len("npm:"):], folder), "rb") as source:
+                    _receive(source, part, row["sha256"])
+            how = "fetched"
         else:
             with _open_upstream(row["upstream"]) as response:
                 _receive(response, part, row["sha256"])

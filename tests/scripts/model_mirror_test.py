@@ -3,6 +3,7 @@ a missing file, files the user gives, the basemap, and the folder served back.""
 import hashlib
 import http.server
 import io
+import os
 import pathlib
 import sys
 import tempfile
@@ -107,6 +108,23 @@ class MirrorTest(unittest.TestCase):
         self.assertFalse((self.out / "segment/wrong.onnx").exists())
         self.assertEqual(self.lines[0], "seg.onnx: copied")
         self.assertTrue(self.lines[1].startswith("wrong.onnx: refused: does not match"))
+
+    def test_a_package_upstream_is_packed_by_the_npm_client_and_verified(self):
+        bin_dir = self.root / "bin"
+        bin_dir.mkdir()
+        fake = bin_dir / "npm"
+        # npm pack --silent --pack-destination DIR SPEC: writes the tarball there, prints its name.
+        fake.write_text("#!/bin/sh\nprintf 'package bytes' > \"$4/pkg-1.0.0.tgz\"\necho pkg-1.0.0.tgz\n")
+        fake.chmod(0o755)
+        original = os.environ["PATH"]
+        os.environ["PATH"] = f"{bin_dir}:{original}"
+        self.addCleanup(os.environ.__setitem__, "PATH", original)
+        rows = [row("pkg-1.0.0.tgz", "/rt/pkg-1.0.0.tgz", b"package bytes", "npm:pkg@1.0.0"),
+                row("other.tgz", "/rt/other.tgz", b"other bytes", "npm:pkg@1.0.0")]
+        self.assertEqual(self.lay_out(rows), 1)
+        self.assertEqual((self.out / "rt/pkg-1.0.0.tgz").read_bytes(), b"package bytes")
+        self.assertEqual(self.lines[0], "pkg-1.0.0.tgz: fetched")
+        self.assertTrue(self.lines[1].startswith("other.tgz: refused: does not match"))
 
     def test_the_basemap_is_published_from_the_build_only_once_the_table_has_its_digest(self):
         basemap = self.root / "world-basemap.sqlite"
