@@ -51,17 +51,22 @@ Result<std::optional<std::string>, std::string> digest_of(const std::filesystem:
 
 }  // namespace
 
+Status<std::string> file_checked(const std::filesystem::path& path, const std::string& expected) {
+  auto digest = digest_of(path);
+  if (!digest) return make_unexpected(std::move(digest.error()));
+  if (*digest && !digest_equal(**digest, expected)) {
+    return make_unexpected(path_text(path.filename()) + " in " + path_text(path.parent_path()) +
+                           " is not the published file (expected " + expected + ", got " + **digest +
+                           "), so it is not loaded: download it again to replace it");
+  }
+  return {};
+}
+
 Result<std::filesystem::path, std::string> model_file_checked(const ModelSet& set, const std::string& file) {
-  const std::filesystem::path path = set.dir / file;
   for (const ModelSpec& spec : set.specs) {
     if (spec.file != file) continue;
-    auto digest = digest_of(path);
-    if (!digest) return make_unexpected(std::move(digest.error()));
-    if (*digest && !digest_equal(**digest, spec.sha256)) {
-      return make_unexpected(file + " in " + path_text(set.dir) + " is not the published file (expected " + spec.sha256 +
-                             ", got " + **digest + "), so it is not loaded: download it again to replace it");
-    }
-    return path;
+    if (auto checked = file_checked(set.dir / file, spec.sha256); !checked) return make_unexpected(std::move(checked.error()));
+    return set.dir / file;
   }
   return make_unexpected(file + " is not a file of this model set");
 }

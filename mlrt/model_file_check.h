@@ -15,4 +15,7 @@ namespace quillory {
 // modification time), so loading it again hashes nothing.
 Result<std::filesystem::path, std::string> model_file_checked(const ModelSet& set, const std::string& file);
 
+// The same for any file against an expected digest (the runtime library in the store).
+Status<std::string> file_checked(const std::filesystem::path& path, const std::string& expected);
+
 }  // namespace quillory

@@ -5,6 +5,7 @@
 
 #include "core/base/ascii.h"
 #include "core/base/path_text.h"
+#include "mlrt/model_file_check.h"
 #include "mlrt/model_files.h"
 
 namespace quillory {
@@ -79,6 +80,13 @@ Status<std::string> ensure_onnx_runtime(const ModelSet& set) {
   auto chosen = runtime_library_candidate(candidates);
   if (!chosen) return make_unexpected(std::move(chosen.error()));
   if (g_probed.load() != nullptr) return {};
+  // The store's copy came from a download (or was put there by hand): only the published library
+  // is loaded. A copy named by the variable or beside the program is the user's or packager's.
+  if (chosen->choice == RuntimeChoice::Store && set.runtime) {
+    if (auto checked = file_checked(chosen->path, set.runtime->file_sha256); !checked) {
+      return make_unexpected(std::move(checked.error()));
+    }
+  }
   return probe(load_path(*chosen, candidates));
 }
 
