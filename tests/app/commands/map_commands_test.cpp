@@ -12,7 +12,6 @@
 #include "app/dispatch/managed_states.h"
 #include "app/shell/scheme_handlers.h"
 #include "core/db/connection.h"
-#include "mlrt/model_digests.h"
 #include "mlrt/model_store.h"
 #include "tests/app/commands/page_calls.h"
 #include "tests/app/library_install/library_fixture.h"
@@ -174,7 +173,7 @@ TEST_F(MapCommands, TheBuiltWorldMapInstallsFromAMirrorAndServesStylesAndTilesOf
   models.route(kPackPath, Serve::Exact, bytes);
   // The catalogue's own digest, and no tile service at all.
   start("http://127.0.0.1:" + std::to_string(testing::LoopbackHttpServer::refused_port()),
-        std::string(model_digest("world-basemap.sqlite")));
+        map_pack_model_set_in("unused").specs[0].sha256);
   EXPECT_EQ(page->ok("map_pack_download", kDownloadArgs), Json(nullptr));
   EXPECT_EQ(page->ok("map_storage_status")["pack_installed"], true);
 

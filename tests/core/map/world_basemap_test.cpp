@@ -6,7 +6,6 @@
 #include "core/base/json_io.h"
 #include "core/map/pack.h"
 #include "core/map/resolver.h"
-#include "mlrt/model_digests.h"
 #include "mlrt/model_store.h"
 #include "tests/core/map/map_fixture.h"
 
@@ -57,8 +56,8 @@ TEST(WorldBasemapBuild, TheBuiltPackIsTheOneTheCatalogueNames) {
   const std::filesystem::path pack = kBuilt / "world-basemap.sqlite";
   const ModelSet set = map_pack_model_set_in("unused");
   ASSERT_EQ(set.specs.size(), 1u);
-  EXPECT_EQ(file_sha256_hex(pack).value(), model_digest("world-basemap.sqlite"))
-      << "the build is not reproducible, or the catalogue's digest was not updated with the builder";
+  EXPECT_EQ(file_sha256_hex(pack).value(), set.specs[0].sha256)
+      << "the build is not reproducible, or the digest in mlrt/model_files.tsv was not updated with the builder";
   EXPECT_EQ(std::filesystem::file_size(pack), set.specs[0].size);
 }
 
