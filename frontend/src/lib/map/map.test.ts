@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { MAP_PREFIX, resourcePathOf, rewriteAddress, styleAddress } from './map-address';
-import { clusterOf, fitPlan, keepPhotos, photoIdOf, photoLayers, popupPlacement, PHOTO_SOURCE } from './map-layers';
+import { clusterOf, fitPlan, keepPhotos, photoIdOf, photoLayers, plainStyle, popupPlacement, PHOTO_SOURCE } from './map-layers';
 import { MapPopupState } from './map-popup.svelte';
 import { mapProtocolHandler, MapResourceUnavailableError } from './map-protocol';
 
@@ -108,6 +108,18 @@ describe('framing and placing', () => {
     expect(kept.layers.map((l) => l.id)).toEqual(['land', 'roads', 'quillory-clusters', 'quillory-cluster-counts', 'quillory-points']);
     expect(kept.layers[2]).toMatchObject({ paint: { 'circle-color': 'rgba(245, 245, 244, 0.92)' } });
     expect(keepPhotos(undefined, next, 'dark')).toBe(next);
+  });
+
+  it('draws the photos on a plain style that asks for nothing but glyphs through the map scheme', () => {
+    const light = plainStyle('light');
+    expect(light.sources).toEqual({});
+    expect(light.glyphs.startsWith('quillory-map://')).toBe(true);
+    const photos = { type: 'geojson', data: { type: 'FeatureCollection', features: [] } };
+    const previous = { sources: { [PHOTO_SOURCE]: photos }, layers: [...light.layers, ...photoLayers('light')] };
+    const dark = keepPhotos(previous, plainStyle('dark'), 'dark');
+    expect(dark.sources).toEqual({ [PHOTO_SOURCE]: photos });
+    expect(dark.layers.map((l) => l.id)).toEqual(['background', 'quillory-clusters', 'quillory-cluster-counts', 'quillory-points']);
+    expect(dark.layers[0]).not.toEqual(light.layers[0]);
   });
 });
 
