@@ -87,10 +87,10 @@ asio::awaitable<CommandOutcome> library_assets_buckets(CommandCall call) {
       return make_unexpected("too many bucket keys: " + std::to_string(sample_keys->size()) +
                              " exceeds the limit of " + std::to_string(kMaxSampleKeys));
     }
+    if (sample_keys) return answer(buckets_page_sampled_load(library, *g, offset, *sample_keys), buckets_page_json);
     auto page = buckets_page_load(library, *g, offset);
     if (!page) return make_unexpected(page.error().message());
-    if (!sample_keys) return buckets_page_json(**page);
-    return buckets_page_json(buckets_page_sampled(**page, *sample_keys));
+    return buckets_page_json(**page);
   };
   return library_work_run(std::move(call), std::move(work));
 }

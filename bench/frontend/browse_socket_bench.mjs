@@ -94,10 +94,21 @@ try {
   const first = await page.evaluate(() => window.quilloryIpc.invoke('library_assets_page', { cursor: null, limit: 200 }));
   const touch = { cmd: 'library_asset_set_favorite', args: { id: first.rows[0].id } };
   const results = {};
+  // The timeline's two calls: the bucket list (no samples) when it opens, after any change of
+  // the catalogue, and the samples of the 25 stations a screen and its overscan draw; beside
+  // them the answer with every bucket's samples.
   for (const granularity of ['day', 'month']) {
-    const args = { granularity, ...offset };
-    results[`buckets_${granularity}_fresh`] = summary(await timed(page, 'library_assets_buckets', args, 5, touch));
-    results[`buckets_${granularity}_repeated`] = summary(await timed(page, 'library_assets_buckets', args, ROUNDS));
+    const list = { granularity, ...offset, sampleKeys: [] };
+    results[`buckets_${granularity}_list_fresh`] = summary(await timed(page, 'library_assets_buckets', list, 5, touch));
+    results[`buckets_${granularity}_list_repeated`] = summary(await timed(page, 'library_assets_buckets', list, ROUNDS));
+    const keys = (await page.evaluate((a) => window.quilloryIpc.invoke('library_assets_buckets', a), list)).buckets
+      .slice(0, 25)
+      .map((bucket) => bucket.key);
+    const window = { granularity, ...offset, sampleKeys: keys };
+    results[`buckets_${granularity}_window_repeated`] = summary(await timed(page, 'library_assets_buckets', window, ROUNDS));
+    const all = { granularity, ...offset };
+    results[`buckets_${granularity}_all_samples_fresh`] = summary(await timed(page, 'library_assets_buckets', all, 3, touch));
+    results[`buckets_${granularity}_all_samples_repeated`] = summary(await timed(page, 'library_assets_buckets', all, 5));
   }
   // Grid pages down the library: the first page, then pages from cursors spread over it.
   const cursors = [null];

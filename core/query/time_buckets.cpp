@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <thread>
-#include <unordered_set>
 
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
@@ -216,21 +215,6 @@ Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& s
     }
     buckets.back().sample_asset_ids.push_back(*sample);
   }
-}
-
-BucketsPage buckets_page_sampled(const BucketsPage& page, std::span<const std::string> sample_keys) {
-  const std::unordered_set<std::string_view> wanted(sample_keys.begin(), sample_keys.end());
-  BucketsPage sampled;
-  sampled.buckets.reserve(page.buckets.size());
-  for (const TimeBucket& bucket : page.buckets) {
-    TimeBucket& kept = sampled.buckets.emplace_back(TimeBucket{bucket.key, bucket.count, {}});
-    if (!wanted.contains(bucket.key)) continue;
-    kept.sample_asset_ids = bucket.sample_asset_ids;
-    for (const Uuid& id : bucket.sample_asset_ids) {
-      if (auto thumbs = page.thumbs.find(id); thumbs != page.thumbs.end()) sampled.thumbs.insert(*thumbs);
-    }
-  }
-  return sampled;
 }
 
 Json time_bucket_json(const TimeBucket& bucket) {

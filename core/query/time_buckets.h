@@ -70,8 +70,11 @@ Result<std::shared_ptr<const BucketsPage>, LibraryError> buckets_page_load(const
 // The page as a screen that shows only some buckets needs it: every bucket's key and count, the
 // samples only of the buckets named in `sample_keys` (the others have none) and the thumbnails
 // of those samples. A million assets make 7 300 day buckets, whose samples and thumbnails are
-// tens of megabytes: the screen asks for the few dozen it draws.
-BucketsPage buckets_page_sampled(const BucketsPage& page, std::span<const std::string> sample_keys);
+// tens of megabytes: the screen asks for the few dozen it draws. The buckets are kept as above;
+// the thumbnails are looked up for the named buckets' samples only.
+Result<BucketsPage, LibraryError> buckets_page_sampled_load(const Library& library, BucketGranularity granularity,
+                                                            std::int32_t offset_minutes,
+                                                            std::span<const std::string> sample_keys);
 
 Json time_bucket_json(const TimeBucket& bucket);
 Json buckets_page_json(const BucketsPage& page);
