@@ -42,7 +42,8 @@ constexpr ParamDecl kArgsLibrarySettingsGet[] = {{"key", Text, kRequired}};
 constexpr ParamDecl kArgsLibrarySettingsSet[] = {{"key", Text, kRequired}, {"value", JsonValue, kRequired}};
 constexpr ParamDecl kArgsLibraryAssetsPage[] = {{"cursor", Text, kOptional}, {"limit", U32, kOptional}};
 constexpr ParamDecl kArgsLibraryAssetsBuckets[] = {{"granularity", BucketGranularityName, kRequired},
-                                                   {"viewerOffsetMinutes", I32, kRequired}};
+                                                   {"viewerOffsetMinutes", I32, kRequired},
+                                                   {"sampleKeys", TextList, kOptional}};
 constexpr ParamDecl kArgsLibraryAssetsInBucket[] = {{"granularity", BucketGranularityName, kRequired},
                                                     {"bucketKey", Text, kRequired},
                                                     {"viewerOffsetMinutes", I32, kRequired}};
