@@ -15,6 +15,7 @@
 #include "core/observability/log.h"
 #include "core/oplog/journal.h"
 #include "core/library/library_sql.h"
+#include "core/query/asset_faces_delete.h"
 #include "core/query/asset_hash_lookup.h"
 #include "core/fts/fts_writer.h"
 
@@ -154,8 +155,10 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
 Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id) {
   if (auto enforced = require_foreign_keys(connection); !enforced) return enforced;
   if (auto fts = fts_row_remove(connection, asset_id); !fts) return fts;
+  // Faces left behind would hold the ids that the asset's published faces bring back when the
+  // same photo is imported again, so that none of them could be stored. Its edits stay.
+  if (auto faces = asset_faces_delete(connection, asset_id); !faces) return faces;
   const std::string id = asset_id.to_string();
-  // The asset's faces and edits rows stay, as every computer's purge leaves them.
   for (const char* sql : {"DELETE FROM exif WHERE asset_id = ?1", "DELETE FROM assets WHERE id = ?1"}) {
     if (auto deleted = library_sql::run(connection, sql, {std::string_view(id)}); !deleted) return deleted;
   }
