@@ -129,17 +129,20 @@ TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces
 TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommit) {
   const std::string asset = add_photo("l.bmp", 230, true);
   const Uuid merged = Uuid::new_v4(), survivor = Uuid::new_v4(), chosen = Uuid::new_v4();
-  const Uuid found = Uuid::new_v4(), placed = Uuid::new_v4();
+  const Uuid found = Uuid::new_v4(), second = Uuid::new_v4(), placed = Uuid::new_v4();
   {
     auto c = library->pool.acquire().value();
     exec_ok(*c, "INSERT INTO people (id, merged_into, retired) VALUES ('" + merged.to_string() + "', '" +
                     survivor.to_string() + "', 1), ('" + survivor.to_string() + "', NULL, 0), ('" +
                     chosen.to_string() + "', NULL, 0)");
-    exec_ok(*c, "INSERT INTO faces (id, asset_id) VALUES ('" + found.to_string() + "', '" + asset + "')");
+    exec_ok(*c, "INSERT INTO faces (id, asset_id) VALUES ('" + found.to_string() + "', '" + asset + "'), ('" +
+                    second.to_string() + "', '" + asset + "')");
     exec_ok(*c, "INSERT INTO faces (id, asset_id, person_id, assigned_person_id, assigned_by_user) VALUES ('" +
                     placed.to_string() + "', '" + asset + "', '" + chosen.to_string() + "', '" + chosen.to_string() +
                     "', 1)");
-    exec_ok(*c, "CREATE TRIGGER busy BEFORE UPDATE ON faces BEGIN SELECT RAISE(ABORT, 'busy'); END");
+    // The second write fails, after the first went through.
+    exec_ok(*c, "CREATE TRIGGER busy BEFORE UPDATE ON faces WHEN OLD.id = '" + second.to_string() +
+                    "' BEGIN SELECT RAISE(ABORT, 'busy'); END");
   }
   // The clusterer still knows the merged person, as it did when the pass began.
   auto clusterer = std::make_shared<SharedClusterer>();
@@ -150,12 +153,13 @@ TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommi
   clusterer_add_anchor(clusterer->clusterer, {anchor, merged, Uuid::new_v4()});
   ASSERT_TRUE(clusterer_add(clusterer->clusterer, found, near));
   ASSERT_TRUE(clusterer_add(clusterer->clusterer, placed, near));
+  ASSERT_TRUE(clusterer_add(clusterer->clusterer, second, near));
 
   auto failed = block_on(face_clusters_persist(library->pool, clusterer, 1));
   ASSERT_TRUE(failed.has_value());
   EXPECT_FALSE(*failed);
-  EXPECT_EQ(clusterer->clusterer.assignments.size(), 1u) << "kept for the next write";
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE person_id IS NULL"), std::vector<std::string>{"1"});
+  EXPECT_EQ(clusterer->clusterer.assignments.size(), 2u) << "kept for the next write";
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE person_id IS NULL"), std::vector<std::string>{"2"});
 
   {
     auto c = library->pool.acquire().value();
@@ -163,7 +167,7 @@ TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommi
   }
   auto written = block_on(face_clusters_persist(library->pool, clusterer, 1));
   ASSERT_TRUE(written.has_value() && *written);
-  EXPECT_EQ(**written, 1u);
+  EXPECT_EQ(**written, 2u);
   EXPECT_TRUE(clusterer->clusterer.assignments.empty());
   EXPECT_EQ(rows("SELECT person_id || ' ' || assigned_person_id FROM faces WHERE id = '" + found.to_string() + "'"),
             std::vector<std::string>{survivor.to_string() + " " + merged.to_string()});
