@@ -7,6 +7,7 @@
 #include "core/db/sql_step.h"
 #include "core/db/transaction.h"
 #include "core/people/person_graph.h"
+#include "core/query/asset_faces_delete.h"
 
 namespace quillory::faces {
 
@@ -163,19 +164,7 @@ Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection)
 Status<FaceError> face_scan_reset(db::Connection& connection) {
   auto transaction = checked(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
-  for (std::string_view sql : {
-           std::string_view("DELETE FROM face_embeddings"),
-           std::string_view("DELETE FROM faces"),
-           std::string_view("DELETE FROM people WHERE NOT EXISTS (\n"
-                            "    SELECT 1 FROM sync_field_clock c WHERE c.entity = 'person:' || people.id\n"
-                            ")"),
-           std::string_view("UPDATE assets\n"
-                            "            SET face_scan_status = 'pending'\n"
-                            "          WHERE deleted_at IS NULL\n"
-                            "            AND face_scan_status IN ('scanned', 'processing_failed')"),
-       }) {
-    if (auto done = checked(connection.execute(sql)); !done) return done;
-  }
+  if (auto reset = all_faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
   return checked(transaction->commit());
 }
 

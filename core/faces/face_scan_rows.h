@@ -46,7 +46,8 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
 
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection);
 
-// Every embedding and face, every person no operation named; analysed live photos back to pending.
+// Every embedding and face, every person no operation named; analysed photos back to pending
+// (all_faces_reset), in one transaction.
 Status<FaceError> face_scan_reset(db::Connection& connection);
 
 // The faces whose person is known and whose embedding is 512 values, as anchors.
