@@ -24,17 +24,6 @@ namespace {
 
 constexpr std::string_view kTarget = "quillory::query";
 
-// Thumbnail rows name files this program wrote under .quillory/thumbnails; a row that names
-// anything else (a catalogue from another computer's snapshot, say) is not followed.
-constexpr std::string_view kThumbsPrefix = ".quillory/thumbnails/";
-
-std::optional<std::filesystem::path> thumb_path_resolve(const std::filesystem::path& root, std::string_view stored) {
-  if (!stored.starts_with(kThumbsPrefix) || !relative_path_is_safe(stored.substr(kThumbsPrefix.size()))) {
-    return std::nullopt;
-  }
-  return library_path_resolve(root, stored);
-}
-
 struct RemovedFile {
   ContentHash hash;
   std::string stored_path;
@@ -64,7 +53,10 @@ Status<LibraryError> collect_thumbs(db::Connection& connection, const std::files
     auto row = library_sql::step(*statement);
     if (!row) return make_unexpected(row.error());
     if (!*row) return {};
-    if (auto path = thumb_path_resolve(root, statement->column_text(0))) plan.removals.push_back(std::move(*path));
+    // A row naming anything but this program's own thumbnails is not followed.
+    if (auto path = library_thumb_path_resolve_checked(root, statement->column_text(0))) {
+      plan.removals.push_back(std::move(*path));
+    }
   }
 }
 
