@@ -57,8 +57,12 @@ asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
     for (const faces::ClusterAnchor& anchor : *anchors) faces::clusterer_add_anchor(clusterer->clusterer, anchor);
   }
 
+  FaceRunnersKey key = face_runners_key(scan_session_threading());
+  ModelCache<FaceRunners, FaceRunnersKey>::Loader loader = [](const FaceRunnersKey& held) {
+    return face_runners_load(held.threading);
+  };
   asio::awaitable<Result<std::shared_ptr<FaceRunners>, std::string>> loading =
-      face_runners_cache().get_or_load(scan_session_threading(), &face_runners_load);
+      face_runners_cache().get_or_load(key, loader);
   auto runners = co_await std::move(loading);
   if (!runners) co_return make_unexpected(std::move(runners.error()));
   faces::AnalysisContext context{faces::scrfd_detector((*runners)->detector),
