@@ -175,6 +175,37 @@ TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommi
             std::vector<std::string>{chosen.to_string()});
 }
 
+// The stand-in embedder gives every light face the direction (1, 2, ..., 512), before its
+// length is made 1. A known person's anchor is laid at a chosen angle to it: the light face joins
+// that person only when the cosine reaches the vote floor of 0.5. An embedding left at the
+// model's own length (about 30) would join at any angle below 90 degrees.
+TEST_F(FaceScanJob, AFaceJoinsAKnownPersonOnlyFromTheVoteFloorOn) {
+  std::vector<float> light(512), across(512, 0.0f);
+  for (std::size_t j = 0; j < 512; ++j) light[j] = static_cast<float>(j + 1);
+  embedding_normalize(light);
+  // A unit vector at right angles to the light direction.
+  across[0] = light[1];
+  across[1] = -light[0];
+  embedding_normalize(across);
+  const struct {
+    float cosine;
+    bool joins;
+  } cases[] = {{0.9f, true}, {0.52f, true}, {0.48f, false}, {0.3f, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string photo = add_photo("angle" + std::to_string(n++) + ".bmp", 230, true);
+    std::vector<float> anchor(512);
+    for (std::size_t j = 0; j < 512; ++j) anchor[j] = c.cosine * light[j] + std::sqrt(1 - c.cosine * c.cosine) * across[j];
+    const Uuid known = Uuid::new_v4();
+    auto clusterer = std::make_shared<SharedClusterer>();
+    clusterer_add_anchor(clusterer->clusterer, {anchor, known, Uuid::new_v4()});
+    auto scanned = scan(clusterer);
+    ASSERT_TRUE(scanned) << scanned.error().display();
+    const std::string person = rows("SELECT person_id FROM faces WHERE asset_id = '" + photo + "'").at(0);
+    EXPECT_EQ(person == known.to_string(), c.joins) << c.cosine;
+  }
+}
+
 // Cancels the pass while the first photo is being loaded.
 class CancellingLoader final : public FaceImageLoader {
  public:
