@@ -263,6 +263,7 @@ constexpr CommandSpec kCommands[] = {
     {"map_storage_status", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"map_cache_clear", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"map_pack_download", Mode::Async, kArgsMapPackDownload, kInjectLibraryAndMap, Answer::JsonText},
+    {"map_upstream_base", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"ocr_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"ocr_models_download", Mode::Async, kArgsOcrModelsDownload, kInjectLibrary, Answer::JsonText},
     {"ocr_scan_run", Mode::Async, kArgsOcrScanRun, kInjectLibrary, Answer::JsonText},

@@ -158,6 +158,7 @@ export interface CommandMap {
   map_storage_status: Call<None, R.MapStorageStatus>;
   map_cache_clear: Call<None, R.MapStorageStatus>;
   map_pack_download: Call<Download, null>;
+  map_upstream_base: Call<None, string>;
 
   // Text recognition and tags
   ocr_status: Call<None, R.JsonRecord>;
