@@ -87,8 +87,13 @@ Result<std::shared_ptr<FaceRunners>, std::string> face_runners_load(const Sessio
   return std::make_shared<FaceRunners>(FaceRunners{std::move(*detector), std::move(*embedder)});
 }
 
-ModelCache<FaceRunners>& face_runners_cache() {
-  static ModelCache<FaceRunners> cache;
+FaceRunnersKey face_runners_key(const SessionThreading& threading) {
+  auto set = face_model_set();
+  return FaceRunnersKey{threading, set ? set->dir : std::filesystem::path()};
+}
+
+ModelCache<FaceRunners, FaceRunnersKey>& face_runners_cache() {
+  static ModelCache<FaceRunners, FaceRunnersKey> cache;
   return cache;
 }
 

@@ -1,5 +1,7 @@
 #include "core/map/store.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <system_error>
 
@@ -27,22 +29,29 @@ constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS resources_
 constexpr std::string_view kCreateEvictionIndex =
     "CREATE INDEX IF NOT EXISTS resources_eviction ON resources (used_at, key, size)";
 
-std::filesystem::path temp_quillory() {
-  std::error_code error;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  return temp / "quillory";
-}
-
 std::string storage_text(std::string_view what) { return "map storage: " + std::string(what); }
 
 }  // namespace
 
+const std::filesystem::path& map_private_folder() {
+  static const std::filesystem::path folder = [] {
+    std::error_code error;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error) temp = "/tmp";
+    std::string pattern = (temp / "quillory-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::filesystem::path();
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
 MapPaths map_store_paths() {
   const std::optional<std::filesystem::path> local = platform::local_data_base_dir();
-  std::filesystem::path cache = (local ? *local / "quillory" : temp_quillory()) / "map-cache.sqlite";
+  std::filesystem::path cache;
+  if (local) cache = *local / "quillory" / "map-cache.sqlite";
+  if (!local && !map_private_folder().empty()) cache = map_private_folder() / "map-cache.sqlite";
   std::optional<ModelSet> pack = map_pack_model_set();
-  if (!pack) pack = map_pack_model_set_in(temp_quillory() / "map");
+  if (!pack) pack = map_pack_model_set_in(map_private_folder().empty() ? std::filesystem::path() : map_private_folder() / "map");
   return MapPaths{std::move(cache), std::move(*pack)};
 }
 
@@ -98,6 +107,7 @@ Result<db::Pool, db::DbError> map_store_open(const std::filesystem::path& file, 
 }
 
 Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& paths, MapStoresOptions options) {
+  if (paths.cache_db.empty()) return make_unexpected(storage_text("no private folder for the map cache"));
   std::error_code error;
   std::filesystem::create_directories(paths.cache_db.parent_path(), error);
   if (error) return make_unexpected(storage_text(error.message()));

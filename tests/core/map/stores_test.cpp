@@ -1,5 +1,7 @@
 // The cache and pack databases: opening, the pack's checks, touching reads, eviction, status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -40,6 +42,25 @@ TEST(MapStores, ACacheThatCannotBeCreatedFailsWithAStorageText) {
   auto opened = map_stores_open(fixture.paths, MapStoresOptions{"http://127.0.0.1:1", {}, kMapCacheCapacityBytes});
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().starts_with("map storage: ")) << opened.error();
+}
+
+TEST(MapStores, WithoutAHomeTheStoresLieInAFolderOfThisUsersOwn) {
+  const std::filesystem::path& folder = map_private_folder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(map_private_folder(), folder) << "one folder for the whole run";
+  EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
+  EXPECT_NE(folder.filename(), "quillory") << "a name another user can take first";
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  std::filesystem::remove_all(folder);
+
+  MapPaths nowhere;
+  auto refused = map_stores_open(nowhere, MapStoresOptions{"http://127.0.0.1:1", {}, kMapCacheCapacityBytes});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "map storage: no private folder for the map cache");
 }
 
 TEST(MapStores, OnlyADatabaseWithAResourcesTableIsInstalledAsThePack) {
