@@ -16,12 +16,9 @@ constexpr std::uint32_t kModelEdge = 2048;
 
 Result<DecodedImage, std::string> image_load_for_model(const std::string& path,
                                                        std::uint32_t orientation) {
-  const auto file = picture_file_read(path);
-  if (!file && file.error().kind == DecodeError::Kind::Io) {
-    return make_unexpected("reading " + path + ": " + file.error().detail);
-  }
+  auto file = picture_file_read_text(path);
   if (!file) {
-    return make_unexpected(file.error().text());
+    return make_unexpected(std::move(file.error()));
   }
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   if (has_jpeg_signature(bytes)) {

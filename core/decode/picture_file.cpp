@@ -69,4 +69,11 @@ Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& 
   return bytes;
 }
 
+Result<std::string, std::string> picture_file_read_text(const std::filesystem::path& path) {
+  auto bytes = picture_file_read(path);
+  if (bytes) return std::move(*bytes);
+  if (bytes.error().kind == DecodeError::Kind::Io) return make_unexpected("reading " + path_text(path) + ": " + bytes.error().detail);
+  return make_unexpected(bytes.error().text());
+}
+
 }  // namespace quillory

@@ -14,4 +14,8 @@ namespace quillory {
 // from its size, before the rest is read. Kind Io for the file system's errors.
 Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& path);
 
+// The same, its failure as text for the callers that report one: "reading {path}: {error}" for
+// the file system's errors, the decoder's displayed text for the rest.
+Result<std::string, std::string> picture_file_read_text(const std::filesystem::path& path);
+
 }  // namespace quillory
