@@ -4,6 +4,9 @@
 //   cropping the same image (one process per step, intermediates in /dev/shm, all its threads);
 //   the whole file render (decode, stack, JPEG 92, publish) against the same vips chain from the
 //   JPEG to a JPEG at Q 92;
+//   a straightened copy (exposure, a 5 degree rotation, a 15 MP crop, JPEG 92) from the JPEG
+//   against the five-step vips chain that does the same (linearise, gain, back to sRGB, rotate,
+//   crop to a JPEG);
 //   JPEG writing at quality 92 (4:4:4) against `cjpeg -quality 92 -sample 1x1` from a PPM.
 // Tool runs include their process start and file reading; ours starts from memory where said.
 #include <benchmark/benchmark.h>
@@ -156,6 +159,42 @@ void BM_VipsFileToJpeg24MP(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VipsFileToJpeg24MP)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 5 degree turn of 6000 × 4000 makes a 6326 × 4508 canvas; the crop keeps 5000 × 3000 of its
+// middle.
+constexpr std::uint32_t kStraightenedX = 663, kStraightenedY = 754, kStraightenedW = 5000, kStraightenedH = 3000;
+
+void BM_RenderStraightenedCopy24MP(benchmark::State& state) {
+  Adjust exposure;
+  exposure.exposure = 0.4f;
+  const EditStack stack{{exposure, CropRotate{kStraightenedX, kStraightenedY, kStraightenedW, kStraightenedH, 5.0f}}};
+  int n = 0;
+  for (auto _ : state) {
+    const fs::path out = files().dir / ("straightened-" + std::to_string(n++) + ".jpg");
+    if (auto done = edited_export_render(stack, files().jpeg, out, ExportFormat::jpeg(92), 1, nullptr); !done) {
+      state.SkipWithError(export_error_display(done.error()).c_str());
+    }
+    fs::remove(out);
+  }
+  state.counters["fg_threads"] = static_cast<double>(compute_pools_read().foreground()->thread_count());
+}
+BENCHMARK(BM_RenderStraightenedCopy24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VipsStraightenedCopy24MP(benchmark::State& state) {
+  const fs::path d = files().dir;
+  for (auto _ : state) {
+    const bool done =
+        run("/usr/bin/vips", {"colourspace", files().jpeg, d / "s-lin.v", "scrgb"}) &&
+        run("/usr/bin/vips", {"linear", d / "s-lin.v", d / "s-gain.v", "1.3195", "0"}) &&
+        run("/usr/bin/vips", {"colourspace", d / "s-gain.v", d / "s-srgb.v", "srgb"}) &&
+        run("/usr/bin/vips", {"rotate", d / "s-srgb.v", d / "s-rot.v", "5"}) &&
+        run("/usr/bin/vips", {"extract_area", d / "s-rot.v", d / "s-out.jpg[Q=92]", std::to_string(kStraightenedX),
+                              std::to_string(kStraightenedY), std::to_string(kStraightenedW),
+                              std::to_string(kStraightenedH)});
+    if (!done) state.SkipWithError("the vips chain failed (Debian package libvips-tools)");
+  }
+}
+BENCHMARK(BM_VipsStraightenedCopy24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegEncodeQuality92_24MP(benchmark::State& state) {
   for (auto _ : state) {

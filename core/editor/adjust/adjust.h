@@ -7,6 +7,7 @@
 
 #include "core/decode/media_decoder.h"
 #include "core/editor/edit_stack.h"
+#include "core/editor/render_stop.h"
 
 namespace quillory {
 
@@ -14,7 +15,8 @@ namespace quillory {
 void adjust_pixel_kernel(std::span<std::uint8_t> row, const Adjust& adjust);
 
 // The per-pixel pass over every row on the foreground compute pool, then the sharpening pass on
-// the calling thread. Blocks until done; cannot fail.
-DecodedImage adjust_apply(DecodedImage image, const Adjust& adjust);
+// the calling thread. Blocks until done; cannot fail. Once the stop is raised the rest of the
+// work is skipped and the image is left half done, for the caller to discard.
+DecodedImage adjust_apply(DecodedImage image, const Adjust& adjust, RenderStop stop = nullptr);
 
 }  // namespace quillory
