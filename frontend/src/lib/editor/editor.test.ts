@@ -13,12 +13,14 @@ import {
   withPastedAdjust,
   withSlider,
   withSubjectSlider,
+  type Adjust,
   type EditStack
 } from './edit-stack';
 import { EditorStore, sourceOf, type EditorCommands } from './editor-store.svelte';
 import { maskPayload, rgbaPayload } from './payload';
 import { edgeCeiling, firstLoadEdge, needsUpgrade } from './preview-source';
 import type { AssetView } from '$lib/ipc/command-records';
+import golden from '../../../../tests/core/editor/adjust_golden.json';
 
 const grey = (value: number, alpha = 255): Rgba => ({ width: 1, height: 1, rgba: new Uint8ClampedArray([value, value, value, alpha]) });
 const rgb = (image: Rgba) => Array.from(image.rgba.slice(0, 3));
@@ -54,6 +56,21 @@ describe('colour kernel', () => {
 
   it('draws a histogram area from (0,100) to (100,100) with two decimals', () => {
     expect(histogramPath([0, 2, 1])).toBe('M0.00,100.00 L0.00,100.00 L50.00,0.00 L100.00,50.00 L100.00,100.00 Z');
+  });
+});
+
+// The vectors the C++ renderer is checked against, worked out from the written rules by
+// tests/core/editor/adjust_golden.py: the preview's CPU kernel must give the same bytes.
+describe('colour kernel against the shared golden vectors', () => {
+  const bytes = (hex: string) => Uint8ClampedArray.from(hex.match(/../g) ?? [], (pair) => parseInt(pair, 16));
+  const hex = (data: Uint8ClampedArray) => Array.from(data, (b) => b.toString(16).padStart(2, '0')).join('');
+  const unsharpened = golden.cases.filter((c) => Math.abs(c.stack.ops[0].sharpness) <= 1e-6);
+
+  it('holds the cases the program checks', () => expect(unsharpened.length).toBeGreaterThanOrEqual(25));
+
+  it.each(unsharpened)('$name', ({ width, height, input, output, stack }) => {
+    const rendered = adjustImage({ width, height, rgba: bytes(input) }, stack.ops[0] as Adjust);
+    expect(hex(rendered.rgba)).toBe(output);
   });
 });
 
