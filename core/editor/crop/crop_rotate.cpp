@@ -43,8 +43,9 @@ DecodedImage rotated_region(const DecodedImage& source, const CropRotate& crop, 
       const float sy = (dy * c - s * dx) + h * 0.5f;
       // All four neighbours must lie inside the source.
       if (!(sx >= 0 && sx < w - 1 && sy >= 0 && sy < h - 1)) continue;
-      const float x0 = std::floor(sx);
-      const float y0 = std::floor(sy);
+      // Both are at least 0 here, so truncation is the floor.
+      const float x0 = static_cast<float>(static_cast<std::uint32_t>(sx));
+      const float y0 = static_cast<float>(static_cast<std::uint32_t>(sy));
       const float fx = sx - x0;
       const float fy = sy - y0;
       const std::uint8_t* p00 = &source.pixels[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0) * 4];
