@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/scratch_main.h"
+#include "bench/support/straightened_copy.h"
 #include "core/compute/compute_pools.h"
 #include "core/editor/adjust/adjust.h"
 #include "core/editor/edit_stack_apply.h"
@@ -33,32 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quillory;
 
-constexpr std::uint32_t kWidth = 6000;
-constexpr std::uint32_t kHeight = 4000;
-
-// Smooth light with fine texture, so that the JPEG encoder has a photo's amount of detail.
-DecodedImage photo_like() {
-  DecodedImage image;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.pixels.resize(std::size_t{kWidth} * kHeight * 4);
-  std::uint32_t seed = 1;
-  std::size_t at = 0;
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x, at += 4) {
-      seed = seed * 1664525u + 1013904223u;
-      const int grain = static_cast<int>(seed >> 28) - 8;
-      image.pixels[at] = static_cast<std::uint8_t>(std::clamp(int(x * 200 / kWidth) + 30 + grain, 0, 255));
-      image.pixels[at + 1] = static_cast<std::uint8_t>(std::clamp(int(y * 180 / kHeight) + 40 + grain, 0, 255));
-      image.pixels[at + 2] = static_cast<std::uint8_t>(std::clamp(int((x + y) * 120 / (kWidth + kHeight)) + 60 + grain, 0, 255));
-      image.pixels[at + 3] = 255;
-    }
-  }
-  return image;
-}
+constexpr std::uint32_t kWidth = bench::kPhotoWidth;
+constexpr std::uint32_t kHeight = bench::kPhotoHeight;
 
 const DecodedImage& image() {
-  static const DecodedImage shared = photo_like();
+  static const DecodedImage shared = bench::photo_like();
   return shared;
 }
 
@@ -89,11 +69,6 @@ const Files& files() {
   return made;
 }
 
-bool run(const std::string& program, std::vector<std::string> args) {
-  auto done = subprocess_run_captured({program, std::move(args)}, program, nullptr, std::chrono::minutes(5));
-  return done && done->exit_code == 0;
-}
-
 void BM_StackEveryAdjustment24MP(benchmark::State& state) {
   const EditStack stack = every_adjustment(state.range(0) != 0);
   for (auto _ : state) {
@@ -120,17 +95,17 @@ BENCHMARK(BM_PixelKernelOneThread1MP)->Arg(0)->Arg(1)->ArgName("hsv")->Unit(benc
 // Linear light, a gain, back to sRGB, sharpen, crop: the colour and crop work of the stack above.
 bool vips_pipeline(const fs::path& source, const fs::path& out) {
   const fs::path d = files().dir;
-  return run("/usr/bin/vips", {"colourspace", source, d / "lin.v", "scrgb"}) &&
-         run("/usr/bin/vips", {"linear", d / "lin.v", d / "gain.v", "1.32", "0.01"}) &&
-         run("/usr/bin/vips", {"colourspace", d / "gain.v", d / "srgb.v", "srgb"}) &&
-         run("/usr/bin/vips", {"sharpen", d / "srgb.v", d / "sharp.v"}) &&
-         run("/usr/bin/vips", {"extract_area", d / "sharp.v", out, "100", "100", std::to_string(kWidth - 200),
+  return bench::tool_run("/usr/bin/vips", {"colourspace", source, d / "lin.v", "scrgb"}) &&
+         bench::tool_run("/usr/bin/vips", {"linear", d / "lin.v", d / "gain.v", "1.32", "0.01"}) &&
+         bench::tool_run("/usr/bin/vips", {"colourspace", d / "gain.v", d / "srgb.v", "srgb"}) &&
+         bench::tool_run("/usr/bin/vips", {"sharpen", d / "srgb.v", d / "sharp.v"}) &&
+         bench::tool_run("/usr/bin/vips", {"extract_area", d / "sharp.v", out, "100", "100", std::to_string(kWidth - 200),
                                std::to_string(kHeight - 200)});
 }
 
 void BM_VipsFromMemoryImage24MP(benchmark::State& state) {
   const fs::path source = files().dir / "source.v";
-  if (!fs::exists(source) && !run("/usr/bin/vips", {"copy", files().jpeg, source})) {
+  if (!fs::exists(source) && !bench::tool_run("/usr/bin/vips", {"copy", files().jpeg, source})) {
     state.SkipWithError("vips is not installed (Debian package libvips-tools)");
     return;
   }
@@ -160,14 +135,11 @@ void BM_VipsFileToJpeg24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_VipsFileToJpeg24MP)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 5 degree turn of 6000 × 4000 makes a 6326 × 4508 canvas; the crop keeps 5000 × 3000 of its
-// middle.
-constexpr std::uint32_t kStraightenedX = 663, kStraightenedY = 754, kStraightenedW = 5000, kStraightenedH = 3000;
-
 void BM_RenderStraightenedCopy24MP(benchmark::State& state) {
   Adjust exposure;
-  exposure.exposure = 0.4f;
-  const EditStack stack{{exposure, CropRotate{kStraightenedX, kStraightenedY, kStraightenedW, kStraightenedH, 5.0f}}};
+  exposure.exposure = bench::kStraightenedExposure;
+  const EditStack stack{{exposure, CropRotate{bench::kStraightenedX, bench::kStraightenedY, bench::kStraightenedW,
+                                              bench::kStraightenedH, bench::kStraightenedDegrees}}};
   int n = 0;
   for (auto _ : state) {
     const fs::path out = files().dir / ("straightened-" + std::to_string(n++) + ".jpg");
@@ -181,17 +153,10 @@ void BM_RenderStraightenedCopy24MP(benchmark::State& state) {
 BENCHMARK(BM_RenderStraightenedCopy24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VipsStraightenedCopy24MP(benchmark::State& state) {
-  const fs::path d = files().dir;
   for (auto _ : state) {
-    const bool done =
-        run("/usr/bin/vips", {"colourspace", files().jpeg, d / "s-lin.v", "scrgb"}) &&
-        run("/usr/bin/vips", {"linear", d / "s-lin.v", d / "s-gain.v", "1.3195", "0"}) &&
-        run("/usr/bin/vips", {"colourspace", d / "s-gain.v", d / "s-srgb.v", "srgb"}) &&
-        run("/usr/bin/vips", {"rotate", d / "s-srgb.v", d / "s-rot.v", "5"}) &&
-        run("/usr/bin/vips", {"extract_area", d / "s-rot.v", d / "s-out.jpg[Q=92]", std::to_string(kStraightenedX),
-                              std::to_string(kStraightenedY), std::to_string(kStraightenedW),
-                              std::to_string(kStraightenedH)});
-    if (!done) state.SkipWithError("the vips chain failed (Debian package libvips-tools)");
+    if (!bench::vips_straightened_copy(files().jpeg, files().dir / "s-out.jpg")) {
+      state.SkipWithError("the vips chain failed (Debian package libvips-tools)");
+    }
   }
 }
 BENCHMARK(BM_VipsStraightenedCopy24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -208,7 +173,7 @@ BENCHMARK(BM_JpegEncodeQuality92_24MP)->Iterations(5)->Unit(benchmark::kMillisec
 void BM_CjpegQuality92_24MP(benchmark::State& state) {
   const fs::path out = files().dir / "cjpeg.jpg";
   for (auto _ : state) {
-    if (!run("/usr/bin/cjpeg", {"-quality", "92", "-sample", "1x1", "-outfile", out, files().ppm})) {
+    if (!bench::tool_run("/usr/bin/cjpeg", {"-quality", "92", "-sample", "1x1", "-outfile", out, files().ppm})) {
       state.SkipWithError("cjpeg is not installed (Debian package libjpeg-turbo-progs)");
     }
   }
