@@ -61,9 +61,9 @@ struct BackgroundRemoval {
 
 using EditOp = std::variant<Adjust, CropRotate, MaskedAdjust, BackgroundRemoval>;
 
-// The most operations a stack may hold. The editor makes a handful; the bound keeps a stack that
+// The most operations a stack may hold. The editor makes at most five; the bound keeps a stack that
 // arrives from a command or another computer from turning into minutes of rendering.
-inline constexpr std::size_t kEditStackMaxOps = 64;
+inline constexpr std::size_t kEditStackMaxOps = 16;
 
 // Operations apply first to last; an empty list means the asset has no edits.
 struct EditStack {

@@ -14,7 +14,7 @@ DecodedImage adjust_apply(DecodedImage image, const Adjust& adjust, RenderStop s
       adjust_pixel_kernel_with(std::span<std::uint8_t>(pixels + y * row_bytes, row_bytes), factors);
     });
   }
-  if (adjust_value_set(adjust.sharpness) && !render_stopped(stop)) sharpen(image, adjust.sharpness);
+  if (adjust_value_set(adjust.sharpness) && !render_stopped(stop)) sharpen(image, adjust.sharpness, stop);
   return image;
 }
 

@@ -132,7 +132,7 @@ TEST_F(EditorCommands, StacksAreStoredInCanonicalFormAndJournaled) {
   // So does one of more operations than a stack may hold.
   const Json endless{{"ops", Json(std::vector<Json>(kEditStackMaxOps + 1, Json::parse(R"(["adjust",0.1])")))}};
   const std::string too_long = program.error("editor_set_stack", Json{{"id", id}, {"stack", endless}});
-  EXPECT_NE(too_long.find("too many operations: 65, an edit stack holds at most 64"), std::string::npos) << too_long;
+  EXPECT_NE(too_long.find("too many operations: 17, an edit stack holds at most 16"), std::string::npos) << too_long;
   EXPECT_EQ(stack_of(id)["ops"].size(), 2u);
 
   sql("UPDATE edits SET stack_json = '{\"ops\":[{\"type\":\"nope\"}]}' WHERE asset_id = '" + id + "'");
