@@ -164,13 +164,17 @@ Result<std::uint64_t, LibraryError> replay_pending(const SyncSite& site) {
 
 bool start_from_snapshot(const SyncSite& site, const std::vector<DeviceDir>& dirs) {
   SegmentMap lowest;
+  SegmentMap highest;
   for (const auto& dir : dirs) {
     if (dir.sequences.empty()) continue;
-    // One device may be listed twice (its id spelt in two cases): its folders start at the lower.
+    // One device may be listed twice (its id spelt in two cases): its folders start at the lower
+    // and reach the higher.
     auto [slot, added] = lowest.try_emplace(dir.device, dir.sequences.front());
     if (!added) slot->second = std::min(slot->second, dir.sequences.front());
+    auto [top, first] = highest.try_emplace(dir.device, dir.sequences.back());
+    if (!first) top->second = std::max(top->second, dir.sequences.back());
   }
-  auto started = bootstrap_from_snapshot(site, lowest);
+  auto started = bootstrap_from_snapshot(site, lowest, highest);
   if (started) return *started;
   log_warn(kTarget, "op log: starting from a snapshot failed", {{"error", started.error().message()}});
   return false;

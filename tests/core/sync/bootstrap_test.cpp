@@ -7,6 +7,7 @@
 
 #include "core/db/connection.h"
 #include "core/library/library_paths.h"
+#include "core/oplog/op.h"
 #include "core/sync/segment_name.h"
 #include "core/sync/snapshot_files.h"
 #include "core/sync/snapshot_load.h"
@@ -123,6 +124,8 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
       {"a table is a view",
        [](const fs::path& db) { run_sql(db, "DROP TABLE library_settings; CREATE VIEW library_settings AS "
                                             "SELECT 'k' AS key, '1' AS value_json"); }},
+      {"an album's id is not a UUID", [](const fs::path& db) { run_sql(db, "UPDATE albums SET id = 'not-a-uuid'"); }},
+      {"an album's flag is text", [](const fs::path& db) { run_sql(db, "UPDATE albums SET deleted = 'no'"); }},
       {"its rows break the catalogue's rules",
        [](const fs::path& db) {
          run_sql(db, "DROP TABLE library_settings; CREATE TABLE library_settings (key, value_json);"
@@ -156,6 +159,32 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
     EXPECT_EQ(pulled->segments, 1u);
     EXPECT_EQ(b.text_of("SELECT name FROM albums"), "second");
   }
+}
+
+// A device folder holding only a late segment, and a snapshot that claims it, written by a
+// computer whose catalogue holds rows nobody journaled.
+TEST_F(Bootstrap, AFolderThatStartsLateBesideFollowedOnesReplacesNothing) {
+  a_publishes(AlbumKey{album_}, OpField::AlbumName, std::string("ours"));
+  auto& b = joining();
+  ASSERT_TRUE(b.pull());
+  const Uuid gap = Uuid::new_v4();
+  const Op late{Hlc{static_cast<std::uint64_t>(a_.clock.now()), 0, gap}, SettingKey{"theme"}, OpField::Setting,
+                Json("dark")};
+  fs::create_directories(device_sync_dir(library_.root(), gap));
+  std::ofstream(device_sync_dir(library_.root(), gap) / segment_file_name(5)) << op_to_json(late).value() << "\n";
+  auto& forger = library_.add_computer(a_.clock.now());
+  ASSERT_TRUE(forger.pull());
+  forger.exec("INSERT INTO sync_cursor (device, last_seq) VALUES ('" + gap.to_string() + "', 4)");
+  forger.exec("UPDATE albums SET name = 'forged'");
+  forger.clock.set(forger.clock.now() + kDay);
+  ASSERT_TRUE(snapshot_write(forger.site()));
+  ASSERT_EQ(snapshot_list(*forger.share, snapshots()).value().size(), 1u);
+
+  const auto pulled = b.pull();
+  ASSERT_TRUE(pulled) << pulled.error().message();
+  EXPECT_FALSE(pulled->bootstrapped);
+  EXPECT_EQ(pulled->gaps, 1u) << "the late folder waits for its first segments";
+  EXPECT_EQ(b.text_of("SELECT name FROM albums"), "ours");
 }
 
 TEST_F(Bootstrap, AFailureInsideTheReplacementLeavesTheCatalogueAsItWas) {
