@@ -70,15 +70,25 @@ Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, 
                                     const DecodedSegment& segment, ApplyStats& stats) {
   auto connection = site.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  std::size_t next = 0;
-  for (;;) {
-    auto done = commit_slice(site, **connection, dir, sequence, segment, next, stats);
-    if (!done) return make_unexpected(done.error());
-    next = *done;
-    if (next == segment.ops.size()) return {};
-    // A change waiting for the write lock takes it now.
-    std::this_thread::sleep_for(kSegmentSliceGap);
-  }
+  // The slices need no flush of the log each, which on a busy disk held the write lock for
+  // hundreds of milliseconds: a power cut loses at most the last of them, whose cursor is lost
+  // with it, and the segment is then applied again from the share. The next commit of any other
+  // writer flushes them all.
+  if (auto relaxed = library_sql::check((*connection)->execute("PRAGMA synchronous = NORMAL")); !relaxed) return relaxed;
+  const auto applied = [&]() -> Status<LibraryError> {
+    std::size_t next = 0;
+    for (;;) {
+      auto done = commit_slice(site, **connection, dir, sequence, segment, next, stats);
+      if (!done) return make_unexpected(done.error());
+      next = *done;
+      if (next == segment.ops.size()) return {};
+      // A change waiting for the write lock takes it now.
+      std::this_thread::sleep_for(kSegmentSliceGap);
+    }
+  }();
+  auto restored = library_sql::check((*connection)->execute("PRAGMA synchronous = FULL"));
+  if (!applied) return applied;
+  return restored;
 }
 
 Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const DeviceDir& dir,

@@ -20,7 +20,7 @@ inline constexpr std::size_t kSegmentMaxBytes = 64ULL * 1024 * 1024;
 
 // A segment is applied in slices of this much work, each in its own transaction, with the write
 // lock left free for this long between two, so the user's own changes never wait long for it.
-inline constexpr std::chrono::milliseconds kSegmentSliceBudget{50};
+inline constexpr std::chrono::milliseconds kSegmentSliceBudget{30};
 inline constexpr std::chrono::milliseconds kSegmentSliceGap{5};
 
 struct SegmentRun {
