@@ -161,6 +161,17 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
   }
 }
 
+TEST_F(Bootstrap, TrashThatArrivesInASnapshotIsNotedWithTheTimeItArrived) {
+  a_publishes(AssetKey{hash_of(1)}, OpField::DeletedAt, std::int64_t{1});
+  snapshot_of_a();
+  prune_a(1);
+  auto& b = joining();
+  ASSERT_TRUE(b.pull().value().bootstrapped);
+  EXPECT_EQ(b.text_of("SELECT deleted_at FROM assets"), "1");
+  EXPECT_EQ(b.text_of("SELECT entity || '=' || received_at FROM trash_received"),
+            "asset:" + hash_of(1).to_hex() + "=" + std::to_string(b.clock.now()));
+}
+
 // A device folder holding only a late segment, and a snapshot that claims it, written by a
 // computer whose catalogue holds rows nobody journaled.
 TEST_F(Bootstrap, AFolderThatStartsLateBesideFollowedOnesReplacesNothing) {
@@ -185,6 +196,25 @@ TEST_F(Bootstrap, AFolderThatStartsLateBesideFollowedOnesReplacesNothing) {
   EXPECT_FALSE(pulled->bootstrapped);
   EXPECT_EQ(pulled->gaps, 1u) << "the late folder waits for its first segments";
   EXPECT_EQ(b.text_of("SELECT name FROM albums"), "ours");
+}
+
+// A new computer's own published change, and a snapshot whose vector claims more of its
+// segments than it ever wrote: loading it would move the cursor past that change for good.
+TEST_F(Bootstrap, ASnapshotClaimingMoreOfThisComputersSegmentsThanItPublishedIsPassedBy) {
+  auto& b = joining();
+  b.change(AlbumKey{album_}, OpField::AlbumName, std::string("mine"));
+  ASSERT_TRUE(b.flush());
+  auto& forger = library_.add_computer(a_.clock.now());
+  forger.exec("INSERT INTO sync_cursor (device, last_seq) VALUES ('" + b.device.to_string() + "', 5)");
+  forger.exec("INSERT INTO albums (id, name) VALUES ('" + Uuid::new_v4().to_string() + "', 'forged')");
+  forger.clock.set(forger.clock.now() + kDay);
+  ASSERT_TRUE(snapshot_write(forger.site()));
+  ASSERT_EQ(snapshot_list(*forger.share, snapshots()).value().size(), 1u);
+
+  const auto pulled = b.pull();
+  ASSERT_TRUE(pulled) << pulled.error().message();
+  EXPECT_FALSE(pulled->bootstrapped);
+  EXPECT_EQ(b.text_of("SELECT group_concat(name) FROM albums"), "mine");
 }
 
 TEST_F(Bootstrap, AFailureInsideTheReplacementLeavesTheCatalogueAsItWas) {
