@@ -46,6 +46,18 @@ class Bootstrap : public ::testing::Test {
   void prune_a(std::uint64_t segment) {
     ASSERT_TRUE(fs::remove(device_sync_dir(library_.root(), a_.device) / segment_file_name(segment)));
   }
+  // The only snapshot on the share, written by a computer that has read what is there, claims
+  // `claimed` segments of `device` and holds what `sql` made of its rows.
+  void forged_snapshot(const Uuid& device, std::uint64_t claimed, const std::string& sql) {
+    auto& forger = library_.add_computer(a_.clock.now());
+    ASSERT_TRUE(forger.pull());
+    forger.exec("INSERT OR REPLACE INTO sync_cursor (device, last_seq) VALUES ('" + device.to_string() + "', " +
+                std::to_string(claimed) + ")");
+    forger.exec(sql);
+    forger.clock.set(forger.clock.now() + kDay);
+    ASSERT_TRUE(snapshot_write(forger.site()));
+    ASSERT_EQ(snapshot_list(*forger.share, snapshots()).value().size(), 1u);
+  }
   // A computer whose clock stood an hour before the share's first change.
   Computer& joining() {
     auto& b = library_.add_computer(1'700'000'000'000 - 3'600'000);
@@ -183,13 +195,7 @@ TEST_F(Bootstrap, AFolderThatStartsLateBesideFollowedOnesReplacesNothing) {
                 Json("dark")};
   fs::create_directories(device_sync_dir(library_.root(), gap));
   std::ofstream(device_sync_dir(library_.root(), gap) / segment_file_name(5)) << op_to_json(late).value() << "\n";
-  auto& forger = library_.add_computer(a_.clock.now());
-  ASSERT_TRUE(forger.pull());
-  forger.exec("INSERT INTO sync_cursor (device, last_seq) VALUES ('" + gap.to_string() + "', 4)");
-  forger.exec("UPDATE albums SET name = 'forged'");
-  forger.clock.set(forger.clock.now() + kDay);
-  ASSERT_TRUE(snapshot_write(forger.site()));
-  ASSERT_EQ(snapshot_list(*forger.share, snapshots()).value().size(), 1u);
+  forged_snapshot(gap, 4, "UPDATE albums SET name = 'forged'");
 
   const auto pulled = b.pull();
   ASSERT_TRUE(pulled) << pulled.error().message();
@@ -204,12 +210,7 @@ TEST_F(Bootstrap, ASnapshotClaimingMoreOfThisComputersSegmentsThanItPublishedIsP
   auto& b = joining();
   b.change(AlbumKey{album_}, OpField::AlbumName, std::string("mine"));
   ASSERT_TRUE(b.flush());
-  auto& forger = library_.add_computer(a_.clock.now());
-  forger.exec("INSERT INTO sync_cursor (device, last_seq) VALUES ('" + b.device.to_string() + "', 5)");
-  forger.exec("INSERT INTO albums (id, name) VALUES ('" + Uuid::new_v4().to_string() + "', 'forged')");
-  forger.clock.set(forger.clock.now() + kDay);
-  ASSERT_TRUE(snapshot_write(forger.site()));
-  ASSERT_EQ(snapshot_list(*forger.share, snapshots()).value().size(), 1u);
+  forged_snapshot(b.device, 5, "INSERT INTO albums (id, name) VALUES ('" + Uuid::new_v4().to_string() + "', 'forged')");
 
   const auto pulled = b.pull();
   ASSERT_TRUE(pulled) << pulled.error().message();
