@@ -256,10 +256,9 @@ Result<OwnedFd, IoError> open_folder_at(const OwnedFd& base, const std::filesyst
   }
   if (const std::optional<int> fd = open_beneath(base.get(), inside.c_str(), kFolderFlags)) {
     if (*fd >= 0) return OwnedFd(*fd);
-    // A link on the way, or a missing folder to make: the walk says which, and makes it.
-    if (errno != ELOOP && errno != EXDEV && !(errno == ENOENT && missing == MissingFolders::Create)) {
-      return make_unexpected(IoError::from_errno(errno));
-    }
+    if (errno == ENOENT && missing == MissingFolders::Refuse) return make_unexpected(IoError::from_errno(errno));
+    // A link on the way (refused as ELOOP, EXDEV or ENOTDIR), or a missing folder to make: the
+    // walk says which component, and makes what is missing.
   }
   return walk_folders(base, inside, missing);
 }
@@ -355,8 +354,11 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path) {
 }
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (!S_ISREG(info.st_mode)) return make_unexpected(not_regular(path));
   return read_all(fd, path, max_bytes);
 }
 

@@ -21,6 +21,8 @@ inline std::string_view bytes_view(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A FIFO or device is not waited for (kind invalid argument, "... is not a regular file"): any
+// file may have been put in place by another computer.
 Result<std::string, IoError> read_file(const std::filesystem::path& path);
 // The same, for files that others write (the shared library folder): a file larger than
 // `max_bytes` is refused (kind file too large) instead of being read into memory.

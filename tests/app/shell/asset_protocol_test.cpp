@@ -108,6 +108,27 @@ TEST_F(AssetProtocolTest, AFolderAllowedBeforeItExistsServesOnceCreated) {
   EXPECT_EQ(get(dir / "outside/secret.txt").status, 200u);
 }
 
+// Another computer can replace a library's own folder with a link to anywhere: the folder then
+// brings nothing into the scope, while the same folder as a real one serves its files.
+TEST_F(AssetProtocolTest, ALibraryFolderReplacedByALinkWidensNothing) {
+  const fs::path library = dir / "library";
+  write_file(library / ".quillory/thumbnails/ab/t.webp", "THUMB");
+  fs::create_symlink(dir / "outside", library / ".quillory/faces");
+  scope.allow_directory_below(library, library / ".quillory/faces");
+  scope.allow_directory_below(library, library / ".quillory/thumbnails");
+  shell::AssetScope only_own;
+  only_own.allow_directory_below(library, library / ".quillory/faces");
+  only_own.allow_directory_below(library, library / ".quillory/thumbnails");
+  ServerFixture own_fixture{&no_dispatch, &only_own};
+  const auto own_get = [&](const fs::path& path) {
+    return http_get(own_fixture.port(), "/asset/" + encode_component(path.string()) + "?token=" + own_fixture.main_token());
+  };
+  EXPECT_EQ(own_get(library / ".quillory/faces/secret.txt").status, 403u);
+  EXPECT_EQ(own_get(dir / "outside/secret.txt").status, 403u);
+  EXPECT_EQ(own_get(library / ".quillory/thumbnails/ab/t.webp").body, "THUMB");
+  EXPECT_EQ(get(library / ".quillory/faces/secret.txt").status, 403u);
+}
+
 TEST_F(AssetProtocolTest, OneByteRangeIsAnsweredPartially) {
   const fs::path clip = dir / "library/clip.mp4";
   struct Case {
