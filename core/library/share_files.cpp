@@ -55,6 +55,12 @@ Status<IoError> share_dir_create(const std::filesystem::path& dir) {
   return {};
 }
 
+Status<IoError> share_file_remove(const std::filesystem::path& path) {
+  auto folder = share_dir_open(path.parent_path(), platform::MissingFolders::Refuse);
+  if (!folder) return make_unexpected(folder.error());
+  return platform::remove_at(*folder, path.filename().native());
+}
+
 namespace {
 
 // `put` moves the content from a temporary name to the target (names in the opened folder)

@@ -25,6 +25,11 @@ Status<IoError> share_dir_create(const std::filesystem::path& dir);
 // untouched; the temporary file is removed on every failure.
 Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
                                    std::string_view bytes);
+// Removes the entry at `path` itself (a link, never its target), its folder reached as
+// share_dir_open reaches it: a folder replaced by a link leads nowhere. Nothing there is kind
+// not found.
+Status<IoError> share_file_remove(const std::filesystem::path& path);
+
 // The same with the content of the local file `source`, streamed rather than held in memory.
 Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::string_view name,
                                         const std::filesystem::path& source);
