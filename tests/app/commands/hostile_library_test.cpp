@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,22 +51,6 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
     found[name] = entry.is_regular_file() ? platform::read_file(entry.path()).value_or("<unreadable>") : "<folder>";
   }
   return found;
-}
-
-// A path as one percent-encoded component of an "/asset/" address.
-std::string asset_target(const fs::path& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "/asset/";
-  for (const unsigned char c : path.native()) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // Runs `call`, failing (and ending the test run, as the stuck thread cannot be taken back) when
@@ -201,7 +184,7 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
        {dot() / "faces/bait.webp", dot() / "faces" / hash.substr(0, 2) / "keep",
         sharded_file_path(thumbnails_dir(root), content_hash(), "keep"), proxies_dir(root) / "keep"}) {
     const testing::HttpAnswer answer = timed("asset " + asked.native(), [&] {
-      return testing::http_get(program.fixture->port(), asset_target(asked) + "?token=" + program.fixture->main_token());
+      return testing::http_get(program.fixture->port(), "/asset/" + testing::encode_component(asked.native()) + "?token=" + program.fixture->main_token());
     });
     EXPECT_NE(answer.status, 200u) << asked;
   }
