@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { call } from './page-client.mjs';
-import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
+import { launchChromium, screenshotFolder, standInModelsProgramPath, startProgram } from './program.mjs';
 
 const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
 const PHOTO = 'jpeg-panorama-360.jpg';
@@ -30,7 +30,8 @@ before(async () => {
   await page.context().close();
 });
 
-// Select Subject's model and the runtime in the model store, as a finished download leaves them:
+// Select Subject's model and the runtime in the model store, as a finished download leaves them
+// (the program that verifies against the generated models' digests runs it):
 // the generated stand-in model calls the red parts of a photo its subject.
 function installSubjectModel(home) {
   const store = join(home, 'config', 'quillory', 'onnx');
@@ -88,7 +89,10 @@ describe('the photo editor', () => {
   });
 
   test('finds the subject, removes the background and saves the copy as a PNG', async () => {
-    const subjectProgram = await startProgram({ prepare: (home) => (installSubjectModel(home), null) });
+    const subjectProgram = await startProgram({
+      prepare: (home) => (installSubjectModel(home), null),
+      program: standInModelsProgramPath
+    });
     try {
       const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
       await page.goto(subjectProgram.pages.main);

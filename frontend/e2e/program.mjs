@@ -10,6 +10,10 @@ import { chromium } from 'playwright-core';
 const frontend = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const programPath = process.env.QUILLORY_BIN ?? resolve(frontend, '../build/quillory');
 
+/** The same program built to verify models against the generated test models' digests, for the
+ * tests that put those models in its store under the published names. */
+export const standInModelsProgramPath = join(dirname(programPath), 'quillory-stand-in-models');
+
 /** Where the tests leave their screenshots: beside the program, never in the source tree. */
 export const screenshotFolder = process.env.QUILLORY_SCREENSHOTS ?? join(dirname(programPath), 'screenshots');
 
@@ -23,7 +27,7 @@ export function launchChromium() {
  * first with the home folder and may answer a per-user config.json to write. Resolves with the
  * page addresses, the home folder and `stop`.
  */
-export async function startProgram({ prepare } = {}) {
+export async function startProgram({ prepare, program = programPath } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   const configHome = join(home, 'config');
   const config = prepare?.(home);
@@ -40,7 +44,7 @@ export async function startProgram({ prepare } = {}) {
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(programPath, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(program, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) {
       const exited = new Promise((done) => child.once('exit', done));
