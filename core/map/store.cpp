@@ -56,12 +56,10 @@ std::uint64_t map_pack_size_bytes(const MapPaths& paths) {
 }
 
 MapStores::MapStores(std::string upstream_base, MapUpstream client, db::Pool cache, std::uint64_t capacity_bytes)
-    : upstream_base_(std::move(upstream_base)),
+    : upstream_base_(map_base_trimmed(std::move(upstream_base))),
       client_(std::move(client)),
       cache_(std::move(cache)),
-      capacity_bytes_(capacity_bytes) {
-  while (!upstream_base_.empty() && upstream_base_.back() == '/') upstream_base_.pop_back();
-}
+      capacity_bytes_(capacity_bytes) {}
 
 std::optional<db::Pool> MapStores::pack() const {
   std::shared_lock lock(pack_mutex_);
@@ -121,6 +119,11 @@ Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& 
   const std::filesystem::path pack = map_pack_file(paths);
   if (std::filesystem::is_regular_file(pack, error)) (void)map_pack_open(*stores, pack);
   return stores;
+}
+
+std::string map_base_trimmed(std::string base) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
 }
 
 std::int64_t map_now_ms() {

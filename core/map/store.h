@@ -83,6 +83,9 @@ struct MapStoresOptions {
 // or the client's own text).
 Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& paths, MapStoresOptions options);
 
+// A base address with every trailing "/" removed.
+std::string map_base_trimmed(std::string base);
+
 // Unix milliseconds now, 0 for a clock set before 1970.
 std::int64_t map_now_ms();
 

@@ -40,7 +40,10 @@ export async function startProgram({ prepare, program = programPath } = {}) {
     HOME: home,
     XDG_CONFIG_HOME: configHome,
     XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache')
+    XDG_CACHE_HOME: join(home, 'cache'),
+    // The public tile service is the default: a test that gives no service of its own gets a
+    // closed loopback port, so that no test reaches the internet.
+    QUILLORY_MAP_TILES_URL: process.env.QUILLORY_MAP_TILES_URL ?? 'http://127.0.0.1:9'
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;

@@ -52,11 +52,12 @@ TEST_F(ShippedCatalogue, EveryPublishedFileCarriesItsPublishedDigestAndSize) {
     EXPECT_EQ(specs[i].sha256, published[i].sha256) << specs[i].file;
     EXPECT_EQ(model_file(specs[i].file).state, ModelFileState::Published) << specs[i].file;
   }
-  // No public file exists for these yet: marked so, and no digest to match.
-  for (const char* file : {"clip-vit-b-32-visual-int8.onnx", "world-basemap.sqlite"}) {
-    EXPECT_EQ(model_file(file).state, ModelFileState::Placeholder) << file;
-    EXPECT_TRUE(model_file(file).sha256.empty()) << file;
-  }
+  // No public file exists for this one yet: marked so, and no digest to match.
+  EXPECT_EQ(model_file("clip-vit-b-32-visual-int8.onnx").state, ModelFileState::Placeholder);
+  EXPECT_TRUE(model_file("clip-vit-b-32-visual-int8.onnx").sha256.empty());
+  // The world map is our own build's (tests/core/map checks its digest against the built file).
+  EXPECT_EQ(model_file("world-basemap.sqlite").state, ModelFileState::Published);
+  EXPECT_EQ(map_pack_model_set_in("unused").specs.front().sha256, model_file("world-basemap.sqlite").sha256);
   EXPECT_EQ(tag_model_set()->specs.front().sha256, std::string(64, '0'));
   EXPECT_EQ(model_file(kLabelVectorsFile).state, ModelFileState::StandIn);
 }
