@@ -9,15 +9,16 @@
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/db/transaction.h"
+#include "core/fts/fts_writer.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
+#include "core/library/share_files.h"
 #include "core/observability/log.h"
 #include "core/oplog/journal.h"
-#include "core/library/library_sql.h"
 #include "core/query/asset_faces_delete.h"
 #include "core/query/asset_hash_lookup.h"
-#include "core/fts/fts_writer.h"
 
 namespace quillory {
 namespace {
@@ -174,9 +175,9 @@ std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesyste
 
 void purge_remove_files(std::span<const std::filesystem::path> paths) {
   for (const auto& path : paths) {
-    std::error_code ec;
-    if (std::filesystem::remove(path, ec) || !ec || ec == std::errc::no_such_file_or_directory) continue;
-    log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + IoError::from_code(ec).text());
+    const Status<IoError> removed = share_file_remove(path);
+    if (removed || removed.error().is_not_found()) continue;
+    log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + removed.error().text());
   }
 }
 

@@ -10,6 +10,7 @@ import { launchChromium, screenshotFolder, standInModelsProgramPath, startProgra
 
 const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
 const PHOTO = 'jpeg-panorama-360.jpg';
+const TURNED = 'orient-landscape-6.jpg';
 const BUILD = join(import.meta.dirname, '../../build');
 const SUBJECT_MODEL = 'BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx';
 const RUNTIME = join(BUILD, 'onnxruntime/node_modules/onnxruntime-node/bin/napi-v6/linux/x64/libonnxruntime.so.1');
@@ -38,6 +39,12 @@ function installSubjectModel(home) {
   mkdirSync(store, { recursive: true });
   copyFileSync(join(BUILD, 'test-models', 'segmenter.onnx'), join(store, SUBJECT_MODEL));
   symlinkSync(RUNTIME, join(store, 'libonnxruntime.so.1'));
+}
+
+// A photo's upright pixels as the program decodes them for the editor, long edge 60.
+async function bytesOf(page, id) {
+  await call(page, 'editor_get_stack', { id }); // loads the command client into the page
+  return page.evaluate(async (asset) => Array.from(await window.quilloryIpc.invoke('editor_source_rgba', { id: asset, maxEdge: 60 })), id);
 }
 
 after(async () => {
@@ -84,6 +91,63 @@ describe('the photo editor', () => {
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
     await page.locator(`.tile[data-asset-id="${copy.id}"]`).waitFor();
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+
+  test('opens an orientation-6 photo upright, keeps its crop menu on Escape and saves it at the catalogue size', async () => {
+    const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(program.pages.main);
+    const ids = async () => (await call(page, 'library_assets_page', { cursor: null, limit: 50 })).rows.map((row) => row.id);
+    const before = await ids();
+    await call(page, 'import_paths', { paths: [join(FIXTURES, TURNED)], importerOffsetMinutes: 0, onEvent: null });
+    const id = (await ids()).find((row) => !before.includes(row));
+    const original = await call(page, 'library_asset_view', { id });
+    assert.equal(original.orientation, 6);
+    assert.deepEqual([original.width, original.height], [600, 450]); // stored 450 × 600, shown turned
+    await page.reload();
+
+    await page.locator(`.tile[data-asset-id="${id}"]`).dblclick();
+    await page.getByRole('dialog', { name: 'Photo viewer' }).getByRole('button', { name: 'Edit photo', exact: true }).click();
+    const editor = page.getByRole('dialog', { name: 'Photo editor' });
+    const preview = editor.getByLabel('Live edit preview');
+    await preview.waitFor({ state: 'visible' });
+    const shown = await preview.boundingBox();
+    assert.ok(shown.width > shown.height, `the preview is ${shown.width} × ${shown.height}, not landscape`);
+
+    await editor.getByRole('radio', { name: 'Crop' }).click();
+    const aspect = editor.getByRole('button', { name: 'Free' });
+    await aspect.click();
+    const menu = editor.getByRole('menu');
+    await menu.waitFor();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    assert.ok(await editor.isVisible(), 'Escape on the aspect menu closed the editor');
+
+    await aspect.click();
+    await menu.getByRole('menuitem', { name: 'Reset' }).click();
+    await editor.getByText('Saved', { exact: true }).waitFor();
+    const stored = await call(page, 'editor_get_stack', { id });
+    assert.deepEqual(stored.ops.map((op) => [op.rect_x, op.rect_y, op.rect_w, op.rect_h]), [[0, 0, 600, 450]]);
+    await editor.getByRole('button', { name: 'Save a copy', exact: true }).click();
+    await editor.waitFor({ state: 'detached' });
+    await page.getByText('Saved as a copy — original unchanged').waitFor();
+
+    const copyId = (await ids()).find((row) => !before.includes(row) && row !== id);
+    assert.ok(copyId, 'the copy is listed');
+    const copy = await call(page, 'library_asset_view', { id: copyId });
+    assert.equal(copy.filename, 'orient-landscape-6_edited_1.jpg');
+    assert.deepEqual([copy.width, copy.height], [original.width, original.height]);
+    assert.ok(!(copy.orientation >= 2 && copy.orientation <= 8), `the copy carries orientation ${copy.orientation}`);
+    // The copy's pixels are the original's, upright: both decoded small, they differ only by JPEG loss.
+    const a = await bytesOf(page, id);
+    const b = await bytesOf(page, copyId);
+    assert.deepEqual(a.slice(0, 8), b.slice(0, 8));
+    let difference = 0;
+    for (let i = 8; i < a.length; i++) difference += Math.abs(a[i] - b[i]);
+    assert.ok(difference / (a.length - 8) < 8, `the copy differs from the upright original by ${difference / (a.length - 8)} per byte`);
     assert.deepEqual(errors, []);
     await page.context().close();
   });
