@@ -117,6 +117,19 @@ quillory_module(core/import DEPENDS library oplog query albums hash exif quickti
 quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute editor LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
+# The catalogue's table of downloadable files, generated from mlrt/model_files.tsv (which the
+# mirror script reads too); the build fails when the built-in label vectors are not the file
+# whose digest the table carries.
+set(QUILLORY_MODEL_FILES_TABLE ${CMAKE_SOURCE_DIR}/mlrt/model_files.tsv)
+set(QUILLORY_MODEL_FILES_INC ${CMAKE_BINARY_DIR}/generated/model_files/model_files.inc)
+add_custom_command(OUTPUT ${QUILLORY_MODEL_FILES_INC}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/model_files_source.py ${QUILLORY_MODEL_FILES_TABLE}
+    ${QUILLORY_MODEL_FILES_INC} label-embeddings.bin=${CMAKE_SOURCE_DIR}/core/tags/data/label-embeddings.bin
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/model_files_source.py ${CMAKE_SOURCE_DIR}/scripts/model_files.py
+    ${QUILLORY_MODEL_FILES_TABLE} ${CMAKE_SOURCE_DIR}/core/tags/data/label-embeddings.bin
+  COMMENT "Generating the model file table" VERBATIM)
+target_sources(quillory_mlrt PRIVATE ${QUILLORY_MODEL_FILES_INC})
+target_include_directories(quillory_mlrt PRIVATE ${CMAKE_BINARY_DIR}/generated/model_files)
 quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
 quillory_module(core/derived DEPENDS library oplog people fts query media_types)
 quillory_module(core/scan DEPENDS base db compute jobs library)

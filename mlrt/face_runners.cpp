@@ -1,6 +1,7 @@
 #include "mlrt/face_runners.h"
 
 #include "mlrt/model_catalogue.h"
+#include "mlrt/model_file_check.h"
 #include "mlrt/output_checks.h"
 #include "mlrt/runtime_loader.h"
 
@@ -73,17 +74,26 @@ Result<std::shared_ptr<FaceEmbedder>, InferenceError> face_embedder_open(const s
 Result<std::shared_ptr<FaceRunners>, std::string> face_runners_load(const SessionThreading& threading) {
   auto set = runtime_ready();
   if (!set) return make_unexpected(std::move(set.error()));
-  auto detector = face_detector_open(set->dir / "scrfd_10g_bnkps.onnx", threading);
+  auto detector_file = model_file_checked(*set, "scrfd_10g_bnkps.onnx");
+  if (!detector_file) return make_unexpected(std::move(detector_file.error()));
+  auto embedder_file = model_file_checked(*set, "glintr100.onnx");
+  if (!embedder_file) return make_unexpected(std::move(embedder_file.error()));
+  auto detector = face_detector_open(*detector_file, threading);
   if (!detector) return make_unexpected(onnx_runtime_error_hint(detector.error().display()));
   set = runtime_ready();
   if (!set) return make_unexpected(std::move(set.error()));
-  auto embedder = face_embedder_open(set->dir / "glintr100.onnx", threading);
+  auto embedder = face_embedder_open(*embedder_file, threading);
   if (!embedder) return make_unexpected(onnx_runtime_error_hint(embedder.error().display()));
   return std::make_shared<FaceRunners>(FaceRunners{std::move(*detector), std::move(*embedder)});
 }
 
-ModelCache<FaceRunners>& face_runners_cache() {
-  static ModelCache<FaceRunners> cache;
+FaceRunnersKey face_runners_key(const SessionThreading& threading) {
+  auto set = face_model_set();
+  return FaceRunnersKey{threading, set ? set->dir : std::filesystem::path()};
+}
+
+ModelCache<FaceRunners, FaceRunnersKey>& face_runners_cache() {
+  static ModelCache<FaceRunners, FaceRunnersKey> cache;
   return cache;
 }
 

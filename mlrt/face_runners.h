@@ -61,7 +61,17 @@ Result<std::shared_ptr<FaceEmbedder>, InferenceError> face_embedder_open(const s
 // folder. Blocking: the cache runs it on a blocking thread.
 Result<std::shared_ptr<FaceRunners>, std::string> face_runners_load(const SessionThreading& threading);
 
-// The process's face runners, keyed by scan_session_threading().
-ModelCache<FaceRunners>& face_runners_cache();
+// What the held face runners were opened with: the threading and the folder their files were
+// read from, so that runners of another model store (another user home, say) are never served.
+struct FaceRunnersKey {
+  SessionThreading threading;
+  std::filesystem::path folder;
+  friend bool operator==(const FaceRunnersKey&, const FaceRunnersKey&) = default;
+};
+// The key for this threading and the face models' folder of now.
+FaceRunnersKey face_runners_key(const SessionThreading& threading);
+
+// The process's face runners, keyed by scan_session_threading() and their folder.
+ModelCache<FaceRunners, FaceRunnersKey>& face_runners_cache();
 
 }  // namespace quillory

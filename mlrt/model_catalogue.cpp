@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/base/panic.h"
 #include "core/base/path_text.h"
-#include "mlrt/model_digests.h"
+#include "mlrt/model_files.h"
 
 namespace quillory {
 
@@ -15,8 +16,16 @@ constexpr std::string_view kModelServerBase = "https://models.quillory.app";
 
 std::string server_url(std::string_view path) { return std::string(kModelServerBase) + std::string(path); }
 
-ModelSpec catalogued(std::string_view file, std::string_view path, std::uint64_t size) {
-  return ModelSpec{std::string(file), server_url(path), std::string(model_digest(file)), size};
+// A placeholder has no digest: the download compares against zeros, which no file matches.
+constexpr std::string_view kNoDigest = "0000000000000000000000000000000000000000000000000000000000000000";
+
+std::string digest_of(const ModelFileRow& row) {
+  return std::string(row.state == ModelFileState::Placeholder ? kNoDigest : row.sha256);
+}
+
+ModelSpec catalogued(std::string_view file) {
+  const ModelFileRow& row = model_file(file);
+  return ModelSpec{std::string(row.file), server_url(row.path), digest_of(row), row.size};
 }
 
 Result<ModelSet, ModelStoreError> store_set(std::vector<ModelSpec> files) {
@@ -28,6 +37,13 @@ Result<ModelSet, ModelStoreError> store_set(std::vector<ModelSpec> files) {
 }
 
 }  // namespace
+
+const ModelFileRow& model_file(std::string_view file) {
+  for (const ModelFileRow& row : model_file_rows()) {
+    if (row.file == file) return row;
+  }
+  panic("the model file table has no row for " + std::string(file));
+}
 
 void model_spec_insert(std::vector<ModelSpec>& specs, ModelSpec spec) {
   auto same = std::find_if(specs.begin(), specs.end(), [&](const ModelSpec& s) { return s.file == spec.file; });
@@ -43,42 +59,41 @@ std::string runtime_library_file(const ModelSet& set) {
 }
 
 const RuntimePackage& builtin_runtime_package() {
-  static const RuntimePackage package{
-      "onnxruntime-node-1.30.0.tgz",
-      server_url("/onnxruntime/node-1.30.0/onnxruntime-node-1.30.0.tgz"),
-      std::string(kRuntimeArchiveDigest),
-      "package/bin/napi-v6/linux/x64/libonnxruntime.so.1",
-      std::string(kRuntimeLibraryName),
-      std::string(kRuntimeLibraryDigest),
-      113'507'888,
-      RuntimeArchiveKind::TarGz,
-  };
+  static const RuntimePackage package = [] {
+    const ModelSpec archive = catalogued(kRuntimeArchiveName);
+    return RuntimePackage{
+        archive.file,
+        archive.url,
+        archive.sha256,
+        "package/bin/napi-v6/linux/x64/libonnxruntime.so.1",
+        std::string(kRuntimeLibraryName),
+        digest_of(model_file(kRuntimeLibraryName)),
+        archive.size,
+        RuntimeArchiveKind::TarGz,
+    };
+  }();
   return package;
 }
 
 Result<ModelSet, ModelStoreError> face_model_set() {
   return store_set({
-      catalogued("scrfd_10g_bnkps.onnx", "/face/auraface-v1/scrfd_10g_bnkps.onnx", 16'923'827),
-      catalogued("glintr100.onnx", "/face/auraface-v1/glintr100.onnx", 260'694'151),
+      catalogued("scrfd_10g_bnkps.onnx"),
+      catalogued("glintr100.onnx"),
   });
 }
 
 Result<ModelSet, ModelStoreError> ocr_pack_model_set(const std::vector<OcrPack>& packs) {
-  std::vector<ModelSpec> files{catalogued("ch_PP-OCRv5_det_mobile.onnx",
-                                          "/ocr/pp-ocrv5-rapidocr-3.9.2/det/ch_PP-OCRv5_det_mobile.onnx", 4'819'576)};
+  std::vector<ModelSpec> files{catalogued("ch_PP-OCRv5_det_mobile.onnx")};
   for (OcrPack pack : packs) {
     switch (pack) {
       case OcrPack::Latin:
-        files.push_back(catalogued("latin_PP-OCRv5_rec_mobile.onnx",
-                                   "/ocr/pp-ocrv5-rapidocr-3.9.2/rec/latin_PP-OCRv5_rec_mobile.onnx", 7'904'513));
+        files.push_back(catalogued("latin_PP-OCRv5_rec_mobile.onnx"));
         break;
       case OcrPack::Cjk:
-        files.push_back(catalogued("ch_PP-OCRv5_rec_mobile.onnx",
-                                   "/ocr/pp-ocrv5-rapidocr-3.9.2/rec/ch_PP-OCRv5_rec_mobile.onnx", 16'631'306));
+        files.push_back(catalogued("ch_PP-OCRv5_rec_mobile.onnx"));
         break;
       case OcrPack::Cyrillic:
-        files.push_back(catalogued("cyrillic_PP-OCRv5_rec_mobile.onnx",
-                                   "/ocr/pp-ocrv5-rapidocr-3.9.2/rec/cyrillic_PP-OCRv5_rec_mobile.onnx", 8'074'092));
+        files.push_back(catalogued("cyrillic_PP-OCRv5_rec_mobile.onnx"));
         break;
     }
   }
@@ -86,14 +101,11 @@ Result<ModelSet, ModelStoreError> ocr_pack_model_set(const std::vector<OcrPack>&
 }
 
 Result<ModelSet, ModelStoreError> tag_model_set() {
-  return store_set({catalogued("clip-vit-b-32-visual-int8.onnx",
-                               "/tag/clip-vit-b-32-openai-int8/clip-vit-b-32-visual-int8.onnx", 96'195'402)});
+  return store_set({catalogued("clip-vit-b-32-visual-int8.onnx")});
 }
 
 Result<ModelSet, ModelStoreError> subject_model_set() {
-  return store_set({catalogued(
-      "BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx",
-      "/segment/birefnet-general-swin-v1-tiny/BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx", 224'005'088)});
+  return store_set({catalogued("BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx")});
 }
 
 std::optional<ModelSet> map_pack_model_set() {
@@ -104,8 +116,7 @@ std::optional<ModelSet> map_pack_model_set() {
 
 ModelSet map_pack_model_set_in(std::filesystem::path dir) {
   ModelSet set{std::move(dir), {}, std::nullopt};
-  model_spec_insert(set.specs, catalogued("world-basemap.sqlite", "/map/world-basemap-2026.10/world-basemap.sqlite",
-                                          62'689'280));
+  model_spec_insert(set.specs, catalogued("world-basemap.sqlite"));
   return set;
 }
 

@@ -5,7 +5,8 @@
 
 #include "core/base/ascii.h"
 #include "core/base/path_text.h"
-#include "mlrt/model_digests.h"
+#include "mlrt/model_file_check.h"
+#include "mlrt/model_files.h"
 
 namespace quillory {
 
@@ -78,6 +79,14 @@ Status<std::string> ensure_onnx_runtime(const ModelSet& set) {
   const RuntimeCandidates candidates = runtime_candidates(set);
   auto chosen = runtime_library_candidate(candidates);
   if (!chosen) return make_unexpected(std::move(chosen.error()));
+  // The store's copy came from a download (or was put there by hand): only the published library
+  // is loaded. A copy named by the variable or beside the program is the user's or packager's.
+  // Checked on every call (a remembered digest costs a stat), also once a library is loaded.
+  if (chosen->choice == RuntimeChoice::Store && set.runtime) {
+    if (auto checked = file_checked(chosen->path, set.runtime->file_sha256); !checked) {
+      return make_unexpected(std::move(checked.error()));
+    }
+  }
   if (g_probed.load() != nullptr) return {};
   return probe(load_path(*chosen, candidates));
 }

@@ -7,6 +7,7 @@
 
 #include "mlrt/first_output.h"
 #include "mlrt/model_catalogue.h"
+#include "mlrt/model_file_check.h"
 #include "mlrt/runtime_loader.h"
 
 namespace quillory {
@@ -131,7 +132,9 @@ Result<std::shared_ptr<SubjectSegmenter>, std::string> subject_segmenter_load(co
   if (!std::filesystem::exists(model, error)) {
     return make_unexpected(std::string("the Select Subject model is not installed — download it from the subject panel"));
   }
-  auto session = InferenceSession::open(model, threading);
+  auto checked = model_file_checked(*set, std::string(kSubjectModelFile));
+  if (!checked) return make_unexpected(std::move(checked.error()));
+  auto session = InferenceSession::open(*checked, threading);
   if (!session) return make_unexpected(onnx_runtime_error_hint("subject segmentation failed: " + session.error().text));
   return std::shared_ptr<SubjectSegmenter>(std::make_shared<OnnxSubjectSegmenter>(std::move(*session)));
 }

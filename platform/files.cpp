@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,19 +23,42 @@ bool is_unsupported(int err) { return err == EINVAL || err == ENOSYS || err == E
 
 IoError already_exists_error() { return IoError::from_errno(EEXIST); }
 
-bool entry_exists(const std::filesystem::path& path) {
+IoError link_refused(const std::filesystem::path& path) {
+  return IoError::with_message(std::errc::permission_denied,
+                               path_text(path) + " is a symbolic link, which is not followed");
+}
+
+IoError not_regular(const std::filesystem::path& path) {
+  return IoError::with_message(std::errc::invalid_argument, path_text(path) + " is not a regular file");
+}
+
+// One name in a folder: a path of several components would let openat follow links on the way.
+bool is_single_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+IoError not_a_name(std::string_view name) {
+  return IoError::with_message(std::errc::invalid_argument, "\"" + std::string(name) + "\" is not a file name");
+}
+
+bool entry_exists_at(int dir, const char* name) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int openat_retrying(int dir, const char* name, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::openat(dir, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 // Makes a rename into the folder survive a power cut. The moved file is in place with its
 // content on the device already; where the folder cannot be flushed (no read permission, a
 // share that refuses it) reporting the move as failed would only make callers write the same
 // content again under new names, so this is best effort.
-void flush_dir_entries(const std::filesystem::path& dir) {
-  OwnedFd fd(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
-}
+void flush_dir_entries(int dir) { ::fsync(dir); }
 
 enum class Flush { ToDevice, No };
 
@@ -50,13 +75,14 @@ int write_all(OwnedFd& fd, std::string_view bytes) {
   return 0;
 }
 
-// A file opened with O_EXCL was created here, so a failure removes it again.
-Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::string_view bytes,
+// `name` is relative to `dir` (AT_FDCWD for a plain path). A file opened with O_EXCL was created
+// here, so a failure removes it again.
+Status<IoError> write_synced(int dir, const char* name, int flags, std::string_view bytes,
                              Flush flush = Flush::ToDevice) {
-  OwnedFd fd(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
+  OwnedFd fd(openat_retrying(dir, name, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
-    if ((flags & O_EXCL) != 0) ::unlink(path.c_str());
+    if ((flags & O_EXCL) != 0) ::unlinkat(dir, name, 0);
     return make_unexpected(IoError::from_errno(err));
   };
   if (const int err = write_all(fd, bytes); err != 0) return failed(err);
@@ -65,34 +91,44 @@ Status<IoError> write_synced(const std::filesystem::path& path, int flags, std::
   return {};
 }
 
-// `write` creates the new file `tmp` with its content flushed to the device.
+Status<IoError> write_new_synced(int dir, const char* name, std::string_view bytes, Flush flush = Flush::ToDevice) {
+  return write_synced(dir, name, O_EXCL | O_NOFOLLOW, bytes, flush);
+}
+
+// `write` creates the new file `tmp` of the folder `dir` with its content flushed to the device.
 template <class Write, class Move>
-Status<IoError> write_then_move(const std::filesystem::path& tmp, const std::filesystem::path& target, Write write,
-                                Move move) {
-  auto written = write(tmp);
+Status<IoError> write_then_move(int dir, const char* tmp, const char* target, Write write, Move move) {
+  auto written = write(dir, tmp);
   if (!written && written.error().is_already_exists()) {
     // Unlinking removes a planted link itself, not what it points to.
-    ::unlink(tmp.c_str());
-    written = write(tmp);
+    ::unlinkat(dir, tmp, 0);
+    written = write(dir, tmp);
   }
   if (!written) return written;
-  if (auto moved = move(tmp, target); !moved) {
-    ::unlink(tmp.c_str());
+  if (auto moved = move(dir, tmp, target); !moved) {
+    ::unlinkat(dir, tmp, 0);
     return moved;
   }
-  const auto folder = target.parent_path();
-  flush_dir_entries(folder.empty() ? std::filesystem::path(".") : folder);
+  flush_dir_entries(dir);
   return {};
 }
 
-// Copies `source` into the new file `path` a block at a time and flushes it to the device.
-Status<IoError> copy_new_file_synced(const std::filesystem::path& source, const std::filesystem::path& path) {
+// The folder of a path whose folder the caller trusts, for the moves inside it.
+Result<OwnedFd, IoError> open_parent(const std::filesystem::path& path) {
+  const auto folder = path.parent_path();
+  OwnedFd fd(open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  return fd;
+}
+
+// Copies `source` into the new file `name` of `dir` a block at a time and flushes it to the device.
+Status<IoError> copy_new_file_synced(const std::filesystem::path& source, int dir, const char* name) {
   OwnedFd in(open_retrying(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return make_unexpected(IoError::from_errno(errno));
-  OwnedFd out(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  OwnedFd out(openat_retrying(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.get() < 0) return make_unexpected(IoError::from_errno(errno));
   const auto failed = [&](int err) -> Status<IoError> {
-    ::unlink(path.c_str());
+    ::unlinkat(dir, name, 0);
     return make_unexpected(IoError::from_errno(err));
   };
   std::string block(1 << 20, '\0');
@@ -112,9 +148,34 @@ Status<IoError> copy_new_file_synced(const std::filesystem::path& source, const 
   return {};
 }
 
-Status<IoError> plain_rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return make_unexpected(IoError::from_errno(errno));
+Status<IoError> plain_rename_in(int dir, const char* from, const char* to) {
+  if (::renameat(dir, from, dir, to) != 0) return make_unexpected(IoError::from_errno(errno));
   return {};
+}
+
+// The no-replace move for file systems that refuse renameat2's flag: a hard link fails when the
+// name is taken; where hard links are refused too, a look before a plain rename.
+Status<IoError> rename_no_replace_without_flag_in(int from_dir, const char* from, int to_dir, const char* to) {
+  if (::linkat(from_dir, from, to_dir, to, 0) == 0) {
+    // The new name is in place; a left-over old name is only a stray temporary file.
+    ::unlinkat(from_dir, from, 0);
+    return {};
+  }
+  const int err = errno;
+  if (err != EPERM && !is_unsupported(err)) return make_unexpected(IoError::from_errno(err));
+  // No hard links here (SMB without Unix extensions, some FUSE mounts). Every name a caller
+  // publishes has one writer, so a look just before the rename is the best this file system
+  // allows.
+  if (entry_exists_at(to_dir, to)) return make_unexpected(already_exists_error());
+  if (::renameat(from_dir, from, to_dir, to) != 0) return make_unexpected(IoError::from_errno(errno));
+  return {};
+}
+
+Status<IoError> rename_no_replace_in(int dir, const char* from, const char* to) {
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  if (is_unsupported(err)) return rename_no_replace_without_flag_in(dir, from, dir, to);
+  return make_unexpected(IoError::from_errno(err));
 }
 
 Result<std::string, IoError> read_all(OwnedFd& fd, const std::filesystem::path& path, std::size_t max_bytes) {
@@ -136,32 +197,180 @@ Result<std::string, IoError> read_all(OwnedFd& fd, const std::filesystem::path& 
   return content;
 }
 
+// openat2 resolving beneath `base` with no link at all; none when this kernel (or a sandbox
+// filter) does not offer it, so that the caller walks instead.
+std::optional<int> open_beneath(int base, const char* relative, int flags) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = -1;
+  do {
+    fd = ::syscall(SYS_openat2, base, relative, &how, sizeof how);
+  } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) return std::nullopt;
+  return static_cast<int>(fd);
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// One component at a time: each made when missing (and wanted), then opened without following.
+Result<OwnedFd, IoError> walk_folders(const OwnedFd& base, const std::filesystem::path& relative,
+                                      MissingFolders missing) {
+  OwnedFd current(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
+  if (current.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  std::filesystem::path reached;
+  for (const auto& part : relative) {
+    reached /= part;
+    if (missing == MissingFolders::Create && ::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+      return make_unexpected(IoError::from_errno(errno));
+    }
+    OwnedFd next(openat_retrying(current.get(), part.c_str(), kFolderFlags));
+    if (next.get() < 0) {
+      const int err = errno;
+      struct stat info {};
+      if (err == ELOOP || (err == ENOTDIR && ::fstatat(current.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(info.st_mode))) {
+        return make_unexpected(link_refused(reached));
+      }
+      return make_unexpected(IoError::from_errno(err));
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
 }  // namespace
+
+Result<OwnedFd, IoError> open_folder_at(const OwnedFd& base, const std::filesystem::path& relative,
+                                        MissingFolders missing) {
+  const auto clean = relative.lexically_normal();
+  if (clean.is_absolute() || (!clean.empty() && *clean.begin() == "..")) {
+    return make_unexpected(IoError::with_message(std::errc::invalid_argument,
+                                                 path_text(relative) + " is not a path below its folder"));
+  }
+  const std::filesystem::path inside = clean == "." ? std::filesystem::path() : clean;
+  if (inside.empty()) {
+    OwnedFd same(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
+    if (same.get() < 0) return make_unexpected(IoError::from_errno(errno));
+    return same;
+  }
+  if (const std::optional<int> fd = open_beneath(base.get(), inside.c_str(), kFolderFlags)) {
+    if (*fd >= 0) return OwnedFd(*fd);
+    if (errno == ENOENT && missing == MissingFolders::Refuse) return make_unexpected(IoError::from_errno(errno));
+    // A link on the way (refused as ELOOP, EXDEV or ENOTDIR), or a missing folder to make: the
+    // walk says which component, and makes what is missing.
+  }
+  return walk_folders(base, inside, missing);
+}
+
+Result<OwnedFd, IoError> open_folder_below(const std::filesystem::path& base, const std::filesystem::path& folder,
+                                           MissingFolders missing) {
+  OwnedFd base_fd(open_retrying(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (base_fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  const std::filesystem::path relative = folder.is_absolute() ? folder.lexically_relative(base) : folder;
+  if (folder.is_absolute() && relative.empty()) {
+    return make_unexpected(IoError::with_message(std::errc::invalid_argument,
+                                                 path_text(folder) + " is not below " + path_text(base)));
+  }
+  return open_folder_at(base_fd, relative, missing);
+}
+
+Result<OwnedFd, IoError> open_regular_at(const OwnedFd& folder, std::string_view name, FileAccess access) {
+  if (!is_single_name(name)) return make_unexpected(not_a_name(name));
+  const std::string file(name);
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK |
+                    (access == FileAccess::Read ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT);
+  OwnedFd fd(openat_retrying(folder.get(), file.c_str(), flags, 0666));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) return make_unexpected(link_refused(file));
+    // A FIFO without a reader refuses a non-blocking writer.
+    if (errno == ENXIO) return make_unexpected(not_regular(file));
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (!S_ISREG(info.st_mode)) return make_unexpected(not_regular(file));
+  return fd;
+}
+
+Result<std::string, IoError> read_file_at(const OwnedFd& folder, std::string_view name, std::size_t max_bytes) {
+  auto fd = open_regular_at(folder, name, FileAccess::Read);
+  if (!fd) return make_unexpected(fd.error());
+  return read_all(*fd, std::string(name), max_bytes);
+}
+
+Status<IoError> write_new_file_at(const OwnedFd& folder, std::string_view name, std::string_view bytes) {
+  if (!is_single_name(name)) return make_unexpected(not_a_name(name));
+  return write_new_synced(folder.get(), std::string(name).c_str(), bytes);
+}
+
+namespace {
+
+template <class Write, class Move>
+Status<IoError> write_then_move_at(const OwnedFd& folder, std::string_view tmp, std::string_view name, Write write,
+                                   Move move) {
+  if (!is_single_name(tmp)) return make_unexpected(not_a_name(tmp));
+  if (!is_single_name(name)) return make_unexpected(not_a_name(name));
+  return write_then_move(folder.get(), std::string(tmp).c_str(), std::string(name).c_str(), write, move);
+}
+
+}  // namespace
+
+Status<IoError> publish_new_file_at(const OwnedFd& folder, std::string_view tmp, std::string_view name,
+                                    std::string_view bytes) {
+  return write_then_move_at(
+      folder, tmp, name, [&](int dir, const char* path) { return write_new_synced(dir, path, bytes); },
+      rename_no_replace_in);
+}
+
+Status<IoError> publish_new_file_copy_at(const OwnedFd& folder, const std::filesystem::path& source,
+                                         std::string_view tmp, std::string_view name) {
+  return write_then_move_at(
+      folder, tmp, name, [&](int dir, const char* path) { return copy_new_file_synced(source, dir, path); },
+      rename_no_replace_in);
+}
+
+Status<IoError> replace_file_at(const OwnedFd& folder, std::string_view tmp, std::string_view name,
+                                std::string_view bytes) {
+  return write_then_move_at(
+      folder, tmp, name, [&](int dir, const char* path) { return write_new_synced(dir, path, bytes); },
+      plain_rename_in);
+}
+
+Status<IoError> rename_at(const OwnedFd& folder, std::string_view from, std::string_view to) {
+  if (!is_single_name(from)) return make_unexpected(not_a_name(from));
+  if (!is_single_name(to)) return make_unexpected(not_a_name(to));
+  return plain_rename_in(folder.get(), std::string(from).c_str(), std::string(to).c_str());
+}
+
+Status<IoError> remove_at(const OwnedFd& folder, std::string_view name) {
+  if (!is_single_name(name)) return make_unexpected(not_a_name(name));
+  if (::unlinkat(folder.get(), std::string(name).c_str(), 0) != 0) return make_unexpected(IoError::from_errno(errno));
+  return {};
+}
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path) {
   return read_file(path, std::string().max_size());
 }
 
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return make_unexpected(IoError::from_errno(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (!S_ISREG(info.st_mode)) return make_unexpected(not_regular(path));
   return read_all(fd, path, max_bytes);
 }
 
 Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& folder, const std::filesystem::path& path) {
   OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
-    if (errno == ELOOP) {
-      return make_unexpected(IoError::with_message(std::errc::permission_denied,
-                                                   path_text(path) + " is a symbolic link, which is not followed"));
-    }
+    if (errno == ELOOP) return make_unexpected(link_refused(path));
     return make_unexpected(IoError::from_errno(errno));
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
-  if (!S_ISREG(info.st_mode)) {
-    return make_unexpected(IoError::with_message(std::errc::invalid_argument, path_text(path) + " is not a regular file"));
-  }
+  if (!S_ISREG(info.st_mode)) return make_unexpected(not_regular(path));
   // Judged on what was opened, so that a folder swapped for a link after the open cannot lead out.
   std::optional<std::filesystem::path> opened = real_path("/proc/self/fd/" + std::to_string(fd.get()));
   const std::optional<std::filesystem::path> real_folder = real_path(folder);
@@ -192,17 +401,16 @@ std::optional<std::filesystem::path> real_path(const std::filesystem::path& path
   return std::filesystem::path(resolved.get());
 }
 
-
 Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes) {
-  return write_synced(path, O_TRUNC, bytes);
+  return write_synced(AT_FDCWD, path.c_str(), O_TRUNC, bytes);
 }
 
 Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes) {
-  return write_synced(path, O_EXCL | O_NOFOLLOW, bytes);
+  return write_new_synced(AT_FDCWD, path.c_str(), bytes);
 }
 
 Status<IoError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
-  return write_synced(path, O_EXCL | O_NOFOLLOW, bytes, Flush::No);
+  return write_new_synced(AT_FDCWD, path.c_str(), bytes, Flush::No);
 }
 
 Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -216,41 +424,47 @@ namespace detail {
 
 Status<IoError> rename_no_replace_without_flag(const std::filesystem::path& from,
                                                const std::filesystem::path& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    // The new name is in place; a left-over old name is only a stray temporary file.
-    ::unlink(from.c_str());
-    return {};
-  }
-  const int err = errno;
-  if (err != EPERM && !is_unsupported(err)) return make_unexpected(IoError::from_errno(err));
-  // No hard links here (SMB without Unix extensions, some FUSE mounts). Every name a caller
-  // publishes has one writer, so a look just before the rename is the best this file system
-  // allows.
-  if (entry_exists(to)) return make_unexpected(already_exists_error());
-  return plain_rename(from, to);
+  return rename_no_replace_without_flag_in(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 }  // namespace detail
 
+namespace {
+
+// The path forms: the target's folder is the caller's to trust; the write and the move happen
+// inside it by name.
+template <class Write, class Move>
+Status<IoError> write_then_move_path(const std::filesystem::path& tmp, const std::filesystem::path& target,
+                                     Write write, Move move) {
+  auto folder = open_parent(target);
+  if (!folder) return make_unexpected(folder.error());
+  if (tmp.parent_path() != target.parent_path()) {
+    return make_unexpected(IoError::with_message(
+        std::errc::invalid_argument, path_text(tmp) + " is not in the folder of " + path_text(target)));
+  }
+  return write_then_move(folder->get(), tmp.filename().c_str(), target.filename().c_str(), write, move);
+}
+
+}  // namespace
+
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                  std::string_view bytes) {
-  return write_then_move(
-      tmp, target, [&](const std::filesystem::path& path) { return write_new_file_synced(path, bytes); },
-      rename_no_replace);
+  return write_then_move_path(
+      tmp, target, [&](int dir, const char* name) { return write_new_synced(dir, name, bytes); },
+      rename_no_replace_in);
 }
 
 Status<IoError> publish_new_file_copy(const std::filesystem::path& source, const std::filesystem::path& tmp,
                                       const std::filesystem::path& target) {
-  return write_then_move(
-      tmp, target, [&](const std::filesystem::path& path) { return copy_new_file_synced(source, path); },
-      rename_no_replace);
+  return write_then_move_path(
+      tmp, target, [&](int dir, const char* name) { return copy_new_file_synced(source, dir, name); },
+      rename_no_replace_in);
 }
 
 Status<IoError> replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                              std::string_view bytes) {
-  return write_then_move(
-      tmp, target, [&](const std::filesystem::path& path) { return write_new_file_synced(path, bytes); },
-      plain_rename);
+  return write_then_move_path(
+      tmp, target, [&](int dir, const char* name) { return write_new_synced(dir, name, bytes); }, plain_rename_in);
 }
 
 }  // namespace quillory::platform

@@ -21,6 +21,8 @@ inline std::string_view bytes_view(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A FIFO or device is not waited for (kind invalid argument, "... is not a regular file"): any
+// file may have been put in place by another computer.
 Result<std::string, IoError> read_file(const std::filesystem::path& path);
 // The same, for files that others write (the shared library folder): a file larger than
 // `max_bytes` is refused (kind file too large) instead of being read into memory.
@@ -46,6 +48,44 @@ Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& fol
 Result<std::filesystem::path, IoError> regular_file_below(const std::filesystem::path& folder,
                                                           const std::filesystem::path& path);
 
+// Folders and files of a tree that others can plant links and FIFOs in (the shared library
+// folder). The caller trusts `base` (a folder the user chose, reached however its path leads);
+// below it no link is followed: a path whose component is a link is refused (kind permission
+// denied, "... is a symbolic link, which is not followed"), and a folder is created one
+// component at a time, each checked the same way. Opening the whole path at once uses
+// openat2(RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS) where the kernel has it, else a walk of
+// openat(O_NOFOLLOW | O_DIRECTORY) per component.
+enum class MissingFolders { Create, Refuse };
+// `relative` must not climb ("..") nor be absolute; "" or "." is `base` itself.
+Result<OwnedFd, IoError> open_folder_at(const OwnedFd& base, const std::filesystem::path& relative,
+                                        MissingFolders missing);
+// The same from a path: `folder` is `base` itself, a path below it, or relative to it.
+Result<OwnedFd, IoError> open_folder_below(const std::filesystem::path& base, const std::filesystem::path& folder,
+                                           MissingFolders missing);
+
+// The regular file `name` (one component) of an opened folder: never through a link, never
+// waiting for a FIFO's writer or reader (kind invalid argument, "... is not a regular file").
+// Append creates the file when missing.
+enum class FileAccess { Read, Append };
+Result<OwnedFd, IoError> open_regular_at(const OwnedFd& folder, std::string_view name, FileAccess access);
+// Reads it whole; a file larger than `max_bytes` is refused (kind file too large).
+Result<std::string, IoError> read_file_at(const OwnedFd& folder, std::string_view name, std::size_t max_bytes);
+// Creates the new file `name` (never one that exists, never through a link), writes every byte
+// and flushes it to the device; a file created here but not completed is removed again.
+Status<IoError> write_new_file_at(const OwnedFd& folder, std::string_view name, std::string_view bytes);
+// publish_new_file and replace_file (below) inside an opened folder; `tmp` and `name` are
+// names in it.
+Status<IoError> publish_new_file_at(const OwnedFd& folder, std::string_view tmp, std::string_view name,
+                                    std::string_view bytes);
+Status<IoError> replace_file_at(const OwnedFd& folder, std::string_view tmp, std::string_view name,
+                                std::string_view bytes);
+Status<IoError> publish_new_file_copy_at(const OwnedFd& folder, const std::filesystem::path& source,
+                                         std::string_view tmp, std::string_view name);
+// Moves `from` over `to` (names in the folder), replacing it; never follows a link.
+Status<IoError> rename_at(const OwnedFd& folder, std::string_view from, std::string_view to);
+// Removes the entry `name` (a link itself, never its target).
+Status<IoError> remove_at(const OwnedFd& folder, std::string_view name);
+
 // realpath(3): every link followed, nothing left relative; none when the path does not exist.
 std::optional<std::filesystem::path> real_path(const std::filesystem::path& path);
 
@@ -63,7 +103,8 @@ Status<IoError> write_new_file(const std::filesystem::path& path, std::string_vi
 Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Both below create `tmp` afresh: whatever has that name already (a file left by a crash, a link
-// planted in a shared folder) is removed first, never written through.
+// planted in a shared folder) is removed first, never written through. `tmp` and `target` share
+// one folder.
 
 // Writes `bytes` to `tmp`, then moves it to `target` without replacing anything there. On
 // failure `tmp` is removed and `target` is untouched; an existing target is kind already exists.

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes core/tags/data/label-embeddings.bin from core/tags/data/vocabulary.tsv.
+"""Writes stand-in vectors to core/tags/data/label-embeddings.bin from core/tags/data/vocabulary.tsv.
 
-The vectors should come from the text encoder paired with the scene model, run on each label's
-prompt. That encoder cannot be obtained on this build machine, so this writes stand-in vectors:
-one deterministic unit vector per label, drawn from the SHA-256 stream of its prompt. The file's
-layout (magic, version, dim, count, the vocabulary's digest, the rows) is the real one, so the
-real vectors replace these by rewriting the file and nothing else.
+The real vectors come from the text encoder paired with the scene model, run on each label's
+prompt (scripts/make_label_vectors.mjs, where that encoder can be had). This writes stand-ins:
+one deterministic unit vector per label, drawn from the SHA-256 stream of its prompt, in the real
+file layout (magic, version, dim, count, the vocabulary's digest, the rows), and marks them as
+stand-ins in mlrt/model_files.tsv, so tagging stays unavailable while they are built in.
 """
 import hashlib
 import math
@@ -53,6 +53,14 @@ def main():
     for prompt in prompts:
         out += struct.pack(f"<{DIM}f", *vector(prompt))
     (data / "label-embeddings.bin").write_bytes(bytes(out))
+    table = root / "mlrt" / "model_files.tsv"
+    lines = table.read_text(encoding="utf-8").split("\n")
+    for i, line in enumerate(lines):
+        cells = line.split("\t")
+        if cells[0] == "label-embeddings.bin":
+            cells[3], cells[4] = hashlib.sha256(bytes(out)).hexdigest(), "stand-in"
+            lines[i] = "\t".join(cells)
+    table.write_text("\n".join(lines), encoding="utf-8")
 
 
 if __name__ == "__main__":

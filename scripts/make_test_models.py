@@ -19,6 +19,8 @@ ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigm
                planes red, green, blue as classes blank, "a", " " (metadata character = "a")
 ocr_rec_nochars.onnx  the same without the metadata
 scene.onnx     x [1,3,224,224] -> embedding [1,512]: the embedder's formula at 224 pixels
+text_encoder.onnx  the scene text encoder's signature: input_ids, attention_mask int64 [1,77] ->
+               text_embeds [1,512] = float(input_ids * attention_mask) . W, W[i][j] = (i*512+j) % 7 - 3
 --bench writes only bench_embedder.onnx: the embedder's signature with about 260 MB of weights
 (the build runs both forms at once, so neither rewrites the other's files).
 """
@@ -198,6 +200,19 @@ def scene(path):
     save(helper.make_graph(nodes, "scene", [x], [y], [numpy_helper.from_array(weights, "w")]), path)
 
 
+def text_encoder(path):
+    ids = helper.make_tensor_value_info("input_ids", TensorProto.INT64, [1, 77])
+    mask = helper.make_tensor_value_info("attention_mask", TensorProto.INT64, [1, 77])
+    y = helper.make_tensor_value_info("text_embeds", TensorProto.FLOAT, [1, 512])
+    weights = (np.arange(77 * 512).reshape(77, 512) % 7 - 3).astype(np.float32)
+    nodes = [
+        helper.make_node("Mul", ["input_ids", "attention_mask"], ["kept"]),
+        helper.make_node("Cast", ["kept"], ["values"], to=TensorProto.FLOAT),
+        helper.make_node("MatMul", ["values", "w"], ["text_embeds"]),
+    ]
+    save(helper.make_graph(nodes, "text_encoder", [ids, mask], [y], [numpy_helper.from_array(weights, "w")]), path)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -215,6 +230,7 @@ def main():
     ocr_rec(os.path.join(out, "ocr_rec.onnx"), "a")
     ocr_rec(os.path.join(out, "ocr_rec_nochars.onnx"), None)
     scene(os.path.join(out, "scene.onnx"))
+    text_encoder(os.path.join(out, "text_encoder.onnx"))
 
 
 if __name__ == "__main__":

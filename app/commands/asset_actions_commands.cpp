@@ -6,6 +6,7 @@
 #include "app/commands/library_work.h"
 #include "core/actions/asset_decode.h"
 #include "core/actions/asset_export.h"
+#include "core/actions/export_names.h"
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"
@@ -51,7 +52,9 @@ asio::awaitable<CommandOutcome> library_asset_reveal(CommandCall call) {
 asio::awaitable<CommandOutcome> library_asset_export(CommandCall call) {
   Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
-  ExportReport report = co_await assets_export(std::move(*library), call.args.uuids("ids"), call.args.text("destDir"));
+  const std::filesystem::path folder = call.args.text("destDir");
+  if (auto checked = export_folder_check(folder); !checked) co_return make_unexpected(checked.error());
+  ExportReport report = co_await assets_export(std::move(*library), call.args.uuids("ids"), folder);
   co_return CommandAnswer(export_report_json(report));
 }
 

@@ -24,6 +24,8 @@ namespace quillory {
 namespace {
 
 constexpr std::size_t kMaxThumbIds = 1000;
+// Far beyond the stations one screen draws with its overscan.
+constexpr std::size_t kMaxSampleKeys = 500;
 
 template <class T>
 CommandOutcome answer(const Result<T, LibraryError>& read, Json (*to_json)(const T&)) {
@@ -75,10 +77,18 @@ asio::awaitable<CommandOutcome> library_assets_page_deleted(CommandCall call) {
   return library_work_run(std::move(call), std::move(work));
 }
 
+// Without `sampleKeys`, every bucket with its samples; with it, the samples of those buckets only.
 asio::awaitable<CommandOutcome> library_assets_buckets(CommandCall call) {
-  LibraryWork work = [g = granularity(call), offset = viewer_offset(call)](
+  std::optional<std::vector<std::string>> sample_keys;
+  if (call.args.given("sampleKeys")) sample_keys = call.args.texts("sampleKeys");
+  LibraryWork work = [g = granularity(call), offset = viewer_offset(call), sample_keys = std::move(sample_keys)](
                                                const Library& library) -> CommandOutcome {
     if (!g) return make_unexpected(g.error());
+    if (sample_keys && sample_keys->size() > kMaxSampleKeys) {
+      return make_unexpected("too many bucket keys: " + std::to_string(sample_keys->size()) +
+                             " exceeds the limit of " + std::to_string(kMaxSampleKeys));
+    }
+    if (sample_keys) return answer(buckets_page_sampled_load(library, *g, offset, *sample_keys), buckets_page_json);
     auto page = buckets_page_load(library, *g, offset);
     if (!page) return make_unexpected(page.error().message());
     return buckets_page_json(**page);

@@ -8,6 +8,7 @@
 #include "core/editor/edit_stack_json.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
+#include "core/library/share_files.h"
 #include "core/observability/log.h"
 #include "core/query/asset_hash_lookup.h"
 #include "core/query/edit_stacks.h"
@@ -50,10 +51,9 @@ LibraryWork read_revert(const CommandCall& call) {
     if (!hash) return make_unexpected(hash.error().message());
     if (!*hash) return recorded;
     const std::filesystem::path mask = subject_mask_path(library.root, **hash);
-    std::error_code error;
-    if (!std::filesystem::remove(mask, error) && error && error != std::errc::no_such_file_or_directory) {
+    if (const Status<IoError> removed = share_file_remove(mask); !removed && !removed.error().is_not_found()) {
       log_warn(kLogTarget, "could not remove the subject mask on revert",
-               {{"mask", mask.string()}, {"err", error.message()}});
+               {{"mask", mask.string()}, {"err", removed.error().text()}});
     }
     return recorded;
   };

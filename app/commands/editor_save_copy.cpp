@@ -135,9 +135,10 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   if (!mask) co_return make_unexpected(mask.error());
 
   save_copy_progress_send(progress, "rendering");
-  auto render = [plan, stack, mask = std::move(*mask)]() -> Status<std::string> {
+  // The render watches the cancel flag between rows, so a cancel stops it rather than waiting.
+  auto render = [plan, stack, mask = std::move(*mask), cancel]() -> Status<std::string> {
     Status<ExportError> written = edited_export_render(stack, plan.source, plan.staging, plan.format, plan.orientation,
-                                                       mask ? &*mask : nullptr);
+                                                       mask ? &*mask : nullptr, cancel.get());
     if (!written) return make_unexpected(export_error_display(written.error()));
     return {};
   };
@@ -146,8 +147,9 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
       !rendered ? rendered.error().text() : (!*rendered ? rendered->error() : std::string());
   if (!render_failure.empty() || cancel->load()) {
     staging_file_remove(plan.staging);
-    if (!render_failure.empty()) co_return make_unexpected(render_failure);
-    co_return CommandAnswer(Json(nullptr));
+    // A render the cancel stopped ends as cancelled, not as a failure.
+    if (cancel->load()) co_return CommandAnswer(Json(nullptr));
+    co_return make_unexpected(render_failure);
   }
 
   save_copy_progress_send(progress, "importing");

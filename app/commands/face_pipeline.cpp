@@ -16,15 +16,15 @@ namespace {
 
 using Count = Result<std::uint32_t, std::string>;
 
-asio::awaitable<Result<std::vector<faces::Clusterer::Anchor>, std::string>> seed_anchors(db::Pool pool) {
-  auto read = [pool]() -> Result<std::vector<faces::Clusterer::Anchor>, std::string> {
+asio::awaitable<Result<std::vector<faces::ClusterAnchor>, std::string>> seed_anchors(db::Pool pool) {
+  auto read = [pool]() -> Result<std::vector<faces::ClusterAnchor>, std::string> {
     auto connection = pool.acquire();
     if (!connection) return make_unexpected(connection.error().text());
     auto anchors = faces::face_seed_anchors(connection->get());
     if (!anchors) return make_unexpected(anchors.error().display());
     return std::move(*anchors);
   };
-  asio::awaitable<TaskResult<Result<std::vector<faces::Clusterer::Anchor>, std::string>>> reading =
+  asio::awaitable<TaskResult<Result<std::vector<faces::ClusterAnchor>, std::string>>> reading =
       run_blocking(std::move(read));
   auto ran = co_await std::move(reading);
   if (!ran) co_return make_unexpected(ran.error().message);
@@ -48,17 +48,21 @@ asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
   asio::awaitable<void> ingesting = derived_ingest_before_job(library, DerivedKind::Faces);
   co_await std::move(ingesting);
   auto clusterer = std::make_shared<faces::SharedClusterer>();
-  asio::awaitable<Result<std::vector<faces::Clusterer::Anchor>, std::string>> seeding = seed_anchors(library->pool);
+  asio::awaitable<Result<std::vector<faces::ClusterAnchor>, std::string>> seeding = seed_anchors(library->pool);
   auto anchors = co_await std::move(seeding);
   if (!anchors) co_return make_unexpected(std::move(anchors.error()));
   {
     asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
     AsyncMutexGuard guard = co_await std::move(locking);
-    clusterer->clusterer.anchors = std::move(*anchors);
+    for (const faces::ClusterAnchor& anchor : *anchors) faces::clusterer_add_anchor(clusterer->clusterer, anchor);
   }
 
+  FaceRunnersKey key = face_runners_key(scan_session_threading());
+  ModelCache<FaceRunners, FaceRunnersKey>::Loader loader = [](const FaceRunnersKey& held) {
+    return face_runners_load(held.threading);
+  };
   asio::awaitable<Result<std::shared_ptr<FaceRunners>, std::string>> loading =
-      face_runners_cache().get_or_load(scan_session_threading(), &face_runners_load);
+      face_runners_cache().get_or_load(key, loader);
   auto runners = co_await std::move(loading);
   if (!runners) co_return make_unexpected(std::move(runners.error()));
   faces::AnalysisContext context{faces::scrfd_detector((*runners)->detector),

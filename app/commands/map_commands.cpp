@@ -157,6 +157,12 @@ asio::awaitable<CommandOutcome> map_pack_download(CommandCall call) {
   co_return Json(nullptr);
 }
 
+asio::awaitable<CommandOutcome> map_upstream_base(CommandCall call) {
+  Result<std::shared_ptr<MapState>, std::string> state = map_state_of(call);
+  if (!state) co_return make_unexpected(state.error());
+  co_return Json((*state)->upstream_base());
+}
+
 asio::awaitable<shell::SchemeResponse> map_scheme_serve(std::shared_ptr<MapState> state, shell::SchemeRequest request) {
   auto job = [state, path = std::move(request.path)]() -> shell::SchemeResponse {
     Result<std::shared_ptr<MapStores>, std::string> stores = state->stores();

@@ -6,7 +6,9 @@ namespace quillory {
 
 namespace {
 
-constexpr std::string_view kDefaultTilesBase = "https://tiles.quillory.app";
+// OpenFreeMap: public, keyless, and laid out as the interface asks (styles/positron, styles/dark,
+// the tile set "planet", fonts/..., sprites/...). Its terms of use apply.
+constexpr std::string_view kDefaultTilesBase = "https://tiles.openfreemap.org";
 
 }  // namespace
 
@@ -15,7 +17,9 @@ std::string map_upstream_base() {
   return value != nullptr && *value != '\0' ? std::string(value) : std::string(kDefaultTilesBase);
 }
 
-MapState::MapState(MapPaths paths, MapStoresOptions options) : paths_(std::move(paths)), options_(std::move(options)) {}
+MapState::MapState(MapPaths paths, MapStoresOptions options) : paths_(std::move(paths)), options_(std::move(options)) {
+  options_.upstream_base = map_base_trimmed(std::move(options_.upstream_base));
+}
 
 Result<std::shared_ptr<MapStores>, std::string> MapState::stores() {
   std::lock_guard lock(mutex_);

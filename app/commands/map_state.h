@@ -18,6 +18,8 @@ class MapState {
   explicit MapState(MapPaths paths, MapStoresOptions options);
 
   const MapPaths& paths() const { return paths_; }
+  // The base without its trailing "/": what the interface's address rewrite matches.
+  const std::string& upstream_base() const { return options_.upstream_base; }
 
   // The stores, opened by the first caller; callers that arrive meanwhile wait for it. A failed
   // opening is not kept, so the next call tries again. Blocking.
@@ -25,7 +27,7 @@ class MapState {
 
  private:
   const MapPaths paths_;
-  const MapStoresOptions options_;
+  MapStoresOptions options_;
   std::mutex mutex_;
   std::shared_ptr<MapStores> stores_;  // guarded by mutex_
 };

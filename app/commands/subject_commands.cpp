@@ -149,6 +149,7 @@ asio::awaitable<CommandOutcome> subject_cutout_export(CommandCall call) {
   if (!library) co_return make_unexpected(library.error());
   const Uuid id = call.args.uuid("id");
   const std::filesystem::path folder = call.args.text("destDir");
+  if (auto checked = export_folder_check(folder); !checked) co_return make_unexpected(checked.error());
   std::shared_ptr<Library> shared = *library;
   auto lookup = [shared, id]() -> Result<std::string, std::string> {
     Result<std::optional<AssetSource>, LibraryError> asset = asset_source_load(*shared, id);

@@ -67,10 +67,10 @@ asio::awaitable<Result<MaskSize, std::string>> subject_detect_run(std::shared_pt
   std::shared_ptr<Library> for_path = library;
   Result<std::filesystem::path, std::string> path = co_await asset_subject_mask_path(std::move(for_path), id);
   if (!path) co_return make_unexpected(path.error());
-  if (std::optional<MaskSize> stored = stored_mask_dimensions(*path)) co_return *stored;
+  if (std::optional<MaskSize> stored = stored_mask_dimensions(library->root, *path)) co_return *stored;
   AsyncMutexGuard guard = co_await subject_mask_lock().lock();
   // Another caller may have stored it while this one waited.
-  if (std::optional<MaskSize> stored = stored_mask_dimensions(*path)) co_return *stored;
+  if (std::optional<MaskSize> stored = stored_mask_dimensions(library->root, *path)) co_return *stored;
   Result<std::shared_ptr<SubjectSegmenter>, std::string> segmenter = co_await subject_segmenter_get();
   if (!segmenter) co_return make_unexpected(segmenter.error());
   ImageResult photo = co_await decode_asset_image_scaled(std::move(library), id, kDetectEdge);

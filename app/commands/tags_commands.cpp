@@ -6,6 +6,7 @@
 #include "core/tags/builtin_tag_data.h"
 #include "core/tags/image_encoder.h"
 #include "core/tags/library_tags.h"
+#include "core/tags/tag_availability.h"
 #include "core/tags/tag_queries.h"
 #include "mlrt/model_store.h"
 
@@ -19,6 +20,13 @@ CommandOutcome status_of(const Library& library) {
   const bool model = model_set_is_installed(*set, kSceneModelFile);
   std::error_code ec;
   const bool runtime = std::filesystem::exists(set->dir / runtime_library_file(*set), ec);
+  const std::optional<std::string> unavailable = tag_unavailable_reason();
+  // The counts follow the vectors: tags that other vectors made wait to be made again.
+  if (!unavailable) {
+    if (auto followed = tags_follow_vectors(library, tag_vectors_version()); !followed) {
+      return make_unexpected(followed.error().message());
+    }
+  }
   auto pending = tag_pending_count(library.pool, std::nullopt);
   if (!pending) return make_unexpected(pending.error().message());
   auto tagged = tagged_count(library.pool);
@@ -27,7 +35,8 @@ CommandOutcome status_of(const Library& library) {
               {"model_installed", model},
               {"runtime_installed", runtime},
               {"counts", {{"pending", *pending}, {"tagged", *tagged}}},
-              {"will_tag", model && runtime}};
+              {"will_tag", model && runtime && !unavailable},
+              {"unavailable", unavailable ? Json(*unavailable) : Json(nullptr)}};
 }
 
 LibraryWork status_work(const CommandCall&) { return status_of; }

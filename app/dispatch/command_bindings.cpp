@@ -164,6 +164,7 @@ constexpr CommandBinding kBindings[] = {
     {"map_storage_status", nullptr, map_storage_status},
     {"map_cache_clear", nullptr, map_cache_clear},
     {"map_pack_download", nullptr, map_pack_download},
+    {"map_upstream_base", nullptr, map_upstream_base},
 };
 
 struct BindingIndex {

@@ -42,7 +42,8 @@ constexpr ParamDecl kArgsLibrarySettingsGet[] = {{"key", Text, kRequired}};
 constexpr ParamDecl kArgsLibrarySettingsSet[] = {{"key", Text, kRequired}, {"value", JsonValue, kRequired}};
 constexpr ParamDecl kArgsLibraryAssetsPage[] = {{"cursor", Text, kOptional}, {"limit", U32, kOptional}};
 constexpr ParamDecl kArgsLibraryAssetsBuckets[] = {{"granularity", BucketGranularityName, kRequired},
-                                                   {"viewerOffsetMinutes", I32, kRequired}};
+                                                   {"viewerOffsetMinutes", I32, kRequired},
+                                                   {"sampleKeys", TextList, kOptional}};
 constexpr ParamDecl kArgsLibraryAssetsInBucket[] = {{"granularity", BucketGranularityName, kRequired},
                                                     {"bucketKey", Text, kRequired},
                                                     {"viewerOffsetMinutes", I32, kRequired}};
@@ -263,6 +264,7 @@ constexpr CommandSpec kCommands[] = {
     {"map_storage_status", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"map_cache_clear", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"map_pack_download", Mode::Async, kArgsMapPackDownload, kInjectLibraryAndMap, Answer::JsonText},
+    {"map_upstream_base", Mode::Async, {}, kInjectMap, Answer::JsonText},
     {"ocr_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"ocr_models_download", Mode::Async, kArgsOcrModelsDownload, kInjectLibrary, Answer::JsonText},
     {"ocr_scan_run", Mode::Async, kArgsOcrScanRun, kInjectLibrary, Answer::JsonText},

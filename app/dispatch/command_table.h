@@ -8,7 +8,7 @@
 
 namespace quillory {
 
-inline constexpr std::size_t kCommandCount = 118;
+inline constexpr std::size_t kCommandCount = 119;
 
 std::span<const CommandSpec> command_table();
 

@@ -43,7 +43,9 @@ void logging_start(const Library& library, LibraryState& state) {
   const std::shared_ptr<const DeviceContext>& context = state.device_context();
   const std::filesystem::path catalog_file =
       context ? library_catalog_path(context->local_data_dir, library.manifest.library_uuid) : std::filesystem::path();
-  logging_use_folder(logs_dir(library.root, library.on_network_volume(), catalog_file));
+  const std::filesystem::path folder = logs_dir(library.root, library.on_network_volume(), catalog_file);
+  // The library's own log folder lies in the shared folder, where others can plant links.
+  logging_use_folder(path_is_within(folder, library.root) ? LogFolder(library.root, folder) : LogFolder(folder));
 }
 
 }  // namespace
@@ -84,8 +86,11 @@ void asset_scope_allow_library(const LibraryStatus& status, shell::AssetScope& s
   const LibraryStatus::Ready* ready = status.ready();
   if (ready == nullptr) return;
   const std::filesystem::path root(ready->root);
-  for (const std::filesystem::path& folder : {root, thumbnails_dir(root), proxies_dir(root), faces_dir(root)}) {
-    scope.allow_directory(folder);
+  scope.allow_directory(root);
+  // The library's own folders lie in the shared folder: a link put in their place must not widen
+  // the scope to where it leads.
+  for (const std::filesystem::path& folder : {thumbnails_dir(root), proxies_dir(root), faces_dir(root)}) {
+    scope.allow_directory_below(root, folder);
   }
 }
 

@@ -33,6 +33,8 @@ std::size_t frame_bytes(const std::string& text, const std::vector<std::uint8_t>
 PageSocket::PageSocket(WebSocketStream socket, WindowLabel window, std::shared_ptr<ServerCore> core)
     : socket_(std::move(socket)), window_(window), core_(std::move(core)), executor_(socket_.get_executor()) {
   socket_.read_message_max(kFrameLimit);
+  // One frame per message: a grid page in 4 KB fragments cost a write and a wake-up each.
+  socket_.auto_fragment(false);
 }
 
 asio::awaitable<void> PageSocket::accept(const HttpRequest& request) {

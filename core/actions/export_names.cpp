@@ -7,6 +7,12 @@
 
 namespace quillory {
 
+Status<std::string> export_folder_check(const std::filesystem::path& folder) {
+  if (folder.empty()) return make_unexpected(std::string("no destination folder was given"));
+  if (!folder.is_absolute()) return make_unexpected(std::string("the destination folder is not an absolute path"));
+  return {};
+}
+
 namespace {
 
 struct SplitName {

@@ -4,7 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/result.h"
+
 namespace quillory {
+
+// The folder the user chose, named in full: an empty or relative one would put the copies in
+// whatever folder the program was started from.
+Status<std::string> export_folder_check(const std::filesystem::path& folder);
 
 // A stored file name as one harmless component of the destination folder: only the text after
 // the last "/" or "\" counts, NUL bytes are dropped, and "", "." and ".." become "export".

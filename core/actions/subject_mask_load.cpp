@@ -1,8 +1,10 @@
 #include "core/actions/subject_mask_load.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
 
 #include "core/decode/decoder_registry.h"
 #include "core/library/library_paths.h"
@@ -34,11 +36,19 @@ Result<SubjectMask, std::string> subject_mask_read(const std::filesystem::path& 
   return mask;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> stored_mask_dimensions(const std::filesystem::path& path) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> stored_mask_dimensions(const std::filesystem::path& root,
+                                                                              const std::filesystem::path& path) {
   static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::ifstream file(path, std::ios::binary);
+  Result<platform::OpenedBelow, IoError> file = platform::open_regular_below(dot_dir(root), path);
+  if (!file) return std::nullopt;
   std::array<unsigned char, 24> head{};
-  if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t read = ::read(file->fd.get(), head.data() + got, head.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(read);
+  }
   if (!std::equal(std::begin(kSignature), std::end(kSignature), head.begin())) return std::nullopt;
   const auto big_endian = [&](std::size_t at) {
     return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 | std::uint32_t{head[at + 2]} << 8 | head[at + 3];

@@ -19,8 +19,10 @@ std::string subject_mask_missing_text();
 // read {path}: {reason}" when it is missing or does not decode.
 Result<SubjectMask, std::string> subject_mask_read(const std::filesystem::path& root, const std::filesystem::path& path);
 
-// The width and height in a stored mask's PNG header; none when the file is missing or is no PNG.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> stored_mask_dimensions(const std::filesystem::path& path);
+// The width and height in a stored mask's PNG header (read below the library's .quillory folder,
+// never waiting for a FIFO); none when the file is missing, not a regular file or no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> stored_mask_dimensions(const std::filesystem::path& root,
+                                                                              const std::filesystem::path& path);
 
 // The mask's first channel; the editor's "Select Subject again" text when there is none to read.
 Result<SubjectMask, std::string> subject_mask_load(const std::filesystem::path& root,

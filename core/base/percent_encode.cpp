@@ -9,14 +9,16 @@ bool unreserved(unsigned char c) {
          c == '_' || c == '~' || c == '/';
 }
 
-}  // namespace
+// A URL path may also carry ":" and "@" as they are (RFC 3986 "pchar"): sprite sheets are named
+// "name@2x.png".
+bool url_path_char(unsigned char c) { return unreserved(c) || c == ':' || c == '@'; }
 
-void percent_encode_path_append(std::string& out, std::string_view bytes) {
+void encode_append(std::string& out, std::string_view bytes, bool (*kept)(unsigned char)) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   out.reserve(out.size() + bytes.size() * 3);
   for (const char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
-    if (unreserved(c)) {
+    if (kept(c)) {
       out += byte;
     } else {
       out += '%';
@@ -24,6 +26,14 @@ void percent_encode_path_append(std::string& out, std::string_view bytes) {
       out += kDigits[c & 0x0F];
     }
   }
+}
+
+}  // namespace
+
+void percent_encode_path_append(std::string& out, std::string_view bytes) { encode_append(out, bytes, unreserved); }
+
+void percent_encode_url_path_append(std::string& out, std::string_view bytes) {
+  encode_append(out, bytes, url_path_char);
 }
 
 }  // namespace quillory

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/db/file_uri.h"
@@ -17,12 +20,25 @@ DbError error_of(sqlite3* db, int rc) {
 
 DbError closed_error() { return DbError::from_sqlite(SQLITE_MISUSE, "the connection was closed"); }
 
+// A writer that waits for the lock looks again every millisecond, up to the timeout. SQLite's
+// own wait sleeps up to 100 ms between looks, so a writer queued behind one that commits in
+// short slices (a large pull) could miss every moment the lock is free and time out.
+int busy_look_again(void* timeout_ms, int count) {
+  if (count >= static_cast<int>(reinterpret_cast<std::intptr_t>(timeout_ms))) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+void busy_wait_set(sqlite3* db, std::chrono::milliseconds timeout) {
+  sqlite3_busy_handler(db, busy_look_again, reinterpret_cast<void*>(static_cast<std::intptr_t>(timeout.count())));
+}
+
 }  // namespace
 
 Result<Connection, DbError> Connection::open(const ConnectionSettings& settings) {
   if (settings.untrusted_read_only) {
     auto connection = open_untrusted(settings.file);
-    if (connection) sqlite3_busy_timeout(connection->handle(), static_cast<int>(settings.busy_timeout.count()));
+    if (connection) busy_wait_set(connection->handle(), settings.busy_timeout);
     return connection;
   }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
@@ -34,7 +50,7 @@ Result<Connection, DbError> Connection::open(const ConnectionSettings& settings)
   sqlite3_extended_result_codes(raw, 1);
   // The busy timeout comes first so that every later statement, the journal switch included,
   // waits for a concurrent writer instead of failing.
-  sqlite3_busy_timeout(raw, static_cast<int>(settings.busy_timeout.count()));
+  busy_wait_set(raw, settings.busy_timeout);
 
   // The first statement reads the file header: a file that is not a database fails here,
   // before anything is written to it.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "core/derived/artifact.h"
@@ -18,14 +19,22 @@ CborError wrong_type(std::string_view expected, const CborHead& head) {
   return "expected " + std::string(expected) + ", found " + cbor_initial_text(head.initial);
 }
 
+// Every number of an artifact is finite: the catalogue stores NaN as NULL, which its columns
+// refuse, and an infinity as a similarity or box means nothing. Such a file is not taken over.
+template <class T>
+Result<T, CborError> finite(T value) {
+  if (!std::isfinite(value)) return make_unexpected("a number that is not finite");
+  return value;
+}
+
 Result<double, CborError> read_f64(const CborHead& head) {
   if (head.initial != 0xFB) return make_unexpected(wrong_type("a 64-bit float", head));
-  return std::bit_cast<double>(head.argument);
+  return finite(std::bit_cast<double>(head.argument));
 }
 
 Result<float, CborError> read_f32(const CborHead& head) {
   if (head.initial != 0xFA) return make_unexpected(wrong_type("a 32-bit float", head));
-  return std::bit_cast<float>(static_cast<std::uint32_t>(head.argument));
+  return finite(std::bit_cast<float>(static_cast<std::uint32_t>(head.argument)));
 }
 
 Result<bool, CborError> read_bool(const CborHead& head) {

@@ -10,6 +10,7 @@
 #include "core/oplog/entity_key.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/setting_change.h"
+#include "core/query/asset_faces_delete.h"
 
 namespace quillory {
 
@@ -30,16 +31,7 @@ Result<std::optional<std::string>, LibraryError> stored_generation(const Library
 }
 
 Status<LibraryError> reset_faces(db::Connection& connection, std::string_view generation) {
-  constexpr std::string_view kReset[] = {
-      "DELETE FROM face_embeddings",
-      "DELETE FROM faces",
-      "DELETE FROM people WHERE NOT EXISTS (\n"
-      "             SELECT 1 FROM sync_field_clock c WHERE c.entity = 'person:' || people.id)",
-      "UPDATE assets SET face_scan_status = 'pending' WHERE face_scan_status <> 'pending'",
-  };
-  for (std::string_view sql : kReset) {
-    if (auto done = library_sql::run(connection, sql, {}); !done) return done;
-  }
+  if (auto reset = all_faces_reset(connection); !reset) return reset;
   if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
   return derived_state_set_generation(connection, generation);
 }
@@ -50,7 +42,7 @@ Status<LibraryError> in_transaction(const Library& library, Body&& body) {
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto transaction = db::Transaction::begin(**connection);
   if (!transaction) return make_unexpected(LibraryError(transaction.error()));
-  if (auto done = body(**connection); !done) return done;
+  if (auto done = body(*transaction); !done) return done;
   return library_sql::check(transaction->commit());
 }
 
@@ -76,22 +68,27 @@ Status<LibraryError> faces_generation_ensure(const Library& library) {
   auto stored = stored_generation(library);
   if (!stored) return make_unexpected(stored.error());
   if (*stored == generation) return {};
-  return in_transaction(library, [&](db::Connection& connection) { return reset_faces(connection, *generation); });
+  return in_transaction(library,
+                        [&](db::Transaction& transaction) { return reset_faces(transaction.connection(), *generation); });
 }
 
 Status<LibraryError> faces_generation_start_new(const Library& library) {
   std::string digits = Uuid::new_v4().to_string();
   digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
   digits.resize(kGenerationWrittenLength);
-  if (auto stored = library_setting_set(library.pool, *library.library_settings, journal_clock(library),
-                                        std::string(kFacesGenerationSetting), Json(digits));
-      !stored) {
-    return stored;
-  }
-  return in_transaction(library, [&](db::Connection& connection) -> Status<LibraryError> {
-    if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
-    return derived_state_set_generation(connection, digits);
+  // One transaction: a setting without this catalogue's record would make the next ensure throw
+  // this computer's own faces away.
+  const std::string key(kFacesGenerationSetting);
+  auto moved = in_transaction(library, [&](db::Transaction& transaction) -> Status<LibraryError> {
+    if (auto journaled = library_setting_journal(transaction, journal_clock(library), key, Json(digits)); !journaled) {
+      return journaled;
+    }
+    if (auto cleared = derived_exports_clear_kind(transaction.connection()); !cleared) return cleared;
+    return derived_state_set_generation(transaction.connection(), digits);
   });
+  if (!moved) return moved;
+  library.library_settings->put(key, Json(digits));
+  return {};
 }
 
 Status<LibraryError> derived_state_set_generation(db::Connection& connection, std::string_view generation) {

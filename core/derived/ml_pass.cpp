@@ -34,14 +34,12 @@ asio::awaitable<void> derived_export_after_pass(std::shared_ptr<Library> library
   if (!exported) warn("derived: writing artifacts failed", exported.error(), kind);
 }
 
+// Each kind on its own: one that fails (a damaged share folder, say) holds back none of the others.
 asio::awaitable<void> derived_ingest_all(std::shared_ptr<Library> library) {
   for (DerivedKind kind : kDerivedKinds) {
     auto ingest = derived_ingest(library, kind);
     const auto ingested = co_await std::move(ingest);
-    if (!ingested) {
-      warn("op log: ingesting artifacts failed", ingested.error(), kind);
-      co_return;
-    }
+    if (!ingested) warn("op log: ingesting artifacts failed", ingested.error(), kind);
   }
 }
 

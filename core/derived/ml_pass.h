@@ -14,7 +14,8 @@ namespace quillory {
 asio::awaitable<void> derived_ingest_before_job(std::shared_ptr<Library> library, DerivedKind kind);
 // The kind's export pass; its counts are not needed.
 asio::awaitable<void> derived_export_after_pass(std::shared_ptr<Library> library, DerivedKind kind);
-// Faces, ocr, tags and media types in that order, stopping at the first kind that fails.
+// Faces, ocr, tags and media types in that order; a kind that fails is logged and the next one
+// goes on.
 asio::awaitable<void> derived_ingest_all(std::shared_ptr<Library> library);
 
 }  // namespace quillory

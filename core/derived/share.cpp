@@ -82,12 +82,21 @@ Status<IoError> artifact_write(const fs::path& kind_dir, const ContentHash& hash
 }
 
 Result<std::string, IoError> artifact_read(const fs::path& kind_dir, const ContentHash& hash) {
-  return platform::read_file_below(kind_dir, artifact_path(kind_dir, hash), kArtifactMaxBytes);
+  const fs::path path = artifact_path(kind_dir, hash);
+  auto read = platform::read_file_below(kind_dir, path, kArtifactMaxBytes);
+  if (read || read.error().code != std::errc::permission_denied) return read;
+  // The reader refuses a link with the same kind as the system's own "permission denied"; only
+  // the link is the file's lasting fault, the other passes and is tried again.
+  std::error_code code;
+  if (fs::symlink_status(path, code).type() == fs::file_type::symlink) {
+    return make_unexpected(IoError::with_message(std::errc::too_many_symbolic_link_levels, read.error().text()));
+  }
+  return read;
 }
 
 bool artifact_read_refused(const IoError& error) {
   return error.is_too_large() || error.code == std::errc::invalid_argument ||
-         error.code == std::errc::permission_denied;
+         error.code == std::errc::too_many_symbolic_link_levels;
 }
 
 }  // namespace quillory

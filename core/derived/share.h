@@ -34,8 +34,9 @@ Status<IoError> artifact_write(const std::filesystem::path& kind_dir, const Cont
 // others write into a shared folder. Blocking.
 Result<std::string, IoError> artifact_read(const std::filesystem::path& kind_dir, const ContentHash& hash);
 
-// Whether a read failure is the file's own fault (it is no artifact this computer reads)
-// rather than the share's.
+// Whether a read failure is the file's own lasting fault (too large, a link, not a regular file:
+// it is no artifact this computer reads) rather than the share's, such as a permission that
+// fails for a while, which the next pass tries again.
 bool artifact_read_refused(const IoError& error);
 
 }  // namespace quillory

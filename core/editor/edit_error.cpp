@@ -1,5 +1,6 @@
 #include "core/editor/edit_error.h"
 
+#include "core/decode/pixel_budget.h"
 #include "core/editor/float_text.h"
 
 namespace quillory {
@@ -12,6 +13,10 @@ std::string EditError::message() const {
     case Kind::MaskUnavailable:
       return "the subject mask for this edit is unavailable \u2014 run Select Subject on the photo again";
     case Kind::MaskAfterCrop: return "mask-based ops must precede crop/rotate in the edit stack";
+    case Kind::CanvasTooLarge:
+      return "the rotation's canvas is too large: " +
+             budget_exceeded_text(canvas_width, canvas_height, kReaderAllocationLimit);
+    case Kind::Cancelled: return "the render was cancelled";
   }
   return {};
 }

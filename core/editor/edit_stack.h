@@ -1,7 +1,9 @@
 #pragma once
 // An asset's edit stack: the ordered, non-destructive operations that make up its edited state.
-// Plain values; the model bounds nothing but the types (the renderer refuses what it cannot draw).
+// Plain values; the model bounds the types and the number of operations (the renderer refuses
+// what it cannot draw).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <variant>
@@ -58,6 +60,10 @@ struct BackgroundRemoval {
 };
 
 using EditOp = std::variant<Adjust, CropRotate, MaskedAdjust, BackgroundRemoval>;
+
+// The most operations a stack may hold. The editor makes at most five; the bound keeps a stack that
+// arrives from a command or another computer from turning into minutes of rendering.
+inline constexpr std::size_t kEditStackMaxOps = 16;
 
 // Operations apply first to last; an empty list means the asset has no edits.
 struct EditStack {

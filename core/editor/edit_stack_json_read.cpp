@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "core/editor/edit_stack_json.h"
 #include "core/editor/json_tree.h"
@@ -308,6 +309,10 @@ Read<EditOp> read_op(const JsonNode& op) {
 
 Read<EditStack> read_ops(const JsonNode& list) {
   if (list.kind != Kind::Array) return make_unexpected(invalid_type(list, "a sequence of operations"));
+  if (list.items.size() > kEditStackMaxOps) {
+    return make_unexpected(problem(list, "too many operations: " + std::to_string(list.items.size()) +
+                                             ", an edit stack holds at most " + std::to_string(kEditStackMaxOps)));
+  }
   EditStack stack;
   stack.ops.reserve(list.items.size());
   for (const JsonNode& item : list.items) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "core/faces/face_models.h"
 
@@ -30,13 +31,39 @@ std::size_t root_of(std::vector<std::size_t>& parents, std::size_t node) {
   return node;
 }
 
+void push_anchor(Clusterer& clusterer, std::span<const float> embedding, const Uuid& person, const Uuid& face) {
+  clusterer.anchor_embeddings.push(embedding);
+  clusterer.anchor_persons.push_back(person);
+  clusterer.anchor_faces.push_back(face);
+}
+
+template <class T>
+void keep_flagged(std::vector<T>& items, const std::vector<bool>& kept) {
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < items.size(); ++from) {
+    if (kept[from]) items[to++] = std::move(items[from]);
+  }
+  items.resize(to);
+}
+
+// The person a face now counts for: the user's choice first, then where merges lead.
+std::optional<Uuid> person_now(const CatalogueView& view, const Uuid& face, const Uuid& person) {
+  if (const auto chosen = view.chosen_by_user.find(face); chosen != view.chosen_by_user.end()) {
+    if (!chosen->second) return std::nullopt;
+    return person_graph_resolve(view.people, *chosen->second);
+  }
+  return person_graph_resolve(view.people, person);
+}
+
 }  // namespace
 
 float embedding_similarity(std::span<const float> a, std::span<const float> b) {
   if (a.size() != b.size() || a.empty()) return 0.0f;
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
-  return sum;
+  return embedding_dot(a, b);
+}
+
+void clusterer_add_anchor(Clusterer& clusterer, const ClusterAnchor& anchor) {
+  push_anchor(clusterer, anchor.embedding, anchor.person, anchor.face);
 }
 
 Status<std::string> clusterer_add(Clusterer& clusterer, const Uuid& face, std::span<const float> embedding) {
@@ -44,28 +71,31 @@ Status<std::string> clusterer_add(Clusterer& clusterer, const Uuid& face, std::s
     return make_unexpected("embedding dimension mismatch: expected " + std::to_string(kEmbeddingDim) + ", got " +
                            std::to_string(embedding.size()));
   }
-  std::vector<float> copy(embedding.begin(), embedding.end());
-  if (const auto person = clusterer_suggest(clusterer, copy)) {
-    clusterer.anchors.push_back({std::move(copy), *person});
+  if (const auto person = clusterer_suggest(clusterer, embedding)) {
+    push_anchor(clusterer, embedding, *person, face);
     clusterer.assignments.push_back({false, face, *person});
   } else {
-    clusterer.pending.push_back({std::move(copy), face});
+    clusterer.pending_embeddings.push(embedding);
+    clusterer.pending_faces.push_back(face);
   }
   return {};
 }
 
 std::optional<Uuid> clusterer_suggest(const Clusterer& clusterer, std::span<const float> embedding) {
   const ClusterSettings& settings = clusterer.settings;
-  if (clusterer.anchors.empty() || settings.k == 0) return std::nullopt;
+  const std::size_t n = clusterer.anchor_persons.size();
+  if (n == 0 || settings.k == 0 || embedding.size() != kEmbeddingDim) return std::nullopt;
+  std::vector<float> similarities(n);
+  embedding_dots(clusterer.anchor_embeddings, embedding, similarities);
   std::vector<Vote> best;
   best.reserve(settings.k + 1);
-  for (const Clusterer::Anchor& anchor : clusterer.anchors) {
-    const float similarity = embedding_similarity(anchor.embedding, embedding);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float similarity = similarities[i];
     // After every entry at least as similar, so an earlier anchor wins a tie.
+    if (best.size() == settings.k && !ranks_above(similarity, best.back().similarity)) continue;
     const auto at = std::partition_point(best.begin(), best.end(),
                                          [&](const Vote& vote) { return !ranks_above(similarity, vote.similarity); });
-    if (static_cast<std::size_t>(at - best.begin()) >= settings.k) continue;
-    best.insert(at, Vote{similarity, &anchor.person});
+    best.insert(at, Vote{similarity, &clusterer.anchor_persons[i]});
     if (best.size() > settings.k) best.pop_back();
   }
   std::vector<Vote> persons;
@@ -83,16 +113,16 @@ std::optional<Uuid> clusterer_suggest(const Clusterer& clusterer, std::span<cons
 }
 
 std::size_t clusterer_cluster_pending(Clusterer& clusterer) {
-  const std::size_t n = clusterer.pending.size();
+  const std::size_t n = clusterer.pending_faces.size();
   if (n == 0) return 0;
   std::vector<std::size_t>& parents = clusterer.parents;
   for (std::size_t i = parents.size(); i < n; ++i) parents.push_back(i);
+  std::vector<float> similarities(n);
   for (std::size_t u = clusterer.processed; u < n; ++u) {
+    const std::span<float> earlier(similarities.data(), u);
+    embedding_dots(clusterer.pending_embeddings, clusterer.pending_embeddings.row(u), earlier);
     for (std::size_t w = 0; w < u; ++w) {
-      if (!(embedding_similarity(clusterer.pending[u].embedding, clusterer.pending[w].embedding) >=
-            clusterer.settings.link_threshold)) {
-        continue;
-      }
+      if (!(earlier[w] >= clusterer.settings.link_threshold)) continue;
       const std::size_t ru = root_of(parents, u);
       const std::size_t rw = root_of(parents, w);
       if (ru != rw) parents[ru] = rw;
@@ -116,35 +146,80 @@ std::size_t clusterer_cluster_pending(Clusterer& clusterer) {
     if (members.size() < clusterer.settings.min_group) continue;
     std::optional<Uuid> person;
     for (std::size_t member : members) {
-      person = clusterer_suggest(clusterer, clusterer.pending[member].embedding);
+      person = clusterer_suggest(clusterer, clusterer.pending_embeddings.row(member));
       if (person) break;
     }
     const bool created = !person;
     if (created) person = Uuid::new_v4();
     for (std::size_t i = 0; i < members.size(); ++i) {
-      const Clusterer::Pending& face = clusterer.pending[members[i]];
-      clusterer.anchors.push_back({face.embedding, *person});
-      clusterer.assignments.push_back({created && i == 0, face.face, *person});
+      const Uuid& face = clusterer.pending_faces[members[i]];
+      push_anchor(clusterer, clusterer.pending_embeddings.row(members[i]), *person, face);
+      clusterer.assignments.push_back({created && i == 0, face, *person});
       placed[members[i]] = true;
       ++placed_count;
     }
   }
 
-  std::vector<Clusterer::Pending> remaining;
+  std::vector<bool> remaining(n);
   std::vector<std::size_t> new_position(n, 0);
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (placed[i]) continue;
-    new_position[i] = remaining.size();
-    remaining.push_back(std::move(clusterer.pending[i]));
+    remaining[i] = !placed[i];
+    if (remaining[i]) new_position[i] = kept++;
   }
   std::vector<std::size_t> new_parents;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!placed[i]) new_parents.push_back(new_position[root_of(parents, i)]);
+    if (remaining[i]) new_parents.push_back(new_position[root_of(parents, i)]);
   }
-  clusterer.pending = std::move(remaining);
+  clusterer.pending_embeddings.keep(remaining);
+  keep_flagged(clusterer.pending_faces, remaining);
   clusterer.parents = std::move(new_parents);
-  clusterer.processed = clusterer.pending.size();
+  clusterer.processed = kept;
   return placed_count;
+}
+
+void clusterer_refresh(Clusterer& clusterer, const CatalogueView& view) {
+  std::vector<bool> kept(clusterer.anchor_persons.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const auto person = person_now(view, clusterer.anchor_faces[i], clusterer.anchor_persons[i]);
+    kept[i] = person.has_value();
+    if (person) clusterer.anchor_persons[i] = *person;
+  }
+  clusterer.anchor_embeddings.keep(kept);
+  keep_flagged(clusterer.anchor_persons, kept);
+  keep_flagged(clusterer.anchor_faces, kept);
+
+  // A waiting face the user placed becomes an anchor of that person.
+  std::vector<bool> waiting(clusterer.pending_faces.size(), true);
+  bool placed_by_user = false;
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    const auto chosen = view.chosen_by_user.find(clusterer.pending_faces[i]);
+    if (chosen == view.chosen_by_user.end()) continue;
+    waiting[i] = false;
+    placed_by_user = true;
+    if (const auto person = person_now(view, chosen->first, Uuid{})) {
+      push_anchor(clusterer, clusterer.pending_embeddings.row(i), *person, chosen->first);
+    }
+  }
+  if (placed_by_user) {
+    clusterer.pending_embeddings.keep(waiting);
+    keep_flagged(clusterer.pending_faces, waiting);
+    // Linked again from the start: the links of the faces that left are gone with them.
+    clusterer.parents.clear();
+    clusterer.processed = 0;
+  }
+
+  // Queued decisions: the user's choice wins, and a person created here keeps its row on the
+  // first of its faces that is still written. Merges are followed when they are written.
+  std::unordered_set<Uuid, UuidHash> created;
+  std::vector<ClusterAssignment> queued;
+  for (const ClusterAssignment& assignment : clusterer.assignments) {
+    if (assignment.new_person) created.insert(assignment.person_id);
+    if (view.chosen_by_user.contains(assignment.face_id)) continue;
+    const bool first_of_new = created.erase(assignment.person_id) > 0;
+    queued.push_back({first_of_new, assignment.face_id, assignment.person_id});
+  }
+  clusterer.assignments = std::move(queued);
 }
 
 }  // namespace quillory::faces

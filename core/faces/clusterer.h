@@ -8,11 +8,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/compute/async_mutex.h"
+#include "core/faces/embedding_rows.h"
+#include "core/people/person_graph.h"
 
 namespace quillory::faces {
 
@@ -20,6 +23,7 @@ struct ClusterAssignment {
   bool new_person = false;  // true on the first face of a person clustering made
   Uuid face_id;
   Uuid person_id;
+  bool operator==(const ClusterAssignment&) const = default;
 };
 
 struct ClusterSettings {
@@ -30,18 +34,22 @@ struct ClusterSettings {
   float link_threshold = 0.55f;
 };
 
+// A face whose person is known, as the catalogue seeds it.
+struct ClusterAnchor {
+  std::vector<float> embedding;
+  Uuid person;
+  Uuid face;
+};
+
 struct Clusterer {
-  struct Anchor {
-    std::vector<float> embedding;
-    Uuid person;
-  };
-  struct Pending {
-    std::vector<float> embedding;
-    Uuid face;
-  };
   ClusterSettings settings;
-  std::vector<Anchor> anchors;
-  std::vector<Pending> pending;
+  // Anchors: the row i of the embeddings is face anchor_faces[i] of person anchor_persons[i].
+  EmbeddingRows anchor_embeddings;
+  std::vector<Uuid> anchor_persons;
+  std::vector<Uuid> anchor_faces;
+  // Faces still without a person, in the order they were added.
+  EmbeddingRows pending_embeddings;
+  std::vector<Uuid> pending_faces;
   std::vector<std::size_t> parents;  // union-find, by position in pending
   std::size_t processed = 0;         // pending faces from the front already linked
   std::vector<ClusterAssignment> assignments;
@@ -53,8 +61,18 @@ struct SharedClusterer {
   Clusterer clusterer;
 };
 
+// What the catalogue holds now, read again before a clustering is written: merges and
+// deletions of people, and the faces whose person the user chose (none: nobody).
+struct CatalogueView {
+  PersonGraph people;
+  std::unordered_map<Uuid, std::optional<Uuid>, UuidHash> chosen_by_user;
+};
+
 // Dot product; 0 when the lengths differ or are zero.
 float embedding_similarity(std::span<const float> a, std::span<const float> b);
+
+// The anchor as given; `anchor.embedding` holds kEmbeddingDim values.
+void clusterer_add_anchor(Clusterer& clusterer, const ClusterAnchor& anchor);
 
 // "embedding dimension mismatch: expected 512, got {n}" for any other length; nothing changes.
 Status<std::string> clusterer_add(Clusterer& clusterer, const Uuid& face, std::span<const float> embedding);
@@ -63,5 +81,10 @@ std::optional<Uuid> clusterer_suggest(const Clusterer& clusterer, std::span<cons
 
 // Links and places the waiting faces; the number placed.
 std::size_t clusterer_cluster_pending(Clusterer& clusterer);
+
+// Brings anchors, waiting faces and queued assignments in line with the catalogue: a merged
+// person's faces count for the person it went into, a deleted person's for nobody, and a face
+// the user placed goes where the user put it and is never queued for clustering again.
+void clusterer_refresh(Clusterer& clusterer, const CatalogueView& view);
 
 }  // namespace quillory::faces

@@ -5,6 +5,7 @@
 #include "core/oplog/journal.h"
 #include "core/oplog/write_transaction.h"
 #include "core/people/people_rows.h"
+#include "core/query/asset_faces_delete.h"
 
 namespace quillory::faces {
 
@@ -46,8 +47,7 @@ Status<db::DbError> keep_anchors(db::Connection& connection) {
       "DELETE FROM face_embeddings WHERE face_id NOT IN (SELECT face_id FROM rescan_anchors)",
       "DELETE FROM faces WHERE id NOT IN (SELECT face_id FROM rescan_anchors)",
       "UPDATE assets SET face_scan_status = 'pending'\n"
-      "  WHERE deleted_at IS NULL\n"
-      "    AND face_scan_status IN ('scanned', 'processing_failed')\n"
+      "  WHERE " + std::string(kFacesResetStatuses) + "\n"
       "    AND id NOT IN (SELECT DISTINCT asset_id FROM faces)",
       "DROP TABLE rescan_anchors",
   };

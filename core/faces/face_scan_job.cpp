@@ -159,12 +159,13 @@ class ScanRun {
     }
     if (analysed) {
       std::vector<DetectedFace> faces = std::move(*analysed);
-      asio::awaitable<Status<FaceError>> storing =
+      asio::awaitable<Result<bool, FaceError>> storing =
           with_connection(library_->pool, [asset, faces, started_ms](db::Connection& c) {
             return face_photo_store(c, asset, faces, started_ms);
           });
       auto stored = co_await std::move(storing);
       if (!stored) co_return make_unexpected(std::move(stored.error()));
+      if (!*stored) co_return true;  // finished elsewhere: its faces are not this pass's
       asio::awaitable<AsyncMutexGuard> locking = clusterer_->lock.lock();
       AsyncMutexGuard guard = co_await std::move(locking);
       for (const DetectedFace& face : faces) {
@@ -223,17 +224,32 @@ FaceScanOptions scan_runner_new_faces(std::shared_ptr<Library> library, std::sha
 asio::awaitable<Result<std::uint32_t, FaceError>> face_clusters_persist(db::Pool pool,
                                                                         std::shared_ptr<SharedClusterer> clusterer,
                                                                         std::int64_t now_ms) {
+  // Merges and the user's choices made since the last write, possibly hours ago, count first.
+  asio::awaitable<Result<CatalogueView, FaceError>> reading =
+      with_connection(pool, [](db::Connection& c) { return face_catalogue_view_read(c); });
+  auto view = co_await std::move(reading);
+  if (!view) co_return make_unexpected(std::move(view.error()));
   std::vector<ClusterAssignment> assignments;
   {
     asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
     AsyncMutexGuard guard = co_await std::move(locking);
+    clusterer_refresh(clusterer->clusterer, *view);
     clusterer_cluster_pending(clusterer->clusterer);
-    assignments = std::exchange(clusterer->clusterer.assignments, {});
+    assignments = clusterer->clusterer.assignments;
   }
   if (assignments.empty()) co_return 0u;
   asio::awaitable<Result<std::uint32_t, FaceError>> writing =
       with_connection(pool, [assignments, now_ms](db::Connection& c) { return face_assignments_write(c, assignments, now_ms); });
-  co_return co_await std::move(writing);
+  auto written = co_await std::move(writing);
+  if (!written) co_return make_unexpected(std::move(written.error()));
+  // Only what committed leaves the queue; what a failed write held is tried again next time.
+  {
+    asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
+    AsyncMutexGuard guard = co_await std::move(locking);
+    auto& queue = clusterer->clusterer.assignments;
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(std::min(assignments.size(), queue.size())));
+  }
+  co_return *written;
 }
 
 asio::awaitable<Result<std::uint32_t, FaceError>> face_scan_job(FaceScanOptions options, std::shared_ptr<Library> library,

@@ -35,7 +35,8 @@ struct FaceScanOptions {
 
 FaceScanOptions scan_runner_new_faces(std::shared_ptr<Library> library, std::shared_ptr<const BackgroundActivity> activity);
 
-// Links what waits and writes the queued assignments; the number written.
+// Follows the catalogue's merges and the user's choices, links what waits and writes the queued
+// assignments in one transaction; they leave the queue only once it committed. The number written.
 asio::awaitable<Result<std::uint32_t, FaceError>> face_clusters_persist(db::Pool pool,
                                                                         std::shared_ptr<SharedClusterer> clusterer,
                                                                         std::int64_t now_ms);

@@ -6,6 +6,8 @@
 
 #include "core/db/sql_step.h"
 #include "core/db/transaction.h"
+#include "core/people/person_graph.h"
+#include "core/query/asset_faces_delete.h"
 
 namespace quillory::faces {
 
@@ -104,8 +106,8 @@ Status<FaceError> face_scan_status_set(db::Connection& connection, const Uuid& a
   return execute_sql(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {status, id});
 }
 
-Status<FaceError> face_photo_store(db::Connection& connection, const Uuid& asset, const std::vector<DetectedFace>& faces,
-                                   std::int64_t created_ms) {
+Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid& asset,
+                                         const std::vector<DetectedFace>& faces, std::int64_t created_ms) {
   for (const DetectedFace& face : faces) {
     if (face.embedding.size() != kEmbeddingDim) {
       return make_unexpected(FaceError::face_vec(face_vec_dimension_mismatch(kEmbeddingDim, face.embedding.size())));
@@ -114,6 +116,13 @@ Status<FaceError> face_photo_store(db::Connection& connection, const Uuid& asset
   auto transaction = checked(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
   const std::string asset_id = asset.to_string();
+  // Another computer's faces may have been taken over while this photo was analysed.
+  auto pending = checked(connection.prepare("SELECT 1 FROM assets WHERE id = ?1 AND face_scan_status = 'pending'"));
+  if (!pending) return make_unexpected(pending.error());
+  if (auto bound = checked(pending->bind_text(1, asset_id)); !bound) return make_unexpected(bound.error());
+  auto still_pending = checked(pending->step());
+  if (!still_pending) return make_unexpected(still_pending.error());
+  if (!*still_pending) return false;
   for (const DetectedFace& face : faces) {
     const std::string face_id = face.id.to_string();
     auto statement = checked(connection.prepare(
@@ -125,7 +134,7 @@ Status<FaceError> face_photo_store(db::Connection& connection, const Uuid& asset
     if (bound) bound = statement->bind_text(2, asset_id);
     for (int i = 0; bound && i < 5; ++i) bound = statement->bind_double(3 + i, values[i]);
     if (bound) bound = statement->run();
-    if (auto done = checked(bound); !done) return done;
+    if (auto done = checked(bound); !done) return make_unexpected(done.error());
     const std::vector<std::uint8_t> blob = embedding_blob(face.embedding);
     auto stored = execute_sql(connection,
                       "INSERT INTO face_embeddings (face_id, embedding, dim, created_at)\n"
@@ -136,10 +145,11 @@ Status<FaceError> face_photo_store(db::Connection& connection, const Uuid& asset
                       "             created_at = excluded.created_at",
                       {std::string_view(face_id), std::span<const std::uint8_t>(blob),
                        static_cast<std::int64_t>(kEmbeddingDim), created_ms});
-    if (!stored) return stored;
+    if (!stored) return make_unexpected(stored.error());
   }
-  if (auto marked = face_scan_status_set(connection, asset, kScanned); !marked) return marked;
-  return checked(transaction->commit());
+  if (auto marked = face_scan_status_set(connection, asset, kScanned); !marked) return make_unexpected(marked.error());
+  if (auto committed = checked(transaction->commit()); !committed) return make_unexpected(committed.error());
+  return true;
 }
 
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection) {
@@ -154,30 +164,18 @@ Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection)
 Status<FaceError> face_scan_reset(db::Connection& connection) {
   auto transaction = checked(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
-  for (std::string_view sql : {
-           std::string_view("DELETE FROM face_embeddings"),
-           std::string_view("DELETE FROM faces"),
-           std::string_view("DELETE FROM people WHERE NOT EXISTS (\n"
-                            "    SELECT 1 FROM sync_field_clock c WHERE c.entity = 'person:' || people.id\n"
-                            ")"),
-           std::string_view("UPDATE assets\n"
-                            "            SET face_scan_status = 'pending'\n"
-                            "          WHERE deleted_at IS NULL\n"
-                            "            AND face_scan_status IN ('scanned', 'processing_failed')"),
-       }) {
-    if (auto done = checked(connection.execute(sql)); !done) return done;
-  }
+  if (auto reset = all_faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
   return checked(transaction->commit());
 }
 
-Result<std::vector<Clusterer::Anchor>, FaceError> face_seed_anchors(db::Connection& connection) {
+Result<std::vector<ClusterAnchor>, FaceError> face_seed_anchors(db::Connection& connection) {
   auto statement = checked(connection.prepare(
       "SELECT f.id AS face_id, f.person_id AS person_id, fe.embedding AS embedding\n"
       "           FROM faces f\n"
       "           INNER JOIN face_embeddings fe ON fe.face_id = f.id\n"
       "          WHERE f.person_id IS NOT NULL"));
   if (!statement) return make_unexpected(statement.error());
-  std::vector<Clusterer::Anchor> anchors;
+  std::vector<ClusterAnchor> anchors;
   for (;;) {
     auto row = checked(statement->step());
     if (!row) return make_unexpected(row.error());
@@ -185,13 +183,36 @@ Result<std::vector<Clusterer::Anchor>, FaceError> face_seed_anchors(db::Connecti
     const auto face = Uuid::parse(statement->column_text_view(0));
     const auto person = Uuid::parse(statement->column_text_view(1));
     auto embedding = embedding_from_blob(statement->column_blob(2));
-    if (face && person && embedding) anchors.push_back({std::move(*embedding), *person});
+    if (face && person && embedding) anchors.push_back({std::move(*embedding), *person, *face});
+  }
+}
+
+Result<CatalogueView, FaceError> face_catalogue_view_read(db::Connection& connection) {
+  auto graph = person_graph_load(connection);
+  if (!graph) return make_unexpected(FaceError::database(graph.error().message()));
+  CatalogueView view{std::move(*graph), {}};
+  auto statement = checked(connection.prepare("SELECT id, person_id FROM faces WHERE assigned_by_user = 1"));
+  if (!statement) return make_unexpected(statement.error());
+  for (;;) {
+    auto row = checked(statement->step());
+    if (!row) return make_unexpected(row.error());
+    if (!*row) return view;
+    const auto face = Uuid::parse(statement->column_text_view(0));
+    if (!face) continue;
+    view.chosen_by_user.emplace(*face, statement->column_is_null(1)
+                                           ? std::nullopt
+                                           : Uuid::parse(statement->column_text_view(1)));
   }
 }
 
 Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connection,
                                                         const std::vector<ClusterAssignment>& assignments,
                                                         std::int64_t now_ms) {
+  auto transaction = checked(db::Transaction::begin(connection));
+  if (!transaction) return make_unexpected(transaction.error());
+  // Read again inside the transaction: a merge or deletion since the clustering still counts.
+  auto graph = person_graph_load(connection);
+  if (!graph) return make_unexpected(FaceError::database(graph.error().message()));
   for (const ClusterAssignment& assignment : assignments) {
     const std::string person = assignment.person_id.to_string();
     if (assignment.new_person) {
@@ -202,9 +223,19 @@ Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connecti
       if (!created) return make_unexpected(created.error());
     }
     const std::string face = assignment.face_id.to_string();
-    auto assigned = execute_sql(connection, "UPDATE faces SET person_id = ?1 WHERE id = ?2", {person, face});
+    const std::optional<Uuid> live = person_graph_resolve(*graph, assignment.person_id);
+    const std::string live_text = live ? live->to_string() : std::string();
+    const db::SqlParam effective = live ? db::SqlParam(std::string_view(live_text)) : db::SqlParam(std::monostate{});
+    // Where the face stands as the settlement of a merge would leave it, and never over a
+    // choice of the user's.
+    auto assigned = execute_sql(connection,
+                                "UPDATE faces SET assigned_person_id = CASE WHEN ?2 IS ?1 THEN assigned_person_id "
+                                "ELSE COALESCE(assigned_person_id, ?1) END, person_id = ?2 "
+                                "WHERE id = ?3 AND assigned_by_user = 0",
+                                {std::string_view(person), effective, std::string_view(face)});
     if (!assigned) return make_unexpected(assigned.error());
   }
+  if (auto committed = checked(transaction->commit()); !committed) return make_unexpected(committed.error());
   return static_cast<std::uint32_t>(std::min<std::size_t>(assignments.size(), std::numeric_limits<std::uint32_t>::max()));
 }
 

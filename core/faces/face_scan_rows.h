@@ -38,20 +38,27 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
 Status<FaceError> face_scan_status_set(db::Connection& connection, const Uuid& asset, std::string_view status);
 
 // The faces with their embeddings and the status "scanned", in one transaction, so that a photo
-// whose storing fails keeps no half of its faces for the next pass to add again.
-Status<FaceError> face_photo_store(db::Connection& connection, const Uuid& asset, const std::vector<DetectedFace>& faces,
-                                   std::int64_t created_ms);
+// whose storing fails keeps no half of its faces for the next pass to add again. False, storing
+// nothing, when the photo is no longer pending (another computer's faces were taken over
+// meanwhile), checked in the same transaction.
+Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid& asset,
+                                         const std::vector<DetectedFace>& faces, std::int64_t created_ms);
 
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection);
 
-// Every embedding and face, every person no operation named; analysed live photos back to pending.
+// Every embedding and face, every person no operation named; analysed photos back to pending
+// (all_faces_reset), in one transaction.
 Status<FaceError> face_scan_reset(db::Connection& connection);
 
 // The faces whose person is known and whose embedding is 512 values, as anchors.
-Result<std::vector<Clusterer::Anchor>, FaceError> face_seed_anchors(db::Connection& connection);
+Result<std::vector<ClusterAnchor>, FaceError> face_seed_anchors(db::Connection& connection);
 
-// New people and face assignments queued by clustering (after linking what waits), each
-// statement on its own; the number written.
+// The people's merges and deletions and the faces the user placed, as clustering must follow them.
+Result<CatalogueView, FaceError> face_catalogue_view_read(db::Connection& connection);
+
+// New people and face assignments queued by clustering, in one transaction: all or none. Each
+// face goes to the live person its assignment leads to (nobody for a deleted one), and a face
+// the user placed keeps the user's person. The number written.
 Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connection,
                                                         const std::vector<ClusterAssignment>& assignments,
                                                         std::int64_t now_ms);

@@ -7,14 +7,15 @@
 
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
-#include "core/editor/edit_stack_json.h"
-#include "core/library/ml_jobs.h"
-#include "core/library/clock.h"
 #include "core/db/statement.h"
+#include "core/editor/edit_stack_json.h"
+#include "core/library/clock.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
+#include "core/library/ml_jobs.h"
+#include "core/library/share_files.h"
 #include "core/query/asset_hash_lookup.h"
 
 namespace quillory {
@@ -99,10 +100,7 @@ bool mask_old_enough(const std::filesystem::path& path, std::int64_t started_ms)
   return started_ms - written_ms > kMaskKeptMs;
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
+void remove_quietly(const std::filesystem::path& path) { (void)share_file_remove(path); }
 
 // Steps that only touch this computer's catalogue and the masks: integrity, ANALYZE, VACUUM,
 // unused masks. Blocking.

@@ -15,12 +15,15 @@
 namespace quillory {
 namespace {
 
-// Ids that are not UUID text are left out: nothing could be purged by them.
+// Ids that are not UUID text are left out: nothing could be purged by them. Trash that came from
+// another computer counts from the later of its time and when it was received here.
 Result<std::vector<Uuid>, LibraryError> trashed_before(const Library& library, std::int64_t cutoff_ms) {
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto statement =
-      library_sql::prepare(**connection, "SELECT id FROM assets WHERE deleted_at IS NOT NULL AND deleted_at < ?1");
+  auto statement = library_sql::prepare(
+      **connection,
+      "SELECT a.id FROM assets a LEFT JOIN trash_received r ON r.entity = 'asset:' || lower(hex(a.original_hash)) "
+      "WHERE a.deleted_at IS NOT NULL AND a.deleted_at < ?1 AND (r.received_at IS NULL OR r.received_at < ?1)");
   if (!statement) return make_unexpected(statement.error());
   if (auto bound = library_sql::check(statement->bind_int64(1, cutoff_ms)); !bound) {
     return make_unexpected(bound.error());

@@ -143,13 +143,21 @@ bool placed_already(const std::filesystem::path& library_root, const std::filesy
 
 Result<Placed, std::string> place_file(const Placement& placement, const std::filesystem::path& library_root,
                                        const std::filesystem::path& source) {
+  // The destination's folders are made below the root without following a link: one that
+  // another computer put in a date folder's place would send the copy out of the library.
+  const auto folders_below_root = [&](const std::filesystem::path& destination) {
+    if (auto made = create_parents(library_root / "."); !made) return Result<OwnedFd, IoError>(make_unexpected(made.error()));
+    return platform::open_folder_below(library_root, destination.parent_path(), platform::MissingFolders::Create);
+  };
   if (const auto* copy = std::get_if<placements::Copy>(&placement)) {
     const auto destination = library_path_resolve(library_root, copy->rel);
+    if (auto folders = folders_below_root(destination); !folders) return make_unexpected("copy failed: " + folders.error().text());
     if (auto done = copy_preserving_mtime(source, destination); !done) return make_unexpected("copy failed: " + done.error().text());
     return relativized(library_root, destination, source);
   }
   if (const auto* move = std::get_if<placements::Move>(&placement)) {
     const auto destination = library_path_resolve(library_root, move->rel);
+    if (auto folders = folders_below_root(destination); !folders) return make_unexpected("move failed: " + folders.error().text());
     if (auto done = move_file(source, destination); !done) return make_unexpected("move failed: " + done.error().text());
     return relativized(library_root, destination, source);
   }

@@ -628,7 +628,21 @@ INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_tex
 UPDATE assets_fts_epoch SET epoch = randomblob(16);
 )";
 
-constexpr std::array<db::Migration, 30> kMigrations{{
+// The trash window of an asset that another computer trashed counts from when this computer
+// received it, not only from the stored time, which comes from the other computer's clock. The
+// entity is the operation log's key of the asset, so a receipt can come before the asset's row.
+constexpr std::string_view kTrashReceived = R"(
+CREATE TABLE trash_received (
+    entity TEXT PRIMARY KEY,
+    received_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TRIGGER trash_received_asset_delete AFTER DELETE ON assets
+BEGIN
+  DELETE FROM trash_received WHERE entity = 'asset:' || lower(hex(OLD.original_hash));
+END;
+)";
+
+constexpr std::array<db::Migration, 31> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -659,6 +673,7 @@ constexpr std::array<db::Migration, 30> kMigrations{{
     {28, "album asset counts", kAlbumAssetCounts},
     {29, "place live counts", kPlaceLiveCounts},
     {30, "fts prefixes", kFtsPrefixes},
+    {31, "trash received", kTrashReceived},
 }};
 
 }  // namespace

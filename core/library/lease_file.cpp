@@ -24,14 +24,53 @@ std::uint64_t clock_now(const Clock& clock) {
 // A lease is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t kLeaseFileMaxBytes = 64 * 1024;
 
-// The file's bytes; none when there is no file. A file too large to be a lease reads as empty,
-// unreadable content, which is judged by its age like any other.
+// A name in the leases folder, whose folder is opened afresh for each step without following a
+// link from the library root: others may have replaced any folder on the way.
+struct LeaseEntry {
+  platform::OwnedFd folder;
+  std::string name;
+};
+
+Result<LeaseEntry, IoError> entry_of(const std::filesystem::path& path) {
+  auto folder = share_dir_open(path.parent_path(), platform::MissingFolders::Refuse);
+  if (!folder) return make_unexpected(folder.error());
+  return LeaseEntry{std::move(*folder), path.filename().string()};
+}
+
+// The file's bytes; none when there is no file. What cannot be a lease (a file too large, a
+// folder, a FIFO, a link) reads as empty, unreadable content, which is judged by its age like
+// any other and so is taken over once it is old: a broken lease, not a failure for good.
 Result<std::optional<std::string>, IoError> read_if_present(const std::filesystem::path& path) {
-  Result<std::string, IoError> bytes = platform::read_file(path, kLeaseFileMaxBytes);
+  Result<LeaseEntry, IoError> entry = entry_of(path);
+  if (!entry) {
+    if (entry.error().is_not_found()) return std::optional<std::string>();
+    return make_unexpected(entry.error());
+  }
+  Result<std::string, IoError> bytes = platform::read_file_at(entry->folder, entry->name, kLeaseFileMaxBytes);
   if (bytes) return std::optional<std::string>(std::move(*bytes));
   if (bytes.error().is_not_found()) return std::optional<std::string>();
-  if (bytes.error().is_too_large()) return std::optional<std::string>(std::string());
+  if (bytes.error().is_too_large() || bytes.error().code == std::errc::invalid_argument ||
+      bytes.error().code == std::errc::permission_denied) {
+    return std::optional<std::string>(std::string());
+  }
   return make_unexpected(bytes.error());
+}
+
+// The entry's last change; none when it has gone. A link is judged itself, not its target.
+Result<std::optional<std::uint64_t>, IoError> changed_ms_of(const std::filesystem::path& path) {
+  Result<LeaseEntry, IoError> entry = entry_of(path);
+  if (!entry) {
+    if (entry.error().is_not_found()) return std::optional<std::uint64_t>();
+    return make_unexpected(entry.error());
+  }
+  struct stat info {};
+  if (::fstatat(entry->folder.get(), entry->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<std::uint64_t>();
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  const std::int64_t changed_ms =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+  return std::optional<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(0, changed_ms)));
 }
 
 // 0 when every byte is written (and, when `synced`, on the device), else the errno of the failure.
@@ -55,9 +94,12 @@ enum class Creation { Created, Existed };
 // hold the lease for everyone until it ages out.
 Result<Creation, IoError> create_exclusive(const std::filesystem::path& path, std::string_view bytes,
                                            bool synced = true) {
+  Result<LeaseEntry, IoError> entry = entry_of(path);
+  if (!entry) return make_unexpected(entry.error());
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::openat(entry->folder.get(), entry->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == EEXIST) return Creation::Existed;
@@ -67,15 +109,32 @@ Result<Creation, IoError> create_exclusive(const std::filesystem::path& path, st
   // Closing reports write-back failures on some file systems (NFS), so its result counts.
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
-    ::unlink(path.c_str());
+    ::unlinkat(entry->folder.get(), entry->name.c_str(), 0);
     return make_unexpected(IoError::from_errno(failure));
   }
   return Creation::Created;
 }
 
+// Removes the entry itself (a planted link, never its target). A folder planted under a lease's
+// name is removed when empty; one with content stays under the stale name it was moved to,
+// where it holds no lease.
 Status<IoError> remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return make_unexpected(IoError::from_errno(errno));
-  return {};
+  Result<LeaseEntry, IoError> entry = entry_of(path);
+  if (!entry) return make_unexpected(entry.error());
+  if (::unlinkat(entry->folder.get(), entry->name.c_str(), 0) == 0) return {};
+  if (errno != EISDIR) return make_unexpected(IoError::from_errno(errno));
+  if (::unlinkat(entry->folder.get(), entry->name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOTEMPTY ||
+      errno == EEXIST) {
+    return {};
+  }
+  return make_unexpected(IoError::from_errno(errno));
+}
+
+// Both names lie in the leases folder.
+Status<IoError> rename_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Result<LeaseEntry, IoError> entry = entry_of(from);
+  if (!entry) return make_unexpected(entry.error());
+  return platform::rename_at(entry->folder, entry->name, to.filename().string());
 }
 
 LeaseHolder holder_of(const std::optional<LeaseRecord>& record) {
@@ -98,15 +157,10 @@ constexpr int kTakeoverGuardWaits = 250;
 // Whether the guard file at `guard` is a leftover of a taker that died; a guard that vanished
 // meanwhile is no leftover.
 Result<bool, IoError> guard_is_leftover(const std::filesystem::path& guard, std::uint64_t now) {
-  struct stat info {};
-  if (::stat(guard.c_str(), &info) != 0) {
-    if (errno == ENOENT) return false;
-    return make_unexpected(IoError::from_errno(errno));
-  }
-  const std::int64_t changed_ms =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-  return !lease_is_live_at(static_cast<std::uint64_t>(std::max<std::int64_t>(0, changed_ms)),
-                           kTakeoverGuardStaleMs, now);
+  Result<std::optional<std::uint64_t>, IoError> changed = changed_ms_of(guard);
+  if (!changed) return make_unexpected(changed.error());
+  if (!*changed) return false;
+  return !lease_is_live_at(**changed, kTakeoverGuardStaleMs, now);
 }
 
 // Takeovers run one at a time under a guard file created exclusively beside the lease: two
@@ -123,7 +177,9 @@ Result<bool, IoError> guard_take(const std::filesystem::path& guard, const Uuid&
     Result<bool, IoError> leftover = guard_is_leftover(guard, clock_now(clock));
     if (!leftover) return make_unexpected(leftover.error());
     if (*leftover) {
-      if (::unlink(guard.c_str()) != 0 && errno != ENOENT) return make_unexpected(IoError::from_errno(errno));
+      if (Status<IoError> removed = remove_file(guard); !removed && !removed.error().is_not_found()) {
+        return make_unexpected(removed.error());
+      }
       continue;
     }
     std::this_thread::sleep_for(kLeaseSettlePause);
@@ -146,9 +202,9 @@ Result<std::variant<Takeover, LeaseHolder>, IoError> take_over_guarded(const std
   if (!*current || lease_record_decode(**current) != judged) return Outcome(Takeover::Retry);
 
   const std::filesystem::path aside = sibling(path, ".stale-" + token.to_string());
-  if (::rename(path.c_str(), aside.c_str()) != 0) {
-    if (errno == ENOENT) return Outcome(Takeover::Retry);
-    return make_unexpected(IoError::from_errno(errno));
+  if (Status<IoError> moved = rename_entry(path, aside); !moved) {
+    if (moved.error().is_not_found()) return Outcome(Takeover::Retry);
+    return make_unexpected(moved.error());
   }
   Result<std::optional<std::string>, IoError> copy = judged ? lease_read_settled(aside) : read_if_present(aside);
   if (!copy) return make_unexpected(copy.error());
@@ -178,7 +234,7 @@ Result<std::variant<Takeover, LeaseHolder>, IoError> take_over(const std::filesy
   auto outcome = take_over_guarded(path, token, judged);
   // Only this take's own guard is removed: one judged a leftover may have been replaced.
   Result<std::optional<std::string>, IoError> held = read_if_present(guard);
-  if (held && *held && **held == token.to_string()) ::unlink(guard.c_str());
+  if (held && *held && **held == token.to_string()) (void)remove_file(guard);
   return outcome;
 }
 
@@ -207,16 +263,11 @@ Result<LeaseVerdict, IoError> lease_judge(const std::filesystem::path& path, std
       return LeaseVerdict(holder_of(record));
     return LeaseVerdict(LeaseStale{record->token});
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return LeaseVerdict(LeaseVanished{});
-    return make_unexpected(IoError::from_errno(errno));
-  }
-  const std::int64_t changed_ms =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-  const auto changed = static_cast<std::uint64_t>(std::max<std::int64_t>(0, changed_ms));
+  Result<std::optional<std::uint64_t>, IoError> changed = changed_ms_of(path);
+  if (!changed) return make_unexpected(changed.error());
+  if (!*changed) return LeaseVerdict(LeaseVanished{});
   // A last change stamped far in the future holds the lease no longer than a heartbeat would.
-  if (lease_is_live_at(changed, kLeaseTtlMs, now)) return LeaseVerdict(LeaseHolder{});
+  if (lease_is_live_at(**changed, kLeaseTtlMs, now)) return LeaseVerdict(LeaseHolder{});
   return LeaseVerdict(LeaseStale{});
 }
 
@@ -267,21 +318,24 @@ Result<bool, IoError> lease_renew(const LeaseHandle& handle) {
   LeaseRecord record = **own;
   record.heartbeat_ms = clock_now(*handle.clock);
   const std::filesystem::path renewal = sibling(handle.path, ".tmp-" + Uuid::new_v4().to_string());
+  Result<LeaseEntry, IoError> entry = entry_of(renewal);
+  if (!entry) return make_unexpected(entry.error());
   // The slow part, writing and flushing the renewal, comes before the last look at the lease, so
   // that a takeover can only slip into the read and rename that follow it.
-  if (Status<IoError> written = platform::write_new_file_synced(renewal, lease_record_encode(record)); !written) {
+  if (Status<IoError> written = platform::write_new_file_at(entry->folder, entry->name, lease_record_encode(record));
+      !written) {
     return make_unexpected(written.error());
   }
   Result<std::optional<LeaseRecord>, IoError> still_own = lease_read_own(handle);
   if (!still_own || !*still_own) {
-    ::unlink(renewal.c_str());
+    (void)platform::remove_at(entry->folder, entry->name);
     if (!still_own) return make_unexpected(still_own.error());
     return true;
   }
-  if (::rename(renewal.c_str(), handle.path.c_str()) != 0) {
-    const int failure = errno;
-    ::unlink(renewal.c_str());
-    return make_unexpected(IoError::from_errno(failure));
+  if (Status<IoError> moved = platform::rename_at(entry->folder, entry->name, handle.path.filename().string());
+      !moved) {
+    (void)platform::remove_at(entry->folder, entry->name);
+    return make_unexpected(moved.error());
   }
   // A takeover that moved the lease aside just before the rename may still delete it as stale:
   // the lease is this take's only while the file still holds it afterwards.

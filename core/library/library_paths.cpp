@@ -76,6 +76,15 @@ Result<std::filesystem::path, LibraryError> library_path_resolve_checked(const s
   return library_path_resolve(root, relative);
 }
 
+Result<std::filesystem::path, LibraryError> library_thumb_path_resolve_checked(const std::filesystem::path& root,
+                                                                               std::string_view stored) {
+  constexpr std::string_view kThumbsPrefix = ".quillory/thumbnails/";
+  if (!stored.starts_with(kThumbsPrefix) || !relative_path_is_safe(stored.substr(kThumbsPrefix.size()))) {
+    return make_unexpected(LibraryError::path_outside_root(root, std::filesystem::path(std::string(stored))));
+  }
+  return library_path_resolve(root, stored);
+}
+
 Result<std::string, LibraryError> library_path_relativize(const std::filesystem::path& root,
                                                           const std::filesystem::path& absolute) {
   const auto root_parts = components(root);

@@ -44,6 +44,12 @@ std::filesystem::path library_path_resolve(const std::filesystem::path& root, st
 Result<std::filesystem::path, LibraryError> library_path_resolve_checked(const std::filesystem::path& root,
                                                                          std::string_view relative);
 
+// A thumbnail row's stored path: only files this program writes under ".quillory/thumbnails/"
+// are resolved; a row that names anything else (from another computer's snapshot, say) is
+// refused as PathOutsideRoot.
+Result<std::filesystem::path, LibraryError> library_thumb_path_resolve_checked(const std::filesystem::path& root,
+                                                                               std::string_view stored);
+
 // The path's components below the root joined with "/"; the root itself gives the empty text.
 // PathOutsideRoot when the path does not lie under the root.
 Result<std::string, LibraryError> library_path_relativize(const std::filesystem::path& root,

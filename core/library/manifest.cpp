@@ -4,6 +4,7 @@
 
 #include "core/base/json_io.h"
 #include "core/library/library_paths.h"
+#include "core/library/share_files.h"
 #include "platform/files.h"
 
 namespace quillory {
@@ -46,7 +47,9 @@ Result<Manifest, LibraryError> manifest_read(const std::filesystem::path& folder
   // The manifest lies in the shared folder, where anyone may have written anything.
   constexpr std::size_t kManifestMaxBytes = 1 << 20;
   const auto path = folder / kManifestFile;
-  const auto bytes = platform::read_file(path, kManifestMaxBytes);
+  auto dir = share_dir_open(folder, platform::MissingFolders::Refuse);
+  if (!dir) return make_unexpected(LibraryError::io(path, dir.error()));
+  const auto bytes = platform::read_file_at(*dir, kManifestFile, kManifestMaxBytes);
   if (!bytes) return make_unexpected(LibraryError::io(path, bytes.error()));
   auto manifest = manifest_from_text(*bytes);
   if (!manifest) return make_unexpected(LibraryError::manifest_malformed(path, manifest.error()));
@@ -55,7 +58,9 @@ Result<Manifest, LibraryError> manifest_read(const std::filesystem::path& folder
 
 Status<LibraryError> manifest_write(const std::filesystem::path& folder, const Manifest& manifest) {
   const auto tmp = folder / "library.json.tmp";
-  const auto written = platform::replace_file(tmp, folder / kManifestFile, manifest_to_text(manifest));
+  auto dir = share_dir_open(folder, platform::MissingFolders::Refuse);
+  if (!dir) return make_unexpected(LibraryError::io(tmp, dir.error()));
+  const auto written = platform::replace_file_at(*dir, tmp.filename().native(), kManifestFile, manifest_to_text(manifest));
   if (!written) return make_unexpected(LibraryError::io(tmp, written.error()));
   return {};
 }

@@ -1,3 +1,4 @@
+#include "core/library/share_files.h"
 #include "core/library/root_claim.h"
 
 #include <fcntl.h>
@@ -87,7 +88,9 @@ std::optional<std::filesystem::path> canonical_quietly(const std::filesystem::pa
 
 // Creates an empty file that did not exist; false when it cannot.
 bool create_probe(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  auto folder = share_dir_open(path.parent_path(), platform::MissingFolders::Refuse);
+  if (!folder) return false;
+  const int fd = ::openat(folder->get(), path.filename().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -124,8 +127,7 @@ bool folder_is_copy(const std::filesystem::path& stored, const std::filesystem::
   const auto probe = dot_dir(current) / probe_name;
   if (create_probe(probe)) {
     const bool copy = !exists_quietly(dot_dir(stored) / probe_name);
-    std::error_code ignored;
-    std::filesystem::remove(probe, ignored);
+    (void)share_file_remove(probe);
     return copy;
   }
   return canonical_quietly(stored) != canonical_quietly(current);

@@ -1,5 +1,6 @@
 #include "core/library/share_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <system_error>
@@ -20,43 +21,63 @@ std::filesystem::path enclosing_library_folder(const std::filesystem::path& dir)
   return {};
 }
 
-bool has_entry(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 IoError already_on_share(const std::filesystem::path& target) {
   return IoError::with_message(std::errc::file_exists, path_text(target) + " is already on the share");
 }
 
 }  // namespace
 
-Status<IoError> share_dir_create(const std::filesystem::path& dir) {
-  if (const auto library_folder = enclosing_library_folder(dir); !library_folder.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(library_folder, ec)) {
-      return make_unexpected(IoError::with_message(
-          std::errc::no_such_file_or_directory, "the library folder of " + path_text(dir) + " is not there"));
+Result<platform::OwnedFd, IoError> share_dir_open(const std::filesystem::path& dir, platform::MissingFolders missing) {
+  const auto library_folder = enclosing_library_folder(dir);
+  if (library_folder.empty()) {
+    if (missing == platform::MissingFolders::Create) {
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      if (ec) return make_unexpected(IoError::from_code(ec));
     }
+    return platform::open_folder_below(dir, ".", platform::MissingFolders::Refuse);
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return make_unexpected(IoError::from_code(ec));
+  auto dot = platform::open_folder_below(library_folder.parent_path(), library_folder.filename(),
+                                         platform::MissingFolders::Refuse);
+  if (!dot) {
+    if (!dot.error().is_not_found() && dot.error().code != std::errc::not_a_directory) {
+      return make_unexpected(dot.error());
+    }
+    return make_unexpected(IoError::with_message(std::errc::no_such_file_or_directory,
+                                                 "the library folder of " + path_text(dir) + " is not there"));
+  }
+  return platform::open_folder_at(*dot, dir.lexically_relative(library_folder), missing);
+}
+
+Status<IoError> share_dir_create(const std::filesystem::path& dir) {
+  auto opened = share_dir_open(dir, platform::MissingFolders::Create);
+  if (!opened) return make_unexpected(opened.error());
   return {};
+}
+
+Status<IoError> share_file_remove(const std::filesystem::path& path) {
+  auto folder = share_dir_open(path.parent_path(), platform::MissingFolders::Refuse);
+  if (!folder) return make_unexpected(folder.error());
+  return platform::remove_at(*folder, path.filename().native());
 }
 
 namespace {
 
-// `put` moves the content from a temporary name to the target without replacing anything.
+// `put` moves the content from a temporary name to the target (names in the opened folder)
+// without replacing anything.
 template <class Put>
 Status<IoError> publish_with(const std::filesystem::path& dir, std::string_view name, Put put) {
-  if (auto created = share_dir_create(dir); !created) return created;
+  auto folder = share_dir_open(dir, platform::MissingFolders::Create);
+  if (!folder) return make_unexpected(folder.error());
   const auto target = dir / name;
   // Looking first spares the write when the file is there already; the no-replace move below
   // is what guarantees that an existing file is never replaced.
-  if (has_entry(target)) return make_unexpected(already_on_share(target));
-  const auto tmp = dir / (std::string(name) + ".tmp-" + Uuid::new_v4().to_string());
-  auto published = put(tmp, target);
+  struct stat info {};
+  if (::fstatat(folder->get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return make_unexpected(already_on_share(target));
+  }
+  const std::string tmp = std::string(name) + ".tmp-" + Uuid::new_v4().to_string();
+  auto published = put(*folder, tmp);
   if (!published && published.error().is_already_exists()) return make_unexpected(already_on_share(target));
   return published;
 }
@@ -65,15 +86,15 @@ Status<IoError> publish_with(const std::filesystem::path& dir, std::string_view 
 
 Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
                                    std::string_view bytes) {
-  return publish_with(dir, name, [&](const std::filesystem::path& tmp, const std::filesystem::path& target) {
-    return platform::publish_new_file(tmp, target, bytes);
+  return publish_with(dir, name, [&](const platform::OwnedFd& folder, std::string_view tmp) {
+    return platform::publish_new_file_at(folder, tmp, name, bytes);
   });
 }
 
 Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::string_view name,
                                         const std::filesystem::path& source) {
-  return publish_with(dir, name, [&](const std::filesystem::path& tmp, const std::filesystem::path& target) {
-    return platform::publish_new_file_copy(source, tmp, target);
+  return publish_with(dir, name, [&](const platform::OwnedFd& folder, std::string_view tmp) {
+    return platform::publish_new_file_copy_at(folder, source, tmp, name);
   });
 }
 

@@ -1,17 +1,23 @@
 #pragma once
 // The file rules of the library folder that several computers share: folders are created only
-// inside a library folder that is really there, and files are published complete and never
-// over an existing one.
+// inside a library folder that is really there and reached without links, and files are
+// published complete and never over an existing one.
 #include <filesystem>
 #include <string_view>
 
 #include "core/base/io_error.h"
 #include "core/base/result.h"
+#include "platform/files.h"
+#include "platform/owned_fd.h"
 
 namespace quillory {
 
-// Creates `dir` with its missing parents. When `dir` lies below a ".quillory" folder, only
-// while that folder exists, so a share that is not mounted is never recreated empty.
+// Opens `dir`, creating it with its missing parents when asked. When `dir` lies below a
+// ".quillory" folder, only while that folder exists, so a share that is not mounted is never
+// recreated empty, and without following a link from the library root down (others can plant
+// one anywhere in the shared folder): a link on the way is refused (kind permission denied).
+Result<platform::OwnedFd, IoError> share_dir_open(const std::filesystem::path& dir, platform::MissingFolders missing);
+// The same, creating, for callers that only need the folder to be there.
 Status<IoError> share_dir_create(const std::filesystem::path& dir);
 
 // Puts `bytes` under dir/name as a new file that appears complete at once. Fails with kind
@@ -19,6 +25,11 @@ Status<IoError> share_dir_create(const std::filesystem::path& dir);
 // untouched; the temporary file is removed on every failure.
 Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string_view name,
                                    std::string_view bytes);
+// Removes the entry at `path` itself (a link, never its target), its folder reached as
+// share_dir_open reaches it: a folder replaced by a link leads nowhere. Nothing there is kind
+// not found.
+Status<IoError> share_file_remove(const std::filesystem::path& path);
+
 // The same with the content of the local file `source`, streamed rather than held in memory.
 Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::string_view name,
                                         const std::filesystem::path& source);

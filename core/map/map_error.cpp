@@ -7,7 +7,7 @@ std::string MapError::message() const {
     case Kind::InvalidPath:
       return "invalid map resource path: " + detail;
     case Kind::Unavailable:
-      return "map resource " + key + " is not available offline";
+      return "map resource " + key + " is not available offline" + (detail.empty() ? "" : ": " + detail);
     case Kind::Storage:
       return "map storage: " + detail;
     case Kind::Corrupt:

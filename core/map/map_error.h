@@ -10,10 +10,14 @@ struct MapError {
   enum class Kind { InvalidPath, Unavailable, Storage, Corrupt };
   Kind kind = Kind::Storage;
   std::string key;     // Unavailable, Corrupt
-  std::string detail;  // the reason (InvalidPath) or the underlying error's own text
+  // The reason (InvalidPath), the underlying error's own text, or why the service's answer was
+  // refused (Unavailable; empty when it was simply not there).
+  std::string detail;
 
   static MapError invalid_path(std::string_view reason) { return {Kind::InvalidPath, {}, std::string(reason)}; }
-  static MapError unavailable(std::string_view key) { return {Kind::Unavailable, std::string(key), {}}; }
+  static MapError unavailable(std::string_view key, std::string_view refused = {}) {
+    return {Kind::Unavailable, std::string(key), std::string(refused)};
+  }
   static MapError storage(std::string_view text) { return {Kind::Storage, {}, std::string(text)}; }
   static MapError corrupt(std::string_view key, std::string_view text) {
     return {Kind::Corrupt, std::string(key), std::string(text)};

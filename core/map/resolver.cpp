@@ -27,20 +27,22 @@ Result<Bytes, MapError> offline_first(const MapStores& stores, const MapResource
   if (!cached) return make_unexpected(cached.error());
   // A copy stored "in the future" (a clock set back since) counts as fresh.
   if (*cached && map_now_ms() - (*cached)->stored_at < kMapFreshMs) return served(path, (*cached)->data);
-  if (std::optional<Bytes> fresh = map_resolve(stores, path)) return served(path, *fresh);
+  Result<Bytes, MapMiss> fresh = map_resolve(stores, path);
+  if (fresh) return served(path, *fresh);
   if (*cached) return served(path, (*cached)->data);
-  return make_unexpected(MapError::unavailable(path.key));
+  return make_unexpected(MapError::unavailable(path.key, fresh.error().refused));
 }
 
 Result<Bytes, MapError> network_first(const MapStores& stores, const MapResourcePath& path) {
-  if (std::optional<Bytes> fresh = map_resolve(stores, path)) return served(path, *fresh);
+  Result<Bytes, MapMiss> fresh = map_resolve(stores, path);
+  if (fresh) return served(path, *fresh);
   Result<std::optional<CachedResource>, MapError> cached = map_cache_touch_get(stores, path.key, map_now_ms());
   if (!cached) return make_unexpected(cached.error());
   if (*cached) return served(path, (*cached)->data);
   Result<std::optional<Bytes>, MapError> packed = map_pack_get(stores, path.key);
   if (!packed) return make_unexpected(packed.error());
   if (*packed) return served(path, **packed);
-  return make_unexpected(MapError::unavailable(path.key));
+  return make_unexpected(MapError::unavailable(path.key, fresh.error().refused));
 }
 
 }  // namespace
@@ -49,19 +51,22 @@ Result<std::vector<std::uint8_t>, MapError> map_resource_lookup(const MapStores&
   return path.offline_first ? offline_first(stores, path) : network_first(stores, path);
 }
 
-std::optional<std::vector<std::uint8_t>> map_resolve(const MapStores& stores, const MapResourcePath& path) {
-  if (map_now_ms() < stores.offline_until()) return std::nullopt;
+Result<std::vector<std::uint8_t>, MapMiss> map_resolve(const MapStores& stores, const MapResourcePath& path) {
+  const auto nothing = [] { return make_unexpected(MapMiss{}); };
+  if (map_now_ms() < stores.offline_until()) return nothing();
   Result<UpstreamAnswer, UpstreamFailure> answer = stores.client().get(upstream_url(stores.upstream_base(), path.path));
   if (!answer) {
-    // An answer too large to keep says nothing about the service being reachable.
     if (answer.error().kind == UpstreamFailure::Kind::Unreachable) {
       stores.offline_until_set(map_now_ms() + kMapOfflineWindowMs);
-    } else {
-      log_warn(kTarget, "refused a map resource", {{"key", path.key}, {"err", answer.error().text}});
+      return nothing();
     }
-    return std::nullopt;
+    // The service answered, so it is not offline; what it answered is not used. A refused
+    // redirect is told to the user, who may have pointed the service at a wrong address.
+    log_warn(kTarget, "refused a map resource", {{"key", path.key}, {"err", answer.error().text}});
+    if (answer.error().kind == UpstreamFailure::Kind::RedirectRefused) return make_unexpected(MapMiss{answer.error().text});
+    return nothing();
   }
-  if (answer->status < 200 || answer->status > 299) return std::nullopt;
+  if (answer->status < 200 || answer->status > 299) return nothing();
   Bytes stored;
   if (answer->gzip_encoded) {
     stored = std::move(answer->body);
@@ -69,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> map_resolve(const MapStores& stores, co
     Result<Bytes, std::string> packed = gzip_compress_fast(answer->body);
     if (!packed) {
       log_warn(kTarget, "could not compress a map resource", {{"key", path.key}, {"err", packed.error()}});
-      return std::nullopt;
+      return nothing();
     }
     stored = std::move(*packed);
   }

@@ -22,8 +22,14 @@ inline constexpr std::size_t kMapResourceMaxBytes = 64 * 1024 * 1024;
 // database, Corrupt for a stored copy that is not gzip.
 Result<std::vector<std::uint8_t>, MapError> map_resource_lookup(const MapStores& stores, const MapResourcePath& path);
 
-// A fresh copy from the service in its stored (gzip) form, cached on the way; none when the
-// service is offline, refuses or sends something unusable. Never fails.
-std::optional<std::vector<std::uint8_t>> map_resolve(const MapStores& stores, const MapResourcePath& path);
+// Why the service gave nothing: empty when it is offline or has no such resource; a text for the
+// user when its answer was refused (a redirect to a "file://" address).
+struct MapMiss {
+  std::string refused;
+};
+
+// A fresh copy from the service in its stored (gzip) form, cached on the way; a miss when the
+// service is offline, refuses or sends something unusable.
+Result<std::vector<std::uint8_t>, MapMiss> map_resolve(const MapStores& stores, const MapResourcePath& path);
 
 }  // namespace quillory

@@ -1,5 +1,7 @@
 #include "core/map/store.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <system_error>
 
@@ -27,22 +29,29 @@ constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS resources_
 constexpr std::string_view kCreateEvictionIndex =
     "CREATE INDEX IF NOT EXISTS resources_eviction ON resources (used_at, key, size)";
 
-std::filesystem::path temp_quillory() {
-  std::error_code error;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  return temp / "quillory";
-}
-
 std::string storage_text(std::string_view what) { return "map storage: " + std::string(what); }
 
 }  // namespace
 
+const std::filesystem::path& map_private_folder() {
+  static const std::filesystem::path folder = [] {
+    std::error_code error;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error) temp = "/tmp";
+    std::string pattern = (temp / "quillory-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::filesystem::path();
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
 MapPaths map_store_paths() {
   const std::optional<std::filesystem::path> local = platform::local_data_base_dir();
-  std::filesystem::path cache = (local ? *local / "quillory" : temp_quillory()) / "map-cache.sqlite";
+  std::filesystem::path cache;
+  if (local) cache = *local / "quillory" / "map-cache.sqlite";
+  if (!local && !map_private_folder().empty()) cache = map_private_folder() / "map-cache.sqlite";
   std::optional<ModelSet> pack = map_pack_model_set();
-  if (!pack) pack = map_pack_model_set_in(temp_quillory() / "map");
+  if (!pack) pack = map_pack_model_set_in(map_private_folder().empty() ? std::filesystem::path() : map_private_folder() / "map");
   return MapPaths{std::move(cache), std::move(*pack)};
 }
 
@@ -56,12 +65,10 @@ std::uint64_t map_pack_size_bytes(const MapPaths& paths) {
 }
 
 MapStores::MapStores(std::string upstream_base, MapUpstream client, db::Pool cache, std::uint64_t capacity_bytes)
-    : upstream_base_(std::move(upstream_base)),
+    : upstream_base_(map_base_trimmed(std::move(upstream_base))),
       client_(std::move(client)),
       cache_(std::move(cache)),
-      capacity_bytes_(capacity_bytes) {
-  while (!upstream_base_.empty() && upstream_base_.back() == '/') upstream_base_.pop_back();
-}
+      capacity_bytes_(capacity_bytes) {}
 
 std::optional<db::Pool> MapStores::pack() const {
   std::shared_lock lock(pack_mutex_);
@@ -100,6 +107,7 @@ Result<db::Pool, db::DbError> map_store_open(const std::filesystem::path& file, 
 }
 
 Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& paths, MapStoresOptions options) {
+  if (paths.cache_db.empty()) return make_unexpected(storage_text("no private folder for the map cache"));
   std::error_code error;
   std::filesystem::create_directories(paths.cache_db.parent_path(), error);
   if (error) return make_unexpected(storage_text(error.message()));
@@ -121,6 +129,11 @@ Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& 
   const std::filesystem::path pack = map_pack_file(paths);
   if (std::filesystem::is_regular_file(pack, error)) (void)map_pack_open(*stores, pack);
   return stores;
+}
+
+std::string map_base_trimmed(std::string base) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
 }
 
 std::int64_t map_now_ms() {

@@ -26,8 +26,15 @@ struct MapPaths {
   ModelSet pack;                   // the per-user "map" folder and its one file
 };
 
-// A folder that cannot be resolved gives way to the system's temporary folder.
+// A folder that cannot be resolved gives way to map_private_folder (an empty cache path when
+// none can be made).
 MapPaths map_store_paths();
+
+// The stores' folder when the user's data folders cannot be resolved: one of this run's own in
+// the system's temporary folder, made with a name nobody can take beforehand and open to this
+// user only, never a fixed shared name that another user could have prepared. Empty when even
+// that cannot be made, which map_stores_open refuses.
+const std::filesystem::path& map_private_folder();
 
 // The pack's file in its folder.
 std::filesystem::path map_pack_file(const MapPaths& paths);
@@ -82,6 +89,9 @@ struct MapStoresOptions {
 // pack when its file is there. Fails with the text the map commands show ("map storage: ...",
 // or the client's own text).
 Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& paths, MapStoresOptions options);
+
+// A base address with every trailing "/" removed.
+std::string map_base_trimmed(std::string base);
 
 // Unix milliseconds now, 0 for a clock set before 1970.
 std::int64_t map_now_ms();

@@ -92,6 +92,18 @@ Result<UpstreamAnswer, UpstreamFailure> MapUpstream::get(const std::string& url)
     return make_unexpected(UpstreamFailure{UpstreamFailure::Kind::TooLarge,
                                            "the answer is larger than " + std::to_string(transfer.max_body) + " bytes"});
   }
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
+    // The refused redirect's target is the transfer's address by now.
+    char* target = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &target);
+    long redirects = 0;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects > 0 && target != nullptr) {
+      return make_unexpected(UpstreamFailure{
+          UpstreamFailure::Kind::RedirectRefused,
+          "the tile service redirected to " + std::string(target) + ", which is refused: only http and https are followed"});
+    }
+  }
   if (rc != CURLE_OK) return make_unexpected(UpstreamFailure{UpstreamFailure::Kind::Unreachable, curl_easy_strerror(rc)});
   UpstreamAnswer answer;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
@@ -103,7 +115,7 @@ Result<UpstreamAnswer, UpstreamFailure> MapUpstream::get(const std::string& url)
 std::string upstream_url(std::string_view base, std::string_view path) {
   std::string url(base);
   url += '/';
-  percent_encode_path_append(url, path);
+  percent_encode_url_path_append(url, path);
   return url;
 }
 

@@ -29,6 +29,7 @@ struct UpstreamFailure {
   enum class Kind {
     Unreachable,  // not sent or not answered in time: the service counts as offline
     TooLarge,     // answered with more than max_body_bytes
+    RedirectRefused,  // sent elsewhere than http or https (a "file://" address, say)
   };
   Kind kind = Kind::Unreachable;
   std::string text;
@@ -48,7 +49,7 @@ class MapUpstream {
 };
 
 // The service's address of a resource: the base and the path, with every byte of the path
-// outside the unreserved characters and "/" percent-encoded, so that the path reaches the
+// outside the unreserved characters, "/", ":" and "@" percent-encoded, so that the path reaches the
 // service as the interface meant it (a "%2e%2e" stays three literal characters, not "..").
 std::string upstream_url(std::string_view base, std::string_view path);
 

@@ -24,6 +24,32 @@ void put_digits(char* out, int width, unsigned value) {
   }
 }
 
+// Control characters are written as escapes, so that one event is always one line whatever text
+// came from outside (a file name, another computer's result): a newline in a field cannot start
+// a line of its own.
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+void append_escaped(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    if (!is_control(c)) {
+      line.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '\n': line.append("\\n"); break;
+      case '\r': line.append("\\r"); break;
+      case '\t': line.append("\\t"); break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(c);
+        line.append("\\x");
+        line.push_back(kHex[byte >> 4]);
+        line.push_back(kHex[byte & 0xf]);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string log_line_format(std::chrono::system_clock::time_point at, const LogEvent& event) {
@@ -51,14 +77,14 @@ std::string log_line_format(std::chrono::system_clock::time_point at, const LogE
   line.append(prefix);
   line.append(level_column(event.level));
   line.push_back(' ');
-  line.append(event.target);
+  append_escaped(line, event.target);
   line.append(": ");
-  line.append(event.message);
+  append_escaped(line, event.message);
   for (const LogField& field : event.fields) {
     line.push_back(' ');
-    line.append(field.name);
+    append_escaped(line, field.name);
     line.push_back('=');
-    line.append(field.value);
+    append_escaped(line, field.value);
   }
   line.push_back('\n');
   return line;

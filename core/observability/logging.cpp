@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -17,7 +18,7 @@ namespace {
 struct LoggingSlot {
   std::mutex mutex;
   LogWriterGuard* guard = nullptr;  // filled by the first set-up that succeeds, never released
-  std::filesystem::path folder;
+  std::optional<LogFolder> folder;
   bool failure_reported = false;
 };
 
@@ -26,11 +27,8 @@ LoggingSlot& logging_slot() {
   return slot;
 }
 
-Result<DailyLogFile, IoError> open_log_file(const std::filesystem::path& log_folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(log_folder, ec);
-  if (ec) return make_unexpected(IoError::from_code(ec));
-  return DailyLogFile::open(log_folder, std::chrono::system_clock::now());
+Result<DailyLogFile, IoError> open_log_file(const LogFolder& log_folder) {
+  return DailyLogFile::open(log_folder, std::chrono::system_clock::now(), platform::MissingFolders::Create);
 }
 
 void report_failure_once(LoggingSlot& slot, const std::filesystem::path& log_folder, const IoError& error) {
@@ -47,7 +45,7 @@ void report_failure_once(LoggingSlot& slot, const std::filesystem::path& log_fol
 
 }  // namespace
 
-Result<LogWriterGuard, IoError> logging_init(const std::filesystem::path& log_folder) {
+Result<LogWriterGuard, IoError> logging_init(const LogFolder& log_folder) {
   auto file = open_log_file(log_folder);
   if (!file) return make_unexpected(std::move(file.error()));
 
@@ -59,16 +57,16 @@ Result<LogWriterGuard, IoError> logging_init(const std::filesystem::path& log_fo
   return LogWriterGuard{std::move(*writer)};
 }
 
-void logging_use_folder(const std::filesystem::path& log_folder) {
+void logging_use_folder(const LogFolder& log_folder) {
   LoggingSlot& slot = logging_slot();
   std::lock_guard guard(slot.mutex);
   if (slot.guard == nullptr) {
     auto started = logging_init(log_folder);
-    if (!started) return report_failure_once(slot, log_folder, started.error());
+    if (!started) return report_failure_once(slot, log_folder.folder, started.error());
     slot.guard = new LogWriterGuard(std::move(*started));
   } else if (slot.folder != log_folder) {
     auto file = open_log_file(log_folder);
-    if (!file) return report_failure_once(slot, log_folder, file.error());
+    if (!file) return report_failure_once(slot, log_folder.folder, file.error());
     slot.guard->writer->switch_file(std::move(*file));
   }
   slot.folder = log_folder;

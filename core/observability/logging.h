@@ -7,6 +7,7 @@
 
 #include "core/base/io_error.h"
 #include "core/base/result.h"
+#include "core/observability/daily_log_file.h"
 #include "core/observability/log_writer.h"
 
 namespace quillory {
@@ -18,13 +19,13 @@ struct LogWriterGuard {
 
 // Creates the folder, opens today's file, starts the writer thread and installs the subscriber
 // (the level filter from QUILLORY_LOG, else "info") unless one is installed already.
-Result<LogWriterGuard, IoError> logging_init(const std::filesystem::path& log_folder);
+Result<LogWriterGuard, IoError> logging_init(const LogFolder& log_folder);
 
 // The entry used by each library install: the first call that succeeds sets logging up and keeps
 // its guard for the rest of the process; a later call with another folder moves the writer
 // there, so the log follows the current library. A failure leaves logging as it was and is
 // reported once per process (on standard error while no log file exists); the next install
 // tries again. Calls are serialised.
-void logging_use_folder(const std::filesystem::path& log_folder);
+void logging_use_folder(const LogFolder& log_folder);
 
 }  // namespace quillory

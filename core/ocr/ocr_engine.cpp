@@ -1,6 +1,7 @@
 #include "core/ocr/ocr_engine.h"
 
 #include "core/ocr/ocr_runners.h"
+#include "mlrt/model_file_check.h"
 #include "mlrt/model_store.h"
 #include "mlrt/runtime_loader.h"
 
@@ -66,11 +67,15 @@ Result<std::shared_ptr<TextEngine>, std::string> ocr_engine_build(const SessionT
     return make_unexpected(std::string(
         "no Live Text language pack is installed \u2014 download one under Settings \u203a Live Text"));
   }
-  auto detector = text_detector_open(set->dir / kOcrDetectorFile, threading, DbParams{});
+  auto detector_file = model_file_checked(*set, kOcrDetectorFile);
+  if (!detector_file) return make_unexpected(std::move(detector_file.error()));
+  auto detector = text_detector_open(*detector_file, threading, DbParams{});
   if (!detector) return make_unexpected(onnx_runtime_error_hint(detector.error().message()));
   std::vector<std::shared_ptr<const TextRecognizer>> recognizers;
   for (OcrPack pack : packs) {
-    auto recognizer = text_recognizer_open(set->dir / ocr_pack_file(pack), threading);
+    auto recognizer_file = model_file_checked(*set, ocr_pack_file(pack));
+    if (!recognizer_file) return make_unexpected(std::move(recognizer_file.error()));
+    auto recognizer = text_recognizer_open(*recognizer_file, threading);
     if (!recognizer) return make_unexpected(onnx_runtime_error_hint(recognizer.error().message()));
     recognizers.push_back(std::move(*recognizer));
   }

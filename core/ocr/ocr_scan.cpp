@@ -12,6 +12,8 @@
 
 namespace quillory {
 
+QUILLORY_ASIO_FRAMES_BEGIN
+
 namespace {
 
 using ItemEnd = Result<ScanItemEnd, std::string>;
@@ -23,7 +25,14 @@ asio::awaitable<ItemEnd> status_written(const Library& library, const Uuid& id, 
 asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shared_ptr<TextEngine>& engine,
                                   const OcrCandidate& candidate, std::int64_t batch_time) {
   const Library& library = *request.library;
-  const std::string path = library_path_resolve(request.runner.root, candidate.original_path).string();
+  // A stored path that could lead outside the originals is never opened.
+  auto resolved = library_path_resolve_checked(request.runner.root, candidate.original_path);
+  if (!resolved) {
+    log_warn("quillory::ocr", "[ocr] could not decode photo",
+             {LogField{"asset", candidate.id.to_string()}, LogField{"reason", resolved.error().message()}});
+    co_return co_await status_written(library, candidate.id, OcrStatus::DecodeFailed);
+  }
+  const std::string path = resolved->string();
   auto job = [loader = request.loader, engine, path, orientation = candidate.orientation] {
     return ocr_recognize_photo(*loader, path, orientation, *engine);
   };
@@ -72,5 +81,7 @@ asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest 
   steps.after_batch = [&held]() { return derived_export_after_pass(held.library, DerivedKind::Ocr); };
   co_return co_await scan_pass_run<OcrCandidate>(request.runner, request.cancel, events, std::move(steps));
 }
+
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -25,15 +25,16 @@ Status<LibraryError> library_setting_set(const db::Pool& pool, LibrarySettings& 
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   auto transaction = db::Transaction::begin(**connection);
   if (!transaction) return make_unexpected(LibraryError(transaction.error()));
-  OpValue op_value = value ? OpValue(*value) : OpValue{};
-  if (auto journaled = journal_record_op(*transaction, clock, SettingKey{key}, OpField::Setting, std::move(op_value));
-      !journaled) {
-    return journaled;
-  }
+  if (auto journaled = library_setting_journal(*transaction, clock, key, value); !journaled) return journaled;
   if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
   // Only after the commit, and never across database work, so readers are not held up.
   settings.put(key, std::move(value));
   return {};
+}
+
+Status<LibraryError> library_setting_journal(db::Transaction& transaction, const JournalClock& clock,
+                                             const std::string& key, const std::optional<Json>& value) {
+  return journal_record_op(transaction, clock, SettingKey{key}, OpField::Setting, value ? OpValue(*value) : OpValue{});
 }
 
 Status<LibraryError> library_setting_set(Library& library, const std::string& key, std::optional<Json> value) {

@@ -7,6 +7,7 @@
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/db/pool.h"
+#include "core/db/transaction.h"
 #include "core/library/library.h"
 #include "core/library/library_error.h"
 #include "core/library/library_settings.h"
@@ -20,5 +21,11 @@ namespace quillory {
 Status<LibraryError> library_setting_set(const db::Pool& pool, LibrarySettings& settings, const JournalClock& clock,
                                          const std::string& key, std::optional<Json> value);
 Status<LibraryError> library_setting_set(Library& library, const std::string& key, std::optional<Json> value);
+
+// The setting operation journaled and applied inside the caller's transaction, for a change
+// that must commit together with other rows; the caller puts the value into the cache once the
+// transaction committed.
+Status<LibraryError> library_setting_journal(db::Transaction& transaction, const JournalClock& clock,
+                                             const std::string& key, const std::optional<Json>& value);
 
 }  // namespace quillory

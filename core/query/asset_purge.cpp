@@ -9,30 +9,21 @@
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/db/transaction.h"
+#include "core/fts/fts_writer.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
+#include "core/library/share_files.h"
 #include "core/observability/log.h"
 #include "core/oplog/journal.h"
-#include "core/library/library_sql.h"
+#include "core/query/asset_faces_delete.h"
 #include "core/query/asset_hash_lookup.h"
-#include "core/fts/fts_writer.h"
 
 namespace quillory {
 namespace {
 
 constexpr std::string_view kTarget = "quillory::query";
-
-// Thumbnail rows name files this program wrote under .quillory/thumbnails; a row that names
-// anything else (a catalogue from another computer's snapshot, say) is not followed.
-constexpr std::string_view kThumbsPrefix = ".quillory/thumbnails/";
-
-std::optional<std::filesystem::path> thumb_path_resolve(const std::filesystem::path& root, std::string_view stored) {
-  if (!stored.starts_with(kThumbsPrefix) || !relative_path_is_safe(stored.substr(kThumbsPrefix.size()))) {
-    return std::nullopt;
-  }
-  return library_path_resolve(root, stored);
-}
 
 struct RemovedFile {
   ContentHash hash;
@@ -63,7 +54,10 @@ Status<LibraryError> collect_thumbs(db::Connection& connection, const std::files
     auto row = library_sql::step(*statement);
     if (!row) return make_unexpected(row.error());
     if (!*row) return {};
-    if (auto path = thumb_path_resolve(root, statement->column_text(0))) plan.removals.push_back(std::move(*path));
+    // A row naming anything but this program's own thumbnails is not followed.
+    if (auto path = library_thumb_path_resolve_checked(root, statement->column_text(0))) {
+      plan.removals.push_back(std::move(*path));
+    }
   }
 }
 
@@ -154,8 +148,10 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
 Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id) {
   if (auto enforced = require_foreign_keys(connection); !enforced) return enforced;
   if (auto fts = fts_row_remove(connection, asset_id); !fts) return fts;
+  // Faces left behind would hold the ids that the asset's published faces bring back when the
+  // same photo is imported again, so that none of them could be stored. Its edits stay.
+  if (auto faces = asset_faces_delete(connection, asset_id); !faces) return faces;
   const std::string id = asset_id.to_string();
-  // The asset's faces and edits rows stay, as every computer's purge leaves them.
   for (const char* sql : {"DELETE FROM exif WHERE asset_id = ?1", "DELETE FROM assets WHERE id = ?1"}) {
     if (auto deleted = library_sql::run(connection, sql, {std::string_view(id)}); !deleted) return deleted;
   }
@@ -179,9 +175,9 @@ std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesyste
 
 void purge_remove_files(std::span<const std::filesystem::path> paths) {
   for (const auto& path : paths) {
-    std::error_code ec;
-    if (std::filesystem::remove(path, ec) || !ec || ec == std::errc::no_such_file_or_directory) continue;
-    log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + IoError::from_code(ec).text());
+    const Status<IoError> removed = share_file_remove(path);
+    if (removed || removed.error().is_not_found()) continue;
+    log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + removed.error().text());
   }
 }
 

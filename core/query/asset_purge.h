@@ -28,10 +28,10 @@ asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(std::shared_pt
 // and left; the purge still succeeds.
 Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> asset_ids);
 
-// The asset's full-text entry, EXIF and asset rows (its thumbs, media types, recognised text and
-// tags follow by cascade), on the caller's connection, normally inside its transaction; refused,
-// with nothing removed, when the connection does not enforce foreign keys. Its faces and edits
-// rows and the rows keyed by its hash stay.
+// The asset's full-text entry, faces with their embeddings, EXIF and asset rows (its thumbs,
+// media types, recognised text and tags follow by cascade), on the caller's connection, normally
+// inside its transaction; refused, with nothing removed, when the connection does not enforce
+// foreign keys. Its edits rows and the rows keyed by its hash stay.
 Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id);
 
 // The playback proxy and subject mask (whether or not they exist), then every face crop of the

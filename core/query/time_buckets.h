@@ -6,6 +6,7 @@
 // row never fails the view.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,15 @@ Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& s
 Result<std::shared_ptr<const BucketsPage>, LibraryError> buckets_page_load(const Library& library,
                                                                           BucketGranularity granularity,
                                                                           std::int32_t offset_minutes);
+
+// The page as a screen that shows only some buckets needs it: every bucket's key and count, the
+// samples only of the buckets named in `sample_keys` (the others have none) and the thumbnails
+// of those samples. A million assets make 7 300 day buckets, whose samples and thumbnails are
+// tens of megabytes: the screen asks for the few dozen it draws. The buckets are kept as above;
+// the thumbnails are looked up for the named buckets' samples only.
+Result<BucketsPage, LibraryError> buckets_page_sampled_load(const Library& library, BucketGranularity granularity,
+                                                            std::int32_t offset_minutes,
+                                                            std::span<const std::string> sample_keys);
 
 Json time_bucket_json(const TimeBucket& bucket);
 Json buckets_page_json(const BucketsPage& page);

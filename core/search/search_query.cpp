@@ -5,6 +5,7 @@
 #include "core/query/snapshot_workers.h"
 #include "core/search/search_groups.h"
 #include "core/search/search_photos.h"
+#include "core/search/search_text.h"
 
 namespace quillory {
 namespace {
@@ -34,7 +35,8 @@ Status<std::string> name_groups(const Library& library, std::string_view query, 
 
 }  // namespace
 
-Result<SearchResults, std::string> search_query_run(const Library& library, std::string_view query) {
+Result<SearchResults, std::string> search_query_run(const Library& library, std::string_view typed) {
+  const std::string_view query = search_query_bound(typed);
   SearchResults results;
   // The name groups are read beside the photos, which take most of a keystroke's time.
   std::optional<Status<std::string>> done[2];

@@ -24,14 +24,17 @@ UChar32 next_code_point(std::string_view text, std::size_t& at) {
 
 bool blank(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
 
-// The pieces between runs of blanks, empty ones left out.
-std::vector<std::string_view> blank_separated(std::string_view text) {
+// A NUL would end the expression early inside the full-text engine, which reads it as a C string.
+bool separator(UChar32 c) { return c == 0 || blank(c); }
+
+// The pieces between runs of separators, empty ones left out.
+std::vector<std::string_view> separated(std::string_view text) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t before = at;
-    if (blank(next_code_point(text, at))) {
+    if (separator(next_code_point(text, at))) {
       if (before > start) pieces.push_back(text.substr(start, before - start));
       start = at;
     }
@@ -62,9 +65,24 @@ std::string_view search_trim(std::string_view text) {
   return seen ? text.substr(first, end - first) : std::string_view();
 }
 
+std::string_view search_query_bound(std::string_view query) {
+  const std::string_view trimmed = search_trim(query);
+  std::size_t words = 0;
+  bool in_word = false;
+  std::size_t at = 0;
+  while (at < trimmed.size()) {
+    const std::size_t before = at;
+    const bool is_blank = separator(next_code_point(trimmed, at));
+    if (!is_blank && !in_word && ++words > kSearchQueryMostWords) return search_trim(trimmed.substr(0, before));
+    if (at > kSearchQueryMostBytes) return search_trim(trimmed.substr(0, before));
+    in_word = !is_blank;
+  }
+  return trimmed;
+}
+
 std::string fts_match_expression(std::string_view trimmed) {
   std::string expression;
-  for (std::string_view piece : blank_separated(trimmed)) {
+  for (std::string_view piece : separated(trimmed)) {
     std::string kept;
     for (char c : piece) {
       if (!removed_from_piece(c)) kept += c;

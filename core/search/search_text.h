@@ -2,6 +2,7 @@
 // What the search field's text becomes before it reaches the catalogue: trimmed of Unicode
 // blanks, a full-text expression of quoted prefix phrases, and the lower-cased form that the
 // name groups compare.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,17 @@ namespace quillory {
 // Without the leading and trailing characters of the Unicode White_Space property.
 std::string_view search_trim(std::string_view text);
 
-// Each blank-separated piece, without its quotes, apostrophes, parentheses and asterisks, as a
+// A typed search never comes near these; longer texts are cut there, since the full-text engine's
+// cost grows faster than the number of phrases and the name groups compare the whole text with
+// every name.
+inline constexpr std::size_t kSearchQueryMostBytes = 1024;
+inline constexpr std::size_t kSearchQueryMostWords = 32;
+
+// The trimmed query, cut before its first word (piece between blanks or NULs) past kSearchQueryMostWords and at a character
+// boundary within kSearchQueryMostBytes, trimmed again.
+std::string_view search_query_bound(std::string_view query);
+
+// Each piece between blanks or NULs (the index's tokenizer separates words at a NUL too), without its quotes, apostrophes, parentheses and asterisks, as a
 // quoted prefix phrase ("piece"*), joined by spaces: every piece must match. Operators of the
 // full-text syntax stay inside the quotes, so AND, OR, NOT and NEAR are searched as words.
 // The empty text when no piece is left.

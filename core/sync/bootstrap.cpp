@@ -6,6 +6,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
+#include "core/sync/published_mark.h"
 #include "core/sync/snapshot_files.h"
 #include "core/sync/snapshot_load.h"
 
@@ -17,6 +18,7 @@ constexpr std::string_view kTarget = "quillory::sync";
 struct ReadPositions {
   SegmentMap cursors;
   std::int64_t catalog_version = 0;
+  std::uint64_t own_published = 0;
 };
 
 Result<ReadPositions, LibraryError> read_positions(const SyncSite& site) {
@@ -26,12 +28,15 @@ Result<ReadPositions, LibraryError> read_positions(const SyncSite& site) {
   if (!cursors) return make_unexpected(cursors.error());
   auto version = store_catalog_version(**connection);
   if (!version) return make_unexpected(version.error());
-  return ReadPositions{std::move(*cursors), *version};
+  auto published = published_mark_get(**connection, site.device);
+  if (!published) return make_unexpected(published.error());
+  return ReadPositions{std::move(*cursors), *version, *published};
 }
 
 }  // namespace
 
-Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const SegmentMap& lowest) {
+Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const SegmentMap& lowest,
+                                                   const SegmentMap& highest) {
   auto positions = read_positions(site);
   if (!positions) return make_unexpected(positions.error());
   // A computer that has never read a segment starts from a snapshot whenever one serves.
@@ -39,7 +44,13 @@ Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const S
   const auto dir = snapshots_dir(site.root);
   auto entries = snapshot_list_with_vectors(*site.share, dir);
   if (!entries) return make_unexpected(LibraryError::io(dir, entries.error()));
-  const auto choices = snapshot_choices_for_bootstrap(std::move(*entries), positions->catalog_version, lowest);
+  auto choices = snapshot_choices_for_bootstrap(std::move(*entries), positions->catalog_version, lowest);
+  std::erase_if(choices, [&](const SnapshotEntry& entry) {
+    if (snapshot_claims_hold(entry, highest, site.device, positions->own_published)) return false;
+    log_warn(kTarget, "op log: a snapshot claims segments that were never published, it is passed by",
+             {{"hlc", hlc_debug_text(entry.first)}});
+    return true;
+  });
   if (choices.empty()) return false;
 
   std::lock_guard copying(sync_local_copy_lock(site.catalogue_path));

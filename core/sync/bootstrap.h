@@ -10,9 +10,11 @@
 
 namespace quillory {
 
-// `lowest`: the lowest segment of every device folder that holds one. True when the catalogue
-// was started from a snapshot; false when none was needed or none covers the share. Called by
-// the pull under its reader lock; blocks on the share and the catalogue.
-Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const SegmentMap& lowest);
+// `lowest` and `highest`: the lowest and highest segment of every device folder that holds one.
+// True when the catalogue was started from a snapshot; false when none was needed or none
+// covers the share with claims that hold. Called by the pull under its reader lock; blocks on
+// the share and the catalogue.
+Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const SegmentMap& lowest,
+                                                   const SegmentMap& highest);
 
 }  // namespace quillory

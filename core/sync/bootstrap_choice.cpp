@@ -7,8 +7,17 @@ namespace quillory {
 bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest) {
   return std::any_of(lowest.begin(), lowest.end(), [&](const auto& folder) {
     const auto cursor = cursors.find(folder.first);
-    const std::uint64_t next = cursor == cursors.end() ? 1 : cursor->second + 1;
-    return next < folder.second;
+    if (cursor == cursors.end()) return cursors.empty() && folder.second > 1;
+    return cursor->second + 1 < folder.second;
+  });
+}
+
+bool snapshot_claims_hold(const SnapshotEntry& entry, const SegmentMap& highest, const Uuid& own_device,
+                          std::uint64_t own_published) {
+  return std::all_of(entry.second.devices.begin(), entry.second.devices.end(), [&](const auto& claim) {
+    if (claim.first == own_device && claim.second > own_published) return false;
+    const auto top = highest.find(claim.first);
+    return top == highest.end() || claim.second <= top->second;
   });
 }
 

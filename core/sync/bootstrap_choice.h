@@ -17,8 +17,17 @@ using SegmentMap = std::map<Uuid, std::uint64_t>;  // device id -> segment numbe
 using SnapshotEntry = std::pair<Hlc, SnapshotVector>;
 
 // True when for some device of `lowest` (the lowest segment of every non-empty device folder)
-// the segment after its cursor (1 without a cursor) is no longer on the share.
+// the segment after its cursor is no longer on the share. A device without a cursor counts
+// only while this computer has read no device at all: one whose folder starts late, beside
+// devices this computer follows, waits for its segments instead of replacing what is here.
 bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest);
+
+// What a snapshot's vector may claim: no more of this computer's own segments than it has
+// published, and of every device with segments on the share (`highest`: its highest one) no
+// segment beyond those. A vector that claims more would move the cursors past changes that no
+// snapshot holds, and they would never be read.
+bool snapshot_claims_hold(const SnapshotEntry& entry, const SegmentMap& highest, const Uuid& own_device,
+                          std::uint64_t own_published);
 
 // The snapshot is of this catalogue version and continues every device where its folder starts.
 bool snapshot_covers_share(std::int64_t catalog_version, const SegmentMap& lowest, const SnapshotEntry& entry);

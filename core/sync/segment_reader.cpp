@@ -1,7 +1,9 @@
 #include "core/sync/segment_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/base/path_text.h"
 #include "core/db/transaction.h"
@@ -12,6 +14,7 @@
 #include "core/oplog/hlc.h"
 #include "core/oplog/pending.h"
 #include "core/oplog/store.h"
+#include "core/oplog/trash_receipt.h"
 #include "core/oplog/write_transaction.h"
 #include "core/sync/bootstrap.h"
 #include "core/sync/segment_decode.h"
@@ -31,22 +34,61 @@ void pass_by(const DeviceDir& dir, std::uint64_t sequence, std::string_view mess
            {{"device", dir.device.to_string()}, {"sequence", std::to_string(sequence)}, {"error", std::move(error)}});
 }
 
+// One slice of a segment's operations in its own transaction, so that a large segment never
+// keeps the user's own changes from the catalogue for long. The first slice merges the clock
+// with every stamp of the segment, so a change made between two slices is newer than all of
+// them; the last moves the cursor. A crash between slices leaves the cursor where it was and the
+// segment is applied again from its start, which the field clocks make harmless.
+Result<std::size_t, LibraryError> commit_slice(const SyncSite& site, db::Connection& connection, const DeviceDir& dir,
+                                               std::uint64_t sequence, const DecodedSegment& segment,
+                                               std::size_t from, ApplyStats& stats) {
+  auto transaction = db::Transaction::begin(connection, db::TransactionKind::Immediate);
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto& c = transaction->connection();
+  if (from == 0) {
+    std::vector<Hlc> stamps;
+    stamps.reserve(segment.ops.size());
+    for (const auto& op : segment.ops) stamps.push_back(op.hlc);
+    if (auto merged = hlc_receive(c, site.device, stamps, site.clock.now()); !merged) return make_unexpected(merged.error());
+  }
+  const std::int64_t received = site.clock.now();
+  const auto slice_end = std::chrono::steady_clock::now() + kSegmentSliceBudget;
+  std::size_t next = from;
+  while (next < segment.ops.size() && std::chrono::steady_clock::now() < slice_end) {
+    const Op& op = segment.ops[next++];
+    if (auto applied = apply_op_batch(c, op, stats); !applied) return make_unexpected(applied.error());
+    if (auto noted = trash_receipt_note(c, op, received); !noted) return make_unexpected(noted.error());
+  }
+  if (next == segment.ops.size()) {
+    if (auto advanced = store_cursor_advance(c, dir.device, sequence); !advanced) return make_unexpected(advanced.error());
+  }
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
+  return next;
+}
+
 Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, std::uint64_t sequence,
                                     const DecodedSegment& segment, ApplyStats& stats) {
   auto connection = site.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
-  auto& c = transaction->connection();
-  std::vector<Hlc> stamps;
-  stamps.reserve(segment.ops.size());
-  for (const auto& op : segment.ops) stamps.push_back(op.hlc);
-  if (auto merged = hlc_receive(c, site.device, stamps, site.clock.now()); !merged) return merged;
-  for (const auto& op : segment.ops) {
-    if (auto applied = apply_op_batch(c, op, stats); !applied) return applied;
-  }
-  if (auto advanced = store_cursor_advance(c, dir.device, sequence); !advanced) return advanced;
-  return library_sql::check(transaction->commit());
+  // The slices need no flush of the log each, which on a busy disk held the write lock for
+  // hundreds of milliseconds: a power cut loses at most the last of them, whose cursor is lost
+  // with it, and the segment is then applied again from the share. The next commit of any other
+  // writer flushes them all.
+  if (auto relaxed = library_sql::check((*connection)->execute("PRAGMA synchronous = NORMAL")); !relaxed) return relaxed;
+  const auto applied = [&]() -> Status<LibraryError> {
+    std::size_t next = 0;
+    for (;;) {
+      auto done = commit_slice(site, **connection, dir, sequence, segment, next, stats);
+      if (!done) return make_unexpected(done.error());
+      next = *done;
+      if (next == segment.ops.size()) return {};
+      // A change waiting for the write lock takes it now.
+      std::this_thread::sleep_for(kSegmentSliceGap);
+    }
+  }();
+  auto restored = library_sql::check((*connection)->execute("PRAGMA synchronous = FULL"));
+  if (!applied) return applied;
+  return restored;
 }
 
 Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const DeviceDir& dir,
@@ -132,13 +174,17 @@ Result<std::uint64_t, LibraryError> replay_pending(const SyncSite& site) {
 
 bool start_from_snapshot(const SyncSite& site, const std::vector<DeviceDir>& dirs) {
   SegmentMap lowest;
+  SegmentMap highest;
   for (const auto& dir : dirs) {
     if (dir.sequences.empty()) continue;
-    // One device may be listed twice (its id spelt in two cases): its folders start at the lower.
+    // One device may be listed twice (its id spelt in two cases): its folders start at the lower
+    // and reach the higher.
     auto [slot, added] = lowest.try_emplace(dir.device, dir.sequences.front());
     if (!added) slot->second = std::min(slot->second, dir.sequences.front());
+    auto [top, first] = highest.try_emplace(dir.device, dir.sequences.back());
+    if (!first) top->second = std::max(top->second, dir.sequences.back());
   }
-  auto started = bootstrap_from_snapshot(site, lowest);
+  auto started = bootstrap_from_snapshot(site, lowest, highest);
   if (started) return *started;
   log_warn(kTarget, "op log: starting from a snapshot failed", {{"error", started.error().message()}});
   return false;

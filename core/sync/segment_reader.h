@@ -1,7 +1,9 @@
 #pragma once
 // Brings every computer's published segments into this computer's catalogue: each device
-// directory from its cursor on, strictly in number order, one catalogue transaction per segment
-// that also merges the clock and moves the cursor, then the pass over waiting operations.
+// directory from its cursor on, strictly in number order, each segment in bounded catalogue
+// transactions of which the first merges the clock and the last moves the cursor, then the
+// pass over waiting operations.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,6 +17,11 @@ namespace quillory {
 // A segment larger than this is another computer's fault, not a batch of ours: its device is
 // passed by instead of the file being read into memory.
 inline constexpr std::size_t kSegmentMaxBytes = 64ULL * 1024 * 1024;
+
+// A segment is applied in slices of this much work, each in its own transaction, with the write
+// lock left free for this long between two, so the user's own changes never wait long for it.
+inline constexpr std::chrono::milliseconds kSegmentSliceBudget{30};
+inline constexpr std::chrono::milliseconds kSegmentSliceGap{5};
 
 struct SegmentRun {
   std::vector<std::uint64_t> sequences;  // cursor+1, cursor+2, ... without a hole

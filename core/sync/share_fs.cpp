@@ -39,11 +39,6 @@ Status<IoError> LocalShareFs::publish_file(const std::filesystem::path& dir, std
   return share_file_publish_copy(dir, name, source);
 }
 
-Status<IoError> LocalShareFs::remove(const std::filesystem::path& path) const {
-  std::error_code ec;
-  if (std::filesystem::remove(path, ec)) return {};
-  if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  return make_unexpected(IoError::from_code(ec));
-}
+Status<IoError> LocalShareFs::remove(const std::filesystem::path& path) const { return share_file_remove(path); }
 
 }  // namespace quillory

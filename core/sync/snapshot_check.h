@@ -1,7 +1,7 @@
 #pragma once
 // A snapshot database comes from another computer and is checked before anything of it is
-// copied: SQLite's own quick check, and the six tables the start reads, each an ordinary table
-// holding the columns read from it.
+// copied: SQLite's own quick check, the six tables the start reads, each an ordinary table
+// holding the columns read from it, and every row of them of the form this catalogue keeps.
 #include <string>
 #include <string_view>
 #include <vector>

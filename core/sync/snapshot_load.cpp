@@ -11,6 +11,7 @@
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
 #include "core/oplog/store.h"
+#include "core/oplog/trash_receipt.h"
 #include "core/people/person_names.h"
 #include "core/people/person_settle.h"
 #include "core/sync/snapshot_check.h"
@@ -111,6 +112,7 @@ Status<LibraryError> replace_in_transaction(const SyncSite& site, db::Connection
   auto transaction = db::Transaction::begin(c, db::TransactionKind::Immediate);
   if (!transaction) return make_unexpected(LibraryError(transaction.error()));
   if (auto replaced = replace_tables(c); !replaced) return replaced;
+  if (auto noted = trash_receipts_note_waiting(c, site.clock.now()); !noted) return noted;
   if (auto cursors = set_cursors(c, entry.second); !cursors) return cursors;
   const Hlc stamps[] = {entry.first};
   if (auto merged = hlc_receive(c, site.device, stamps, site.clock.now()); !merged) return merged;

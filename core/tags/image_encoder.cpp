@@ -5,6 +5,7 @@
 #include "core/tags/clip_preprocess.h"
 #include "mlrt/first_output.h"
 #include "mlrt/model_catalogue.h"
+#include "mlrt/model_file_check.h"
 #include "mlrt/runtime_loader.h"
 
 namespace quillory {
@@ -35,7 +36,9 @@ Result<std::shared_ptr<ImageEncoder>, std::string> tag_encoder_build(const Sessi
     return make_unexpected(std::string(
         "the scene model is not installed: download it under Settings \u203a Scenes and objects"));
   }
-  auto encoder = image_encoder_open(model, threading);
+  auto checked = model_file_checked(*set, kSceneModelFile);
+  if (!checked) return make_unexpected(std::move(checked.error()));
+  auto encoder = image_encoder_open(*checked, threading);
   if (!encoder) return make_unexpected("inference failed: " + encoder.error());
   return encoder;
 }

@@ -11,6 +11,8 @@
 
 namespace quillory {
 
+QUILLORY_ASIO_FRAMES_BEGIN
+
 namespace {
 
 using ItemEnd = Result<ScanItemEnd, std::string>;
@@ -18,12 +20,20 @@ using ItemEnd = Result<ScanItemEnd, std::string>;
 asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::shared_ptr<ImageEncoder>& encoder,
                                  const TagCandidate& candidate) {
   const Library& library = *request.library;
-  const std::string path = library_path_resolve(request.runner.root, candidate.path).string();
+  const Uuid id = candidate.id;
+  // The thumbnail row may come from another computer's catalogue: only this program's own
+  // thumbnails are read.
+  auto resolved = library_thumb_path_resolve_checked(request.runner.root, candidate.path);
+  if (!resolved) {
+    log_warn("quillory::tag", "[tag] could not read thumbnail",
+             {LogField{"asset", id.to_string()}, LogField{"err", resolved.error().message()}});
+    co_return co_await scan_item_stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::DecodeFailed); });
+  }
+  const std::string path = resolved->string();
   auto job = [loader = request.loader, encoder, path] { return tag_thumbnail(*loader, path, *encoder); };
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
   if (!outcome) co_return make_unexpected(TagIndexError{TagIndexError::Kind::Job, outcome.error().text(), {}}.message());
-  const Uuid id = candidate.id;
   const std::vector<TagScore>* scores = std::get_if<std::vector<TagScore>>(&*outcome);
   const TagDecodeFailed* failed = std::get_if<TagDecodeFailed>(&*outcome);
   if (scores != nullptr) {
@@ -60,5 +70,7 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest 
   steps.after_batch = [&held]() { return derived_export_after_pass(held.library, DerivedKind::Tags); };
   co_return co_await scan_pass_run<TagCandidate>(request.runner, request.cancel, events, std::move(steps));
 }
+
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

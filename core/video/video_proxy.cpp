@@ -1,6 +1,7 @@
 #include "core/video/video_proxy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -21,20 +22,15 @@ constexpr std::string_view kScaleFilter =
     "scale='min(iw,if(gte(iw,ih),1920,1080))':'min(ih,if(gte(iw,ih),1080,1920))'"
     ":force_original_aspect_ratio=decrease:force_divisible_by=2";
 
-bool names_regular_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+bool names_regular_file(const platform::OwnedFd& folder, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 std::string thread_text(unsigned threads) { return std::to_string(threads == 0 ? 1 : threads); }
 
-Status<std::error_code> flush_to_disk(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+Status<std::error_code> flush_to_disk(const platform::OwnedFd& folder, const std::string& name) {
+  const int fd = ::openat(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return make_unexpected(std::error_code(errno, std::generic_category()));
   const int synced = ::fsync(fd);
   const int sync_error = errno;
@@ -43,23 +39,25 @@ Status<std::error_code> flush_to_disk(const std::filesystem::path& path) {
   return {};
 }
 
-// Moves the finished file into place; another build of the same content that placed its proxy
-// first counts as success.
-Result<std::filesystem::path, std::string> place_proxy(const std::filesystem::path& tmp,
+// Moves the finished file into place inside the proxies folder opened before the build (the
+// move never follows a link planted since); another build of the same content that placed its
+// proxy first counts as success.
+Result<std::filesystem::path, std::string> place_proxy(const platform::OwnedFd& folder, const std::string& tmp,
                                                        const std::filesystem::path& proxy) {
-  if (names_regular_file(proxy)) {
-    remove_quietly(tmp);
+  const std::string name = proxy.filename().string();
+  if (names_regular_file(folder, name)) {
+    (void)platform::remove_at(folder, tmp);
     return proxy;
   }
   std::error_code ec;
-  if (Status<std::error_code> flushed = flush_to_disk(tmp); !flushed) {
+  if (Status<std::error_code> flushed = flush_to_disk(folder, tmp); !flushed) {
     ec = flushed.error();
-  } else {
-    std::filesystem::rename(tmp, proxy, ec);
+  } else if (Status<IoError> moved = platform::rename_at(folder, tmp, name); !moved) {
+    ec = moved.error().code;
   }
   if (ec) {
-    remove_quietly(tmp);
-    if (names_regular_file(proxy)) return proxy;
+    (void)platform::remove_at(folder, tmp);
+    if (names_regular_file(folder, name)) return proxy;
     return make_unexpected("placing playback proxy " + path_text(proxy) + " failed: " + ec.message());
   }
   return proxy;
@@ -110,24 +108,26 @@ std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned th
 Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest& request) {
   std::filesystem::path proxy = proxy_file_path(request.library_root, request.content_hash);
   if (!request.copy_hevc) proxy.replace_extension().concat(kProxyH264Suffix);
-  if (names_regular_file(proxy)) return proxy;
+  const std::filesystem::path folder = proxy.parent_path();
+  Result<platform::OwnedFd, IoError> opened = share_dir_open(folder, platform::MissingFolders::Create);
+  if (!opened) return make_unexpected("creating proxies dir " + path_text(folder) + " failed: " + opened.error().text());
+  if (names_regular_file(*opened, proxy.filename().string())) return proxy;
 
   const std::string source = path_text(request.source);
-  Result<CapturedOutput, std::string> probe =
-      ffmpeg_run_captured(ChildCommand{request.ffmpeg, {"-nostdin", "-i", request.source.string()}}, source);
+  ChildCommand probe_command{request.ffmpeg, {"-nostdin"}};
+  probe_command.args.insert(probe_command.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
+  probe_command.args.insert(probe_command.args.end(), {"-i", request.source.string()});
+  Result<CapturedOutput, std::string> probe = ffmpeg_run_captured(probe_command, source);
   if (!probe) return make_unexpected(std::move(probe.error()));
-  const std::string report = utf8_lossy(probe->stderr_bytes);
+  const std::string report = report_read_levels(utf8_lossy(probe->stderr_bytes)).text;
   const ProxyCodecs codecs{stream_codec(report, "Video: "), stream_codec(report, "Audio: ")};
 
-  const std::filesystem::path folder = proxy.parent_path();
-  if (Status<IoError> created = share_dir_create(folder); !created) {
-    return make_unexpected("creating proxies dir " + path_text(folder) + " failed: " + created.error().text());
-  }
-  std::filesystem::path tmp = proxy;
-  tmp += ".tmp-" + Uuid::new_v4().to_string();
+  const std::string tmp_name = proxy.filename().string() + ".tmp-" + Uuid::new_v4().to_string();
+  const std::filesystem::path tmp = folder / tmp_name;
 
-  ChildCommand convert{request.ffmpeg,
-                       {"-nostdin", "-y", "-threads", thread_text(request.threads), "-i", request.source.string()}};
+  ChildCommand convert{request.ffmpeg, {"-nostdin"}};
+  convert.args.insert(convert.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
+  convert.args.insert(convert.args.end(), {"-y", "-threads", thread_text(request.threads), "-i", request.source.string()});
   for (std::string& arg : video_proxy_args(codecs, request.threads, request.copy_hevc)) convert.args.push_back(std::move(arg));
   convert.args.push_back(tmp.string());
 
@@ -138,13 +138,14 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   } else if (!run) {
     failure = std::move(run.error().text);
   } else if (run->exit_code != 0) {
-    failure = "ffmpeg could not build a playback proxy for " + source + ": " + stderr_tail(utf8_lossy(run->stderr_bytes));
+    failure = "ffmpeg could not build a playback proxy for " + source + ": " +
+              report_failure_reason(report_read_levels(utf8_lossy(run->stderr_bytes)));
   }
   if (failure) {
-    remove_quietly(tmp);
+    (void)platform::remove_at(*opened, tmp_name);
     return make_unexpected(std::move(*failure));
   }
-  return place_proxy(tmp, proxy);
+  return place_proxy(*opened, tmp_name, proxy);
 }
 
 }  // namespace quillory

@@ -6,10 +6,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { call } from './page-client.mjs';
-import { launchChromium, screenshotFolder, startProgram } from './program.mjs';
+import { launchChromium, screenshotFolder, standInModelsProgramPath, startProgram } from './program.mjs';
 
 const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
 const PHOTO = 'jpeg-panorama-360.jpg';
+const TURNED = 'orient-landscape-6.jpg';
 const BUILD = join(import.meta.dirname, '../../build');
 const SUBJECT_MODEL = 'BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx';
 const RUNTIME = join(BUILD, 'onnxruntime/node_modules/onnxruntime-node/bin/napi-v6/linux/x64/libonnxruntime.so.1');
@@ -30,13 +31,20 @@ before(async () => {
   await page.context().close();
 });
 
-// Select Subject's model and the runtime in the model store, as a finished download leaves them:
+// Select Subject's model and the runtime in the model store, as a finished download leaves them
+// (the program that verifies against the generated models' digests runs it):
 // the generated stand-in model calls the red parts of a photo its subject.
 function installSubjectModel(home) {
   const store = join(home, 'config', 'quillory', 'onnx');
   mkdirSync(store, { recursive: true });
   copyFileSync(join(BUILD, 'test-models', 'segmenter.onnx'), join(store, SUBJECT_MODEL));
   symlinkSync(RUNTIME, join(store, 'libonnxruntime.so.1'));
+}
+
+// A photo's upright pixels as the program decodes them for the editor, long edge 60.
+async function bytesOf(page, id) {
+  await call(page, 'editor_get_stack', { id }); // loads the command client into the page
+  return page.evaluate(async (asset) => Array.from(await window.quilloryIpc.invoke('editor_source_rgba', { id: asset, maxEdge: 60 })), id);
 }
 
 after(async () => {
@@ -87,8 +95,68 @@ describe('the photo editor', () => {
     await page.context().close();
   });
 
+  test('opens an orientation-6 photo upright, keeps its crop menu on Escape and saves it at the catalogue size', async () => {
+    const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(program.pages.main);
+    const ids = async () => (await call(page, 'library_assets_page', { cursor: null, limit: 50 })).rows.map((row) => row.id);
+    const before = await ids();
+    await call(page, 'import_paths', { paths: [join(FIXTURES, TURNED)], importerOffsetMinutes: 0, onEvent: null });
+    const id = (await ids()).find((row) => !before.includes(row));
+    const original = await call(page, 'library_asset_view', { id });
+    assert.equal(original.orientation, 6);
+    assert.deepEqual([original.width, original.height], [600, 450]); // stored 450 × 600, shown turned
+    await page.reload();
+
+    await page.locator(`.tile[data-asset-id="${id}"]`).dblclick();
+    await page.getByRole('dialog', { name: 'Photo viewer' }).getByRole('button', { name: 'Edit photo', exact: true }).click();
+    const editor = page.getByRole('dialog', { name: 'Photo editor' });
+    const preview = editor.getByLabel('Live edit preview');
+    await preview.waitFor({ state: 'visible' });
+    const shown = await preview.boundingBox();
+    assert.ok(shown.width > shown.height, `the preview is ${shown.width} × ${shown.height}, not landscape`);
+
+    await editor.getByRole('radio', { name: 'Crop' }).click();
+    const aspect = editor.getByRole('button', { name: 'Free' });
+    await aspect.click();
+    const menu = editor.getByRole('menu');
+    await menu.waitFor();
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+    assert.ok(await editor.isVisible(), 'Escape on the aspect menu closed the editor');
+
+    await aspect.click();
+    await menu.getByRole('menuitem', { name: 'Reset' }).click();
+    await editor.getByText('Saved', { exact: true }).waitFor();
+    const stored = await call(page, 'editor_get_stack', { id });
+    assert.deepEqual(stored.ops.map((op) => [op.rect_x, op.rect_y, op.rect_w, op.rect_h]), [[0, 0, 600, 450]]);
+    await editor.getByRole('button', { name: 'Save a copy', exact: true }).click();
+    await editor.waitFor({ state: 'detached' });
+    await page.getByText('Saved as a copy — original unchanged').waitFor();
+
+    const copyId = (await ids()).find((row) => !before.includes(row) && row !== id);
+    assert.ok(copyId, 'the copy is listed');
+    const copy = await call(page, 'library_asset_view', { id: copyId });
+    assert.equal(copy.filename, 'orient-landscape-6_edited_1.jpg');
+    assert.deepEqual([copy.width, copy.height], [original.width, original.height]);
+    assert.ok(!(copy.orientation >= 2 && copy.orientation <= 8), `the copy carries orientation ${copy.orientation}`);
+    // The copy's pixels are the original's, upright: both decoded small, they differ only by JPEG loss.
+    const a = await bytesOf(page, id);
+    const b = await bytesOf(page, copyId);
+    assert.deepEqual(a.slice(0, 8), b.slice(0, 8));
+    let difference = 0;
+    for (let i = 8; i < a.length; i++) difference += Math.abs(a[i] - b[i]);
+    assert.ok(difference / (a.length - 8) < 8, `the copy differs from the upright original by ${difference / (a.length - 8)} per byte`);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+
   test('finds the subject, removes the background and saves the copy as a PNG', async () => {
-    const subjectProgram = await startProgram({ prepare: (home) => (installSubjectModel(home), null) });
+    const subjectProgram = await startProgram({
+      prepare: (home) => (installSubjectModel(home), null),
+      program: standInModelsProgramPath
+    });
     try {
       const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
       await page.goto(subjectProgram.pages.main);

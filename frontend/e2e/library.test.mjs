@@ -215,9 +215,19 @@ describe('a new library and the real corpus', () => {
     const chosen = Number(years.at(-1));
     assert.ok(Math.min(...shown) <= chosen && chosen <= Math.max(...shown), `${shown} around ${chosen}`);
 
+    // The timeline asks for the samples of the stations it draws, never for every bucket's.
+    await page.evaluate(() => {
+      const send = WebSocket.prototype.send;
+      window.__bucketCalls = [];
+      WebSocket.prototype.send = function (text) {
+        if (typeof text === 'string' && text.includes('"cmd":"library_assets_buckets"')) window.__bucketCalls.push(JSON.parse(text).args);
+        return send.call(this, text);
+      };
+    });
     await page.getByRole('tab', { name: 'Years' }).click();
     const timeline = page.getByRole('region', { name: 'Photo timeline' });
     await timeline.waitFor();
+    await timeline.locator('.sample img').first().waitFor();
     const drill = page.getByRole('button', { name: /^Show the months of / }).first();
     const year = (await drill.getAttribute('aria-label')).replace('Show the months of ', '');
     await page.waitForTimeout(600);
@@ -227,6 +237,9 @@ describe('a new library and the real corpus', () => {
     await page.getByRole('heading', { name: year, exact: true }).waitFor();
     await page.waitForTimeout(600);
     await shoot(page, 'timeline-months-light');
+    const calls = await page.evaluate(() => window.__bucketCalls);
+    assert.ok(calls.length >= 2, JSON.stringify(calls));
+    for (const args of calls) assert.ok(Array.isArray(args.sampleKeys) && args.sampleKeys.length <= 60, JSON.stringify(args));
     await page.getByRole('tab', { name: 'All' }).click();
     await page.getByRole('listbox', { name: /^Photo grid, / }).waitFor();
   });

@@ -1,8 +1,8 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu. The settings
-// show that photo as read and its tags as waiting, and a model server that refuses every file
-// fails the downloads.
+// show that photo as read and scene tags as not available in this version, and a model server
+// that refuses every file fails the downloads.
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -110,7 +110,9 @@ describe('live text', () => {
     await scenes.getByRole('heading', { name: 'Scenes and objects' }).waitFor();
     await scenes.getByText('0 items tagged · 1 waiting').waitFor();
     await scenes.getByText(/^About 200 scenes and objects, .* · 97\u00a0MB download$/).waitFor();
-    assert.equal(await scenes.getByRole('button', { name: 'Download' }).isEnabled(), true);
+    // This version has no published scene model or labels: the section says so and offers nothing.
+    await scenes.getByText(/^Scenes and objects are not available in this version: /).waitFor();
+    assert.equal(await scenes.getByRole('button', { name: 'Download' }).isDisabled(), true);
     await scenes.getByText(/^Tags every photo and video that has no tags yet\./).waitFor();
     assert.equal(await scenes.getByRole('button', { name: 'Index library' }).isDisabled(), true);
     await scenes.scrollIntoViewIfNeeded();
@@ -118,9 +120,6 @@ describe('live text', () => {
 
     // The server answers 503: each section says so and offers the download again.
     const unreachable = 'The download could not reach the server. Check your connection and try again.';
-    await scenes.getByRole('button', { name: 'Download' }).click();
-    await scenes.getByRole('alert').filter({ hasText: unreachable }).waitFor();
-    await scenes.getByRole('button', { name: 'Try again' }).waitFor();
     await packs.nth(0).getByRole('button', { name: 'Download' }).click();
     await liveText.getByRole('alert').filter({ hasText: unreachable }).waitFor();
     assert.equal(await liveText.getByRole('button', { name: 'Try again' }).count(), 3);

@@ -12,13 +12,13 @@ import { launchChromium, screenshotFolder, shoot, startProgram } from './program
 
 const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
 const MAIN = { width: 1280, height: 800 };
-// The documents name the public service; the page rewrites those addresses to the program's.
-const STYLE = {
+// The documents name the service's own addresses; the page rewrites those to the program's.
+const style = (base) => ({
   version: 8,
-  glyphs: 'https://tiles.quillory.app/fonts/{fontstack}/{range}.pbf',
+  glyphs: `${base}/fonts/{fontstack}/{range}.pbf`,
   sources: {},
   layers: [{ id: 'background', type: 'background', paint: { 'background-color': '#e8e8e4' } }]
-};
+});
 
 let browser;
 let program;
@@ -31,7 +31,7 @@ before(async () => {
     asked.push(request.url);
     if (request.url.startsWith('/styles/')) {
       response.writeHead(200, { 'Content-Type': 'application/json' });
-      response.end(JSON.stringify(STYLE));
+      response.end(JSON.stringify(style(process.env.QUILLORY_MAP_TILES_URL)));
     } else if (request.url.startsWith('/fonts/')) {
       response.writeHead(200, { 'Content-Type': 'application/x-protobuf' });
       response.end();
@@ -102,7 +102,7 @@ describe('the map', () => {
     await context.close();
   });
 
-  test('without the service or an offline map, the map says it needs the internet', async () => {
+  test('without the service or an offline map, the photos stay on a plain map that leads to the settings', async () => {
     tiles.closeAllConnections();
     await new Promise((closed) => tiles.close(closed));
     const context = await browser.newContext({ viewport: MAIN });
@@ -113,7 +113,8 @@ describe('the map', () => {
     // The dark style was never fetched, so no copy of it is kept.
     await page.emulateMedia({ colorScheme: 'dark' });
     await page.reload();
-    await page.getByText('The map needs the internet.').waitFor();
+    await page.getByText('The world map is not installed, so only your photos’ places are shown.').waitFor();
+    assert.equal(await page.getByText('The map needs the internet.').count(), 0);
     await page.getByRole('button', { name: 'Open Map Settings' }).click();
     await page.getByRole('heading', { name: 'Map' }).waitFor();
     await page.getByText('Offline world map').waitFor();

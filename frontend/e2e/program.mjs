@@ -10,6 +10,10 @@ import { chromium } from 'playwright-core';
 const frontend = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const programPath = process.env.QUILLORY_BIN ?? resolve(frontend, '../build/quillory');
 
+/** The same program built to verify models against the generated test models' digests, for the
+ * tests that put those models in its store under the published names. */
+export const standInModelsProgramPath = join(dirname(programPath), 'quillory-stand-in-models');
+
 /** Where the tests leave their screenshots: beside the program, never in the source tree. */
 export const screenshotFolder = process.env.QUILLORY_SCREENSHOTS ?? join(dirname(programPath), 'screenshots');
 
@@ -22,9 +26,10 @@ export function launchChromium() {
  * Starts the program with a fresh HOME (the XDG folders below it), or with the `home` of a
  * program already running (a second instance of the same user, whose `stop` leaves the folder to
  * the first). `prepare`, when given, runs first with the home folder and may answer a per-user
- * config.json to write. Resolves with the page addresses, the home folder and `stop`.
+ * config.json to write. Resolves with the page addresses, the home folder, the program's process
+ * id and `stop`.
  */
-export async function startProgram({ prepare, home: shared } = {}) {
+export async function startProgram({ prepare, program = programPath, home: shared } = {}) {
   const home = shared ?? mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   const configHome = join(home, 'config');
   const config = prepare?.(home);
@@ -37,11 +42,14 @@ export async function startProgram({ prepare, home: shared } = {}) {
     HOME: home,
     XDG_CONFIG_HOME: configHome,
     XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache')
+    XDG_CACHE_HOME: join(home, 'cache'),
+    // The public tile service is the default: a test that gives no service of its own gets a
+    // closed loopback port, so that no test reaches the internet.
+    QUILLORY_MAP_TILES_URL: process.env.QUILLORY_MAP_TILES_URL ?? 'http://127.0.0.1:9'
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(programPath, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(program, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) {
       const exited = new Promise((done) => child.once('exit', done));
@@ -67,7 +75,7 @@ export async function startProgram({ prepare, home: shared } = {}) {
     await stop();
     throw error;
   });
-  return { pages, home, stop };
+  return { pages, home, pid: child.pid, stop };
 }
 
 /**

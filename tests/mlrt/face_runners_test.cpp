@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "mlrt/model_catalogue.h"
+#include "mlrt/model_store.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/download_fixtures.h"
 #include "tests/mlrt/runtime_paths.h"
@@ -29,21 +31,19 @@ class FaceRunnersTest : public ::testing::Test {
 };
 
 TEST_F(FaceRunnersTest, BothRunnersOpenFromTheStoreAndRunTheirModels) {
-  install("detector.onnx", "scrfd_10g_bnkps.onnx");
+  install("scrfd.onnx", "scrfd_10g_bnkps.onnx");
   install("embedder.onnx", "glintr100.onnx");
   auto runners = face_runners_load({2, false});
   ASSERT_TRUE(runners) << runners.error();
   EXPECT_EQ((*runners)->detector->score_threshold(), 0.5f);
   EXPECT_EQ((*runners)->detector->nms_threshold(), 0.4f);
 
-  std::vector<float> image(3 * 64 * 64, 0.25f);
-  image[7] = 1.0f;
-  const std::array<std::int64_t, 4> image_shape{1, 3, 64, 64};
+  // The detector's nine maps: scores, boxes and landmarks of three strides.
+  std::vector<float> image(3 * 640 * 640, 0.25f);
+  const std::array<std::int64_t, 4> image_shape{1, 3, 640, 640};
   auto detected = (*runners)->detector->run(image_shape, image);
   ASSERT_TRUE(detected) << detected.error().display();
-  EXPECT_EQ(detected->names, (std::vector<std::string>{"score", "peak"}));
-  EXPECT_NEAR(detected->values[0][0], 0.25f + 0.75f / (3 * 64 * 64), 1e-6);
-  EXPECT_EQ(detected->values[1][0], 1.0f);
+  EXPECT_EQ(detected->names.size(), 9u);
 
   std::vector<float> face(3 * 112 * 112, 1.0f);
   const std::array<std::int64_t, 4> face_shape{1, 3, 112, 112};
@@ -53,8 +53,23 @@ TEST_F(FaceRunnersTest, BothRunnersOpenFromTheStoreAndRunTheirModels) {
   EXPECT_NEAR((*embedding)[1], 0.012f, 1e-6);
 }
 
-TEST_F(FaceRunnersTest, AMissingEmbedderFailsTheLoadWithTheRuntimeText) {
+TEST_F(FaceRunnersTest, AModelCopiedInWithOtherBytesIsRefusedBeforeAnySessionOpensIt) {
   install("detector.onnx", "scrfd_10g_bnkps.onnx");
+  install("embedder.onnx", "glintr100.onnx");
+  const std::string expected = face_model_set()->specs.front().sha256;
+  const std::string got = file_sha256_hex(store / "scrfd_10g_bnkps.onnx").value();
+  auto runners = face_runners_load({1, false});
+  ASSERT_FALSE(runners);
+  EXPECT_EQ(runners.error(), "scrfd_10g_bnkps.onnx in " + store.string() + " is not the published file (expected " +
+                                 expected + ", got " + got + "), so it is not loaded: download it again to replace it");
+  // The right file in its place loads (its verdict is not kept past a change of the file).
+  std::filesystem::remove(store / "scrfd_10g_bnkps.onnx");
+  install("scrfd.onnx", "scrfd_10g_bnkps.onnx");
+  EXPECT_TRUE(face_runners_load({1, false}));
+}
+
+TEST_F(FaceRunnersTest, AMissingEmbedderFailsTheLoadWithTheRuntimeText) {
+  install("scrfd.onnx", "scrfd_10g_bnkps.onnx");
   auto runners = face_runners_load({1, false});
   ASSERT_FALSE(runners);
   EXPECT_TRUE(runners.error().starts_with("inference error: ")) << runners.error();
@@ -63,7 +78,7 @@ TEST_F(FaceRunnersTest, AMissingEmbedderFailsTheLoadWithTheRuntimeText) {
 
 TEST_F(FaceRunnersTest, WithoutARuntimeLibraryNoSessionIsTriedAndBothPlacesAreNamed) {
   env.set(std::string(kRuntimePathVariable), std::nullopt);
-  install("detector.onnx", "scrfd_10g_bnkps.onnx");
+  install("scrfd.onnx", "scrfd_10g_bnkps.onnx");
   install("embedder.onnx", "glintr100.onnx");
   auto runners = face_runners_load({1, false});
   ASSERT_FALSE(runners);

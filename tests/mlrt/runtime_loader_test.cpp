@@ -95,5 +95,19 @@ TEST(RuntimeProbe, TheStoreCopyIsProbedAndHeldForTheBindingWithoutTouchingTheEnv
   EXPECT_EQ(probed_runtime_library(), probed);
 }
 
+TEST(RuntimeProbe, AStoreCopyThatIsNotThePublishedLibraryIsNeverLoaded) {
+  testing::ScopedEnv env;
+  env.set(std::string(kRuntimePathVariable), std::nullopt);
+  testing::TempDir dir;
+  const std::filesystem::path copy = dir / "onnx" / "libonnxruntime.so.1";
+  testing::write_file(copy, "copied by hand");
+  const ModelSet set{dir / "onnx", {}, builtin_runtime_package()};
+  auto ready = ensure_onnx_runtime(set);
+  ASSERT_FALSE(ready);
+  EXPECT_EQ(ready.error(), "libonnxruntime.so.1 in " + (dir / "onnx").native() + " is not the published file (expected " +
+                               builtin_runtime_package().file_sha256 + ", got " + file_sha256_hex(copy).value() +
+                               "), so it is not loaded: download it again to replace it");
+}
+
 }  // namespace
 }  // namespace quillory

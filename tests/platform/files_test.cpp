@@ -151,5 +151,60 @@ TEST(Files, ReplaceFileReplacesOrLeavesThePreviousFile) {
   EXPECT_FALSE(replace_file(dir / "missing" / "f.tmp", dir / "missing" / "f", "x"));
 }
 
+
+// Below a trusted base no link is followed, whether the folder is opened whole or made one
+// component at a time, and a FIFO in a file's place is refused at once.
+TEST(Files, FoldersBelowABaseAreReachedWithoutLinks) {
+  TempDir dir;
+  fs::create_directories(dir / "share/kept");
+  fs::create_directories(dir / "outside");
+  fs::create_symlink(dir / "outside", dir / "share/out");
+  fs::create_symlink(dir / "share/kept", dir / "share/alias");
+  const fs::path share = dir / "share";
+  ASSERT_TRUE(open_folder_below(share, share / "made/by/parts", MissingFolders::Create));
+  EXPECT_TRUE(fs::is_directory(share / "made/by/parts"));
+  EXPECT_TRUE(open_folder_below(share, "kept", MissingFolders::Refuse));
+  EXPECT_TRUE(open_folder_below(share, ".", MissingFolders::Refuse));
+  for (const auto missing : {MissingFolders::Create, MissingFolders::Refuse}) {
+    for (const fs::path& linked : {fs::path("out"), fs::path("out/inner"), fs::path("alias/inner")}) {
+      const auto opened = open_folder_below(share, linked, missing);
+      ASSERT_FALSE(opened) << linked;
+      EXPECT_EQ(opened.error().code, std::errc::permission_denied) << linked;
+      EXPECT_NE(opened.error().text().find("is a symbolic link, which is not followed"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
+  EXPECT_TRUE(fs::is_empty(share / "kept"));
+  EXPECT_TRUE(open_folder_below(share, "absent", MissingFolders::Refuse).error().is_not_found());
+  EXPECT_EQ(open_folder_below(share, "../outside", MissingFolders::Refuse).error().code, std::errc::invalid_argument);
+  EXPECT_EQ(open_folder_below(share, dir / "outside", MissingFolders::Refuse).error().code,
+            std::errc::invalid_argument);
+}
+
+TEST(Files, FilesInAnOpenedFolderAreNeverLinksNorFifos) {
+  TempDir dir;
+  put(dir / "victim", "precious");
+  const OwnedFd folder = open_folder_below(dir.path(), ".", MissingFolders::Refuse).value();
+  fs::create_symlink(dir / "victim", dir / "link.log");
+  ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  for (const auto access : {FileAccess::Read, FileAccess::Append}) {
+    EXPECT_EQ(open_regular_at(folder, "link.log", access).error().code, std::errc::permission_denied);
+    EXPECT_EQ(open_regular_at(folder, "fifo.log", access).error().code, std::errc::invalid_argument);
+    EXPECT_EQ(open_regular_at(folder, "../victim", access).error().code, std::errc::invalid_argument);
+  }
+  EXPECT_EQ(read_file(dir / "fifo.log").error().code, std::errc::invalid_argument);
+  EXPECT_EQ(get(dir / "victim"), "precious");
+
+  ASSERT_TRUE(open_regular_at(folder, "day.log", FileAccess::Append));
+  ASSERT_TRUE(publish_new_file_at(folder, "a.tmp", "a", "first"));
+  EXPECT_TRUE(publish_new_file_at(folder, "a.tmp", "a", "second").error().is_already_exists());
+  ASSERT_TRUE(replace_file_at(folder, "a.tmp", "a", "third"));
+  EXPECT_EQ(read_file_at(folder, "a", 100).value(), "third");
+  EXPECT_TRUE(read_file_at(folder, "a", 2).error().is_too_large());
+  ASSERT_TRUE(replace_file_at(folder, "link.log", "victim-copy", "x")) << "a planted temporary name is replaced";
+  EXPECT_EQ(get(dir / "victim"), "precious");
+  EXPECT_FALSE(fs::exists(dir / "a.tmp"));
+}
+
 }  // namespace
 }  // namespace quillory::platform

@@ -4,6 +4,9 @@
 //   cropping the same image (one process per step, intermediates in /dev/shm, all its threads);
 //   the whole file render (decode, stack, JPEG 92, publish) against the same vips chain from the
 //   JPEG to a JPEG at Q 92;
+//   a straightened copy (exposure, a 5 degree rotation, a 15 MP crop, JPEG 92) from the JPEG
+//   against the five-step vips chain that does the same (linearise, gain, back to sRGB, rotate,
+//   crop to a JPEG);
 //   JPEG writing at quality 92 (4:4:4) against `cjpeg -quality 92 -sample 1x1` from a PPM.
 // Tool runs include their process start and file reading; ours starts from memory where said.
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/scratch_main.h"
+#include "bench/support/straightened_copy.h"
 #include "core/compute/compute_pools.h"
 #include "core/editor/adjust/adjust.h"
 #include "core/editor/edit_stack_apply.h"
@@ -30,32 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quillory;
 
-constexpr std::uint32_t kWidth = 6000;
-constexpr std::uint32_t kHeight = 4000;
-
-// Smooth light with fine texture, so that the JPEG encoder has a photo's amount of detail.
-DecodedImage photo_like() {
-  DecodedImage image;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.pixels.resize(std::size_t{kWidth} * kHeight * 4);
-  std::uint32_t seed = 1;
-  std::size_t at = 0;
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
-    for (std::uint32_t x = 0; x < kWidth; ++x, at += 4) {
-      seed = seed * 1664525u + 1013904223u;
-      const int grain = static_cast<int>(seed >> 28) - 8;
-      image.pixels[at] = static_cast<std::uint8_t>(std::clamp(int(x * 200 / kWidth) + 30 + grain, 0, 255));
-      image.pixels[at + 1] = static_cast<std::uint8_t>(std::clamp(int(y * 180 / kHeight) + 40 + grain, 0, 255));
-      image.pixels[at + 2] = static_cast<std::uint8_t>(std::clamp(int((x + y) * 120 / (kWidth + kHeight)) + 60 + grain, 0, 255));
-      image.pixels[at + 3] = 255;
-    }
-  }
-  return image;
-}
+constexpr std::uint32_t kWidth = bench::kPhotoWidth;
+constexpr std::uint32_t kHeight = bench::kPhotoHeight;
 
 const DecodedImage& image() {
-  static const DecodedImage shared = photo_like();
+  static const DecodedImage shared = bench::photo_like();
   return shared;
 }
 
@@ -86,11 +69,6 @@ const Files& files() {
   return made;
 }
 
-bool run(const std::string& program, std::vector<std::string> args) {
-  auto done = subprocess_run_captured({program, std::move(args)}, program, nullptr, std::chrono::minutes(5));
-  return done && done->exit_code == 0;
-}
-
 void BM_StackEveryAdjustment24MP(benchmark::State& state) {
   const EditStack stack = every_adjustment(state.range(0) != 0);
   for (auto _ : state) {
@@ -117,17 +95,17 @@ BENCHMARK(BM_PixelKernelOneThread1MP)->Arg(0)->Arg(1)->ArgName("hsv")->Unit(benc
 // Linear light, a gain, back to sRGB, sharpen, crop: the colour and crop work of the stack above.
 bool vips_pipeline(const fs::path& source, const fs::path& out) {
   const fs::path d = files().dir;
-  return run("/usr/bin/vips", {"colourspace", source, d / "lin.v", "scrgb"}) &&
-         run("/usr/bin/vips", {"linear", d / "lin.v", d / "gain.v", "1.32", "0.01"}) &&
-         run("/usr/bin/vips", {"colourspace", d / "gain.v", d / "srgb.v", "srgb"}) &&
-         run("/usr/bin/vips", {"sharpen", d / "srgb.v", d / "sharp.v"}) &&
-         run("/usr/bin/vips", {"extract_area", d / "sharp.v", out, "100", "100", std::to_string(kWidth - 200),
+  return bench::tool_run("/usr/bin/vips", {"colourspace", source, d / "lin.v", "scrgb"}) &&
+         bench::tool_run("/usr/bin/vips", {"linear", d / "lin.v", d / "gain.v", "1.32", "0.01"}) &&
+         bench::tool_run("/usr/bin/vips", {"colourspace", d / "gain.v", d / "srgb.v", "srgb"}) &&
+         bench::tool_run("/usr/bin/vips", {"sharpen", d / "srgb.v", d / "sharp.v"}) &&
+         bench::tool_run("/usr/bin/vips", {"extract_area", d / "sharp.v", out, "100", "100", std::to_string(kWidth - 200),
                                std::to_string(kHeight - 200)});
 }
 
 void BM_VipsFromMemoryImage24MP(benchmark::State& state) {
   const fs::path source = files().dir / "source.v";
-  if (!fs::exists(source) && !run("/usr/bin/vips", {"copy", files().jpeg, source})) {
+  if (!fs::exists(source) && !bench::tool_run("/usr/bin/vips", {"copy", files().jpeg, source})) {
     state.SkipWithError("vips is not installed (Debian package libvips-tools)");
     return;
   }
@@ -157,6 +135,32 @@ void BM_VipsFileToJpeg24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_VipsFileToJpeg24MP)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_RenderStraightenedCopy24MP(benchmark::State& state) {
+  Adjust exposure;
+  exposure.exposure = bench::kStraightenedExposure;
+  const EditStack stack{{exposure, CropRotate{bench::kStraightenedX, bench::kStraightenedY, bench::kStraightenedW,
+                                              bench::kStraightenedH, bench::kStraightenedDegrees}}};
+  int n = 0;
+  for (auto _ : state) {
+    const fs::path out = files().dir / ("straightened-" + std::to_string(n++) + ".jpg");
+    if (auto done = edited_export_render(stack, files().jpeg, out, ExportFormat::jpeg(92), 1, nullptr); !done) {
+      state.SkipWithError(export_error_display(done.error()).c_str());
+    }
+    fs::remove(out);
+  }
+  state.counters["fg_threads"] = static_cast<double>(compute_pools_read().foreground()->thread_count());
+}
+BENCHMARK(BM_RenderStraightenedCopy24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VipsStraightenedCopy24MP(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!bench::vips_straightened_copy(files().jpeg, files().dir / "s-out.jpg")) {
+      state.SkipWithError("the vips chain failed (Debian package libvips-tools)");
+    }
+  }
+}
+BENCHMARK(BM_VipsStraightenedCopy24MP)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_JpegEncodeQuality92_24MP(benchmark::State& state) {
   for (auto _ : state) {
     auto bytes = jpeg_encode_rgb(image(), 92);
@@ -169,7 +173,7 @@ BENCHMARK(BM_JpegEncodeQuality92_24MP)->Iterations(5)->Unit(benchmark::kMillisec
 void BM_CjpegQuality92_24MP(benchmark::State& state) {
   const fs::path out = files().dir / "cjpeg.jpg";
   for (auto _ : state) {
-    if (!run("/usr/bin/cjpeg", {"-quality", "92", "-sample", "1x1", "-outfile", out, files().ppm})) {
+    if (!bench::tool_run("/usr/bin/cjpeg", {"-quality", "92", "-sample", "1x1", "-outfile", out, files().ppm})) {
       state.SkipWithError("cjpeg is not installed (Debian package libjpeg-turbo-progs)");
     }
   }

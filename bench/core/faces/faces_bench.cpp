@@ -1,7 +1,12 @@
 // The face pass's arithmetic around the models: the detector's input from a large photo, the
-// decoding of its maps, the alignment of one face, and clustering against many known faces.
+// decoding of its maps, the alignment of one face, and clustering against many known faces,
+// each clustering figure paired with numpy's for the same sum (counters numpy_ms and ratio).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "core/faces/clusterer.h"
@@ -9,6 +14,7 @@
 #include "core/faces/detector_input.h"
 #include "core/faces/face_align.h"
 #include "core/faces/face_models.h"
+#include "core/process/captured_run.h"
 
 namespace quillory::faces {
 namespace {
@@ -68,30 +74,62 @@ void BM_FaceAlign(benchmark::State& state) {
 }
 BENCHMARK(BM_FaceAlign)->Unit(benchmark::kMicrosecond);
 
+// numpy's time for the same sum (clustering_numpy.py, one thread), run beside ours in each
+// iteration so that both meet the same machine; 0 when python3-numpy cannot be run.
+double numpy_seconds(std::string_view mode, std::int64_t n) {
+  static const std::filesystem::path script = std::filesystem::path(QUILLORY_SOURCE_DIR) / "bench/core/faces/clustering_numpy.py";
+  // The child inherits these: numpy's BLAS on one thread, as ours runs.
+  for (const char* variable : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"}) ::setenv(variable, "1", 1);
+  const ChildCommand command{"/usr/bin/python3", {script.string(), std::string(mode), std::to_string(n), "5"}};
+  auto run = subprocess_run_captured(command, "numpy", std::make_shared<std::atomic<bool>>(false), std::chrono::minutes(5));
+  if (!run || run->exit_code != 0) return 0.0;
+  return std::strtod(run->stdout_bytes.c_str(), nullptr);
+}
+
+template <class Work>
+void against_numpy(benchmark::State& state, std::string_view mode, Work work) {
+  double ours = 0.0, theirs = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    ours += seconds;
+    theirs += numpy_seconds(mode, state.range(0));
+  }
+  if (theirs == 0.0) return state.SkipWithError("python3-numpy could not be run");
+  state.counters["numpy_ms"] = 1000.0 * theirs / static_cast<double>(state.iterations());
+  state.counters["ratio"] = ours / theirs;
+}
+
 // One new face against the anchors of a library that already knows that many faces.
-void BM_ClustererAddAgainstAnchors(benchmark::State& state) {
+void BM_ClustererSuggestAgainstAnchors(benchmark::State& state) {
   std::mt19937 random(9);
   Clusterer clusterer;
-  for (std::int64_t i = 0; i < state.range(0); ++i) clusterer.anchors.push_back({random_embedding(random), Uuid::new_v4()});
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    clusterer_add_anchor(clusterer, {random_embedding(random), Uuid::new_v4(), Uuid::new_v4()});
+  }
   const std::vector<float> face = random_embedding(random);
-  for (auto _ : state) benchmark::DoNotOptimize(clusterer_suggest(clusterer, face));
+  against_numpy(state, "suggest", [&] { benchmark::DoNotOptimize(clusterer_suggest(clusterer, face)); });
 }
-BENCHMARK(BM_ClustererAddAgainstAnchors)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClustererSuggestAgainstAnchors)->Arg(100'000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Linking a batch of waiting faces: each new one is compared with every face waiting before it.
 void BM_ClusterPending(benchmark::State& state) {
   std::mt19937 random(11);
   std::vector<std::vector<float>> faces;
   for (std::int64_t i = 0; i < state.range(0); ++i) faces.push_back(random_embedding(random));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Clusterer clusterer;
-    for (const auto& face : faces) clusterer.pending.push_back({face, Uuid::new_v4()});
-    state.ResumeTiming();
+  Clusterer clusterer;
+  against_numpy(state, "link", [&] {
+    clusterer = Clusterer{};
+    for (const auto& face : faces) {
+      clusterer.pending_embeddings.push(face);
+      clusterer.pending_faces.push_back(Uuid::new_v4());
+    }
     benchmark::DoNotOptimize(clusterer_cluster_pending(clusterer));
-  }
+  });
 }
-BENCHMARK(BM_ClusterPending)->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterPending)->Arg(2048)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillory::faces

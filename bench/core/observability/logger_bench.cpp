@@ -47,7 +47,7 @@ BENCHMARK(BM_LogDebugFilteredOut)->Threads(1)->Threads(8)->UseRealTime();
 int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "quillory-logbench-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
-  auto file = DailyLogFile::open(folder, std::chrono::system_clock::now());
+  auto file = DailyLogFile::open(std::filesystem::path(folder), std::chrono::system_clock::now());
   if (!file) return 1;
   g_queue = std::make_shared<LogLineQueue>();
   auto writer = LogWriter::start(g_queue, std::move(*file));

@@ -1,7 +1,8 @@
 // The exchange through a real folder: flushing 100 000 outbox rows as 200 segments (each one
 // flushed to the device), and pulling 100 000 operations published by three peers, a tenth of
 // them for assets this computer does not have yet (they wait), with the longest wait a command
-// writing at the same time had for the catalogue's write lock.
+// writing at the same time had for the catalogue's write lock; and one peer's single segment of
+// 290 000 operations (about 60 MB), applied in bounded slices, with the same longest wait.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -38,6 +39,43 @@ ContentHash asset_hash(int i) {
   bytes[0] = static_cast<std::uint8_t>(i);
   bytes[1] = static_cast<std::uint8_t>(i >> 8);
   return ContentHash(bytes);
+}
+
+// A new catalogue with the assets the operations name, but for every `missing_every`-th (0: none
+// missing).
+db::Pool catalogue_with_assets(const fs::path& file, int missing_every) {
+  auto pool = catalog_initialize(file).value();
+  auto c = pool.acquire().value();
+  for (int i = 0; i < kAssets; ++i) {
+    if (missing_every > 0 && i % missing_every == missing_every - 1) continue;
+    (void)c->execute("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) "
+                     "VALUES ('" + Uuid::new_v4().to_string() + "', 'photo', 'a" + std::to_string(i) +
+                     ".jpg', x'" + asset_hash(i).to_hex() + "', 'a.jpg', 0)");
+  }
+  return pool;
+}
+
+// Each iteration pulls into a new catalogue, with the longest wait of a writer beside it.
+void pull_each_iteration(benchmark::State& state, const Folder& folder, const std::shared_ptr<LocalShareFs>& share,
+                         int missing_every) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto file = folder.root / ("catalog-" + Uuid::new_v4().to_string() + ".db");
+    auto pool = catalogue_with_assets(file, missing_every);
+    FixedClock clock;
+    const SyncSite site{folder.root / "library", Uuid::new_v4(), pool, file, clock, share, nullptr, {}};
+    state.ResumeTiming();
+    bench::WriteLockProbe probe(file);
+    const auto report = reader_pull_peers(site).value();
+    const double longest_wait = probe.stop();
+    state.PauseTiming();
+    state.counters["longest_write_lock_wait_ms"] = longest_wait;
+    state.counters["segments"] = static_cast<double>(report.segments);
+    state.counters["applied"] = static_cast<double>(report.applied);
+    state.counters["waiting"] = static_cast<double>(report.waiting);
+    pool.close();
+    state.ResumeTiming();
+  }
 }
 
 void BM_FlushOutbox(benchmark::State& state) {
@@ -84,36 +122,30 @@ void BM_PullFromThreePeers(benchmark::State& state) {
       }
     }
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto file = folder.root / ("catalog-" + Uuid::new_v4().to_string() + ".db");
-    auto pool = catalog_initialize(file).value();
-    {
-      auto c = pool.acquire().value();
-      // Nine assets in ten are here; operations on the others wait.
-      for (int i = 0; i < kAssets; ++i) {
-        if (i % 10 == 9) continue;
-        (void)c->execute("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at) "
-                         "VALUES ('" + Uuid::new_v4().to_string() + "', 'photo', 'a" + std::to_string(i) +
-                         ".jpg', x'" + asset_hash(i).to_hex() + "', 'a.jpg', 0)");
-      }
-    }
-    FixedClock clock;
-    const SyncSite site{library, Uuid::new_v4(), pool, file, clock, share, nullptr, {}};
-    state.ResumeTiming();
-    bench::WriteLockProbe probe(file);
-    const auto report = reader_pull_peers(site).value();
-    const double longest_wait = probe.stop();
-    state.PauseTiming();
-    state.counters["longest_write_lock_wait_ms"] = longest_wait;
-    state.counters["segments"] = static_cast<double>(report.segments);
-    state.counters["waiting"] = static_cast<double>(report.waiting);
-    pool.close();
-    state.ResumeTiming();
-  }
+  // Nine assets in ten are here; operations on the others wait.
+  pull_each_iteration(state, folder, share, 10);
   state.SetItemsProcessed(state.iterations() * kOps);
 }
 BENCHMARK(BM_PullFromThreePeers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PullOneLargeSegment(benchmark::State& state) {
+  constexpr int kLargeOps = 290'000;  // about 60 MB in our line form
+  Folder folder;
+  const auto library = folder.root / "library";
+  const auto share = std::make_shared<LocalShareFs>(sync_dir(library));
+  const Uuid device = Uuid::new_v4();
+  std::string segment;
+  for (int i = 0; i < kLargeOps; ++i) {
+    const Op op{{1'750'000'000'000ULL + static_cast<std::uint64_t>(i), 0, device}, AssetKey{asset_hash(i % kAssets)},
+                OpField::Favorite, OpValue{i % 2 == 0}};
+    segment += op_to_json(op).value() + "\n";
+  }
+  (void)share->publish(device_sync_dir(library, device), segment_file_name(1), segment);
+  state.counters["segment_bytes"] = static_cast<double>(segment.size());
+  pull_each_iteration(state, folder, share, 0);
+  state.SetItemsProcessed(state.iterations() * kLargeOps);
+}
+BENCHMARK(BM_PullOneLargeSegment)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace quillory

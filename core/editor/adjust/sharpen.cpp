@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/editor/foreground_rows.h"
 #include "core/editor/pixel_math.h"
 
 namespace quillory {
 
-void sharpen(DecodedImage& image, float amount) {
+void sharpen(DecodedImage& image, float amount, RenderStop stop) {
   const std::size_t width = image.width;
   const std::size_t height = image.height;
   if (width < 3 || height < 3) return;
-  // Every mean is taken over unsharpened values.
+  // Every mean is taken over unsharpened values; each row writes only its own pixels.
   const std::vector<std::uint8_t> source = image.pixels;
-  // A window sum is at most 9 × 255, an integer a float holds exactly at every partial step, so
-  // summing whole numbers here gives the bytes of a float sum taken pixel by pixel.
-  std::vector<std::uint32_t> columns(width * 3);
-  for (std::size_t y = 0; y < height; ++y) {
+  foreground_rows(height, stop, [&](std::size_t y) {
+    // A window sum is at most 9 × 255, an integer a float holds exactly at every partial step,
+    // so summing whole numbers here gives the bytes of a float sum taken pixel by pixel.
+    std::vector<std::uint32_t> columns(width * 3);
     const std::size_t top = y == 0 ? 0 : y - 1;
     const std::size_t bottom = std::min(y + 1, height - 1);
     for (std::size_t x = 0; x < width; ++x) {
@@ -41,7 +42,7 @@ void sharpen(DecodedImage& image, float amount) {
         image.pixels[at + c] = byte_of((value - mean) * amount + value);
       }
     }
-  }
+  });
 }
 
 }  // namespace quillory

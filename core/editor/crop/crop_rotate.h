@@ -6,6 +6,7 @@
 #include "core/decode/media_decoder.h"
 #include "core/editor/edit_error.h"
 #include "core/editor/edit_stack.h"
+#include "core/editor/render_stop.h"
 
 namespace quillory {
 
@@ -18,6 +19,10 @@ struct CanvasSize {
 // degrees × π/180); its pixel count is worked out in 64 bits by the caller.
 CanvasSize rotated_canvas_size(std::uint32_t width, std::uint32_t height, float rotation_deg);
 
-Result<DecodedImage, EditError> crop_rotate_apply(DecodedImage image, const CropRotate& crop);
+// A rotation computes only the kept rectangle of its canvas, in rows on the foreground pool; a
+// canvas past the decoders' image limit is CanvasTooLarge. Once the stop is raised the rest of
+// the rows are skipped (the caller discards the image).
+Result<DecodedImage, EditError> crop_rotate_apply(DecodedImage image, const CropRotate& crop,
+                                                  RenderStop stop = nullptr);
 
 }  // namespace quillory

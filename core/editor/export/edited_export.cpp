@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kHeicReason = "HEIC export needs the libheif build (D-009 / D-V15)";
 
 Result<DecodedImage, ExportError> render(const EditStack& stack, const std::filesystem::path& source,
-                                         std::uint32_t orientation, const SubjectMask* mask) {
+                                         std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
   auto bytes = platform::read_file(source);
   if (!bytes) return make_unexpected(ExportError::io_at(source, bytes.error()));
   auto decoded = decode_image(Bytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
@@ -24,7 +24,7 @@ Result<DecodedImage, ExportError> render(const EditStack& stack, const std::file
   bytes->clear();
   bytes->shrink_to_fit();
   DecodedImage oriented = orient_image(std::move(*decoded), orientation);
-  auto rendered = edit_stack_apply(stack, std::move(oriented), mask);
+  auto rendered = edit_stack_apply(stack, std::move(oriented), mask, stop);
   if (!rendered) return make_unexpected(ExportError::render_failed(rendered.error()));
   return std::move(*rendered);
 }
@@ -43,8 +43,9 @@ int jpeg_effective_quality(std::uint8_t requested) { return requested == 0 ? 90 
 
 Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source,
                                          const std::filesystem::path& destination, ExportFormat format,
-                                         std::uint32_t orientation, const SubjectMask* mask) {
-  auto image = render(stack, source, orientation, mask);
+                                         std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
+  if (render_stopped(stop)) return make_unexpected(ExportError::render_failed(EditError{EditError::Kind::Cancelled}));
+  auto image = render(stack, source, orientation, mask, stop);
   if (!image) return make_unexpected(image.error());
   if (format.kind == ExportFormat::Kind::Heic) return make_unexpected(ExportError::unsupported(std::string(kHeicReason)));
   auto bytes = encode(*image, format);

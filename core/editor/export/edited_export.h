@@ -7,6 +7,7 @@
 #include "core/editor/edit_stack.h"
 #include "core/editor/export/export_error.h"
 #include "core/editor/mask/subject_mask.h"
+#include "core/editor/render_stop.h"
 
 namespace quillory {
 
@@ -27,9 +28,10 @@ int jpeg_effective_quality(std::uint8_t requested);
 // stack and writes the destination. The file is written under a temporary name beside the
 // destination, flushed and closed, and then moved to the destination only when nothing has that
 // name yet: success means every byte reached the file, and a failure leaves nothing under the
-// destination's name.
+// destination's name. A raised stop ends it with a cancelled render before anything is written.
 Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source,
                                          const std::filesystem::path& destination, ExportFormat format,
-                                         std::uint32_t orientation, const SubjectMask* mask);
+                                         std::uint32_t orientation, const SubjectMask* mask,
+                                         RenderStop stop = nullptr);
 
 }  // namespace quillory

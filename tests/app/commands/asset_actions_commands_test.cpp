@@ -100,5 +100,18 @@ TEST_F(AssetActionCommands, ExportAnswersWithItsReport) {
   EXPECT_NE(program.error("library_asset_export", Json{{"ids", {"not-a-uuid"}}, {"destDir", out.string()}}), "");
 }
 
+TEST_F(AssetActionCommands, ExportRefusesAFolderThatIsNotNamedInFull) {
+  const std::string photo = add_asset("e.jpg", jpeg(8, 8));
+  const std::filesystem::path started_in = std::filesystem::current_path();
+  std::filesystem::current_path(root().parent_path());
+  EXPECT_EQ(program.error("library_asset_export", Json{{"ids", {photo}}, {"destDir", ""}}),
+            "no destination folder was given");
+  EXPECT_EQ(program.error("library_asset_export", Json{{"ids", {photo}}, {"destDir", "out"}}),
+            "the destination folder is not an absolute path");
+  std::filesystem::current_path(started_in);
+  EXPECT_FALSE(std::filesystem::exists(root().parent_path() / "e.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(root().parent_path() / "out"));
+}
+
 }  // namespace
 }  // namespace quillory

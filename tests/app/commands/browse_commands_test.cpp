@@ -113,6 +113,29 @@ TEST_F(BrowseCommands, BucketsTheirContentsAndMemoriesFollowTheViewersDate) {
             "io error at : month must be 1..=12, got 13");
 }
 
+TEST_F(BrowseCommands, BucketsCarryTheSamplesOfTheNamedBucketsOnly) {
+  const std::string may = add_asset(1, "1715000000000");   // 2024-05-06
+  const std::string june = add_asset(2, "1718000000000");  // 2024-06-10
+  for (const std::string& id : {may, june}) {
+    sql("INSERT INTO thumbs (asset_id, size, path, width, height, generated_at) VALUES ('" + id +
+        "', 512, '.quillory/thumbnails/" + id + ".webp', 512, 384, 1)");
+  }
+  const Json all = program.ok("library_assets_buckets", R"({"granularity":"month","viewerOffsetMinutes":0})"_json);
+  const Json some = program.ok("library_assets_buckets",
+                               R"({"granularity":"month","viewerOffsetMinutes":0,"sampleKeys":["2024-05","1999-01"]})"_json);
+  ASSERT_EQ(some["buckets"].size(), 2u);
+  EXPECT_EQ(some["buckets"][0], (Json{{"key", "2024-06"}, {"count", 1}, {"sample_asset_ids", Json::array()}}));
+  EXPECT_EQ(some["buckets"][1], all["buckets"][1]);
+  EXPECT_EQ(some["thumbs"], (Json{{may, all["thumbs"][may]}}));
+  const Json none = program.ok("library_assets_buckets",
+                               R"({"granularity":"month","viewerOffsetMinutes":0,"sampleKeys":[]})"_json);
+  EXPECT_EQ(none["buckets"][1]["count"], 1);
+  EXPECT_EQ(none["thumbs"], Json::object());
+  EXPECT_EQ(program.error("library_assets_buckets", Json{{"granularity", "month"}, {"viewerOffsetMinutes", 0},
+                                                         {"sampleKeys", std::vector<std::string>(501, "2024-05")}}),
+            "too many bucket keys: 501 exceeds the limit of 500");
+}
+
 TEST_F(BrowseCommands, DetailsThumbnailsAndLocatedAssets) {
   const std::string a = add_asset(1, "5");
   sql("UPDATE assets SET latitude = 1.5, longitude = 2.5 WHERE id = '" + a + "'");

@@ -10,6 +10,7 @@
 
 #include "core/base/content_hash.h"
 #include "core/decode/decoder_registry.h"
+#include "core/editor/edit_stack.h"
 #include "core/editor/export/image_encode.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
@@ -128,6 +129,11 @@ TEST_F(EditorCommands, StacksAreStoredInCanonicalFormAndJournaled) {
   EXPECT_NE(refused.find("stack"), std::string::npos) << refused;
   EXPECT_NE(refused.find("blur"), std::string::npos) << refused;
   EXPECT_EQ(stack_of(id)["ops"].size(), 2u);
+  // So does one of more operations than a stack may hold.
+  const Json endless{{"ops", Json(std::vector<Json>(kEditStackMaxOps + 1, Json::parse(R"(["adjust",0.1])")))}};
+  const std::string too_long = program.error("editor_set_stack", Json{{"id", id}, {"stack", endless}});
+  EXPECT_NE(too_long.find("too many operations: 17, an edit stack holds at most 16"), std::string::npos) << too_long;
+  EXPECT_EQ(stack_of(id)["ops"].size(), 2u);
 
   sql("UPDATE edits SET stack_json = '{\"ops\":[{\"type\":\"nope\"}]}' WHERE asset_id = '" + id + "'");
   EXPECT_TRUE(program.error("editor_get_stack", Json{{"id", id}})
@@ -219,6 +225,30 @@ TEST_F(EditorCommands, BackgroundRemovalSavesATransparentPng) {
   DecodeResult decoded = decode_image(Bytes(reinterpret_cast<const std::uint8_t*>(written.data()), written.size()), "x.png");
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixels[3], 0);
+}
+
+// The render itself watches the cancel: a cancel while it runs stops it, the answer is null and
+// neither a staging file nor a new asset is left.
+TEST_F(EditorCommands, ACancelDuringTheRenderStopsIt) {
+  const std::string id = add_asset("big.jpg", jpeg_encode_rgb(gradient(2400, 1600), 92).value());
+  std::string ops;
+  for (std::size_t i = 0; i < kEditStackMaxOps; ++i) {
+    std::string op = adjust_json(0.1f);
+    op.replace(op.find("\"sharpness\":0.0"), 15, "\"sharpness\":0.5");
+    ops += (i ? "," : "") + op;
+  }
+  const Json stack = Json::parse("{\"ops\":[" + ops + "]}");
+  testing::PageCalls saving(program.fixture->port(), program.fixture->main_token());
+  const int call =
+      saving.start("editor_save_copy", Json{{"id", id}, {"stack", stack}, {"onProgress", {{"channel", kChannel}}}});
+  ASSERT_TRUE(saving.wait_message(call, [](const Json& message) { return message["stage"] == "rendering"; }));
+  program.ok("job_cancel", Json{{"kind", "save_copy"}});
+  const Json answer = saving.answer(call);
+  ASSERT_TRUE(answer.contains("ok")) << answer;
+  EXPECT_EQ(answer["ok"], Json(nullptr));
+  EXPECT_TRUE(staging_files().empty());
+  EXPECT_EQ(sql("SELECT count(*) FROM assets"), std::vector<std::string>{"1"});
+  EXPECT_FALSE(fs::exists(root() / "big_edited_1.jpg"));
 }
 
 TEST_F(EditorCommands, FailedCopiesLeaveNothingBehind) {

@@ -92,6 +92,7 @@ class MapCommands : public ::testing::Test {
 };
 
 TEST_F(MapCommands, AResourceArrivesAsRawBytesAndFailuresAsCodedObjects) {
+  EXPECT_EQ(page->ok("map_upstream_base"), Json(tiles.base_url())) << "the base the interface rewrites";
   EXPECT_EQ(page->bytes("map_resource", {{"path", "styles/dark"}}), R"({"version":8})");
   EXPECT_EQ(coded_error("map_resource", {{"path", "../x"}}),
             (Json{{"code", "invalid_path"}, {"message", "invalid map resource path: parent segment"}}));
@@ -105,7 +106,7 @@ TEST_F(MapCommands, AResourceArrivesAsRawBytesAndFailuresAsCodedObjects) {
 
 TEST_F(MapCommands, StatusAndClearingReportTheCacheInOrder) {
   EXPECT_EQ(json_write_compact(page->ok("map_cache_clear")),
-            R"({"pack_installed":false,"pack_size_bytes":62689280,"cache_bytes":0,"cache_capacity_bytes":256000000})");
+            R"({"pack_installed":false,"pack_size_bytes":2420736,"cache_bytes":0,"cache_capacity_bytes":256000000})");
   (void)page->bytes("map_resource", {{"path", "styles/dark"}});
   EXPECT_GT(page->ok("map_storage_status")["cache_bytes"].get<std::uint64_t>(), 0u);
   EXPECT_EQ(page->ok("map_cache_clear")["cache_bytes"], 0);
@@ -163,6 +164,27 @@ TEST_F(MapCommands, ADownloadedPackIsCheckedAndOnlyADatabaseIsPutInUse) {
   EXPECT_EQ(coded_error("map_pack_download", kDownloadArgs)["code"], "checksum");
   EXPECT_FALSE(std::filesystem::exists(pack_file()));
   EXPECT_FALSE(std::filesystem::exists(pack_file().native() + ".part"));
+}
+
+TEST_F(MapCommands, TheBuiltWorldMapInstallsFromAMirrorAndServesStylesAndTilesOffline) {
+  const std::filesystem::path built = std::filesystem::path(QUILLORY_BUILD_DIR) / "basemap" / "world-basemap.sqlite";
+  std::string bytes(std::filesystem::file_size(built), '\0');
+  std::ifstream(built, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  models.route(kPackPath, Serve::Exact, bytes);
+  // The catalogue's own digest, and no tile service at all.
+  start("http://127.0.0.1:" + std::to_string(testing::LoopbackHttpServer::refused_port()),
+        map_pack_model_set_in("unused").specs[0].sha256);
+  EXPECT_EQ(page->ok("map_pack_download", kDownloadArgs), Json(nullptr));
+  EXPECT_EQ(page->ok("map_storage_status")["pack_installed"], true);
+
+  const Json style = json_parse_strict(page->bytes("map_resource", {{"path", "styles/positron"}})).value();
+  EXPECT_EQ(style["sources"]["openmaptiles"]["url"], "quillory-map://planet");
+  const Json tile_set = json_parse_strict(page->bytes("map_resource", {{"path", "planet"}})).value();
+  EXPECT_EQ(tile_set["tiles"][0], "quillory-map://planet/world-basemap/{z}/{x}/{y}.pbf");
+  // Zoom 3 over western Europe: sea and borders.
+  const std::string tile = page->bytes("map_resource", {{"path", "planet/world-basemap/3/4/2.pbf"}});
+  EXPECT_NE(tile.find("water"), std::string::npos);
+  EXPECT_NE(tile.find("boundary"), std::string::npos);
 }
 
 TEST_F(MapCommands, JobCancelStopsThePackDownload) {

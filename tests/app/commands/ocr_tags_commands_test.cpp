@@ -94,6 +94,7 @@ TEST_F(OcrTagsCommands, AssetTextsAnswerTheStoredLinesOrNull) {
 }
 
 TEST_F(OcrTagsCommands, TagStatusCountsAndNeedsModelAndRuntime) {
+  program.ok("tags_status");  // records the vectors the tags below count as made with
   const std::string pending = asset("video");
   const std::string tagged = asset();
   const std::string trashed = asset();
@@ -102,7 +103,7 @@ TEST_F(OcrTagsCommands, TagStatusCountsAndNeedsModelAndRuntime) {
   install("clip-vit-b-32-visual-int8.onnx");
   EXPECT_EQ(program.ok("tags_status").dump(),
             R"({"backend":"onnx","model_installed":true,"runtime_installed":false,)"
-            R"("counts":{"pending":1,"tagged":1},"will_tag":false})");
+            R"("counts":{"pending":1,"tagged":1},"will_tag":false,"unavailable":null})");
 }
 
 TEST_F(OcrTagsCommands, TagNamesFollowTheLocaleAndTheListNarrowsToTheSelection) {

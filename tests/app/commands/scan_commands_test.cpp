@@ -13,6 +13,7 @@
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/library_install/library_fixture.h"
 #include "tests/mlrt/runtime_paths.h"
+#include "tests/support/bmp_file.h"
 
 namespace quillory {
 namespace {
@@ -94,6 +95,22 @@ TEST_F(ScanCommands, TagScanCountsWhatItHandledAndAnEmptyRunReportsNothingLeft) 
   EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":4},"importedSinceUnixMs":null})"_json), Json(0));
   EXPECT_EQ(channel(4), (std::vector<Json>{{{"type", "started"}, {"total", 0}},
                                            {{"type", "finished"}, {"scanned", 0}, {"cancelled", false}}}));
+}
+
+TEST_F(ScanCommands, StoredPathsThatLeaveTheLibraryAreNeverOpened) {
+  // A readable picture beside the library, which another computer's rows point at.
+  const std::filesystem::path root = program.state->current_library()->root;
+  testing::write_bmp(root.parent_path() / "outside.bmp", 224, 200, false);
+  const std::string id = asset("photo", 10);
+  sql("UPDATE assets SET original_path = '../outside.bmp' WHERE id = '" + id + "'");
+  sql("UPDATE thumbs SET path = '.quillory/thumbnails/../../outside.bmp' WHERE asset_id = '" + id + "'");
+  install("ocr_det.onnx", "ch_PP-OCRv5_det_mobile.onnx");
+  install("ocr_rec.onnx", "latin_PP-OCRv5_rec_mobile.onnx");
+  install("scene.onnx", "clip-vit-b-32-visual-int8.onnx");
+  EXPECT_EQ(program.ok("ocr_scan_run", R"({"onEvent":{"channel":5},"importedSinceUnixMs":null})"_json), Json(nullptr));
+  EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":6},"importedSinceUnixMs":null})"_json), Json(1));
+  EXPECT_EQ(status("ocr_status", id), "decode_failed");
+  EXPECT_EQ(status("tag_status", id), "decode_failed");
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ TEST_F(SubjectCommands, DetectionStoresOneMaskThatTheOtherCommandsUse) {
   EXPECT_EQ(program.ok("subject_cutout_export", Json{{"id", id}, {"destDir", out.string()}}), (out / "IMG_0001 Subject.png").string());
   EXPECT_EQ(program.ok("subject_cutout_export", Json{{"id", id}, {"destDir", out.string()}}),
             (out / "IMG_0001 Subject (1).png").string());
+  EXPECT_EQ(program.error("subject_cutout_export", Json{{"id", id}, {"destDir", ""}}), "no destination folder was given");
 }
 
 TEST_F(SubjectCommands, ASavedCopyComputesTheMaskItNeeds) {

@@ -124,6 +124,7 @@ const std::set<std::string> kAllNames = {"boot_watch",
                                          "map_storage_status",
                                          "map_cache_clear",
                                          "map_pack_download",
+                                         "map_upstream_base",
                                          "ocr_status",
                                          "ocr_models_download",
                                          "ocr_scan_run",
@@ -157,7 +158,7 @@ const std::set<std::string> kSyncNames = {"boot_watch",
                                           "people_pipeline_info"};
 
 TEST(CommandTable, HoldsExactlyTheInterfaceCommandsWithTheirModes) {
-  ASSERT_EQ(kAllNames.size(), 118u);
+  ASSERT_EQ(kAllNames.size(), 119u);
   std::set<std::string> names;
   std::set<std::string> sync;
   std::set<std::string> bytes;
@@ -166,7 +167,7 @@ TEST(CommandTable, HoldsExactlyTheInterfaceCommandsWithTheirModes) {
     if (spec.mode == Mode::Sync) sync.insert(std::string(spec.name));
     if (spec.answer == Answer::RawBytes) bytes.insert(std::string(spec.name));
   }
-  EXPECT_EQ(command_table().size(), 118u);
+  EXPECT_EQ(command_table().size(), 119u);
   EXPECT_EQ(names, kAllNames);
   EXPECT_EQ(sync, kSyncNames);
   EXPECT_EQ(bytes, (std::set<std::string>{"editor_source_rgba", "subject_mask", "map_resource"}));

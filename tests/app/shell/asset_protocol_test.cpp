@@ -29,21 +29,6 @@ void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The page's file-URL conversion: the whole path as one URI component.
-std::string encode_component(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : path) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 class AssetProtocolTest : public ::testing::Test {
  protected:
@@ -106,6 +91,27 @@ TEST_F(AssetProtocolTest, AFolderAllowedBeforeItExistsServesOnceCreated) {
   EXPECT_EQ(get(dir / "outside/secret.txt").status, 403u);
   scope.allow_directory(dir / "outside");
   EXPECT_EQ(get(dir / "outside/secret.txt").status, 200u);
+}
+
+// Another computer can replace a library's own folder with a link to anywhere: the folder then
+// brings nothing into the scope, while the same folder as a real one serves its files.
+TEST_F(AssetProtocolTest, ALibraryFolderReplacedByALinkWidensNothing) {
+  const fs::path library = dir / "library";
+  write_file(library / ".quillory/thumbnails/ab/t.webp", "THUMB");
+  fs::create_symlink(dir / "outside", library / ".quillory/faces");
+  scope.allow_directory_below(library, library / ".quillory/faces");
+  scope.allow_directory_below(library, library / ".quillory/thumbnails");
+  shell::AssetScope only_own;
+  only_own.allow_directory_below(library, library / ".quillory/faces");
+  only_own.allow_directory_below(library, library / ".quillory/thumbnails");
+  ServerFixture own_fixture{&no_dispatch, &only_own};
+  const auto own_get = [&](const fs::path& path) {
+    return http_get(own_fixture.port(), "/asset/" + encode_component(path.string()) + "?token=" + own_fixture.main_token());
+  };
+  EXPECT_EQ(own_get(library / ".quillory/faces/secret.txt").status, 403u);
+  EXPECT_EQ(own_get(dir / "outside/secret.txt").status, 403u);
+  EXPECT_EQ(own_get(library / ".quillory/thumbnails/ab/t.webp").body, "THUMB");
+  EXPECT_EQ(get(library / ".quillory/faces/secret.txt").status, 403u);
 }
 
 TEST_F(AssetProtocolTest, OneByteRangeIsAnsweredPartially) {

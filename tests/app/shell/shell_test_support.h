@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,6 +56,22 @@ HttpAnswer http_request(std::uint16_t port, boost::beast::http::verb method, con
 inline HttpAnswer http_get(std::uint16_t port, const std::string& target,
                            const std::map<std::string, std::string>& headers = {}) {
   return http_request(port, boost::beast::http::verb::get, target, headers);
+}
+
+// The page's file-URL conversion: the whole path as one URI component.
+inline std::string encode_component(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 struct WsFrame {

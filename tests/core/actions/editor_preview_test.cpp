@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "core/actions/subject_mask_load.h"
@@ -53,16 +55,22 @@ TEST(StoredSubjectMasks, SizeFromTheHeaderAndReadFailuresNameThePath) {
   const ContentHash hash;
   const std::filesystem::path path = subject_mask_path(dir.path(), hash);
   std::filesystem::create_directories(path.parent_path());
-  EXPECT_FALSE(stored_mask_dimensions(path));
+  EXPECT_FALSE(stored_mask_dimensions(dir.path(), path));
   std::ofstream(path, std::ios::binary) << png_encode_grey(3, 2, {0, 255, 0, 255, 0, 255}).value();
-  EXPECT_EQ(stored_mask_dimensions(path), (std::pair<std::uint32_t, std::uint32_t>{3, 2}));
+  EXPECT_EQ(stored_mask_dimensions(dir.path(), path), (std::pair<std::uint32_t, std::uint32_t>{3, 2}));
   Result<SubjectMask, std::string> mask = subject_mask_read(dir.path(), path);
   ASSERT_TRUE(mask) << mask.error();
   EXPECT_EQ(mask->pixels, (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255}));
 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a png at all, long enough";
-  EXPECT_FALSE(stored_mask_dimensions(path));
+  EXPECT_FALSE(stored_mask_dimensions(dir.path(), path));
   EXPECT_TRUE(subject_mask_read(dir.path(), path).error().starts_with("could not read " + path.string() + ": "));
+
+  // What another computer can leave in the mask's place is refused at once, not waited for.
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  EXPECT_FALSE(stored_mask_dimensions(dir.path(), path));
+  EXPECT_FALSE(subject_mask_read(dir.path(), path));
 }
 
 }  // namespace

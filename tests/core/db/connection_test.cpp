@@ -34,7 +34,6 @@ TEST(DbConnection, OpensWithWalAndForeignKeysAndCreatesTheFile) {
   auto mode = testing::column_texts(*connection, "PRAGMA journal_mode");
   EXPECT_EQ(mode, std::vector<std::string>{"wal"});
   EXPECT_EQ(query_int(*connection, "PRAGMA foreign_keys"), 1);
-  EXPECT_EQ(query_int(*connection, "PRAGMA busy_timeout"), 5000);
 }
 
 TEST(DbConnection, MissingFileIsAnErrorWhenCreationIsOff) {

@@ -207,6 +207,21 @@ TEST(ArtifactFormat, RefusesWhatItCannotTakeOverWhole) {
                             .raw("82 A2").text("label_id").text("dog").text("probability").raw("FB3FE0000000000000")
                             .raw("A2").text("label_id").text("dog").text("probability").raw("FB3FE0000000000000")
                             .text("search_text").text("").bytes},
+      // Numbers that are not finite: a NaN confidence or probability has no place in the catalogue.
+      {"a NaN quality", one_face_file(face_record("A5", Cbor().text("quality").raw("FB7FF8000000000000")))},
+      {"an infinite bbox value",
+       one_face_file(Cbor().raw("A4").text("id").raw(kId).text("bbox")
+                         .raw("84 FB7FF0000000000000 FB3FF0000000000000 FB3FF0000000000000 FB3FF0000000000000")
+                         .text("assigned_by_user").raw("F4").text("embedding").raw("80"))},
+      {"a NaN embedding value",
+       one_face_file(Cbor().raw("A4").text("id").raw(kId).text("bbox").raw(kBbox).text("assigned_by_user").raw("F4")
+                         .text("embedding").raw("81 FA7FC00000"))},
+      {"a NaN confidence", Cbor().raw("A1").text("Ocr").raw("A3").text("outcome").text("done").text("source")
+                               .raw("82 01 01").text("lines").raw("81 A3").text("text").text("a").text("confidence")
+                               .raw("FB7FF8000000000000").text("quad_json").text("[]").bytes},
+      {"an infinite probability", Cbor().raw("A1").text("Tags").raw("A3").text("outcome").text("done").text("tags")
+                                      .raw("81 A2").text("label_id").text("dog").text("probability")
+                                      .raw("FBFFF0000000000000").text("search_text").text("").bytes},
       {"an unknown media type", Cbor().raw("A1").text("MediaTypes").raw("A1").text("media_types").raw("81")
                                     .text("hdr").bytes},
       {"an unknown variant", Cbor().raw("A1").text("Edits").raw("A0").bytes},

@@ -102,5 +102,17 @@ TEST_F(FacesGenerationTest, ANewGenerationKeepsThisComputersFacesAndResetsTheOth
   EXPECT_NE(faces_generation_read(*library_), generation);
 }
 
+TEST_F(FacesGenerationTest, ANewGenerationThatCannotBeRecordedHereIsNotStartedAtAll) {
+  exec(*library_, "CREATE TRIGGER refuse BEFORE UPDATE ON derived_state BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  ASSERT_TRUE(faces_generation_start_new(*library_));
+  const auto first = faces_generation_read(*library_);
+  EXPECT_FALSE(faces_generation_start_new(*library_));
+  EXPECT_EQ(faces_generation_read(*library_), first);
+  EXPECT_EQ(count(*library_, "SELECT COUNT(*) FROM sync_outbox"), 1) << "the refused setting is not journaled";
+  exec(*library_, "DROP TRIGGER refuse");
+  ASSERT_TRUE(faces_generation_ensure(*library_));
+  EXPECT_EQ(count(*library_, "SELECT COUNT(*) FROM faces"), 2) << "this computer's faces stay";
+}
+
 }  // namespace
 }  // namespace quillory

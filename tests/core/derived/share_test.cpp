@@ -96,6 +96,9 @@ TEST_F(ArtifactShareTest, FilesThatAreNoArtifactsAreRefusedAsSuch) {
   auto missing = artifact_read(dir, hash_of(4));
   ASSERT_FALSE(missing);
   EXPECT_FALSE(artifact_read_refused(missing.error()));
+  // A permission the share denies for a while is no fault of the file's.
+  EXPECT_FALSE(artifact_read_refused(IoError::from_errno(EACCES)));
+  EXPECT_FALSE(artifact_read_refused(IoError::from_errno(EIO)));
 }
 
 }  // namespace

@@ -145,85 +145,36 @@ TEST(Adjust, AlphaIsNeverChanged) {
   for (std::size_t i = 3; i < in.pixels.size(); i += 4) ASSERT_EQ(out.pixels[i], in.pixels[i]);
 }
 
-// The vectors the interface's preview renderer must reproduce byte for byte. Regenerate after a
-// deliberate change of the kernel with QUILLORY_WRITE_GOLDEN=1.
-struct GoldenCase {
-  std::string name;
-  Adjust adjust;
-  DecodedImage input;
-};
-
-std::vector<GoldenCase> golden_cases() {
-  std::vector<GoldenCase> cases;
-  const std::pair<float Adjust::*, std::array<float, 2>> singles[] = {
-      {&Adjust::exposure, {1.0f, -1.5f}},   {&Adjust::highlights, {0.7f, -0.6f}},
-      {&Adjust::shadows, {0.8f, -0.5f}},    {&Adjust::contrast, {0.5f, -0.4f}},
-      {&Adjust::brightness, {0.2f, -0.3f}}, {&Adjust::saturation, {0.8f, -0.6f}},
-      {&Adjust::vibrance, {0.5f, -0.7f}},   {&Adjust::warmth, {1.0f, -0.8f}},
-      {&Adjust::tint, {-1.0f, 0.6f}},       {&Adjust::sharpness, {0.8f, -1.0f}},
-  };
-  for (std::size_t i = 0; i < std::size(singles); ++i) {
-    const std::string name(kAdjustFieldNames[i]);
-    const auto [first, second] = singles[i].second;
-    cases.push_back({name + " " + std::to_string(first) + " on ramps", one(singles[i].first, first), ramps()});
-    for (float value : {first, second}) {
-      const auto seed = static_cast<std::uint32_t>(i) * 31 + (value == first ? 1 : 2);
-      cases.push_back({name + " " + std::to_string(value) + " on noise", one(singles[i].first, value), noise(13, 11, seed)});
-    }
+// Vectors worked out from the written rules by tests/core/editor/adjust_golden.py, not by this
+// kernel; the interface's preview test reads the same file.
+std::vector<std::uint8_t> unhex(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
   }
-  Adjust all;
-  float value = -0.9f;
-  for (auto field : kAdjustFields) all.*field = (value += 0.17f);
-  cases.push_back({"every value set", all, noise(16, 16, 99)});
-  cases.push_back({"every value set on ramps", all, ramps()});
-  Adjust extreme{6.0f, 3.0f, -4.0f, 5.0f, -2.0f, 9.0f, -3.0f, 7.0f, -6.0f, 2.5f};
-  cases.push_back({"values far out of range", extreme, noise(9, 7, 5)});
-  Adjust colour;
-  colour.saturation = 0.35f;
-  colour.vibrance = 0.45f;
-  colour.warmth = -0.25f;
-  colour.tint = 0.15f;
-  cases.push_back({"saturation and vibrance together", colour, noise(16, 8, 12)});
-  return cases;
-}
-
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-  return out;
+  return bytes;
 }
 
 TEST(Adjust, GoldenVectorsMatchTheKernel) {
   const std::filesystem::path file = std::filesystem::path(QUILLORY_SOURCE_DIR) / "tests/core/editor/adjust_golden.json";
-  Json cases = Json::array();
-  for (const GoldenCase& c : golden_cases()) {
-    Json entry = Json::object();
-    entry["name"] = c.name;
-    entry["stack"] = Json::parse(edit_stack_write_json({{c.adjust}}));
-    entry["width"] = c.input.width;
-    entry["height"] = c.input.height;
-    entry["input"] = hex(c.input.pixels);
-    entry["output"] = hex(adjust_apply(c.input, c.adjust).pixels);
-    cases.push_back(std::move(entry));
-  }
-  Json document = Json::object();
-  document["about"] =
-      "Adjust operations on RGBA8 images (hex, row by row, 4 bytes per pixel). Each output is the "
-      "exact result of the stack's single adjust; a preview renderer must match it byte for byte.";
-  document["cases"] = std::move(cases);
-  const std::string text = json_write_pretty(document) + "\n";
-  if (std::getenv("QUILLORY_WRITE_GOLDEN") != nullptr) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
   std::ifstream in(file, std::ios::binary);
   ASSERT_TRUE(in) << file << " is missing";
-  std::stringstream stored;
-  stored << in.rdbuf();
-  EXPECT_TRUE(stored.str() == text) << "the kernel no longer gives the bytes of " << file;
+  std::stringstream text;
+  text << in.rdbuf();
+  const Json document = Json::parse(text.str());
+  ASSERT_GE(document.at("cases").size(), 30u);
+  for (const Json& c : document.at("cases")) {
+    const std::string name = c.at("name");
+    auto stack = edit_stack_from_content(c.at("stack"));
+    ASSERT_TRUE(stack) << name;
+    DecodedImage input;
+    input.width = c.at("width");
+    input.height = c.at("height");
+    input.pixels = unhex(c.at("input"));
+    ASSERT_EQ(input.pixels.size(), std::size_t{input.width} * input.height * 4) << name;
+    const DecodedImage out = adjust_apply(std::move(input), std::get<Adjust>(stack->ops.at(0)));
+    EXPECT_TRUE(out.pixels == unhex(c.at("output"))) << "the kernel differs from the worked-out bytes of " << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/editor/adjust/adjust.h"
 #include "core/editor/crop/crop_rotate.h"
 #include "core/editor/edit_stack_apply.h"
@@ -133,6 +137,81 @@ TEST(CropRotate, RotationEnlargesTheCanvasWithTransparentCorners) {
   const CanvasSize big = rotated_canvas_size(70000, 60000, 45.0f);
   EXPECT_EQ(std::uint64_t{big.width} * big.height * 4 > 0xFFFFFFFFull, true);
   EXPECT_EQ(big.width, 91924u);
+}
+
+// Repeated 45 degree turns grow the canvas by √2 each; past the decoders' image limit the turn is
+// refused instead of drawn. A 1 × n strip turned by 45 degrees needs a canvas of about
+// (n / √2)² pixels while holding almost nothing itself.
+TEST(CropRotate, ACanvasPastTheImageLimitIsRefused) {
+  const DecodedImage strip = gradient(1, 16400);
+  auto refused = crop_rotate_apply(strip, {0, 0, 1, 1, 45.0f});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, EditError::Kind::CanvasTooLarge);
+  EXPECT_EQ(refused.error().message(),
+            "the rotation's canvas is too large: a 11598x11598 picture needs more than the decoding limit of "
+            "536870912 bytes");
+  auto within = crop_rotate_apply(gradient(1, 16000), {0, 0, 1, 1, 45.0f});
+  ASSERT_TRUE(within) << within.error().message();
+  EXPECT_EQ(within->width, 1u);
+  // The whole stack stops at the turn that passes the limit.
+  EditStack stack;
+  for (int i = 0; i < 3; ++i) stack.ops.push_back(CropRotate{0, 0, 1, 1, 45.0f});
+  auto rendered = edit_stack_apply(stack, strip, nullptr);
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error().kind, EditError::Kind::CanvasTooLarge);
+}
+
+TEST(EditStackApply, ARaisedStopEndsTheRenderAsCancelled) {
+  Adjust sharpened = brighter();
+  sharpened.sharpness = 0.5f;
+  const EditStack long_stack{std::vector<EditOp>(kEditStackMaxOps, sharpened)};
+  std::atomic<bool> stop{true};
+  auto before = edit_stack_apply(long_stack, gradient(8, 8), nullptr, &stop);
+  ASSERT_FALSE(before);
+  EXPECT_EQ(before.error().kind, EditError::Kind::Cancelled);
+  EXPECT_EQ(before.error().message(), "the render was cancelled");
+  // Raised while the stack runs (the whole stack takes far longer than the wait), it stops the
+  // render instead of letting it finish.
+  stop = false;
+  std::thread raise([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  auto during = edit_stack_apply(long_stack, gradient(2000, 1500), nullptr, &stop);
+  raise.join();
+  ASSERT_FALSE(during);
+  EXPECT_EQ(during.error().kind, EditError::Kind::Cancelled);
+}
+
+// FNV-1a over the bytes, so a table can pin a whole rendered image.
+std::uint64_t digest(const DecodedImage& image) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (std::uint8_t b : image.pixels) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+// The bytes of rotated crops as the renderer gave them when it drew the whole canvas before
+// cutting: computing only the kept rectangle must not change one of them.
+TEST(CropRotate, RotatedCropsKeepTheirBytes) {
+  const DecodedImage image = gradient(97, 61);
+  struct Case {
+    CropRotate crop;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {{0, 0, 102, 69, 5.0f}, 12195424348797198563ull},
+      {{9, 7, 80, 50, 5.0f}, 15800665883203806448ull},
+      {{3, 11, 77, 40, -12.5f}, 13091683963372783956ull},
+      {{0, 0, 112, 112, 45.0f}, 2366545879985520766ull},
+      {{30, 20, 1, 1, -45.0f}, 3554543661169652019ull},
+  };
+  for (const Case& c : cases) {
+    auto out = crop_rotate_apply(image, c.crop);
+    ASSERT_TRUE(out) << out.error().message();
+    EXPECT_EQ(out->width, c.crop.rect_w);
+    EXPECT_EQ(out->height, c.crop.rect_h);
+    EXPECT_EQ(digest(*out), c.digest) << c.crop.rotation_deg;
+  }
 }
 
 }  // namespace

@@ -180,6 +180,23 @@ TEST(EditStackJson, ParsedContentFollowsTheSameRulesWithoutAPosition) {
             "invalid type: floating point `10.0`, expected an unsigned 32-bit integer (0 to 4294967295)");
 }
 
+// A stack from a command, the catalogue or another computer holds at most 16 operations.
+TEST(EditStackJson, OperationsAreBounded) {
+  const auto ops = [](std::size_t n) {
+    std::string text = "{\"ops\":[";
+    for (std::size_t i = 0; i < n; ++i) text += (i ? ",[\"adjust\",0.5]" : "[\"adjust\",0.5]");
+    return text + "]}";
+  };
+  auto most = edit_stack_from_json(ops(kEditStackMaxOps));
+  ASSERT_TRUE(most) << most.error().message;
+  EXPECT_EQ(most->ops.size(), 16u);
+  EXPECT_EQ(read_error(ops(17)), "too many operations: 17, an edit stack holds at most 16 at line 1 column " +
+                                     std::to_string(ops(17).size() - 1));
+  const auto refused = edit_stack_from_content(Json::parse(ops(150000)));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "too many operations: 150000, an edit stack holds at most 16");
+}
+
 TEST(EditStackJson, SubjectMaskUseDecidesTheStoredVersion) {
   EXPECT_FALSE(edit_stack_uses_subject_mask({{Adjust{}, CropRotate{}}}));
   EXPECT_TRUE(edit_stack_uses_subject_mask({{Adjust{}, BackgroundRemoval{}}}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +114,17 @@ TEST(EditedExport, FailuresAreValuesWithTheirTexts) {
   wide.height = 1;
   wide.pixels.assign(65536 * 4, 7);
   ASSERT_FALSE(jpeg_encode_rgb(wide, 90));
+}
+
+TEST(EditedExport, ACancelledRenderWritesNothing) {
+  testing::TempDir dir;
+  const fs::path source = dir / "original.png";
+  write_bytes(source, *png_encode_rgba(gradient(8, 8)));
+  const std::atomic<bool> stop{true};
+  auto done = edited_export_render({{Adjust{0.5f}}}, source, dir / "a.jpg", ExportFormat::jpeg(92), 1, nullptr, &stop);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(export_error_display(done.error()), "render failed during export: the render was cancelled");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(EditedExport, QualityIsNormalised) {

@@ -39,7 +39,7 @@ TEST(ClustererSuggest, VotesNeedTheFloorAndAClearLead) {
   for (const Case& c : cases) {
     Clusterer clusterer;
     std::size_t side = 1;
-    for (const auto& [similarity, person] : c.anchors) clusterer.anchors.push_back({near_axis0(similarity, side++), person});
+    for (const auto& [similarity, person] : c.anchors) clusterer_add_anchor(clusterer, {near_axis0(similarity, side++), person, Uuid::new_v4()});
     EXPECT_EQ(clusterer_suggest(clusterer, axis(0)), c.expected) << c.name;
   }
 }
@@ -47,31 +47,31 @@ TEST(ClustererSuggest, VotesNeedTheFloorAndAClearLead) {
 TEST(ClustererSuggest, OnlyTheKNearestVote) {
   Clusterer clusterer;
   // B's one strong anchor is nearest and leads A's five weaker ones.
-  for (std::size_t i = 0; i < 5; ++i) clusterer.anchors.push_back({near_axis0(0.6f, 1 + i), kA});
-  clusterer.anchors.push_back({near_axis0(0.95f, 10), kB});
+  for (std::size_t i = 0; i < 5; ++i) clusterer_add_anchor(clusterer, {near_axis0(0.6f, 1 + i), kA, Uuid::new_v4()});
+  clusterer_add_anchor(clusterer, {near_axis0(0.95f, 10), kB, Uuid::new_v4()});
   EXPECT_EQ(clusterer_suggest(clusterer, axis(0)), kB);
   // Five anchors of A nearer than B's fill the five places, so B does not vote at all.
   Clusterer crowded;
-  for (std::size_t i = 0; i < 5; ++i) crowded.anchors.push_back({near_axis0(0.9f, 1 + i), kA});
-  crowded.anchors.push_back({near_axis0(0.85f, 10), kB});
+  for (std::size_t i = 0; i < 5; ++i) clusterer_add_anchor(crowded, {near_axis0(0.9f, 1 + i), kA, Uuid::new_v4()});
+  clusterer_add_anchor(crowded, {near_axis0(0.85f, 10), kB, Uuid::new_v4()});
   EXPECT_EQ(clusterer_suggest(crowded, axis(0)), kA);
 }
 
 TEST(ClustererAdd, AClearFaceJoinsAtOnceAndAWrongLengthIsRefused) {
   Clusterer clusterer;
-  clusterer.anchors.push_back({axis(0), kA});
+  clusterer_add_anchor(clusterer, {axis(0), kA, Uuid::new_v4()});
   ASSERT_TRUE(clusterer_add(clusterer, face(1), near_axis0(0.9f, 3)));
   ASSERT_EQ(clusterer.assignments.size(), 1u);
   EXPECT_FALSE(clusterer.assignments[0].new_person);
   EXPECT_EQ(clusterer.assignments[0].person_id, kA);
-  EXPECT_EQ(clusterer.anchors.size(), 2u);
+  EXPECT_EQ(clusterer.anchor_persons.size(), 2u);
 
   ASSERT_TRUE(clusterer_add(clusterer, face(2), axis(5)));
-  EXPECT_EQ(clusterer.pending.size(), 1u);
+  EXPECT_EQ(clusterer.pending_faces.size(), 1u);
 
   const std::vector<float> short_one(511, 0.0f);
   EXPECT_EQ(clusterer_add(clusterer, face(3), short_one).error(), "embedding dimension mismatch: expected 512, got 511");
-  EXPECT_EQ(clusterer.pending.size(), 1u);
+  EXPECT_EQ(clusterer.pending_faces.size(), 1u);
   EXPECT_EQ(clusterer.assignments.size(), 1u);
 }
 
@@ -81,7 +81,7 @@ TEST(ClustererClusterPending, TheFirstFaceOfAnEmptyLibraryBecomesANewPerson) {
   EXPECT_EQ(clusterer_cluster_pending(clusterer), 1u);
   ASSERT_EQ(clusterer.assignments.size(), 1u);
   EXPECT_TRUE(clusterer.assignments[0].new_person);
-  EXPECT_TRUE(clusterer.pending.empty());
+  EXPECT_TRUE(clusterer.pending_faces.empty());
   EXPECT_EQ(clusterer_cluster_pending(clusterer), 0u);
 }
 
@@ -114,9 +114,9 @@ TEST(ClustererClusterPending, AGroupFollowsTheSuggestionOfAnyMemberAndKeepsExist
   ASSERT_TRUE(clusterer_add(clusterer, face(1), f1));
   ASSERT_TRUE(clusterer_add(clusterer, face(2), f2));
   ASSERT_TRUE(clusterer_add(clusterer, face(3), f3));
-  ASSERT_EQ(clusterer.pending.size(), 3u);
+  ASSERT_EQ(clusterer.pending_faces.size(), 3u);
   anchor[9] = 1.0f;
-  clusterer.anchors.push_back({anchor, kA});
+  clusterer_add_anchor(clusterer, {anchor, kA, Uuid::new_v4()});
   EXPECT_EQ(clusterer_cluster_pending(clusterer), 3u);
   ASSERT_EQ(clusterer.assignments.size(), 3u);
   for (const ClusterAssignment& assignment : clusterer.assignments) {
@@ -131,13 +131,62 @@ TEST(ClustererClusterPending, SmallGroupsWaitAndStayLinkedForTheNextPass) {
   ASSERT_TRUE(clusterer_add(clusterer, face(1), axis(0)));
   ASSERT_TRUE(clusterer_add(clusterer, face(2), axis(1)));
   EXPECT_EQ(clusterer_cluster_pending(clusterer), 0u);
-  EXPECT_EQ(clusterer.pending.size(), 2u);
+  EXPECT_EQ(clusterer.pending_faces.size(), 2u);
   EXPECT_EQ(clusterer.processed, 2u);
   ASSERT_TRUE(clusterer_add(clusterer, face(3), near_axis0(0.9f, 7)));
   EXPECT_EQ(clusterer_cluster_pending(clusterer), 2u);
-  ASSERT_EQ(clusterer.pending.size(), 1u);
-  EXPECT_EQ(clusterer.pending[0].face, face(2));
+  ASSERT_EQ(clusterer.pending_faces.size(), 1u);
+  EXPECT_EQ(clusterer.pending_faces[0], face(2));
   EXPECT_EQ(clusterer.parents, std::vector<std::size_t>{0});
+}
+
+}  // namespace
+}  // namespace quillory::faces
+
+namespace quillory::faces {
+namespace {
+
+TEST(ClustererRefresh, MergesDeletionsAndTheUsersChoicesCountBeforeAnythingIsWritten) {
+  const Uuid kC = Uuid::parse("00000000-0000-4000-8000-00000000000c").value();
+  Clusterer clusterer;
+  clusterer_add_anchor(clusterer, {axis(0), kA, face(1)});
+  clusterer_add_anchor(clusterer, {axis(1), kB, face(2)});
+  clusterer_add_anchor(clusterer, {axis(2), kC, face(3)});
+  ASSERT_TRUE(clusterer_add(clusterer, face(4), near_axis0(0.9f, 7)));   // joins A at once
+  ASSERT_TRUE(clusterer_add(clusterer, face(5), axis(8)));               // waits
+  ASSERT_TRUE(clusterer_add(clusterer, face(6), near_axis0(0.3f, 9)));   // waits
+  ASSERT_EQ(clusterer.assignments.size(), 1u);
+  ASSERT_EQ(clusterer.pending_faces.size(), 2u);
+
+  // Meanwhile A went into B, C was deleted, the user put face 4 with C and face 5 with B.
+  CatalogueView view;
+  view.people.members = {kA, kC};
+  view.people.merged_into.emplace(kA, kB);
+  view.people.deleted.insert(kC);
+  view.chosen_by_user.emplace(face(4), kC);
+  view.chosen_by_user.emplace(face(5), kB);
+  clusterer_refresh(clusterer, view);
+
+  EXPECT_TRUE(clusterer.assignments.empty()) << "the user's choice wins over the queued one";
+  EXPECT_EQ(clusterer.pending_faces, std::vector<Uuid>{face(6)});
+  // A's anchor counts for B; C's and face 4's (placed with a deleted person) are gone; face 5
+  // is B's anchor now.
+  EXPECT_EQ(clusterer.anchor_faces, (std::vector<Uuid>{face(1), face(2), face(5)}));
+  EXPECT_EQ(clusterer.anchor_persons, (std::vector<Uuid>{kB, kB, kB}));
+  EXPECT_EQ(clusterer_suggest(clusterer, near_axis0(0.8f, 20)), kB);
+  EXPECT_EQ(clusterer_suggest(clusterer, axis(2)), std::nullopt) << "the anchor of C is gone";
+}
+
+TEST(ClustererRefresh, AQueuedNewPersonThatLostItsFirstFaceIsCreatedWithTheNext) {
+  Clusterer clusterer;
+  ASSERT_TRUE(clusterer_add(clusterer, face(1), axis(0)));
+  ASSERT_TRUE(clusterer_add(clusterer, face(2), near_axis0(0.9f, 1)));
+  ASSERT_EQ(clusterer_cluster_pending(clusterer), 2u);
+  const Uuid created = clusterer.assignments[0].person_id;
+  CatalogueView view;
+  view.chosen_by_user.emplace(face(1), std::nullopt);
+  clusterer_refresh(clusterer, view);
+  EXPECT_EQ(clusterer.assignments, (std::vector<ClusterAssignment>{{true, face(2), created}}));
 }
 
 }  // namespace

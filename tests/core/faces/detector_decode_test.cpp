@@ -96,6 +96,28 @@ TEST(FaceNms, OverlapAtTheThresholdDropsTheWeakerAndEqualScoresKeepDecodeOrder) 
   EXPECT_FLOAT_EQ(kept[2].x, 100);  // not a number ranks last
 }
 
+TEST(FaceNms, OverlapsCountAlongBothAxes) {
+  // A 10 x 10 box of score 0.9 and a weaker one moved by (dx, dy); the overlap is worked out
+  // here by hand: intersection / (200 - intersection).
+  const struct {
+    float dx, dy;
+    std::size_t kept;
+  } cases[] = {
+      {0, 4, 1},   // 60 / 140 = 0.43
+      {0, 5, 2},   // 50 / 150 = 0.33
+      {0, -4, 1},  // above it, the same
+      {2, 2, 1},   // 64 / 136 = 0.47
+      {3, 3, 2},   // 49 / 151 = 0.32
+      {-2, 3, 2},  // 56 / 144 = 0.39
+      {0, 10, 2},  // edge to edge
+  };
+  for (const auto& c : cases) {
+    const FaceCandidate strong{0, 0, 10, 10, {}, 0.9f};
+    const FaceCandidate weak{c.dx, c.dy, 10, 10, {}, 0.5f};
+    EXPECT_EQ(face_nms({weak, strong}, 0.4f).size(), c.kept) << c.dx << "," << c.dy;
+  }
+}
+
 TEST(FaceNms, AnOverlapThatIsNotANumberDropsTheCandidate) {
   FaceCandidate bad = box(0, std::nanf(""), 0.5f);
   auto kept = face_nms({box(0, 10, 0.9f), bad}, 0.4f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace quillory::faces {
 namespace {
 
@@ -45,6 +47,35 @@ TEST(SimilarityTransform, TheTemplateItselfIsTheIdentityAndTwiceItHalves) {
   EXPECT_NEAR(half->tx, 0, 1e-3);
 }
 
+// The template turned by `degrees` about the origin, scaled and shifted, as a photo would hold it.
+std::array<Point, 5> turned_template(double degrees, double scale, Point shift) {
+  const double a = degrees * 3.14159265358979323846 / 180.0;
+  std::array<Point, 5> out;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const double x = kFaceTemplate[i].x, y = kFaceTemplate[i].y;
+    out[i] = {static_cast<float>(scale * (std::cos(a) * x - std::sin(a) * y) + shift.x),
+              static_cast<float>(scale * (std::sin(a) * x + std::cos(a) * y) + shift.y)};
+  }
+  return out;
+}
+
+TEST(SimilarityTransform, ATurnedFaceIsCarriedBackOntoTheTemplate) {
+  for (const double degrees : {30.0, -45.0, 90.0, 170.0}) {
+    const auto photo = turned_template(degrees, 1.5, {200, 120});
+    auto transform = similarity_transform_estimate(photo, kFaceTemplate);
+    ASSERT_TRUE(transform) << degrees;
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    // Photo to template: the turn undone and the scale divided out.
+    EXPECT_NEAR(transform->m00, std::cos(a) / 1.5, 1e-4) << degrees;
+    EXPECT_NEAR(transform->m01, std::sin(a) / 1.5, 1e-4) << degrees;
+    EXPECT_NEAR(transform->m10, -std::sin(a) / 1.5, 1e-4) << degrees;
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_NEAR(transform->m00 * photo[i].x + transform->m01 * photo[i].y + transform->tx, kFaceTemplate[i].x, 2e-2);
+      EXPECT_NEAR(transform->m10 * photo[i].x + transform->m11 * photo[i].y + transform->ty, kFaceTemplate[i].y, 2e-2);
+    }
+  }
+}
+
 TEST(SimilarityTransform, TooFewOrCoincidentPointsHaveNone) {
   const std::array<Point, 1> one{{{1, 1}}};
   EXPECT_FALSE(similarity_transform_estimate(one, std::span(kFaceTemplate).first(1)));
@@ -70,6 +101,26 @@ TEST(FaceAlign, IdentityCopiesTheTopLeftCornerAndTwiceSamplesEveryOtherPixel) {
   const std::uint8_t* p = doubled->pixels.data() + (30 * 112 + 40) * 3;
   EXPECT_EQ(p[0], 80);
   EXPECT_EQ(p[1], 60);
+}
+
+TEST(FaceAlign, AFaceTurnedAQuarterIsReadAlongItsTurnedRows) {
+  // Turned 90 degrees and moved to (150, 20): the face's point (u, v) lies at (150 - v, 20 + u).
+  const RgbImage photo = coordinate_photo(240, 240);
+  std::array<float, 10> landmarks{};
+  const auto turned = turned_template(90.0, 1.0, {150, 20});
+  for (std::size_t i = 0; i < 5; ++i) {
+    landmarks[2 * i] = turned[i].x;
+    landmarks[2 * i + 1] = turned[i].y;
+  }
+  auto face = face_align(photo, landmarks);
+  ASSERT_TRUE(face);
+  for (std::uint32_t v : {0u, 40u, 111u}) {
+    for (std::uint32_t u : {0u, 25u, 111u}) {
+      const std::uint8_t* p = face->pixels.data() + (v * 112 + u) * 3;
+      EXPECT_NEAR(p[0], 150.0 - v, 1.0) << u << "," << v;
+      EXPECT_NEAR(p[1], 20.0 + u, 1.0) << u << "," << v;
+    }
+  }
 }
 
 TEST(FaceAlign, SamplesOutsideThePhotoAreBlackAndDegenerateLandmarksFail) {

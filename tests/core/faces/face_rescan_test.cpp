@@ -59,7 +59,8 @@ TEST_F(FaceRescanKeep, KeepsACoverOrOneFacePerPersonAndTheUsersFacesAndResetsPho
   EXPECT_EQ(status_of(photo_c), "scanned");
   EXPECT_EQ(status_of(photo_b), kept.size() == 3 ? "scanned" : "pending");
   EXPECT_EQ(status_of(broken), "decode_failed");
-  EXPECT_EQ(status_of(trashed), "scanned");
+  // Left without faces in the trash, it is analysed again once it is restored.
+  EXPECT_EQ(status_of(trashed), "pending");
 }
 
 TEST_F(FaceRescanKeep, TwoPeopleWithOneCoverFailTheRescanAndChangeNothing) {

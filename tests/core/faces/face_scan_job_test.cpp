@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/face_crops/face_crop_file.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/processing_status.h"
@@ -114,7 +116,7 @@ TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces
   std::vector<float> light(512);
   for (std::size_t j = 0; j < 512; ++j) light[j] = static_cast<float>(j + 1);
   embedding_normalize(light);
-  clusterer->clusterer.anchors.push_back({light, known});
+  clusterer_add_anchor(clusterer->clusterer, {light, known, Uuid::new_v4()});
 
   auto scanned = scan(clusterer);
   ASSERT_TRUE(scanned) << scanned.error().display();
@@ -122,6 +124,86 @@ TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces
   EXPECT_EQ(exports, 3);
   EXPECT_EQ(rows("SELECT DISTINCT person_id FROM faces"), std::vector<std::string>{known.to_string()});
   EXPECT_EQ(rows("SELECT COUNT(*) FROM people"), std::vector<std::string>{"0"});
+}
+
+TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommit) {
+  const std::string asset = add_photo("l.bmp", 230, true);
+  const Uuid merged = Uuid::new_v4(), survivor = Uuid::new_v4(), chosen = Uuid::new_v4();
+  const Uuid found = Uuid::new_v4(), second = Uuid::new_v4(), placed = Uuid::new_v4();
+  {
+    auto c = library->pool.acquire().value();
+    exec_ok(*c, "INSERT INTO people (id, merged_into, retired) VALUES ('" + merged.to_string() + "', '" +
+                    survivor.to_string() + "', 1), ('" + survivor.to_string() + "', NULL, 0), ('" +
+                    chosen.to_string() + "', NULL, 0)");
+    exec_ok(*c, "INSERT INTO faces (id, asset_id) VALUES ('" + found.to_string() + "', '" + asset + "'), ('" +
+                    second.to_string() + "', '" + asset + "')");
+    exec_ok(*c, "INSERT INTO faces (id, asset_id, person_id, assigned_person_id, assigned_by_user) VALUES ('" +
+                    placed.to_string() + "', '" + asset + "', '" + chosen.to_string() + "', '" + chosen.to_string() +
+                    "', 1)");
+    // The second write fails, after the first went through.
+    exec_ok(*c, "CREATE TRIGGER busy BEFORE UPDATE ON faces WHEN OLD.id = '" + second.to_string() +
+                    "' BEGIN SELECT RAISE(ABORT, 'busy'); END");
+  }
+  // The clusterer still knows the merged person, as it did when the pass began.
+  auto clusterer = std::make_shared<SharedClusterer>();
+  std::vector<float> anchor(512, 0.0f), near(512, 0.0f);
+  anchor[0] = 1.0f;
+  near[0] = 0.9f;
+  near[1] = std::sqrt(1.0f - 0.81f);
+  clusterer_add_anchor(clusterer->clusterer, {anchor, merged, Uuid::new_v4()});
+  ASSERT_TRUE(clusterer_add(clusterer->clusterer, found, near));
+  ASSERT_TRUE(clusterer_add(clusterer->clusterer, placed, near));
+  ASSERT_TRUE(clusterer_add(clusterer->clusterer, second, near));
+
+  auto failed = block_on(face_clusters_persist(library->pool, clusterer, 1));
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_FALSE(*failed);
+  EXPECT_EQ(clusterer->clusterer.assignments.size(), 2u) << "kept for the next write";
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE person_id IS NULL"), std::vector<std::string>{"2"});
+
+  {
+    auto c = library->pool.acquire().value();
+    exec_ok(*c, "DROP TRIGGER busy");
+  }
+  auto written = block_on(face_clusters_persist(library->pool, clusterer, 1));
+  ASSERT_TRUE(written.has_value() && *written);
+  EXPECT_EQ(**written, 2u);
+  EXPECT_TRUE(clusterer->clusterer.assignments.empty());
+  EXPECT_EQ(rows("SELECT person_id || ' ' || assigned_person_id FROM faces WHERE id = '" + found.to_string() + "'"),
+            std::vector<std::string>{survivor.to_string() + " " + merged.to_string()});
+  EXPECT_EQ(rows("SELECT person_id FROM faces WHERE id = '" + placed.to_string() + "'"),
+            std::vector<std::string>{chosen.to_string()});
+}
+
+// The stand-in embedder gives every light face the direction (1, 2, ..., 512), before its
+// length is made 1. A known person's anchor is laid at a chosen angle to it: the light face joins
+// that person only when the cosine reaches the vote floor of 0.5. An embedding left at the
+// model's own length (about 30) would join at any angle below 90 degrees.
+TEST_F(FaceScanJob, AFaceJoinsAKnownPersonOnlyFromTheVoteFloorOn) {
+  std::vector<float> light(512), across(512, 0.0f);
+  for (std::size_t j = 0; j < 512; ++j) light[j] = static_cast<float>(j + 1);
+  embedding_normalize(light);
+  // A unit vector at right angles to the light direction.
+  across[0] = light[1];
+  across[1] = -light[0];
+  embedding_normalize(across);
+  const struct {
+    float cosine;
+    bool joins;
+  } cases[] = {{0.9f, true}, {0.52f, true}, {0.48f, false}, {0.3f, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string photo = add_photo("angle" + std::to_string(n++) + ".bmp", 230, true);
+    std::vector<float> anchor(512);
+    for (std::size_t j = 0; j < 512; ++j) anchor[j] = c.cosine * light[j] + std::sqrt(1 - c.cosine * c.cosine) * across[j];
+    const Uuid known = Uuid::new_v4();
+    auto clusterer = std::make_shared<SharedClusterer>();
+    clusterer_add_anchor(clusterer->clusterer, {anchor, known, Uuid::new_v4()});
+    auto scanned = scan(clusterer);
+    ASSERT_TRUE(scanned) << scanned.error().display();
+    const std::string person = rows("SELECT person_id FROM faces WHERE asset_id = '" + photo + "'").at(0);
+    EXPECT_EQ(person == known.to_string(), c.joins) << c.cosine;
+  }
 }
 
 // Cancels the pass while the first photo is being loaded.
@@ -148,6 +230,33 @@ TEST_F(FaceScanJob, ACancelFinishesThePhotoInHandAndKeepsThePreviousLastRun) {
   // The finished photo's face was clustered at the end of the stopped batch.
   EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE person_id IS NOT NULL"), std::vector<std::string>{"1"});
   EXPECT_EQ(face_processing_status_read(*library), (ProcessingStatus{ProcessingPhase::idle(), 5}));
+}
+
+// Another computer's faces of the photo are taken over while the photo is being loaded.
+class IngestingLoader final : public FaceImageLoader {
+ public:
+  explicit IngestingLoader(db::Pool pool) : pool_(std::move(pool)) {}
+  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::string& path) const override {
+    auto connection = pool_.acquire().value();
+    const std::string id = asset.to_string();
+    exec_ok(*connection, "INSERT INTO faces (id, asset_id) VALUES ('" + Uuid::new_v4().to_string() + "', '" + id + "')");
+    exec_ok(*connection, "UPDATE assets SET face_scan_status = 'scanned' WHERE id = '" + id + "'");
+    return face_image_load(asset, path);
+  }
+
+ private:
+  db::Pool pool_;
+};
+
+TEST_F(FaceScanJob, FacesTakenOverDuringTheAnalysisAreTheOnlyOnesKept) {
+  const std::string light = add_photo("l.bmp", 230, true);
+  analysis.loader = std::make_shared<IngestingLoader>(library->pool);
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(*scanned, 1u);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM faces WHERE asset_id = '" + light + "'"), std::vector<std::string>{"1"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM face_embeddings"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM people"), std::vector<std::string>{"0"});
 }
 
 TEST_F(FaceScanJob, AnUnreadablePhotoWhileTheFolderIsGoneStaysPendingAndStopsThePass) {

@@ -39,6 +39,19 @@ TEST_F(TrashReaper, PurgesOnlyWhatWasTrashedMoreThanThirtyDaysAgo) {
   EXPECT_EQ(texts("SELECT id FROM assets ORDER BY original_path"), (std::vector<std::string>{exactly, live}));
 }
 
+TEST_F(TrashReaper, AnotherComputersTrashCountsFromWhenItArrivedHere) {
+  const std::string remote = add_asset(hash_of(1), "a.jpg", 1);
+  add_asset(hash_of(2), "b.jpg", kStart - kTrashRetentionMs - 1);
+  const std::int64_t arrived = kStart - kReaperIntervalMs;
+  exec("INSERT INTO trash_received (entity, received_at) VALUES ('asset:" + hash_of(1).to_hex() + "', " +
+       std::to_string(arrived) + ")");
+  EXPECT_EQ(reap(kStart), std::optional<std::uint64_t>(1));
+  EXPECT_EQ(texts("SELECT id FROM assets"), std::vector<std::string>{remote}) << "a clock at 1 skips no day";
+  EXPECT_EQ(reap(arrived + kTrashRetentionMs + 1), std::optional<std::uint64_t>(1));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM trash_received"), 0);
+}
+
 TEST_F(TrashReaper, ASilentFolderChangesNothingSoTheNextCallTriesAgain) {
   add_asset(hash_of(1), "a.jpg", 0);
   std::filesystem::remove(dot_dir(root()) / "library.json");

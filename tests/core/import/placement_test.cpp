@@ -93,6 +93,23 @@ TEST(PlaceFile, MoveAndItsUndo) {
   EXPECT_FALSE(fs::exists(tmp / "lib" / "2019" / "2019-05-03 Trip" / "a.jpg"));
 }
 
+// A date folder that another computer replaced by a link would send the copy out of the library.
+TEST(PlaceFile, AFolderOfTheDestinationThatIsALinkIsRefused) {
+  TempDir tmp;
+  write(tmp / "src.jpg", "pixels");
+  fs::create_directories(tmp / "lib");
+  fs::create_directories(tmp / "outside");
+  fs::create_symlink(tmp / "outside", tmp / "lib" / "2024");
+  for (const Placement& placement : {Placement(placements::Copy{"2024/2024-05/a.jpg"}),
+                                     Placement(placements::Move{"2024/a.jpg"})}) {
+    const auto placed = place_file(placement, tmp / "lib", tmp / "src.jpg");
+    ASSERT_FALSE(placed);
+    EXPECT_NE(placed.error().find("is a symbolic link"), std::string::npos) << placed.error();
+  }
+  EXPECT_TRUE(fs::is_empty(tmp / "outside"));
+  EXPECT_EQ(read(tmp / "src.jpg"), "pixels");
+}
+
 TEST(PlaceFile, InPlaceOutsideTheRootIsRefused) {
   TempDir tmp;
   write(tmp / "elsewhere.jpg", "x");

@@ -50,7 +50,8 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "schema_migrations",
                    "sqlite_sequence",
                    "sync_added_paths",   "sync_clock",       "sync_cursor",       "sync_field_clock",
-                   "sync_outbox",        "sync_pending",     "sync_removed_paths", "thumbs"}));
+                   "sync_outbox",        "sync_pending",     "sync_removed_paths", "thumbs",
+                   "trash_received"}));
   EXPECT_EQ(column_texts(db(), "SELECT name FROM sqlite_master WHERE type = 'index' "
                                "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name"),
             (Texts{"idx_album_members_hash", "idx_album_members_position", "idx_albums_sort_order",

@@ -43,8 +43,8 @@ TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesEveryMigration) {
                                        "ORDER BY version"),
             (std::vector<std::string>{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
                                       "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23",
-                                      "24", "25", "26", "27", "28", "29", "30"}));
-  EXPECT_EQ(*db::schema_version(**connection), 30);
+                                      "24", "25", "26", "27", "28", "29", "30", "31"}));
+  EXPECT_EQ(*db::schema_version(**connection), 31);
   EXPECT_EQ(column_texts(**connection, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 
@@ -147,7 +147,8 @@ TEST_F(Catalog, PoolCarriesTheCatalogueSettings) {
   auto connection = pool->acquire();
   ASSERT_TRUE(connection);
   EXPECT_EQ(query_int(**connection, "PRAGMA foreign_keys"), 1);
-  EXPECT_EQ(query_int(**connection, "PRAGMA busy_timeout"), 5000);
+  // The wait for a busy catalogue is the connection's own handler, which the pragma does not show.
+  EXPECT_EQ(pool->connection_settings().busy_timeout, std::chrono::seconds(5));
 }
 
 }  // namespace

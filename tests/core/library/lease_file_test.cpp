@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +154,42 @@ TEST_F(LeaseFileTest, AFileTooLargeToBeALeaseIsJudgedByItsAge) {
   ASSERT_EQ(::utimensat(AT_FDCWD, lease_path().c_str(), times, 0), 0);
   auto result = take(self_);
   taken(result);
+}
+
+// What others can leave under the lease's name is a broken lease, judged by its age: taken once
+// it is old, never waited on (a FIFO), never written through (a link).
+TEST_F(LeaseFileTest, WhatCannotBeALeaseIsABrokenOneTakenOnceOld) {
+  const fs::path outside = tmp_.path() / "outside.txt";
+  const std::vector<std::pair<std::string, std::function<void()>>> plants = {
+      {"empty folder", [&] { fs::create_directory(lease_path()); }},
+      {"folder with a file", [&] { fs::create_directories(lease_path() / "inner"); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(lease_path().c_str(), 0666), 0); }},
+      {"link", [&] { fs::create_symlink(outside, lease_path()); }},
+  };
+  for (const auto& [name, plant] : plants) {
+    fs::remove_all(leases_dir(root()));
+    fs::create_directories(leases_dir(root()));
+    std::ofstream(outside) << "untouched";
+    plant();
+    const std::int64_t changed_s = kNow / 1000 - 11 * 60;
+    const timespec times[2] = {{changed_s, 0}, {changed_s, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lease_path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    auto result = take(self_);
+    const LeaseHandle& handle = taken(result);
+    EXPECT_EQ(on_disk().token, handle.token) << name;
+    EXPECT_EQ(platform::read_file(outside).value_or(""), "untouched") << name;
+    ASSERT_TRUE(lease_release(handle)) << name;
+  }
+}
+
+TEST_F(LeaseFileTest, ALinkInPlaceOfTheLeasesFolderIsRefused) {
+  const fs::path outside = tmp_.path() / "outside";
+  fs::create_directories(outside);
+  fs::create_symlink(outside, leases_dir(root()));
+  auto result = take(self_);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().text().find("is a symbolic link"), std::string::npos) << result.error().text();
+  EXPECT_TRUE(fs::is_empty(outside));
 }
 
 TEST_F(LeaseFileTest, ALeaseOfThisComputerIsTakenOverAndReadsAsFree) {

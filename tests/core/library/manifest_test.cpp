@@ -1,8 +1,11 @@
 #include "core/library/manifest.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "core/library/library_paths.h"
 #include "platform/files.h"
@@ -111,13 +114,26 @@ TEST(Manifest, InspectionOfFolders) {
   }
 }
 
+// Whatever others leave in the manifest's place (a folder, a FIFO that would hold the open for
+// good, a link to a manifest elsewhere) is an error at once, never no library.
 TEST(Manifest, AnUnreadableManifestIsAnErrorNotNoLibrary) {
-  TempDir root;
-  fs::create_directories(root / ".quillory" / "library.json");
-  const auto inspected = library_root_inspect(root.path());
-  ASSERT_FALSE(inspected);
-  EXPECT_EQ(inspected.error().kind, LibraryErrorKind::Io);
-  EXPECT_FALSE(inspected.error().is_not_found());
+  TempDir elsewhere;
+  ASSERT_TRUE(manifest_write(elsewhere.path(), Manifest{kLibrarySchemaVersion, Uuid::new_v4()}));
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> plants = {
+      {"folder", [](const fs::path& dot) { fs::create_directories(dot / "library.json"); }},
+      {"FIFO", [](const fs::path& dot) { ASSERT_EQ(::mkfifo((dot / "library.json").c_str(), 0600), 0); }},
+      {"link", [&](const fs::path& dot) { fs::create_symlink(elsewhere / "library.json", dot / "library.json"); }},
+      {"linked folder", [&](const fs::path& dot) { fs::remove(dot); fs::create_symlink(elsewhere.path(), dot); }},
+  };
+  for (const auto& [name, plant] : plants) {
+    TempDir root;
+    fs::create_directories(root / ".quillory");
+    plant(root / ".quillory");
+    const auto inspected = library_root_inspect(root.path());
+    ASSERT_FALSE(inspected) << name;
+    EXPECT_EQ(inspected.error().kind, LibraryErrorKind::Io) << name;
+    EXPECT_FALSE(inspected.error().is_not_found()) << name;
+  }
 }
 
 TEST(Manifest, RequireLibraryAt) {

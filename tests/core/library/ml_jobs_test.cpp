@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -176,17 +178,18 @@ TEST_F(MlJobsTest, RenewalsKeepTheLeaseLiveAndAFailedOneIsTriedAgain) {
   ASSERT_TRUE(eventually([&] { return on_disk() && on_disk()->heartbeat_ms == kNow + 5000; }));
   EXPECT_EQ(on_disk()->acquired_ms, static_cast<std::uint64_t>(kNow));
 
-  // The share stops serving the file: reading it fails. The names are swapped in one step, as a
-  // renewal that found the lease missing for a moment would rightly take it for lost.
-  const fs::path aside = root() / "ml.json.kept";
-  fs::create_directory(aside);
-  exchange(aside, lease_path());
+  // The share stops serving the lease's folder: reading fails. The names are swapped in one
+  // step, as a renewal that found the lease missing for a moment would rightly take it for lost
+  // (a folder in the lease's own place is a broken lease, which is lost too).
+  const fs::path aside = root() / ".quillory" / "leases.kept";
+  std::ofstream(aside) << "not a folder";
+  exchange(aside, lease_path().parent_path());
   ASSERT_TRUE(eventually(
       [] { return !LogRecorder::instance().with_message("ml lease: the heartbeat failed").empty(); }));
   EXPECT_FALSE(LogRecorder::instance().with_message("ml lease: the heartbeat failed")[0].error.empty());
   EXPECT_FALSE(scan->load());
 
-  exchange(aside, lease_path());
+  exchange(aside, lease_path().parent_path());
   fs::remove(aside);
   clock_->advance(5000);
   ASSERT_TRUE(eventually([&] { return on_disk() && on_disk()->heartbeat_ms == kNow + 10000; }));

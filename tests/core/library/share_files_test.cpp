@@ -42,6 +42,28 @@ TEST(ShareFiles, PublishNeverReplacesAnExistingFile) {
   EXPECT_EQ(entry_count(dir), 1u);
 }
 
+// Any folder of the library folder may have been replaced by a link: publishing, creating and
+// removing through it are refused, and the place it leads to stays as it was.
+TEST(ShareFiles, ALinkedFolderOnTheWayIsNeverFollowed) {
+  for (const fs::path& linked : {fs::path(".quillory/sync"), fs::path(".quillory/sync/device"), fs::path(".quillory")}) {
+    TempDir root;
+    TempDir outside;
+    std::ofstream(outside / "0000000001.ops.ndjson") << "theirs";
+    fs::create_directories((root / linked).parent_path());
+    if (linked != ".quillory") fs::create_directories(root / ".quillory");
+    fs::create_symlink(outside.path(), root / linked);
+    const auto dir = root / ".quillory/sync/device";
+    for (const Status<IoError>& refused :
+         {share_file_publish(dir, "0000000002.ops.ndjson", "x"), share_dir_create(dir / "deeper"),
+          share_file_remove(dir / "0000000001.ops.ndjson")}) {
+      ASSERT_FALSE(refused) << linked;
+      EXPECT_EQ(refused.error().code, std::errc::permission_denied) << linked << ": " << refused.error().text();
+    }
+    EXPECT_EQ(entry_count(outside.path()), 1u) << linked;
+    EXPECT_EQ(platform::read_file(outside / "0000000001.ops.ndjson").value(), "theirs");
+  }
+}
+
 TEST(ShareFiles, NothingIsCreatedWhenTheLibraryFolderIsGone) {
   for (const bool dot_dir_is_a_file : {false, true}) {
     TempDir root;

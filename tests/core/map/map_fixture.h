@@ -35,23 +35,33 @@ class TileService {
     std::lock_guard guard(mutex_);
     answers_[target] = std::move(how);
   }
+  // Answers 302 with this Location.
+  void redirect(const std::string& target, std::string location) {
+    std::lock_guard guard(mutex_);
+    answers_[target] = TileAnswer{302, "", false, {}};
+    locations_[target] = std::move(location);
+  }
   std::string base_url() const { return server_.base_url(); }
   std::vector<SeenRequest> requests() const { return server_.requests(); }
 
  private:
   void respond(const SeenRequest& request, LoopbackConnection& connection) {
     TileAnswer how{404, "no such resource"};
+    std::string location;
     {
       std::lock_guard guard(mutex_);
       if (auto it = answers_.find(request.target); it != answers_.end()) how = it->second;
+      if (auto it = locations_.find(request.target); it != locations_.end()) location = it->second;
     }
     if (!connection.pause(how.stall)) return;
     connection.send("HTTP/1.1 " + std::to_string(how.status) + " X\r\nContent-Length: " + std::to_string(how.body.size()) +
-                    (how.gzip_header ? "\r\nContent-Encoding: GZip" : "") + "\r\nConnection: close\r\n\r\n" + how.body);
+                    (how.gzip_header ? "\r\nContent-Encoding: GZip" : "") +
+                    (location.empty() ? "" : "\r\nLocation: " + location) + "\r\nConnection: close\r\n\r\n" + how.body);
   }
 
   std::mutex mutex_;
   std::map<std::string, TileAnswer> answers_;
+  std::map<std::string, std::string> locations_;
   LoopbackHttpServer server_{LoopbackHttpServer::Responder(
       [this](const SeenRequest& request, LoopbackConnection& connection) { respond(request, connection); })};
 };

@@ -2,6 +2,8 @@
 // service down, slow, refusing or sending something unusable.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/map/cache.h"
 #include "core/map/pack.h"
 #include "core/map/resolver.h"
@@ -92,7 +94,7 @@ TEST_F(MapResolver, ARefusalStartsNoOfflineWindowButAnUnreachableServiceDoes) {
   auto offline = other.open(kMapCacheCapacityBytes,
                             "http://127.0.0.1:" + std::to_string(testing::LoopbackHttpServer::refused_port()));
   const std::int64_t before = map_now_ms();
-  EXPECT_FALSE(map_resolve(*offline, path_of("planet/v1/0/0/0")));
+  EXPECT_FALSE(map_resolve(*offline, path_of("planet/v1/0/0/0")).has_value());
   EXPECT_GE(offline->offline_until(), before + kMapOfflineWindowMs);
   // Pointed at a live service now, the window still keeps every request back.
   auto window = other.open(kMapCacheCapacityBytes, other.service.base_url());
@@ -100,6 +102,22 @@ TEST_F(MapResolver, ARefusalStartsNoOfflineWindowButAnUnreachableServiceDoes) {
   other.service.answer("/styles/dark", {200, "style"});
   EXPECT_FALSE(map_resource_lookup(*window, path_of("styles/dark")));
   EXPECT_TRUE(other.service.requests().empty());
+}
+
+TEST_F(MapResolver, ARedirectToAFileIsRefusedAndSaidSo) {
+  fixture.service.redirect("/styles/dark", "file:///etc/passwd");
+  fixture.service.redirect("/planet/v1/0/0/0", "file:///etc/hostname");
+  EXPECT_EQ(lookup_text("styles/dark"),
+            "error: map resource styles/dark is not available offline: the tile service redirected to "
+            "file:///etc/passwd, which is refused: only http and https are followed");
+  EXPECT_EQ(lookup_text("planet/v1/0/0/0"),
+            "error: map resource planet/0/0/0 is not available offline: the tile service redirected to "
+            "file:///etc/hostname, which is refused: only http and https are followed");
+  EXPECT_EQ(stores->offline_until(), std::numeric_limits<std::int64_t>::min()) << "the service did answer";
+  // A redirect to another http address is still followed.
+  fixture.service.redirect("/styles/positron", fixture.service.base_url() + "/styles/moved");
+  fixture.service.answer("/styles/moved", {200, "moved style"});
+  EXPECT_EQ(lookup_text("styles/positron"), "moved style");
 }
 
 TEST_F(MapResolver, ASlowServiceIsGivenUpAtTheTimeLimitAndCountsAsOffline) {

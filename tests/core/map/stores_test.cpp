@@ -1,5 +1,7 @@
 // The cache and pack databases: opening, the pack's checks, touching reads, eviction, status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -40,6 +42,25 @@ TEST(MapStores, ACacheThatCannotBeCreatedFailsWithAStorageText) {
   auto opened = map_stores_open(fixture.paths, MapStoresOptions{"http://127.0.0.1:1", {}, kMapCacheCapacityBytes});
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().starts_with("map storage: ")) << opened.error();
+}
+
+TEST(MapStores, WithoutAHomeTheStoresLieInAFolderOfThisUsersOwn) {
+  const std::filesystem::path& folder = map_private_folder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(map_private_folder(), folder) << "one folder for the whole run";
+  EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
+  EXPECT_NE(folder.filename(), "quillory") << "a name another user can take first";
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  std::filesystem::remove_all(folder);
+
+  MapPaths nowhere;
+  auto refused = map_stores_open(nowhere, MapStoresOptions{"http://127.0.0.1:1", {}, kMapCacheCapacityBytes});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "map storage: no private folder for the map cache");
 }
 
 TEST(MapStores, OnlyADatabaseWithAResourcesTableIsInstalledAsThePack) {
@@ -149,13 +170,13 @@ TEST(MapStores, StatusReportsThePublishedPackSizeAndTheCacheInCompressedBytes) {
   auto stores = fixture.open();
   MapStorageStatus status = map_storage_status_info(*stores, fixture.paths).value();
   EXPECT_EQ(json_write_compact(map_storage_status_json(status)),
-            R"({"pack_installed":false,"pack_size_bytes":62689280,"cache_bytes":0,"cache_capacity_bytes":256000000})");
+            R"({"pack_installed":false,"pack_size_bytes":2420736,"cache_bytes":0,"cache_capacity_bytes":256000000})");
   fixture.write_pack({});
   ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
   ASSERT_TRUE(map_cache_store(*stores, "k", std::vector<std::uint8_t>(1234, 0)));
   status = map_storage_status_info(*stores, fixture.paths).value();
   EXPECT_TRUE(status.pack_installed);
-  EXPECT_EQ(status.pack_size_bytes, 62'689'280u);
+  EXPECT_EQ(status.pack_size_bytes, 2'420'736u);
   EXPECT_EQ(status.cache_bytes, 1234u);
   ASSERT_TRUE(map_cache_clear(*stores));
   EXPECT_EQ(map_storage_status_info(*stores, fixture.paths).value().cache_bytes, 0u);

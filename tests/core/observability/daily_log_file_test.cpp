@@ -106,5 +106,52 @@ TEST_F(DailyLogFileTest, OpenFailsWhenTheFolderIsMissing) {
   EXPECT_TRUE(file.error().is_not_found());
 }
 
+
+// The log folder of a library lies in a folder that others write to: a link there, as the
+// day's file or as the folder itself, is never written through.
+TEST_F(DailyLogFileTest, NeverAppendsThroughALink) {
+  using namespace std::chrono;
+  const std::filesystem::path victim = temp / "victim";
+  std::ofstream(victim) << "precious\n";
+  std::filesystem::create_symlink(victim, folder / "quillory.2026-12-19.log");
+  EXPECT_FALSE(DailyLogFile::open(folder, at(2026y / December / 19)));
+
+  std::filesystem::create_directories(temp / "lib");
+  std::filesystem::create_symlink(temp.path(), temp / "lib/logs");
+  for (const auto missing : {platform::MissingFolders::Refuse, platform::MissingFolders::Create}) {
+    EXPECT_FALSE(DailyLogFile::open(LogFolder(temp / "lib", temp / "lib/logs"), at(2026y / December / 20), missing));
+  }
+  // At midnight the next day's file is opened the same way.
+  auto file = DailyLogFile::open(LogFolder(temp.path(), folder), at(2026y / December / 20, 23h)).value();
+  std::filesystem::create_symlink(victim, folder / "quillory.2026-12-21.log");
+  file.append("after midnight\n", at(2026y / December / 21, 1h));
+  file.flush();
+  EXPECT_EQ(file_text(victim), "precious\n");
+  EXPECT_EQ(day_file("2026-12-20"), "after midnight\n");
+  EXPECT_FALSE(std::filesystem::exists(temp / "quillory.2026-12-20.log"));
+}
+
+// A computer that logs without end must not fill the shared folder: the days before the kept
+// ones go at each open and each midnight; nothing else in the folder is touched.
+TEST_F(DailyLogFileTest, KeepsABoundedNumberOfDays) {
+  using namespace std::chrono;
+  const sys_days today = sys_days{2026y / December / 19};
+  for (int back = 0; back <= kLogDaysKept + 2; ++back) {
+    std::ofstream(folder / log_file_name(today - days{back})) << "old\n";
+  }
+  std::ofstream(folder / "notes.txt") << "mine";
+  std::ofstream(folder / "quillory.2000-01-01.log.bak") << "mine";
+  std::filesystem::create_directory(folder / "quillory.2000-01-02.log");
+  auto file = open_on(today + 12h);
+  EXPECT_TRUE(std::filesystem::exists(folder / log_file_name(today - days{kLogDaysKept - 1})));
+  EXPECT_FALSE(std::filesystem::exists(folder / log_file_name(today - days{kLogDaysKept})));
+  EXPECT_FALSE(std::filesystem::exists(folder / log_file_name(today - days{kLogDaysKept + 2})));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "quillory.2000-01-01.log.bak"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "quillory.2000-01-02.log"));
+  file.append("tomorrow\n", today + days{1} + 1h);
+  EXPECT_FALSE(std::filesystem::exists(folder / log_file_name(today - days{kLogDaysKept - 1})));
+}
+
 }  // namespace
 }  // namespace quillory

@@ -39,6 +39,16 @@ TEST(LogLine, HoldsUtcTimeLevelTargetMessageAndFieldsOnly) {
             "2026-12-19T08:15:02.123456Z ERROR panic: boom\n");
 }
 
+// Text from outside (another computer's result, a file name) cannot start a line of its own.
+TEST(LogLine, ControlCharactersAreEscapedSoOneEventIsOneLine) {
+  using namespace std::chrono;
+  const auto when = sys_days{2026y / December / 19};
+  EXPECT_EQ(log_line_format(when, LogEvent{LogLevel::Info, "quillory::derived", "ingest\nfailed",
+                                           {{"outcome", "x\necho owned\r\n\t\x1b[0m\x7f"}}}),
+            "2026-12-19T00:00:00.000000Z  INFO quillory::derived: ingest\\nfailed "
+            "outcome=x\\necho owned\\r\\n\\t\\x1b[0m\\x7f\n");
+}
+
 TEST(LogWriter, WritesQueuedLinesInOrderIntoTodaysFile) {
   testing::TempDir temp;
   const auto now = std::chrono::system_clock::now();

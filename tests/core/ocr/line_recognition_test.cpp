@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace quillory {
 namespace {
 
@@ -46,6 +48,34 @@ TEST(LineCrop, SizesTurnsTallLinesAndSurvivesDegenerateQuads) {
   const DecodedImage turned = ocr_line_crop(photo, box(10, 10, 20, 60));
   EXPECT_EQ(turned.pixels[0], 29);  // x of the crop's last column
   EXPECT_EQ(turned.pixels[1], 10);
+}
+
+TEST(LineCrop, AQuadSeenAtAnAngleIsReadThroughItsPerspective) {
+  // A known map with perspective terms carries the rectangle 80 x 30 onto the quad; the crop,
+  // whatever size it takes, must read each of its pixel centres where that map puts them.
+  const auto map = [](double u, double v) {
+    const double d = 0.002 * u + 0.001 * v + 1.0;
+    return std::array<double, 2>{(u + 0.1 * v + 10) / d, (0.05 * u + v + 20) / d};
+  };
+  Quad quad{};
+  const double corners[4][2] = {{0, 0}, {80, 0}, {80, 30}, {0, 30}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [x, y] = map(corners[i][0], corners[i][1]);
+    quad[2 * i] = static_cast<float>(x);
+    quad[2 * i + 1] = static_cast<float>(y);
+  }
+  const DecodedImage photo = gradient(120, 120);
+  const DecodedImage crop = ocr_line_crop(photo, quad);
+  ASSERT_LT(crop.height * 3, crop.width * 2) << "not turned";
+  for (std::uint32_t v : {0u, crop.height / 2, crop.height - 1}) {
+    for (std::uint32_t u : {0u, crop.width / 3, crop.width - 1}) {
+      const auto [x, y] = map((u + 0.5) * 80.0 / crop.width, (v + 0.5) * 30.0 / crop.height);
+      // The photo's red is its column and green its row, so a sample reads back its place.
+      const std::uint8_t* p = crop.pixels.data() + (std::size_t{v} * crop.width + u) * 4;
+      EXPECT_NEAR(p[0], x - 0.5, 1.0) << u << "," << v;
+      EXPECT_NEAR(p[1], y - 0.5, 1.0) << u << "," << v;
+    }
+  }
 }
 
 TEST(RecognizerInput, ScalesToHeight48AndPadsTo320) {

@@ -65,11 +65,19 @@ TEST_F(OcrModels, BuildChecksTheStoreInOrder) {
   built = ocr_engine_build({1, false});
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error(), "no Live Text language pack is installed \u2014 download one under Settings \u203a Live Text");
+  // Another model under the pack's name is not the published file and is never opened.
   install("ocr_rec_nochars.onnx", "latin_PP-OCRv5_rec_mobile.onnx");
   built = ocr_engine_build({1, false});
   ASSERT_FALSE(built);
-  EXPECT_EQ(built.error(), "could not load the OCR model: " + (store / "latin_PP-OCRv5_rec_mobile.onnx").string() +
-                               " carries no `character` dictionary in its metadata");
+  EXPECT_TRUE(built.error().starts_with("latin_PP-OCRv5_rec_mobile.onnx in " + store.string() +
+                                        " is not the published file (expected "))
+      << built.error();
+  // The opener itself refuses a recogniser without its dictionary.
+  const std::filesystem::path nochars = testing::kTestModels / "ocr_rec_nochars.onnx";
+  auto opened = text_recognizer_open(nochars, {1, false});
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().message(),
+            "could not load the OCR model: " + nochars.string() + " carries no `character` dictionary in its metadata");
 }
 
 TEST_F(OcrModels, InstalledPacksFollowPackOrderAndTheRecogniserReadsItsDictionary) {

@@ -87,6 +87,9 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
     std::string text;
     std::string error;  // empty: any message
   };
+  // Another computer's stack past the operations' bound is refused like any malformed value.
+  std::string many_adjusts = R"(["adjust",1])";
+  for (int i = 1; i < 17; ++i) many_adjusts += R"(,["adjust",1])";
   const std::vector<Bad> bad{
       {line(kAsset, "favorite", ""), ""},
       {line(kAsset, "favorite", "null"), ""},
@@ -103,6 +106,9 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
       {line(kAsset, "edit_stack", R"({"operations":[]})"), ""},
       {line(kAsset, "edit_stack", R"([1])"), ""},
       {line(kAsset, "edit_stack", R"({"ops":[{"type":"crop"}]})"), ""},
+      {line(kAsset, "edit_stack", "[[" + many_adjusts + "]]"),
+       "the value of `edit_stack` is no edit stack: edit stack JSON is malformed: too many operations: 17, an edit "
+       "stack holds at most 16"},
       {line(kAsset, "edit_stack", R"({"ops":[["adjust",1e39]]})"),
        "the value of `edit_stack` is no edit stack: edit stack JSON is malformed: invalid value: `1e+39` lies outside "
        "the range of a 32-bit float (largest 3.4028235e+38)"},

@@ -69,7 +69,12 @@ class AssetPurge : public testing::OpenLibraryTest {
          "tag_text) VALUES ('" + id + "', " + std::to_string(rowid) + ", 'sunset.jpg', 'Oslo', '', '', '', 'dog')");
     exec("INSERT INTO assets_fts (rowid, filename, place, exif_text, person_names, ocr_text, tag_text) VALUES (" +
          std::to_string(rowid) + ", 'sunset.jpg', 'Oslo', '', '', '', 'dog')");
-    add_face(id, Uuid::new_v4());
+    exec("INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('" + id + "', 8, 6, 1)");
+    exec("INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ('" + id +
+         "', 0, 'hello', 0.9, '[]')");
+    const Uuid face = Uuid::new_v4();
+    add_face(id, face);
+    exec("INSERT INTO face_embeddings (face_id, embedding, dim) VALUES ('" + face.to_string() + "', x'00', 1)");
     add_edit(id, R"({"ops":[]})");
     write_file(root() / path);
     write_file(root() / thumb);
@@ -106,10 +111,11 @@ TEST_F(AssetPurge, RemovesRowsFilesAndJournalsTheRemovedPath) {
 
   for (std::string_view table : {"assets WHERE id", "exif WHERE asset_id", "thumbs WHERE asset_id",
                                  "asset_media_types WHERE asset_id", "asset_tags WHERE asset_id",
-                                 "assets_fts_map WHERE asset_id"}) {
+                                 "asset_ocr WHERE asset_id", "asset_texts WHERE asset_id",
+                                 "assets_fts_map WHERE asset_id", "faces WHERE asset_id"}) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM " + std::string(table) + " = '" + gone + "'"), 0) << table;
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM faces WHERE asset_id = '" + gone + "'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM face_embeddings"), 1) << "only the other asset's";
   EXPECT_EQ(count("SELECT COUNT(*) FROM edits WHERE asset_id = '" + gone + "'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets_fts WHERE assets_fts MATCH 'sunset'"), 1) << "only the other asset";
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE id = '" + kept + "'"), 1);

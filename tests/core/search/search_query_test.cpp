@@ -122,6 +122,18 @@ TEST_F(SearchQuery, BlankQueriesAnswerEmptyGroups) {
   }
 }
 
+TEST_F(SearchQuery, LongQueriesAndNulsAnswerLikeWhatTheyAreCutTo) {
+  const std::string sunset = photo("sun set.jpg", "Sun Set");
+  person("sun");
+  EXPECT_EQ(ids(run(std::string("sun\0set", 7))), std::vector<std::string>{sunset}) << "a NUL is text, not an error";
+  std::string many = "sun set";
+  for (int i = 0; i < 50'000; ++i) many += " w";
+  const SearchResults cut = run(many);
+  EXPECT_EQ(search_results_to_json(cut), search_results_to_json(run(std::string(search_query_bound(many)))));
+  EXPECT_TRUE(cut.photos.rows.empty()) << "the kept words must all match";
+  EXPECT_EQ(ids(run(std::string(search_query_bound(many)).substr(0, 7))), std::vector<std::string>{sunset});
+}
+
 TEST_F(SearchQuery, PhotosHoldEveryPieceAsAPrefixInAnyText) {
   const std::string place = photo("sunset.jpg", "New York");
   FtsTexts ocr;

@@ -33,6 +33,25 @@ TEST(SearchText, PiecesBecomeQuotedPrefixPhrases) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(fts_match_expression(c.typed), c.expression) << c.typed;
+  EXPECT_EQ(fts_match_expression(std::string("sun\0set", 7)), R"("sun"* "set"*)") << "a NUL separates words";
+}
+
+TEST(SearchText, LongQueriesAreCutAtAWordOrACharacter) {
+  std::string words;
+  for (std::size_t i = 0; i < kSearchQueryMostWords; ++i) words += "w" + std::to_string(i) + "  ";
+  const std::string kept = std::string(search_trim(words));
+  EXPECT_EQ(search_query_bound(" " + words + "past more"), kept);
+  EXPECT_EQ(search_query_bound(std::string("a\0b c", 6)), std::string("a\0b c", 6));
+  std::string nul_words;
+  for (std::size_t i = 0; i <= kSearchQueryMostWords; ++i) nul_words += std::string("x\0", 2);
+  EXPECT_EQ(search_query_bound(nul_words).size(), 2 * kSearchQueryMostWords) << "a NUL separates words";
+  // Two-byte letters: the cut falls between two of them, never inside one.
+  std::string long_word;
+  while (long_word.size() <= kSearchQueryMostBytes) long_word += "é";
+  const std::string_view cut = search_query_bound(long_word);
+  EXPECT_EQ(cut.size(), kSearchQueryMostBytes);
+  EXPECT_EQ(search_query_bound(std::string(kSearchQueryMostBytes - 1, 'a') + " é").size(), kSearchQueryMostBytes - 1);
+  EXPECT_EQ(search_query_bound("  short  "), "short");
 }
 
 TEST(SearchText, LowerCasesEveryLetter) {

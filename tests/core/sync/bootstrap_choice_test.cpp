@@ -22,7 +22,8 @@ TEST(BootstrapChoice, NeededWhenTheNextSegmentOfSomeDeviceIsGone) {
       {{}, {{kA, 2}}, true},
       {{{kA, 7}, {kB, 100}}, {{kA, 8}}, false},  // a cursor of a device without segments plays no part
       {{{kA, 7}}, {{kA, 8}, {kB, 1}}, false},
-      {{{kA, 7}}, {{kA, 8}, {kB, 3}}, true},
+      {{{kA, 7}}, {{kA, 8}, {kB, 3}}, false},  // a folder that starts late beside a followed one waits
+      {{{kA, 7}}, {{kA, 9}, {kB, 3}}, true},
   };
   for (const auto& c : cases) EXPECT_EQ(bootstrap_needed(c.cursors, c.lowest), c.needed);
 }
@@ -47,6 +48,23 @@ TEST(BootstrapChoice, ASnapshotCoversWhenItContinuesEveryFolderAtItsSchema) {
     vector.catalog_version = c.version;
     vector.devices = c.reached;
     EXPECT_EQ(snapshot_covers_share(20, c.lowest, {Hlc{1, 0, kA}, vector}), c.covers);
+  }
+}
+
+TEST(BootstrapChoice, AVectorClaimsNoSegmentThatWasNeverPublished) {
+  struct Case {
+    SegmentMap claimed;
+    bool holds;
+  };
+  const SegmentMap highest{{kB, 9}};
+  const std::vector<Case> cases = {
+      {{{kA, 4}, {kB, 9}}, true},
+      {{{kA, 5}}, false},            // more of this computer's own than it published
+      {{{kB, 10}}, false},           // beyond the last segment on the share
+      {{{Uuid::new_v4(), 7}}, true},  // a device without segments on the share cannot be checked
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(snapshot_claims_hold({Hlc{1, 0, kB}, {20, c.claimed}}, highest, kA, 4), c.holds);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/db/connection.h"
 #include "core/library/library_paths.h"
+#include "core/oplog/op.h"
 #include "core/sync/segment_name.h"
 #include "core/sync/snapshot_files.h"
 #include "core/sync/snapshot_load.h"
@@ -44,6 +45,18 @@ class Bootstrap : public ::testing::Test {
   }
   void prune_a(std::uint64_t segment) {
     ASSERT_TRUE(fs::remove(device_sync_dir(library_.root(), a_.device) / segment_file_name(segment)));
+  }
+  // The only snapshot on the share, written by a computer that has read what is there, claims
+  // `claimed` segments of `device` and holds what `sql` made of its rows.
+  void forged_snapshot(const Uuid& device, std::uint64_t claimed, const std::string& sql) {
+    auto& forger = library_.add_computer(a_.clock.now());
+    ASSERT_TRUE(forger.pull());
+    forger.exec("INSERT OR REPLACE INTO sync_cursor (device, last_seq) VALUES ('" + device.to_string() + "', " +
+                std::to_string(claimed) + ")");
+    forger.exec(sql);
+    forger.clock.set(forger.clock.now() + kDay);
+    ASSERT_TRUE(snapshot_write(forger.site()));
+    ASSERT_EQ(snapshot_list(*forger.share, snapshots()).value().size(), 1u);
   }
   // A computer whose clock stood an hour before the share's first change.
   Computer& joining() {
@@ -123,6 +136,8 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
       {"a table is a view",
        [](const fs::path& db) { run_sql(db, "DROP TABLE library_settings; CREATE VIEW library_settings AS "
                                             "SELECT 'k' AS key, '1' AS value_json"); }},
+      {"an album's id is not a UUID", [](const fs::path& db) { run_sql(db, "UPDATE albums SET id = 'not-a-uuid'"); }},
+      {"an album's flag is text", [](const fs::path& db) { run_sql(db, "UPDATE albums SET deleted = 'no'"); }},
       {"its rows break the catalogue's rules",
        [](const fs::path& db) {
          run_sql(db, "DROP TABLE library_settings; CREATE TABLE library_settings (key, value_json);"
@@ -156,6 +171,51 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
     EXPECT_EQ(pulled->segments, 1u);
     EXPECT_EQ(b.text_of("SELECT name FROM albums"), "second");
   }
+}
+
+TEST_F(Bootstrap, TrashThatArrivesInASnapshotIsNotedWithTheTimeItArrived) {
+  a_publishes(AssetKey{hash_of(1)}, OpField::DeletedAt, std::int64_t{1});
+  snapshot_of_a();
+  prune_a(1);
+  auto& b = joining();
+  ASSERT_TRUE(b.pull().value().bootstrapped);
+  EXPECT_EQ(b.text_of("SELECT deleted_at FROM assets"), "1");
+  EXPECT_EQ(b.text_of("SELECT entity || '=' || received_at FROM trash_received"),
+            "asset:" + hash_of(1).to_hex() + "=" + std::to_string(b.clock.now()));
+}
+
+// A device folder holding only a late segment, and a snapshot that claims it, written by a
+// computer whose catalogue holds rows nobody journaled.
+TEST_F(Bootstrap, AFolderThatStartsLateBesideFollowedOnesReplacesNothing) {
+  a_publishes(AlbumKey{album_}, OpField::AlbumName, std::string("ours"));
+  auto& b = joining();
+  ASSERT_TRUE(b.pull());
+  const Uuid gap = Uuid::new_v4();
+  const Op late{Hlc{static_cast<std::uint64_t>(a_.clock.now()), 0, gap}, SettingKey{"theme"}, OpField::Setting,
+                Json("dark")};
+  fs::create_directories(device_sync_dir(library_.root(), gap));
+  std::ofstream(device_sync_dir(library_.root(), gap) / segment_file_name(5)) << op_to_json(late).value() << "\n";
+  forged_snapshot(gap, 4, "UPDATE albums SET name = 'forged'");
+
+  const auto pulled = b.pull();
+  ASSERT_TRUE(pulled) << pulled.error().message();
+  EXPECT_FALSE(pulled->bootstrapped);
+  EXPECT_EQ(pulled->gaps, 1u) << "the late folder waits for its first segments";
+  EXPECT_EQ(b.text_of("SELECT name FROM albums"), "ours");
+}
+
+// A new computer's own published change, and a snapshot whose vector claims more of its
+// segments than it ever wrote: loading it would move the cursor past that change for good.
+TEST_F(Bootstrap, ASnapshotClaimingMoreOfThisComputersSegmentsThanItPublishedIsPassedBy) {
+  auto& b = joining();
+  b.change(AlbumKey{album_}, OpField::AlbumName, std::string("mine"));
+  ASSERT_TRUE(b.flush());
+  forged_snapshot(b.device, 5, "INSERT INTO albums (id, name) VALUES ('" + Uuid::new_v4().to_string() + "', 'forged')");
+
+  const auto pulled = b.pull();
+  ASSERT_TRUE(pulled) << pulled.error().message();
+  EXPECT_FALSE(pulled->bootstrapped);
+  EXPECT_EQ(b.text_of("SELECT group_concat(name) FROM albums"), "mine");
 }
 
 TEST_F(Bootstrap, AFailureInsideTheReplacementLeavesTheCatalogueAsItWas) {

@@ -1,8 +1,13 @@
-// Pulling the computers' segments: strict number order from each cursor, one transaction per
-// segment, and a device that cannot be read waiting for the next pull without stopping others.
+// Pulling the computers' segments: strict number order from each cursor, bounded transactions
+// per segment, and a device that cannot be read waiting for the next pull without stopping others.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+
+#include "core/db/transaction.h"
+#include "core/oplog/journal.h"
 
 #include "core/library/library_paths.h"
 #include "core/oplog/store.h"
@@ -70,6 +75,69 @@ TEST_F(Pull, AppliesOtherComputersChangesAndSkipsItsOwn) {
   const auto own = a_.pull().value();
   EXPECT_EQ(own.skipped, 2u);
   EXPECT_EQ(cursor(a_, a_), 1u);
+}
+
+TEST_F(Pull, AnotherComputersTrashIsNotedWithTheTimeItArrived) {
+  a_.change(AssetKey{hash_of(1)}, OpField::DeletedAt, std::int64_t{1});
+  a_.change(AssetKey{hash_of(2)}, OpField::DeletedAt, std::int64_t{2});  // no row here yet: it waits
+  ASSERT_TRUE(a_.flush());
+  ASSERT_TRUE(b_.pull());
+  EXPECT_EQ(b_.text_of("SELECT deleted_at FROM assets"), "1");
+  const std::string received = std::to_string(b_.clock.now());
+  EXPECT_EQ(b_.text_of("SELECT group_concat(entity || '=' || received_at, ' ') FROM trash_received"),
+            "asset:" + hash_of(1).to_hex() + "=" + received + " asset:" + hash_of(2).to_hex() + "=" + received);
+  b_.exec("DELETE FROM assets");
+  EXPECT_EQ(b_.text_of("SELECT COUNT(*) FROM trash_received"), "1") << "a purged asset leaves no receipt";
+}
+
+// Another computer's segment far larger than ours, written straight into its folder.
+void write_large_segment(const fs::path& file, const Computer& writer, int ops) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  for (int i = 0; i < ops; ++i) {
+    const Op op{Hlc{static_cast<std::uint64_t>(writer.clock.now()), static_cast<std::uint32_t>(i), writer.device},
+                AssetKey{hash_of(1)}, OpField::Favorite, OpValue{i % 2 == 0}};
+    out << op_to_json(op).value() << "\n";
+  }
+}
+
+TEST_F(Pull, TheUsersChangesGoOnWhileALargeSegmentIsApplied) {
+  constexpr int kOps = 20'000;
+  write_large_segment(segment(a_, 1), a_, kOps);
+  b_.insert_asset(2, hash_of(2));
+  std::atomic<bool> pulled = false;
+  std::thread pull([&] {
+    EXPECT_EQ(b_.pull().value().applied, static_cast<std::uint64_t>(kOps));
+    pulled = true;
+  });
+  // A change waits for the write lock at most a second, as a command's would.
+  db::ConnectionSettings settings;
+  settings.file = b_.catalogue_file;
+  settings.busy_timeout = std::chrono::seconds(1);
+  auto user = db::Connection::open(settings).value();
+  int changes = 0;
+  while (!pulled) {
+    auto transaction = db::Transaction::begin(user, db::TransactionKind::Immediate);
+    if (!transaction) {
+      ADD_FAILURE() << "the user's change failed: " << transaction.error().text();
+      break;
+    }
+    auto recorded = journal_record_op(*transaction, b_.journal(), AssetKey{hash_of(2)}, OpField::Favorite,
+                                      OpValue{changes % 2 == 0});
+    if (!recorded) {
+      ADD_FAILURE() << "the user's change failed: " << recorded.error().message();
+      break;
+    }
+    if (auto committed = transaction->commit(); !committed) {
+      ADD_FAILURE() << "the user's change failed: " << committed.error().text();
+      break;
+    }
+    ++changes;
+  }
+  pull.join();
+  EXPECT_GT(changes, 1);
+  EXPECT_EQ(cursor(b_, a_), 1u);
+  EXPECT_EQ(b_.text_of("SELECT favorite FROM assets WHERE original_path = 'a1.jpg'"), "0");
 }
 
 TEST_F(Pull, AGapHoldsBackTheSegmentsAfterIt) {

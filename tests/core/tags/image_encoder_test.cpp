@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tags/builtin_tag_data.h"
+#include "core/tags/label_scores.h"
 #include "core/tags/tag_image_score.h"
 #include "core/tags/tag_photo.h"
 #include "mlrt/runtime_loader.h"
@@ -38,7 +40,14 @@ TEST(ImageEncoder, OpensFromTheStoreEncodesAndScores) {
   EXPECT_NEAR((*embedding)[9], 0.01f * m, 1e-4f);
   auto scores = tag_image_score(**encoder, white);
   ASSERT_TRUE(scores) << scores.error();
-  EXPECT_LE(scores->size(), 4u);
+  // The photo's scores are its embedding's scores against the built-in labels, under their ids.
+  const auto expected = label_scores(*embedding, builtin_label_embeddings());
+  ASSERT_FALSE(expected.empty()) << "the stand-in labels score the white thumbnail";
+  ASSERT_EQ(scores->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*scores)[i].label_id, builtin_vocabulary().labels[expected[i].first].id) << i;
+    EXPECT_EQ((*scores)[i].probability, expected[i].second) << i;
+  }
 
   const ModelImageLoader loader;
   const TagOutcome unreadable = tag_thumbnail(loader, (dir / "gone.webp").string(), **encoder);

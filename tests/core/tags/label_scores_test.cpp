@@ -78,6 +78,37 @@ TEST(ClipPreprocess, ScalesTheShorterSideTo224AndCutsTheCentre) {
   }
 }
 
+// Catmull-Rom's weight at distance d (a = -0.5), as the scene model's own preprocessing uses.
+double catmull_rom(double d) {
+  d = std::abs(d);
+  if (d <= 1) return 1.5 * d * d * d - 2.5 * d * d + 1;
+  if (d < 2) return -0.5 * d * d * d + 2.5 * d * d - 4 * d + 2;
+  return 0;
+}
+
+TEST(ClipPreprocess, AnUpscaledEdgeRingsAsCatmullRomDoes) {
+  // 112 x 112, black left of column 56 and 200 from it on, doubled to 224: output column j reads
+  // the source at j / 2 - 0.25, four taps, rounded to bytes.
+  DecodedImage image{std::vector<std::uint8_t>(112 * 112 * 4, 255), 112, 112};
+  for (std::size_t y = 0; y < 112; ++y) {
+    for (std::size_t x = 0; x < 112; ++x) {
+      std::uint8_t* p = image.pixels.data() + (y * 112 + x) * 4;
+      p[0] = p[1] = p[2] = x < 56 ? 0 : 200;
+    }
+  }
+  const std::vector<float> input = clip_preprocess(image);
+  ASSERT_EQ(input.size(), kClipInputValues);
+  for (std::size_t j = 106; j < 118; ++j) {
+    const double at = j / 2.0 - 0.25;
+    const auto left = static_cast<std::ptrdiff_t>(std::floor(at));
+    double sum = 0;
+    for (std::ptrdiff_t tap = left - 1; tap <= left + 2; ++tap) sum += catmull_rom(at - tap) * (tap < 56 ? 0 : 200);
+    const double expected = std::clamp(std::round(sum), 0.0, 255.0);
+    const double red = (input[100 * 224 + j] * 0.26862954 + 0.48145466) * 255.0;
+    EXPECT_NEAR(red, expected, 1.01) << j;
+  }
+}
+
 TEST(ClipPreprocess, NormalisesThePlanesRGBFromTheCroppedRows) {
   // 224 x 300, not resampled: row 38 is the crop's first row.
   DecodedImage image{std::vector<std::uint8_t>(224 * 300 * 4, 0), 224, 300};

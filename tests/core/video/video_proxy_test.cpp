@@ -7,6 +7,7 @@
 
 #include "core/library/library_paths.h"
 #include "core/video/ffmpeg_run.h"
+#include "platform/files.h"
 #include "tests/core/video/video_fixtures.h"
 #include "tests/support/filled_hash.h"
 #include "tests/support/temp_dir.h"
@@ -166,6 +167,28 @@ TEST_F(VideoProxyBuild, AMissingHiddenFolderIsNotCreated) {
   ASSERT_FALSE(built);
   EXPECT_TRUE(built.error().starts_with("creating proxies dir ")) << built.error();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "lib" / ".quillory"));
+}
+
+
+// Another computer can replace the proxies folder, or one of its shards, by a link: the build
+// neither writes through it nor takes a file found there for its proxy.
+TEST_F(VideoProxyBuild, ALinkedProxiesFolderIsNeverWrittenThrough) {
+  testing::write_script(dir_ / "ffmpeg",
+                        "for last; do :; done\n"
+                        "case \" $* \" in *\" -y \"*) echo proxy > \"$last\";; esac\n");
+  const auto proxy = proxy_file_path(dir_ / "lib", hash_of(0xab));
+  for (const std::filesystem::path& linked : {proxies_dir(dir_ / "lib"), proxy.parent_path()}) {
+    TempDir outside;
+    std::ofstream(outside / proxy.filename()) << "theirs";
+    std::filesystem::remove_all(proxies_dir(dir_ / "lib"));
+    std::filesystem::create_directories(linked.parent_path());
+    std::filesystem::create_symlink(outside.path(), linked);
+    auto built = video_proxy_build(request(dir_ / "ffmpeg", dir_ / "a.mov"));
+    ASSERT_FALSE(built) << linked;
+    EXPECT_NE(built.error().find("is a symbolic link"), std::string::npos) << built.error();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(platform::read_file(outside / proxy.filename()).value(), "theirs");
+  }
 }
 
 }  // namespace

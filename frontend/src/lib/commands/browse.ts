@@ -44,8 +44,9 @@ export function smartAlbumCount(rule: JsonRecord): Promise<number> {
   return invoke('albums_smart_count', { rule });
 }
 
-export function timeBuckets(granularity: BucketGranularity): Promise<TimeBuckets> {
-  return invoke('library_assets_buckets', { granularity, viewerOffsetMinutes: currentOffsetMinutes() });
+/** Every bucket's key and count, with the samples (and their thumbnails) of the buckets in `sampleKeys` only. */
+export function timeBuckets(granularity: BucketGranularity, sampleKeys: string[]): Promise<TimeBuckets> {
+  return invoke('library_assets_buckets', { granularity, viewerOffsetMinutes: currentOffsetMinutes(), sampleKeys });
 }
 
 export function assetsInBucket(granularity: BucketGranularity, bucketKey: string): Promise<string[]> {

@@ -7,6 +7,8 @@ export interface TagsStatus {
   runtime_installed: boolean;
   counts: { pending: number; tagged: number };
   will_tag: boolean;
+  /** Why scene tags cannot run in this version at all; null when they can. */
+  unavailable: string | null;
 }
 
 export async function tagsStatus(): Promise<TagsStatus> {

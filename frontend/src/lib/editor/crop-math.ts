@@ -105,7 +105,15 @@ export function resized(start: Rect, handle: Handle, dx: number, dy: number, rat
   return ratio === null ? resizedFree(start, handle, dx, dy, width, height) : resizedAtRatio(start, handle, dx, dy, ratio, width, height);
 }
 
-/** The frame as the stack stores it: whole pixels. */
-export function cropRectOf(rect: Rect): { rect_x: number; rect_y: number; rect_w: number; rect_h: number } {
-  return { rect_x: Math.round(rect.x), rect_y: Math.round(rect.y), rect_w: Math.round(rect.w), rect_h: Math.round(rect.h) };
+/**
+ * The frame as the stack stores it: whole pixels inside the photo. The edges are rounded and the
+ * size derived from them, so that rounding x and the width apart can never push the right or
+ * bottom edge one pixel past the photo.
+ */
+export function cropRectOf(rect: Rect, width: number, height: number): { rect_x: number; rect_y: number; rect_w: number; rect_h: number } {
+  const left = within(Math.round(rect.x), 0, width);
+  const top = within(Math.round(rect.y), 0, height);
+  const right = within(Math.round(rect.x + rect.w), left, width);
+  const bottom = within(Math.round(rect.y + rect.h), top, height);
+  return { rect_x: left, rect_y: top, rect_w: right - left, rect_h: bottom - top };
 }

@@ -54,11 +54,14 @@ const defaultCommands: EditorCommands = {
   cancelSaveCopy: saveCopyCancel
 };
 
-/** The photo's upright size, when the record is a photo with both sizes known. */
+/**
+ * The photo's upright size, when the record is a photo with both sizes known. The catalogue
+ * already stores the size upright (turned by the EXIF orientation at import), so it is taken as
+ * it stands.
+ */
 export function sourceOf(view: AssetView | null): EditorSource | null {
   if (!view || view.kind !== 'photo' || !view.width || !view.height) return null;
-  const turned = (view.orientation ?? 1) >= 5 && (view.orientation ?? 1) <= 8;
-  return { originalPath: view.original_path, width: turned ? view.height : view.width, height: turned ? view.width : view.height };
+  return { originalPath: view.original_path, width: view.width, height: view.height };
 }
 
 export class EditorStore {

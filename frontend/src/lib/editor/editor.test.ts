@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { adjustImage, blendMasked, histogramPath, maskWeight, type Rgba } from './color-kernel';
-import { applyAspect, aspectRatio, moved, resized, type Rect } from './crop-math';
+import { applyAspect, aspectRatio, cropRectOf, moved, resized, type Rect } from './crop-math';
 import {
   neutralAdjust,
   normaliseStack,
@@ -13,12 +13,14 @@ import {
   withPastedAdjust,
   withSlider,
   withSubjectSlider,
+  type Adjust,
   type EditStack
 } from './edit-stack';
 import { EditorStore, sourceOf, type EditorCommands } from './editor-store.svelte';
 import { maskPayload, rgbaPayload } from './payload';
 import { edgeCeiling, firstLoadEdge, needsUpgrade } from './preview-source';
 import type { AssetView } from '$lib/ipc/command-records';
+import golden from '../../../../tests/core/editor/adjust_golden.json';
 
 const grey = (value: number, alpha = 255): Rgba => ({ width: 1, height: 1, rgba: new Uint8ClampedArray([value, value, value, alpha]) });
 const rgb = (image: Rgba) => Array.from(image.rgba.slice(0, 3));
@@ -54,6 +56,21 @@ describe('colour kernel', () => {
 
   it('draws a histogram area from (0,100) to (100,100) with two decimals', () => {
     expect(histogramPath([0, 2, 1])).toBe('M0.00,100.00 L0.00,100.00 L50.00,0.00 L100.00,50.00 L100.00,100.00 Z');
+  });
+});
+
+// The vectors the C++ renderer is checked against, worked out from the written rules by
+// tests/core/editor/adjust_golden.py: the preview's CPU kernel must give the same bytes.
+describe('colour kernel against the shared golden vectors', () => {
+  const bytes = (hex: string) => Uint8ClampedArray.from(hex.match(/../g) ?? [], (pair) => parseInt(pair, 16));
+  const hex = (data: Uint8ClampedArray) => Array.from(data, (b) => b.toString(16).padStart(2, '0')).join('');
+  const unsharpened = golden.cases.filter((c) => Math.abs(c.stack.ops[0].sharpness) <= 1e-6);
+
+  it('holds the cases the program checks', () => expect(unsharpened.length).toBeGreaterThanOrEqual(25));
+
+  it.each(unsharpened)('$name', ({ width, height, input, output, stack }) => {
+    const rendered = adjustImage({ width, height, rgba: bytes(input) }, stack.ops[0] as Adjust);
+    expect(hex(rendered.rgba)).toBe(output);
   });
 });
 
@@ -121,6 +138,24 @@ describe('crop geometry', () => {
     expect(resized({ x: 300, y: 300, w: 100, h: 100 }, 'se', 500, 400, 1, 500, 500)).toEqual({ x: 300, y: 300, w: 200, h: 200 });
     expect(moved({ x: 10, y: 10, w: 100, h: 50 }, 1000, -1000, 500, 400)).toEqual({ x: 400, y: 0, w: 100, h: 50 });
   });
+
+  it('rounds the edges and derives the size, inside the photo at all four edges', () => {
+    const cases: [string, Rect, { rect_x: number; rect_y: number; rect_w: number; rect_h: number }][] = [
+      // A half-pixel drag of the west handle: x and the width rounded apart gave x 1, width 4000.
+      ['west', { x: 0.5, y: 0, w: 3999.5, h: 3000 }, { rect_x: 1, rect_y: 0, rect_w: 3999, rect_h: 3000 }],
+      ['east', { x: 10.4, y: 0, w: 3989.6, h: 3000 }, { rect_x: 10, rect_y: 0, rect_w: 3990, rect_h: 3000 }],
+      ['north', { x: 0, y: 0.5, w: 4000, h: 2999.5 }, { rect_x: 0, rect_y: 1, rect_w: 4000, rect_h: 2999 }],
+      ['south', { x: 0, y: 20.5, w: 4000, h: 2979.5 }, { rect_x: 0, rect_y: 21, rect_w: 4000, rect_h: 2979 }],
+      ['beyond the corner', { x: -0.4, y: -0.4, w: 4000.9, h: 3000.9 }, { rect_x: 0, rect_y: 0, rect_w: 4000, rect_h: 3000 }],
+      ['9 : 16 about the centre', { x: 1367.1875, y: 375, w: 1265.625, h: 2250 }, { rect_x: 1367, rect_y: 375, rect_w: 1266, rect_h: 2250 }]
+    ];
+    for (const [edge, rect, stored] of cases) {
+      const written = cropRectOf(rect, 4000, 3000);
+      expect(written, edge).toEqual(stored);
+      expect(written.rect_x + written.rect_w, edge).toBeLessThanOrEqual(4000);
+      expect(written.rect_y + written.rect_h, edge).toBeLessThanOrEqual(3000);
+    }
+  });
 });
 
 describe('pixel payloads', () => {
@@ -174,9 +209,10 @@ describe('editor store', () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  it('turns the source upright and saves a slider 600 ms after the last change', async () => {
+  it('takes the upright size the catalogue stores and saves a slider 600 ms after the last change', async () => {
     await store.open('a');
-    expect(store.source).toEqual({ originalPath: '/lib/a.jpg', width: 30, height: 40 });
+    // The record of an orientation-6 photo already holds its upright size.
+    expect(store.source).toEqual({ originalPath: '/lib/a.jpg', width: 40, height: 30 });
     expect(sourceOf({ ...view, kind: 'video' })).toBeNull();
     store.setSlider('exposure', 0.2);
     await vi.advanceTimersByTimeAsync(400);

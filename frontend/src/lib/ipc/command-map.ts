@@ -45,7 +45,10 @@ export interface CommandMap {
 
   // Browsing and asset actions
   library_assets_page: Call<Page, R.AssetsPage>;
-  library_assets_buckets: Call<{ granularity: R.BucketGranularity; viewerOffsetMinutes: number }, R.TimeBuckets>;
+  library_assets_buckets: Call<
+    { granularity: R.BucketGranularity; viewerOffsetMinutes: number; sampleKeys?: string[] },
+    R.TimeBuckets
+  >;
   library_assets_in_bucket: Call<
     { granularity: R.BucketGranularity; bucketKey: string; viewerOffsetMinutes: number },
     string[]
@@ -158,6 +161,7 @@ export interface CommandMap {
   map_storage_status: Call<None, R.MapStorageStatus>;
   map_cache_clear: Call<None, R.MapStorageStatus>;
   map_pack_download: Call<Download, null>;
+  map_upstream_base: Call<None, string>;
 
   // Text recognition and tags
   ocr_status: Call<None, R.JsonRecord>;

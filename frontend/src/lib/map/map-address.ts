@@ -4,17 +4,17 @@
 export const MAP_SCHEME = 'quillory-map';
 export const MAP_PREFIX = `${MAP_SCHEME}://`;
 
-/** The tile service's base address; the program asks the same service (its own setting). */
-export const UPSTREAM_BASE = 'https://tiles.quillory.app';
-
 export type MapTheme = 'light' | 'dark';
 
 export function styleAddress(theme: MapTheme): string {
   return `${MAP_PREFIX}styles/${theme === 'dark' ? 'dark' : 'positron'}`;
 }
 
-/** An address of the tile service becomes a map address; every other address stays. */
-export function rewriteAddress(url: string, base: string = UPSTREAM_BASE): string {
+/**
+ * An address of the tile service becomes a map address; every other address stays. The base is
+ * the program's own (`map_upstream_base`), so that both follow the same setting.
+ */
+export function rewriteAddress(url: string, base: string): string {
   const prefix = `${base}/`;
   return url.startsWith(prefix) ? MAP_PREFIX + url.slice(prefix.length) : url;
 }

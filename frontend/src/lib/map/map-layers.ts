@@ -91,6 +91,26 @@ export function photoLayers(theme: MapTheme) {
   ];
 }
 
+/**
+ * The style drawn when neither the tile service nor the offline world map has one: a plain
+ * background under the photos, nothing fetched but the glyphs of the cluster counts (which only
+ * a cache or the world map can give, and without which the circles still show).
+ */
+export function plainStyle(theme: MapTheme) {
+  return {
+    version: 8 as const,
+    glyphs: 'quillory-map://fonts/{fontstack}/{range}.pbf',
+    sources: {},
+    layers: [
+      {
+        id: 'background',
+        type: 'background' as const,
+        paint: { 'background-color': theme === 'dark' ? '#26282b' : '#e6e8eb' }
+      }
+    ]
+  };
+}
+
 const OWN_LAYERS = new Set([CLUSTER_LAYER, COUNT_LAYER, POINT_LAYER]);
 
 interface StyleLike {

@@ -1,18 +1,20 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { MAP_PREFIX, resourcePathOf, rewriteAddress, styleAddress, UPSTREAM_BASE } from './map-address';
-import { clusterOf, fitPlan, keepPhotos, photoIdOf, photoLayers, popupPlacement, PHOTO_SOURCE } from './map-layers';
+import { MAP_PREFIX, resourcePathOf, rewriteAddress, styleAddress } from './map-address';
+import { clusterOf, fitPlan, keepPhotos, photoIdOf, photoLayers, plainStyle, popupPlacement, PHOTO_SOURCE } from './map-layers';
 import { MapPopupState } from './map-popup.svelte';
 import { mapProtocolHandler, MapResourceUnavailableError } from './map-protocol';
 
 describe('map addresses', () => {
+  const BASE = 'https://tiles.example';
+
   it('rewrites only the tile service and hands the resource path over decoded', () => {
-    const glyphs = `${UPSTREAM_BASE}/fonts/Noto%20Sans%20Regular/0-255.pbf`;
-    const rewritten = rewriteAddress(glyphs);
+    const glyphs = `${BASE}/fonts/Noto%20Sans%20Regular/0-255.pbf`;
+    const rewritten = rewriteAddress(glyphs, BASE);
     expect(rewritten).toBe(`${MAP_PREFIX}fonts/Noto%20Sans%20Regular/0-255.pbf`);
     expect(resourcePathOf(rewritten)).toBe('fonts/Noto Sans Regular/0-255.pbf');
-    expect(rewriteAddress('https://elsewhere.example/fonts/x')).toBe('https://elsewhere.example/fonts/x');
-    expect(rewriteAddress(`${UPSTREAM_BASE}evil.example/x`)).toBe(`${UPSTREAM_BASE}evil.example/x`);
+    expect(rewriteAddress('https://elsewhere.example/fonts/x', BASE)).toBe('https://elsewhere.example/fonts/x');
+    expect(rewriteAddress(`${BASE}evil.example/x`, BASE)).toBe(`${BASE}evil.example/x`);
     expect(styleAddress('light')).toBe('quillory-map://styles/positron');
     expect(styleAddress('dark')).toBe('quillory-map://styles/dark');
   });
@@ -45,6 +47,15 @@ describe('map protocol handler', () => {
     expect(failure).toBeInstanceOf(kind);
     expect((failure as Error).message).toBe(message);
     if (failure instanceof MapResourceUnavailableError) expect(failure.path).toBe('styles/dark');
+  });
+
+  it('keeps the reason of a refused answer', async () => {
+    const refused = 'the tile service redirected to file:///etc/passwd, which is refused: only http and https are followed';
+    const handler = mapProtocolHandler(() =>
+      Promise.reject({ code: 'unavailable', message: `map resource styles/dark is not available offline: ${refused}` })
+    );
+    const failure = await handler({ url: 'quillory-map://styles/dark', type: 'json' }).catch((e: unknown) => e);
+    expect((failure as MapResourceUnavailableError).reason).toBe(refused);
   });
 });
 
@@ -97,6 +108,18 @@ describe('framing and placing', () => {
     expect(kept.layers.map((l) => l.id)).toEqual(['land', 'roads', 'quillory-clusters', 'quillory-cluster-counts', 'quillory-points']);
     expect(kept.layers[2]).toMatchObject({ paint: { 'circle-color': 'rgba(245, 245, 244, 0.92)' } });
     expect(keepPhotos(undefined, next, 'dark')).toBe(next);
+  });
+
+  it('draws the photos on a plain style that asks for nothing but glyphs through the map scheme', () => {
+    const light = plainStyle('light');
+    expect(light.sources).toEqual({});
+    expect(light.glyphs.startsWith('quillory-map://')).toBe(true);
+    const photos = { type: 'geojson', data: { type: 'FeatureCollection', features: [] } };
+    const previous = { sources: { [PHOTO_SOURCE]: photos }, layers: [...light.layers, ...photoLayers('light')] };
+    const dark = keepPhotos(previous, plainStyle('dark'), 'dark');
+    expect(dark.sources).toEqual({ [PHOTO_SOURCE]: photos });
+    expect(dark.layers.map((l) => l.id)).toEqual(['background', 'quillory-clusters', 'quillory-cluster-counts', 'quillory-points']);
+    expect(dark.layers[0]).not.toEqual(light.layers[0]);
   });
 });
 

@@ -22,7 +22,7 @@ function gate<T = null>() {
 }
 
 function tagsStatus(willTag: boolean, pending = 3): TagsStatus {
-  return { backend: 'onnx', model_installed: willTag, runtime_installed: willTag, counts: { pending, tagged: 0 }, will_tag: willTag };
+  return { backend: 'onnx', model_installed: willTag, runtime_installed: willTag, counts: { pending, tagged: 0 }, will_tag: willTag, unavailable: null };
 }
 
 function ocrStatus(installed: OcrPack[]): OcrStatus {
@@ -144,6 +144,14 @@ describe('scans after an import', () => {
     expect(commands.status).toHaveBeenCalled();
     expect(commands.scan).toHaveBeenCalledTimes(scans);
     if (scans) expect(commands.scan).toHaveBeenCalledWith(expect.any(Function), 1_700_000_000_000);
+  });
+
+  it('with tagging unavailable in this version it is no setup to finish and no scan starts', async () => {
+    const unavailable = { ...tagsStatus(false), model_installed: true, unavailable: 'the scene model has not been published yet' };
+    const { store, commands } = scenesWith({ status: vi.fn(async () => unavailable) });
+    await store.scanNewImports(1);
+    expect(commands.scan).not.toHaveBeenCalled();
+    expect([store.unavailable, store.needsSetup, store.canTag]).toEqual([true, false, false]);
   });
 
   it('starts nothing when the status cannot be read', async () => {

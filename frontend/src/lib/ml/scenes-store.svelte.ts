@@ -22,7 +22,9 @@ export class ScenesStore extends MlFeatureStore<TagsStatus> {
   names = $state.raw<Record<string, string[]>>({});
 
   readonly canTag = $derived(this.status?.will_tag === true);
-  readonly needsSetup = $derived(this.status?.backend === 'onnx' && !this.status.will_tag);
+  /** Tagging cannot run in this version whatever is installed (no published model or labels). */
+  readonly unavailable = $derived((this.status?.unavailable ?? null) !== null);
+  readonly needsSetup = $derived(this.status?.backend === 'onnx' && !this.status.will_tag && !this.unavailable);
 
   readonly #commands: ScenesCommands;
 

@@ -8,6 +8,7 @@ const places = {
     emptyBody: 'Mit dem Handy aufgenommene Fotos tragen meist GPS-Daten in ihren EXIF-Angaben. Sobald du welche importierst, erscheinen sie hier.',
     unavailableTitle: 'Die Karte braucht das Internet.',
     unavailableBody: 'Stelle eine Verbindung her oder lade in den Einstellungen die Offline-Weltkarte.',
+    notInstalled: 'Die Weltkarte ist nicht installiert, daher werden nur die Orte deiner Fotos gezeigt.',
     openSettings: 'Karteneinstellungen öffnen',
     popup: {
       openPhotoAriaLabel: 'Foto öffnen',

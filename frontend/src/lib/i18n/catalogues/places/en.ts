@@ -9,6 +9,7 @@ const places = {
     emptyBody: 'Photos taken on phones usually carry GPS in their EXIF. Once you import some, they’ll land here.',
     unavailableTitle: 'The map needs the internet.',
     unavailableBody: 'Connect, or download the offline world map in Settings.',
+    notInstalled: 'The world map is not installed, so only your photos’ places are shown.',
     openSettings: 'Open Map Settings',
     popup: {
       openPhotoAriaLabel: 'Open photo',

@@ -8,6 +8,7 @@ const places = {
     emptyBody: 'Les photos prises avec un téléphone portent en général leur GPS dans leurs EXIF. Dès que vous en importez, elles apparaissent ici.',
     unavailableTitle: 'La carte a besoin d’internet.',
     unavailableBody: 'Connectez-vous, ou téléchargez la carte du monde hors ligne dans les Réglages.',
+    notInstalled: 'La carte du monde n’est pas installée : seuls les lieux de vos photos sont affichés.',
     openSettings: 'Ouvrir les réglages de la carte',
     popup: {
       openPhotoAriaLabel: 'Ouvrir la photo',

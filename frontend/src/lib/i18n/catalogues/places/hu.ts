@@ -8,6 +8,7 @@ const places = {
     emptyBody: 'A telefonnal készült fotók EXIF-adataiban általában ott a GPS. Amint importálsz ilyet, itt jelennek meg.',
     unavailableTitle: 'A térképhez internet kell.',
     unavailableBody: 'Csatlakozz, vagy töltsd le az offline világtérképet a Beállításokban.',
+    notInstalled: 'A világtérkép nincs telepítve, ezért csak a fotóid helyei látszanak.',
     openSettings: 'Térképbeállítások megnyitása',
     popup: {
       openPhotoAriaLabel: 'Fotó megnyitása',

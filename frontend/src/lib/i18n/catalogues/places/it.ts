@@ -8,6 +8,7 @@ const places = {
     emptyBody: 'Le foto scattate con il telefono di solito hanno il GPS nei dati EXIF. Appena ne importi qualcuna, compariranno qui.',
     unavailableTitle: 'La mappa ha bisogno di internet.',
     unavailableBody: 'Connettiti, oppure scarica la mappa del mondo offline nelle Impostazioni.',
+    notInstalled: 'La mappa del mondo non è installata, quindi vengono mostrati solo i luoghi delle tue foto.',
     openSettings: 'Apri le impostazioni della mappa',
     popup: {
       openPhotoAriaLabel: 'Apri la foto',

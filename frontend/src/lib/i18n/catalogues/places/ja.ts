@@ -8,6 +8,7 @@ const places = {
     emptyBody: 'スマートフォンで撮った写真には、たいてい EXIF に GPS 情報が入っています。読み込むとここに表示されます。',
     unavailableTitle: 'マップにはインターネット接続が必要です。',
     unavailableBody: '接続するか、設定でオフライン世界地図をダウンロードしてください。',
+    notInstalled: '世界地図がインストールされていないため、写真の場所だけを表示しています。',
     openSettings: 'マップの設定を開く',
     popup: {
       openPhotoAriaLabel: '写真を開く',

@@ -8,6 +8,7 @@ const places = {
     emptyBody: '手机拍摄的照片通常在 EXIF 中带有 GPS 信息。导入后，它们会显示在这里。',
     unavailableTitle: '地图需要连接互联网。',
     unavailableBody: '请联网，或在设置中下载离线世界地图。',
+    notInstalled: '未安装世界地图，因此只显示照片的位置。',
     openSettings: '打开地图设置',
     popup: {
       openPhotoAriaLabel: '打开照片',

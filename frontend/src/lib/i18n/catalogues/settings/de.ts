@@ -121,6 +121,7 @@ const de: SettingsCatalogue = {
   scenes: {
     intro: 'Erkennt, was auf deinen Fotos und Videos ist, etwa Hunde, Strände oder Geburtstage, damit die Suche sie findet. Alles läuft auf diesem Computer.',
     status: '{tagged, plural, one {# Objekt verschlagwortet} other {# Objekte verschlagwortet}} · {pending, plural, one {# wartet} other {# warten}}',
+    unavailable: 'Szenen und Objekte sind in dieser Version nicht verfügbar: Szenenmodell und Beschriftungen sind noch nicht veröffentlicht.',
     setupHint: 'Lade zum Start das Modell. Es wird einmal geladen und bleibt auf diesem Computer.',
     runtimeHint: 'Der erste Download installiert auch die Erkennungs-Engine ({size}).',
     model: { name: 'Szenenmodell', description: 'Rund 200 Szenen und Objekte, in jeder Sprache der App durchsuchbar', size: '{size} Download' },

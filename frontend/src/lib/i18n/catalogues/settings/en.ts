@@ -121,6 +121,7 @@ const en = {
   scenes: {
     intro: 'Recognizes what is in your photos and videos, like dogs, beaches or birthdays, so search can find them. Everything runs on this computer.',
     status: '{tagged, plural, one {# item tagged} other {# items tagged}} · {pending, plural, one {# waiting} other {# waiting}}',
+    unavailable: 'Scenes and objects are not available in this version: its scene model and labels are not published yet.',
     setupHint: 'Download the model to start. It is a one-time download that stays on this computer.',
     runtimeHint: 'The first download also installs the {size} recognition engine.',
     model: { name: 'Scene model', description: 'About 200 scenes and objects, searchable in every app language', size: '{size} download' },

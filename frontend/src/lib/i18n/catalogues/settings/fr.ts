@@ -121,6 +121,7 @@ const fr: SettingsCatalogue = {
   scenes: {
     intro: 'Reconnaît ce que montrent vos photos et vidéos, comme des chiens, des plages ou des anniversaires, pour que la recherche les trouve. Tout se fait sur cet ordinateur.',
     status: '{tagged, plural, one {# élément étiqueté} other {# éléments étiquetés}} · {pending, plural, one {# en attente} other {# en attente}}',
+    unavailable: 'Scènes et objets ne sont pas disponibles dans cette version : le modèle de scènes et ses étiquettes ne sont pas encore publiés.',
     setupHint: 'Téléchargez le modèle pour commencer. Il se télécharge une seule fois et reste sur cet ordinateur.',
     runtimeHint: 'Le premier téléchargement installe aussi le moteur de reconnaissance de {size}.',
     model: { name: 'Modèle de scènes', description: 'Environ 200 scènes et objets, recherchables dans toutes les langues de l’app', size: 'Téléchargement de {size}' },

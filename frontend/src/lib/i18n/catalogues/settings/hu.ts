@@ -121,6 +121,7 @@ const hu: SettingsCatalogue = {
   scenes: {
     intro: 'Felismeri, mi van a fotóidon és videóidon, például kutyák, strandok vagy születésnapok, hogy a keresés megtalálja őket. Minden ezen a számítógépen fut.',
     status: '{tagged, plural, one {# elem címkézve} other {# elem címkézve}} · {pending, plural, one {# vár} other {# vár}}',
+    unavailable: 'A jelenetek és tárgyak ebben a verzióban nem érhetők el: a jelenetmodell és a címkék még nem jelentek meg.',
     setupHint: 'A kezdéshez töltsd le a modellt. Egyszer kell letölteni, és ezen a számítógépen marad.',
     runtimeHint: 'Az első letöltés a {size} méretű felismerőmotort is telepíti.',
     model: { name: 'Jelenetmodell', description: 'Körülbelül 200 jelenet és tárgy, az alkalmazás minden nyelvén kereshetők', size: '{size} letöltés' },

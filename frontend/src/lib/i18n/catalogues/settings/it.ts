@@ -121,6 +121,7 @@ const it: SettingsCatalogue = {
   scenes: {
     intro: 'Riconosce cosa c’è nelle tue foto e nei video, come cani, spiagge o compleanni, così la ricerca può trovarli. Tutto avviene su questo computer.',
     status: '{tagged, plural, one {# elemento etichettato} other {# elementi etichettati}} · {pending, plural, one {# in attesa} other {# in attesa}}',
+    unavailable: 'Scene e oggetti non sono disponibili in questa versione: il modello delle scene e le etichette non sono ancora pubblicati.',
     setupHint: 'Scarica il modello per iniziare. Si scarica una volta sola e resta su questo computer.',
     runtimeHint: 'Il primo download installa anche il motore di riconoscimento da {size}.',
     model: { name: 'Modello delle scene', description: 'Circa 200 scene e oggetti, cercabili in ogni lingua dell’app', size: 'Download di {size}' },

@@ -121,6 +121,7 @@ const zh: SettingsCatalogue = {
   scenes: {
     intro: '识别照片和视频中的内容，例如狗、海滩或生日，让搜索能找到它们。一切都在这台电脑上运行。',
     status: '{tagged, plural, other {已标记 # 项}} · {pending, plural, other {# 项等待中}}',
+    unavailable: '此版本无法使用场景与物体：场景模型和标签尚未发布。',
     setupHint: '下载模型即可开始。只需下载一次，并保存在这台电脑上。',
     runtimeHint: '首次下载还会安装 {size} 的识别引擎。',
     model: { name: '场景模型', description: '约 200 种场景和物体，可用应用的任何语言搜索', size: '下载 {size}' },

@@ -49,6 +49,7 @@ const de: Viewing = {
       dimensions: 'Abmessungen',
       size: 'Größe',
       tags: 'Schlagwörter',
+      tagsUnavailable: 'In dieser Version nicht verfügbar',
       searchTag: 'Nach {name} suchen',
       location: 'Ort'
     },

@@ -44,6 +44,7 @@ const en = {
       dimensions: 'Dimensions',
       size: 'Size',
       tags: 'Tags',
+      tagsUnavailable: 'Not available in this version',
       searchTag: 'Search for {name}',
       location: 'Location'
     },

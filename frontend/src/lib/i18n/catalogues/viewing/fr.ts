@@ -49,6 +49,7 @@ const fr: Viewing = {
       dimensions: 'Dimensions',
       size: 'Taille',
       tags: 'Étiquettes',
+      tagsUnavailable: 'Non disponible dans cette version',
       searchTag: 'Rechercher {name}',
       location: 'Lieu'
     },

@@ -49,6 +49,7 @@ const hu: Viewing = {
       dimensions: 'Méretek',
       size: 'Fájlméret',
       tags: 'Címkék',
+      tagsUnavailable: 'Ebben a verzióban nem érhető el',
       searchTag: 'Keresés erre: {name}',
       location: 'Hely'
     },

@@ -49,6 +49,7 @@ const it: Viewing = {
       dimensions: 'Dimensioni',
       size: 'Peso',
       tags: 'Etichette',
+      tagsUnavailable: 'Non disponibile in questa versione',
       searchTag: 'Cerca {name}',
       location: 'Luogo'
     },

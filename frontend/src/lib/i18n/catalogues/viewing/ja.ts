@@ -49,6 +49,7 @@ const ja: Viewing = {
       dimensions: 'サイズ',
       size: 'ファイルサイズ',
       tags: 'タグ',
+      tagsUnavailable: 'このバージョンでは利用できません',
       searchTag: '{name} を検索',
       location: '位置'
     },

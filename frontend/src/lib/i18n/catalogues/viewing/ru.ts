@@ -49,6 +49,7 @@ const ru: Viewing = {
       dimensions: 'Размеры',
       size: 'Объём',
       tags: 'Метки',
+      tagsUnavailable: 'Недоступно в этой версии',
       searchTag: 'Искать «{name}»',
       location: 'Место'
     },

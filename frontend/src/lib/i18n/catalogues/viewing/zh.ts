@@ -49,6 +49,7 @@ const zh: Viewing = {
       dimensions: '尺寸',
       size: '大小',
       tags: '标签',
+      tagsUnavailable: '此版本不可用',
       searchTag: '搜索 {name}',
       location: '位置'
     },

@@ -1,0 +1,186 @@
+"""The model mirror script against a fake upstream on a loopback port: right bytes, wrong bytes,
+a missing file, files the user gives, the basemap, and the folder served back."""
+import hashlib
+import http.server
+import io
+import os
+import pathlib
+import sys
+import tempfile
+import threading
+import unittest
+import urllib.request
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+
+import model_files  # noqa: E402
+import model_mirror  # noqa: E402
+
+
+def sha(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+class Upstream:
+    """Answers each path with its bytes, 404 elsewhere; keeps the paths asked for."""
+
+    def __init__(self, files):
+        self.files = files
+        self.asked = []
+        upstream = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                upstream.asked.append(self.path)
+                body = upstream.files.get(self.path)
+                self.send_response(200 if body is not None else 404)
+                body = body if body is not None else b"not found"
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def row(file, path, data, upstream=None, state="published"):
+    return {"file": file, "path": path, "size": len(data), "sha256": sha(data) if state != "placeholder" else None,
+            "state": state, "upstream": upstream}
+
+
+class MirrorTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = pathlib.Path(self.dir.name)
+        self.out = self.root / "mirror"
+        self.lines = []
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def lay_out(self, rows, **kwargs):
+        return model_mirror.lay_out(self.out, rows, report=self.lines.append, **kwargs)
+
+    def test_fetched_files_land_at_their_server_paths_and_bad_ones_are_refused(self):
+        good, bad = b"detector bytes", b"not the embedder"
+        upstream = Upstream({"/a/det.onnx": good, "/b/emb.onnx": bad})
+        self.addCleanup(upstream.close)
+        rows = [
+            row("det.onnx", "/face/v1/det.onnx", good, upstream.base + "/a/det.onnx"),
+            row("emb.onnx", "/face/v1/emb.onnx", b"the embedder", upstream.base + "/b/emb.onnx"),
+            row("rec.onnx", "/ocr/rec/rec.onnx", b"rec", upstream.base + "/gone.onnx"),
+            row("lib.so", None, b"inside the archive"),
+        ]
+        self.assertEqual(self.lay_out(rows), 2)
+        self.assertEqual((self.out / "face/v1/det.onnx").read_bytes(), good)
+        self.assertFalse((self.out / "face/v1/emb.onnx").exists())
+        self.assertFalse((self.out / "face/v1/emb.onnx.part").exists())
+        self.assertEqual(self.lines[0], "det.onnx: fetched")
+        self.assertEqual(self.lines[1], f"emb.onnx: refused: does not match the published digest "
+                                        f"(expected {sha(b'the embedder')}, got {sha(bad)})")
+        self.assertEqual(self.lines[2], f"rec.onnx: refused: {upstream.base}/gone.onnx responded 404 Not Found")
+        self.assertEqual(len(self.lines), 3)
+
+        # A second run keeps what is in place and fetches it no more.
+        self.lines.clear()
+        upstream.asked.clear()
+        self.assertEqual(self.lay_out(rows[:1]), 0)
+        self.assertEqual(self.lines, ["det.onnx: kept"])
+        self.assertEqual(upstream.asked, [])
+
+    def test_files_the_user_gives_are_copied_when_they_match_and_refused_when_not(self):
+        given = self.root / "given"
+        given.mkdir()
+        (given / "seg.onnx").write_bytes(b"segmenter")
+        (given / "wrong.onnx").write_bytes(b"something else")
+        rows = [row("seg.onnx", "/segment/seg.onnx", b"segmenter", "http://127.0.0.1:9/never"),
+                row("wrong.onnx", "/segment/wrong.onnx", b"the right one")]
+        self.assertEqual(self.lay_out(rows, local_dir=given), 1)
+        self.assertEqual((self.out / "segment/seg.onnx").read_bytes(), b"segmenter")
+        self.assertFalse((self.out / "segment/wrong.onnx").exists())
+        self.assertEqual(self.lines[0], "seg.onnx: copied")
+        self.assertTrue(self.lines[1].startswith("wrong.onnx: refused: does not match"))
+
+    def test_a_package_upstream_is_packed_by_the_npm_client_and_verified(self):
+        bin_dir = self.root / "bin"
+        bin_dir.mkdir()
+        fake = bin_dir / "npm"
+        # npm pack --silent --pack-destination DIR SPEC: writes the tarball there, prints its name.
+        fake.write_text("#!/bin/sh\nprintf 'package bytes' > \"$4/pkg-1.0.0.tgz\"\necho pkg-1.0.0.tgz\n")
+        fake.chmod(0o755)
+        original = os.environ["PATH"]
+        os.environ["PATH"] = f"{bin_dir}:{original}"
+        self.addCleanup(os.environ.__setitem__, "PATH", original)
+        rows = [row("pkg-1.0.0.tgz", "/rt/pkg-1.0.0.tgz", b"package bytes", "npm:pkg@1.0.0"),
+                row("other.tgz", "/rt/other.tgz", b"other bytes", "npm:pkg@1.0.0")]
+        self.assertEqual(self.lay_out(rows), 1)
+        self.assertEqual((self.out / "rt/pkg-1.0.0.tgz").read_bytes(), b"package bytes")
+        self.assertEqual(self.lines[0], "pkg-1.0.0.tgz: fetched")
+        self.assertTrue(self.lines[1].startswith("other.tgz: refused: does not match"))
+
+    def test_the_basemap_is_published_from_the_build_only_once_the_table_has_its_digest(self):
+        basemap = self.root / "world-basemap.sqlite"
+        basemap.write_bytes(b"pack")
+        placeholder = row("world-basemap.sqlite", "/map/2026/world-basemap.sqlite", b"pack", state="placeholder")
+        self.assertEqual(self.lay_out([placeholder], basemap=basemap), 0)
+        self.assertEqual(self.lines, ["world-basemap.sqlite: the table has no digest for it yet, so it is not published"])
+        self.assertEqual(self.lay_out([row("world-basemap.sqlite", "/map/2026/world-basemap.sqlite", b"pack")],
+                                      basemap=basemap), 0)
+        self.assertEqual((self.out / "map/2026/world-basemap.sqlite").read_bytes(), b"pack")
+        self.assertEqual(self.lay_out([row("world-basemap.sqlite", "/map/2026/world-basemap.sqlite", b"pack")],
+                                      basemap=self.root / "absent.sqlite"), 0)
+
+    def test_the_served_folder_answers_each_file_at_its_path_on_loopback(self):
+        (self.out / "ocr/det").mkdir(parents=True)
+        (self.out / "ocr/det/d.onnx").write_bytes(b"det")
+        ready = threading.Event()
+        holder = {}
+
+        class Capture(io.StringIO):
+            def write(self, text):
+                if text.startswith("serving"):
+                    holder["url"] = text.split(" at ")[1].strip()
+                    ready.set()
+                return len(text)
+
+        original = sys.stdout
+        sys.stdout = Capture()
+        try:
+            server = threading.Thread(target=model_mirror.serve, args=(self.out, "127.0.0.1", 0), daemon=True)
+            server.start()
+            self.assertTrue(ready.wait(10))
+        finally:
+            sys.stdout = original
+        self.assertTrue(holder["url"].startswith("http://127.0.0.1:"))
+        with urllib.request.urlopen(holder["url"] + "/ocr/det/d.onnx", timeout=10) as response:
+            self.assertEqual(response.read(), b"det")
+
+    def test_the_shipped_table_reads_and_refuses_malformed_rows(self):
+        rows = {r["file"]: r for r in model_files.read()}
+        self.assertEqual(rows["glintr100.onnx"]["sha256"],
+                         "a7933ea5330113b01c9b60351d8f4c33003f145d8470ac5f0e52ee2effe25c60")
+        self.assertEqual(rows["clip-vit-b-32-visual-int8.onnx"]["state"], "placeholder")
+        bad = self.root / "bad.tsv"
+        header = "\t".join(model_files.COLUMNS)
+        for body, message in [
+            ("x.onnx\t/x\t1\tABC\tpublished\t-", "64 lower-case hex"),
+            ("x.onnx\t/x\t1\t-\tpublished\t-", "placeholder has no digest"),
+            ("x.onnx\tx\t1\t-\tplaceholder\t-", "begins with /"),
+            ("x.onnx\t/x\tmany\t-\tplaceholder\t-", "not a number"),
+            ("x.onnx\t/x\t1\t-\tplaceholder", "expected 6 cells"),
+        ]:
+            bad.write_text(header + "\n" + body + "\n")
+            with self.assertRaisesRegex(model_files.TableError, message):
+                model_files.read(bad)
+
+
+if __name__ == "__main__":
+    unittest.main()
