@@ -158,28 +158,6 @@ describe('a new library and the real corpus', () => {
     await popover.waitFor({ state: 'detached' });
   });
 
-  test('the Add to Album submenu of a tile at the right edge opens beside its menu, not over it', async () => {
-    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
-    const edge = await page.evaluate(() => {
-      const boxes = [...document.querySelectorAll('[role="listbox"] [data-asset-id]')]
-        .map((tile) => tile.getBoundingClientRect())
-        .filter((box) => box.top > 100 && box.bottom < innerHeight);
-      const right = boxes.reduce((best, box) => (box.right > best.right ? box : best));
-      // Clear of the date scrubber along the edge.
-      return { x: right.right - 40, y: right.top + right.height / 2 };
-    });
-    await page.mouse.click(edge.x, edge.y);
-    await page.mouse.click(edge.x, edge.y, { button: 'right' });
-    await page.getByRole('menuitem', { name: 'Add to Album' }).hover();
-    const menus = page.locator('.menu[role="menu"]');
-    await menus.nth(1).waitFor();
-    const [parent, child] = [await menus.nth(0).boundingBox(), await menus.nth(1).boundingBox()];
-    assert.ok(child.x + child.width <= parent.x + 1 || child.x >= parent.x + parent.width - 1,
-      `the submenu (${JSON.stringify(child)}) does not cover its menu (${JSON.stringify(parent)})`);
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Escape');
-  });
-
   test('in German every media type keeps its glyph; video tiles carry their badge, a short clip its second', async () => {
     const view = await openWindow(browser, program.pages.main, MAIN, 'light', 'de-DE');
     await view.getByRole('button', { name: 'Medientypen' }).click();
@@ -388,6 +366,30 @@ describe('a new library and the real corpus', () => {
     // The theme is a library setting: back to the system's for whatever opens the library next.
     await themes.getByRole('radio', { name: 'System' }).click();
     assert.deepEqual(page.errors.filter((text) => !text.startsWith('[')), []);
+  });
+
+  test('the Add to Album submenu of a tile at the right edge opens beside its menu, not over it', async () => {
+    const page = await openWindow(browser, program.pages.main, MAIN);
+    await tiles(page).first().waitFor({ timeout: 15000 });
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForTimeout(200);
+    const edge = await page.evaluate(() => {
+      const boxes = [...document.querySelectorAll('[role="listbox"] [data-asset-id]')]
+        .map((tile) => tile.getBoundingClientRect())
+        .filter((box) => box.top > 100 && box.bottom < innerHeight);
+      const right = boxes.reduce((best, box) => (box.right > best.right ? box : best));
+      // Clear of the date scrubber along the edge.
+      return { x: right.right - 40, y: right.top + right.height / 2 };
+    });
+    await page.mouse.click(edge.x, edge.y);
+    await page.mouse.click(edge.x, edge.y, { button: 'right' });
+    await page.getByRole('menuitem', { name: 'Add to Album' }).hover();
+    const menus = page.locator('.menu[role="menu"]');
+    await menus.nth(1).waitFor();
+    const [parent, child] = [await menus.nth(0).boundingBox(), await menus.nth(1).boundingBox()];
+    assert.ok(child.x + child.width <= parent.x + 1 || child.x >= parent.x + parent.width - 1,
+      `the submenu (${JSON.stringify(child)}) does not cover its menu (${JSON.stringify(parent)})`);
+    await page.context().close();
   });
 });
 
