@@ -54,9 +54,9 @@ constexpr auto kCallLimit = 60s;
 // a snapshot whose vector claims it and whose albums were renamed.
 enum class Layout { LinkedFolders, Fifos, LinkedDateFolder, HostilePeers };
 
-// Tens of thousands of operations: enough for the pull to take many write transactions, few
-// enough to keep the suite quick.
-constexpr int kLargeSegmentOps = 20'000;
+// Enough that applying them in one transaction would hold the write lock past a command's busy
+// wait (5 s), few enough to keep the suite within seconds.
+constexpr int kLargeSegmentOps = 60'000;
 
 // One op-log line per operation, written straight into a device's folder.
 void write_segment(const fs::path& root, const Uuid& device, std::uint64_t sequence, const std::vector<Op>& ops) {
@@ -174,28 +174,30 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
   }
 
   void lay_out_peers(Library& library) {
-    program.ok("albums_create_manual", {{"name", "ours"}});
-    ASSERT_TRUE(writer_flush_outbox(library_sync_site(library)));
     const Uuid peer = Uuid::new_v4();
     const auto now = static_cast<std::uint64_t>(library.clock->now());
-    // Trashed at time 1: it arrives now, and the 30 days count from now.
-    write_segment(root, peer, 1, {Op{Hlc{now, 0, peer}, AssetKey{content_hash()}, OpField::DeletedAt, std::int64_t{1}}});
+    // The photo trashed at time 1: it arrives now, and the 30 days count from now. An album that
+    // this computer follows from the peer.
+    write_segment(root, peer, 1,
+                  {Op{Hlc{now, 0, peer}, AssetKey{content_hash()}, OpField::DeletedAt, std::int64_t{1}},
+                   Op{Hlc{now, 1, peer}, AlbumKey{Uuid::new_v4()}, OpField::AlbumName, std::string("ours")}});
     ASSERT_TRUE(block_on(sync_pull_and_ingest(program.state->current_library())));
 
     const Uuid gap = Uuid::new_v4();
     write_segment(root, gap, 5, {Op{Hlc{now, 1, gap}, SettingKey{"theme"}, OpField::Setting, Json("dark")}});
     const fs::path forged = computer.dir / "forged.sqlite";
     testing::catalogue_rows(*program.state, "VACUUM INTO '" + forged.native() + "'");
+    SnapshotVector vector{0, {{gap, 4}, {peer, 1}}};
     {
       db::ConnectionSettings settings;
       settings.file = forged;
+      settings.journal_mode = db::JournalMode::Delete;
       auto connection = db::Connection::open(settings).value();
       ASSERT_TRUE(connection.execute("UPDATE albums SET name = 'forged'"));
-      SnapshotVector vector{store_catalog_version(connection).value(),
-                            {{gap, 4}, {peer, 1}, {library.identity.id, 1}}};
-      ASSERT_TRUE(snapshot_vector_write(*library_sync_site(library).share, snapshots_dir(root), Hlc{now, 2, gap},
-                                        forged, vector));
+      vector.catalog_version = store_catalog_version(connection).value();
     }
+    ASSERT_TRUE(snapshot_vector_write(*library_sync_site(library).share, snapshots_dir(root), Hlc{now, 2, gap}, forged,
+                                      vector));
 
     std::vector<Op> ratings;
     for (int i = 0; i < kLargeSegmentOps; ++i) {
@@ -226,9 +228,9 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
   const auto channel = [&] { return Json{{"channel", ++next_channel}}; };
   const std::vector<std::pair<std::string, Json>> calls = {
       {"library_open_at", {{"path", root.native()}}},
+      {"library_reaper_run_if_due", Json::object()},
       {"import_paths", {{"paths", {root.native()}}, {"importerOffsetMinutes", 0}, {"onEvent", channel()}}},
       {"library_sync_scan", {{"importerOffsetMinutes", 0}, {"onEvent", channel()}}},
-      {"library_reaper_run_if_due", Json::object()},
       {"library_maintenance_run", Json::object()},
       {"ml_lease_status", Json::object()},
       {"people_face_crops_backfill", {{"onEvent", channel()}}},
