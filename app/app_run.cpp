@@ -41,6 +41,7 @@
 #include "core/observability/log.h"
 #include "core/observability/panic_hook.h"
 #include "core/video/proxy_builds.h"
+#include "platform/memory.h"
 #include "platform/thread_name.h"
 
 namespace quillory {
@@ -112,6 +113,7 @@ void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr
 
 void app_run(int argc, char** argv) {
   platform::set_current_thread_name("main");
+  platform::allocator_return_large_blocks();
   RunOptions options = run_options(argc, argv);
   panic_hook_install();
   std::shared_ptr<LibraryState> state = library_state_build();

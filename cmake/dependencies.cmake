@@ -30,7 +30,7 @@ set_target_properties(blake3 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 pkg_check_modules(MEDIA REQUIRED IMPORTED_TARGET
   libjpeg libpng libtiff-4 libwebp libwebpdemux libwebpmux libjxl libjxl_threads libheif libavif librsvg-2.0
-  libarchive zlib libbrotlienc libbrotlidec)
+  libarchive zlib libbrotlienc libbrotlidec lcms2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(GUI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 find_library(GIF_LIBRARY gif REQUIRED)

@@ -5,8 +5,8 @@
 #include "core/decode/decoder_registry.h"
 #include "core/decode/jpeg_scaled.h"
 #include "core/decode/orient.h"
+#include "core/decode/picture_file.h"
 #include "core/library/library.h"
-#include "platform/files.h"
 
 namespace quillory {
 
@@ -65,9 +65,7 @@ asio::awaitable<ImageResult> run_decode(std::shared_ptr<Library> library, Uuid i
 }  // namespace
 
 Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path) {
-  Result<std::string, IoError> data = platform::read_file(path);
-  if (!data) return make_unexpected("reading " + path.string() + ": " + data.error().text());
-  return std::move(*data);
+  return picture_file_read_text(path);
 }
 
 ImageResult decode_source_file(const DecodeSource& source) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base/named_lock.h"
+#include "core/compute/background_priority.h"
 #include "core/compute/compute_profile.h"
 #include "core/compute/performance_mode.h"
 #include "core/compute/thread_pool.h"
@@ -36,6 +37,11 @@ class ComputePools {
     explicit ReadGuard(const ComputePools& pools) : lock_(pools.lock_), pools_(pools) {}
     const std::shared_ptr<ThreadPool>& foreground() const { return pools_.foreground_; }
     const std::shared_ptr<ThreadPool>& background() const { return pools_.background_; }
+    // The pool the calling thread belongs to (the foreground one for any thread of neither), for
+    // work that splits itself up where it runs.
+    const std::shared_ptr<ThreadPool>& this_threads() const {
+      return on_background_thread() ? pools_.background_ : pools_.foreground_;
+    }
     const ComputeBudget& budget() const { return pools_.budget_; }
     PerformanceMode mode() const { return pools_.mode_; }
 

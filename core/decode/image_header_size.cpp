@@ -27,7 +27,8 @@ constexpr int kJpegMostSegments = 100'000;
 // Positional reads of one file; short reads past the end give false.
 class HeaderFile {
  public:
-  explicit HeaderFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Non-blocking: a FIFO in place of a picture fails its reads instead of holding the thread.
+  explicit HeaderFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
 
   bool is_open() const { return fd_.is_open(); }
 

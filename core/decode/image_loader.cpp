@@ -4,7 +4,7 @@
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_scaled.h"
 #include "core/decode/orient.h"
-#include "platform/files.h"
+#include "core/decode/picture_file.h"
 
 namespace quillory {
 
@@ -16,9 +16,9 @@ constexpr std::uint32_t kModelEdge = 2048;
 
 Result<DecodedImage, std::string> image_load_for_model(const std::string& path,
                                                        std::uint32_t orientation) {
-  const auto file = platform::read_file(path);
+  auto file = picture_file_read_text(path);
   if (!file) {
-    return make_unexpected("reading " + path + ": " + file.error().text());
+    return make_unexpected(std::move(file.error()));
   }
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   if (has_jpeg_signature(bytes)) {

@@ -2,6 +2,11 @@
 
 #include <jerror.h>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "core/decode/cmyk_profile.h"
 #include "core/decode/jpeg_error_trap.h"
 #include "core/decode/pixel_budget.h"
 
@@ -20,6 +25,8 @@ void trap_message(j_common_ptr cinfo, int level) {
 struct Decompressor {
   jpeg_decompress_struct cinfo;
   JpegErrorTrap trap;
+  // Held here, outside the frame that libjpeg may jump out of, so that it is always released.
+  std::optional<CmykProfileTransform> profile;
 
   explicit Decompressor(std::uint64_t limit) : cinfo{}, trap{} {
     cinfo.err = jpeg_std_error(&trap.manager);
@@ -47,6 +54,15 @@ void cmyk_to_rgba(std::uint8_t* row, std::uint32_t width, bool inverted) {
   }
 }
 
+// The file's own profile for its CMYK samples, when it carries a usable one.
+std::optional<CmykProfileTransform> embedded_cmyk_profile(jpeg_decompress_struct& cinfo) {
+  JOCTET* icc = nullptr;
+  unsigned int length = 0;
+  if (!jpeg_read_icc_profile(&cinfo, &icc, &length)) return std::nullopt;
+  std::unique_ptr<JOCTET, decltype(&std::free)> owned(icc, &std::free);
+  return CmykProfileTransform::from_icc(Bytes(owned.get(), length), cinfo.saw_Adobe_marker != 0);
+}
+
 enum class Step { Ok, Failed, TooLarge };
 
 // Everything that libjpeg may jump out of happens in here; out is owned by the caller's frame.
@@ -57,9 +73,11 @@ Step run_decode(Decompressor& d, Bytes bytes, unsigned eighths, std::uint64_t li
     return Step::Failed;
   }
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // where an ICC profile travels
   jpeg_read_header(&cinfo, TRUE);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  if (cmyk) d.profile = embedded_cmyk_profile(cinfo);
   cinfo.scale_num = eighths;
   cinfo.scale_denom = 8;
   jpeg_calc_output_dimensions(&cinfo);
@@ -75,7 +93,9 @@ Step run_decode(Decompressor& d, Bytes bytes, unsigned eighths, std::uint64_t li
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = out.pixels.data() + stride * cinfo.output_scanline;
     jpeg_read_scanlines(&cinfo, &row, 1);
-    if (cmyk) {
+    if (d.profile) {
+      d.profile->row_to_rgba(row, out.width);
+    } else if (cmyk) {
       cmyk_to_rgba(row, out.width, cinfo.saw_Adobe_marker != 0);
     }
   }

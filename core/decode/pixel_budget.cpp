@@ -25,4 +25,9 @@ std::string budget_exceeded_text(std::uint64_t width, std::uint64_t height, std:
          " picture needs more than the decoding limit of " + std::to_string(limit) + " bytes";
 }
 
+std::string input_too_large_text(std::uint64_t file_bytes) {
+  return "the file holds " + std::to_string(file_bytes) + " bytes, more than the " +
+         std::to_string(kDecodeInputLimit >> 20) + " MiB a picture may have to be decoded";
+}
+
 }  // namespace quillory

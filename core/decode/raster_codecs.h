@@ -21,5 +21,7 @@ Result<SizedPreview, std::string> decode_webp_preview(Bytes bytes, std::uint32_t
                                                       std::uint64_t limit);
 CodecResult decode_bmp(Bytes bytes, std::uint64_t limit);
 CodecResult decode_ico(Bytes bytes, std::uint64_t limit);
+// An 8-bit RGBA PAM image, as ffmpeg writes a video frame for the program.
+CodecResult decode_pam(Bytes bytes, std::uint64_t limit);
 
 }  // namespace quillory

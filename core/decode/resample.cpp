@@ -5,9 +5,14 @@
 #include <numbers>
 #include <vector>
 
+#include "core/compute/compute_pools.h"
+
 namespace quillory {
 
 namespace {
+
+// Below this many source pixels a resample is quicker on the calling thread alone.
+constexpr std::size_t kParallelPixels = 1'000'000;
 
 // Four channels of one pixel in float lanes (a GCC/Clang vector type).
 using Pixel4 = float __attribute__((vector_size(16)));
@@ -105,16 +110,18 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
 
   // Rows first: source height x output width, kept in float so that the second pass rounds once.
   // Each source row is widened to one four-lane vector per pixel, so that a tap is one multiply
-  // and add over all four channels.
+  // and add over all four channels. Every row of either pass stands alone, so the rows are shared
+  // out over the pool the caller runs on and the result is the same as on one thread.
   std::vector<Pixel4> middle(std::size_t{image.height} * width);
-  std::vector<Pixel4> row(image.width);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = image.pixels.data() + std::size_t{y} * image.width * 4;
+  const auto across_row = [&](std::size_t y) {
+    thread_local std::vector<Pixel4> row;
+    row.resize(image.width);
+    const std::uint8_t* src = image.pixels.data() + y * image.width * 4;
     for (std::uint32_t x = 0; x < image.width; ++x, src += 4) {
       row[x] = Pixel4{static_cast<float>(src[0]), static_cast<float>(src[1]),
                       static_cast<float>(src[2]), static_cast<float>(src[3])};
     }
-    Pixel4* dst = middle.data() + std::size_t{y} * width;
+    Pixel4* dst = middle.data() + y * width;
     for (std::uint32_t x = 0; x < width; ++x) {
       Pixel4 acc = {0, 0, 0, 0};
       const float* w = across.weights.data() + across.offset[x];
@@ -124,15 +131,15 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
       }
       dst[x] = acc;
     }
-  }
+  };
   DecodedImage out;
   out.width = width;
   out.height = height;
   out.pixels.resize(std::size_t{width} * height * 4);
   const std::size_t stride = std::size_t{width} * 4;
-  std::vector<Pixel4> acc(width);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), Pixel4{0, 0, 0, 0});
+  const auto down_row = [&](std::size_t y) {
+    thread_local std::vector<Pixel4> acc;
+    acc.assign(width, Pixel4{0, 0, 0, 0});
     const float* w = down.weights.data() + down.offset[y];
     for (std::uint32_t k = 0; k < down.count[y]; ++k) {
       const Pixel4* src = middle.data() + (std::size_t{down.first[y]} + k) * width;
@@ -140,13 +147,22 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
         acc[x] += w[k] * src[x];
       }
     }
-    std::uint8_t* dst = out.pixels.data() + std::size_t{y} * stride;
+    std::uint8_t* dst = out.pixels.data() + y * stride;
     for (std::uint32_t x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
         dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = to_byte(acc[x][c]);
       }
     }
+  };
+  if (std::size_t{image.width} * image.height < kParallelPixels) {
+    for (std::size_t y = 0; y < image.height; ++y) across_row(y);
+    for (std::size_t y = 0; y < height; ++y) down_row(y);
+    return out;
   }
+  // Cloned under the pools' read lock, which is let go before the passes.
+  const std::shared_ptr<ThreadPool> pool = compute_pools_read().this_threads();
+  pool->parallel_for(0, image.height, across_row);
+  pool->parallel_for(0, height, down_row);
   return out;
 }
 

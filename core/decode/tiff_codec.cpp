@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "core/decode/cmyk_profile.h"
 #include "core/decode/pixel_budget.h"
 #include "core/decode/raster_codecs.h"
 
@@ -101,6 +103,42 @@ std::string failure_text(const MemoryFile& file, const char* fallback) {
   return file.first_error.empty() ? std::string(fallback) : file.first_error;
 }
 
+// An 8-bit CMYK picture in strips with its own ICC profile: its scanlines as they are stored, then
+// through the profile. None when the file is anything else, for the RGBA interface to read.
+std::optional<CodecResult> decode_profiled_cmyk(TIFF* tif, const MemoryFile& file, std::uint64_t limit) {
+  std::uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
+  std::uint32_t width = 0, height = 0, icc_length = 0;
+  void* icc = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 0 || photometric != PHOTOMETRIC_SEPARATED) return std::nullopt;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  if (inkset != INKSET_CMYK || bits != 8 || samples != 4 || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tif) != 0) {
+    return std::nullopt;
+  }
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &icc_length, &icc) == 0 || icc == nullptr) return std::nullopt;
+  const auto profile = CmykProfileTransform::from_icc(Bytes(static_cast<const std::uint8_t*>(icc), icc_length), false);
+  if (!profile) return std::nullopt;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const auto size = buffer_size_within(width, height, 4, limit);
+  if (!size) return CodecResult(make_unexpected(budget_exceeded_text(width, height, limit)));
+  if (TIFFScanlineSize64(tif) != std::uint64_t{width} * 4) return std::nullopt;
+  DecodedImage out;
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(*size, 0);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = out.pixels.data() + std::size_t{y} * width * 4;
+    if (TIFFReadScanline(tif, row, y, 0) < 0) {
+      return CodecResult(make_unexpected(failure_text(file, "TIFF image data could not be read")));
+    }
+    profile->row_to_rgba(row, width);
+  }
+  return CodecResult(std::move(out));
+}
+
 }  // namespace
 
 CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
@@ -115,6 +153,7 @@ CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
   if (!tif) {
     return make_unexpected(failure_text(file, "not a readable TIFF file"));
   }
+  if (auto profiled = decode_profiled_cmyk(tif.get(), file, limit)) return std::move(*profiled);
   char message[1024] = {};
   TIFFRGBAImage image{};
   if (TIFFRGBAImageOK(tif.get(), message) == 0 ||

@@ -4,8 +4,8 @@
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_scaled.h"
 #include "core/decode/orient.h"
+#include "core/decode/picture_file.h"
 #include "core/exif/exif_data.h"
-#include "platform/files.h"
 
 namespace quillory::faces {
 
@@ -16,7 +16,7 @@ constexpr std::uint32_t kDetectionEdge = 2048;
 }  // namespace
 
 Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::string& path) {
-  const auto file = platform::read_file(path);
+  const auto file = picture_file_read(path);
   if (!file) return make_unexpected(FaceError::decode(asset, file.error().text()));
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   DecodedImage decoded;

@@ -1,19 +1,32 @@
 #pragma once
 // Hashing a file's content into its ContentHash (BLAKE3, default mode, 32 bytes), and reading a
 // hash back from a serialised record.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/base/content_hash.h"
 #include "core/base/io_error.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"
+#include "core/hash/read_only_file.h"
 
 namespace quillory {
 
 // Streams the file through the hasher in 64 KiB reads on the calling thread; the file is never
 // held in memory whole. An open or read failure is the file system's error, with no partial hash.
 Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path);
+
+// One pass over an opened file that hashes it and keeps its bytes too when there are no more
+// than keep_limit of them, so that a file the caller must also decode is read once. A larger
+// file is hashed all the same, and only its hash and size come back.
+struct HashedContent {
+  ContentHash hash;
+  std::uint64_t size = 0;
+  std::optional<std::string> bytes;
+};
+Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, std::uint64_t keep_limit);
 
 // A hash inside a serialised record: the value must be a text of 64 hex digits. A value that is
 // not a text gives the reader's own error; a text that is not a hash gives

@@ -8,12 +8,30 @@
 #include <limits>
 #include <utility>
 
+#include "core/base/path_text.h"
+#include "platform/files.h"
+
 namespace quillory {
 
 Result<ReadOnlyFile, IoError> ReadOnlyFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return make_unexpected(IoError::from_errno(errno));
-  return ReadOnlyFile(fd);
+  // Non-blocking, so that a FIFO put where a file was expected is refused instead of waited on;
+  // reads of a regular file never wait anyway.
+  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.is_open()) return make_unexpected(IoError::from_errno(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (S_ISDIR(info.st_mode)) return make_unexpected(IoError::from_errno(EISDIR));
+  if (!S_ISREG(info.st_mode)) {
+    return make_unexpected(IoError::with_message(std::errc::invalid_argument, path_text(path) + " is not a regular file"));
+  }
+  return ReadOnlyFile(fd.release());
+}
+
+Result<ReadOnlyFile, IoError> ReadOnlyFile::open_below(const std::filesystem::path& folder,
+                                                       const std::filesystem::path& path) {
+  auto opened = platform::open_regular_below(folder, path);
+  if (!opened) return make_unexpected(opened.error());
+  return ReadOnlyFile(opened->fd.release());
 }
 
 Result<std::size_t, IoError> ReadOnlyFile::read_some(std::span<std::uint8_t> buffer) const {

@@ -1,6 +1,7 @@
 #pragma once
-// A file opened for reading, closed on every path, with reads that retry on interruption and
-// report the operating system's error.
+// A regular file opened for reading, closed on every path, with reads that retry on interruption
+// and report the operating system's error. Anything else (a FIFO, a device, a folder) is refused
+// at the open, without waiting for a writer.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -14,6 +15,9 @@ namespace quillory {
 class ReadOnlyFile {
  public:
   static Result<ReadOnlyFile, IoError> open(const std::filesystem::path& path);
+  // The same for a file of a folder that others write (the library): no link as the file itself,
+  // none on the way that leads out of `folder`.
+  static Result<ReadOnlyFile, IoError> open_below(const std::filesystem::path& folder, const std::filesystem::path& path);
   ReadOnlyFile(ReadOnlyFile&&) noexcept = default;
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
 

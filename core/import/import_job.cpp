@@ -12,6 +12,7 @@
 #include "core/import/import_plan.h"
 #include "core/import/placement.h"
 #include "core/library/library_paths.h"
+#include "platform/memory.h"
 
 namespace quillory {
 namespace {
@@ -96,6 +97,8 @@ asio::awaitable<ImportStats> import_items_run(ImportJob job, std::vector<ImportJ
     }
     return ids;
   });
+  // Many threads each freed their share of pictures; the arenas give it back now, not never.
+  platform::release_free_memory();
   (*job.sink)(ImportEvent(import_events::Finished{stats}));
   co_return stats;
 }

@@ -7,7 +7,11 @@
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
+#include "core/compute/byte_budget.h"
+#include "core/decode/image_header_size.h"
+#include "core/decode/pixel_budget.h"
 #include "core/hash/content_hash_file.h"
+#include "core/import/decode_memory.h"
 #include "core/import/asset_rows.h"
 #include "core/import/file_head.h"
 #include "core/import/file_times.h"
@@ -82,10 +86,28 @@ std::optional<std::int64_t> capture_time_of(const ExifData& exif, const MovieCap
   return source_mtime_ms;
 }
 
-std::optional<std::uint64_t> size_on_disk(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_size);
+// The source opened once: a file in the library without following a link out of it, one picked
+// from elsewhere as the user named it; a FIFO or device is refused either way, never waited on.
+struct SourceFile {
+  ReadOnlyFile file;
+  std::vector<std::uint8_t> head;
+  std::uint64_t size = 0;
+  std::optional<PictureSize> header_size;
+};
+
+Result<std::shared_ptr<SourceFile>, IoError> open_source(const std::filesystem::path& root,
+                                                         const std::filesystem::path& source, bool in_library) {
+  auto file = in_library ? ReadOnlyFile::open_below(root, source) : ReadOnlyFile::open(source);
+  if (!file) return make_unexpected(file.error());
+  auto size = file->length();
+  if (!size) return make_unexpected(size.error());
+  std::vector<std::uint8_t> head(kFormatHeadBytes);
+  auto got = file->read_at(0, head);
+  if (!got) return make_unexpected(got.error());
+  head.resize(*got);
+  auto opened = std::make_shared<SourceFile>(SourceFile{std::move(*file), std::move(head), *size, std::nullopt});
+  if (!opened->head.empty()) opened->header_size = image_header_size(source);
+  return opened;
 }
 
 std::string last_component(const std::string& rel) {
@@ -135,7 +157,8 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   };
   auto decoded = co_await compute_run_background(std::move(decode));
   if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
-  if (!*decoded) co_return make_unexpected("decode failed: " + decoded->error().text());
+  // The decoder's text carries its own prefix.
+  if (!*decoded) co_return make_unexpected(decoded->error().text());
   SizedPreview preview = std::move(**decoded);
   outcome.width = preview.source_width;
   outcome.height = preview.source_height;
@@ -167,22 +190,41 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   const auto fail = [&](std::string error) -> Result<ImportEvent, LibraryError> {
     return ImportEvent(FileFailed{source_text, std::move(error)});
   };
-  auto head = read_file_head(candidate.source_path);
-  if (!head) co_return fail(head.error().text());
+  const bool in_library = std::holds_alternative<placements::InPlace>(candidate.placement);
+  auto open = [root = library->root, source = candidate.source_path, in_library] {
+    return open_source(root, source, in_library);
+  };
+  auto opened = co_await run_blocking(std::move(open));
+  if (!opened) co_return fail(opened.error().text());
+  if (!*opened) co_return fail(opened->error().text());
+  const std::shared_ptr<SourceFile> source = std::move(**opened);
+  const std::vector<std::uint8_t>& head = source->head;
   // Said plainly, rather than as whatever a decoder makes of no bytes.
-  if (head->empty()) co_return fail("the file is empty");
-  const auto format = recognise(*env->decoders, *head, candidate.source_path.native());
+  if (head.empty()) co_return fail("the file is empty");
+  const auto format = recognise(*env->decoders, head, candidate.source_path.native());
   if (!format) co_return ImportEvent(import_events::FileNotMedia{source_text});
   const bool is_video = *format == SourceFormat::Video;
+  // A picture too large to decode is refused before any of it is read; the run goes on.
+  if (!is_video && source->size > kDecodeInputLimit) co_return fail(input_too_large_text(source->size));
 
-  ContentHash hash;
-  if (candidate.content_hash) {
-    hash = *candidate.content_hash;
-  } else {
-    auto hashed = content_hash_file(candidate.source_path);
-    if (!hashed) co_return fail("hash failed: " + hashed.error().text());
-    hash = *hashed;
+  // A picture is read once, hashed on the way, and its bytes and decoded buffers count against
+  // the run's bound until its thumbnail is made; a video is hashed as a stream and never held.
+  ByteBudget::Share in_flight;
+  if (!is_video) {
+    in_flight = co_await env->memory->acquire(import_memory_estimate(*format, source->size, head, source->header_size));
   }
+  auto read = [source, keep = is_video ? 0 : kDecodeInputLimit, need_hash = !candidate.content_hash] {
+    if (!need_hash && keep == 0) return Result<HashedContent, IoError>(HashedContent{});
+    return content_hash_and_read(source->file, keep);
+  };
+  auto content = co_await run_blocking(std::move(read));
+  if (!content) co_return fail("hash failed: " + content.error().text());
+  if (!*content) co_return fail("hash failed: " + content->error().text());
+  HashedContent& read_content = **content;
+  // It grew past the bound while it was read.
+  if (!is_video && !read_content.bytes) co_return fail(input_too_large_text(read_content.size));
+  const ContentHash hash = candidate.content_hash.value_or(read_content.hash);
+
   auto known = look_up(*library, hash);
   if (!known) co_return make_unexpected(known.error());
   if (known->id && !known->trashed) {
@@ -194,22 +236,13 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     co_return ImportEvent(import_events::FileRestored{known->id->to_string(), source_text});
   }
 
-  // Pictures are read once, whole; a video is never held in memory.
-  auto bytes = std::make_shared<std::string>();
-  std::uint64_t size_bytes = 0;
+  auto bytes = std::make_shared<std::string>(is_video ? std::string() : std::move(*read_content.bytes));
+  const std::uint64_t size_bytes = is_video ? source->size : bytes->size();
   std::optional<QuickTimeInfo> movie;
   if (is_video) {
-    const auto size = size_on_disk(candidate.source_path);
-    if (!size) co_return fail(IoError::from_errno(errno).text());
-    size_bytes = *size;
-    auto read = [source = candidate.source_path] { return quicktime_read_file(source); };
-    auto read_movie = co_await run_blocking(std::move(read));
-    if (read_movie) movie = std::move(*read_movie);
-  } else {
-    auto read = platform::read_file(candidate.source_path);
-    if (!read) co_return fail(read.error().text());
-    *bytes = std::move(*read);
-    size_bytes = bytes->size();
+    auto read_movie = [path = candidate.source_path] { return quicktime_read_file(path); };
+    auto movie_read = co_await run_blocking(std::move(read_movie));
+    if (movie_read) movie = std::move(*movie_read);
   }
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   ExifData exif = is_video ? ExifData{} : exif_parse(view);
@@ -249,8 +282,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       co_return fail("decode failed: " + *stage.frame_error);
     }
     if (stage.frame) {
-      facts_input.known_width = stage.frame->image.width;
-      facts_input.known_height = stage.frame->image.height;
+      facts_input.known_width = stage.frame->display.width;
+      facts_input.known_height = stage.frame->display.height;
       facts_input.known_duration_ms = stage.frame->duration_ms;
       // Cameras that wrote AVI files give their own wall-clock time, without an offset. A time
       // at or before 1970 is a clock that was never set, as in a movie header.
@@ -271,7 +304,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     thumbs = std::move(picture->thumbs);
   }
   const std::string filename = last_component(placed->rel);
-  const std::string mime(mime_type_for(*format, *head, candidate.source_path.filename().native()));
+  const std::string mime(mime_type_for(*format, head, candidate.source_path.filename().native()));
   facts_input.movie = movie ? &*movie : nullptr;
   facts_input.mime_type = mime;
   facts_input.file_name = filename;

@@ -10,6 +10,7 @@
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
 #include "core/compute/asio.h"
+#include "core/compute/byte_budget.h"
 #include "core/decode/decoder_registry.h"
 #include "core/import/import_event.h"
 #include "core/import/placement.h"
@@ -25,8 +26,13 @@ struct ImportCandidate {
   std::optional<ContentHash> content_hash;  // when the caller hashed the file already
 };
 
+// The bytes that the files of one run may hold in memory at once (their contents and decoded
+// buffers, as guessed before they are read).
+inline constexpr std::uint64_t kImportBytesInFlight = std::uint64_t{192} << 20;
+
 struct ImportEnv {
   std::shared_ptr<const DecoderList> decoders;
+  std::shared_ptr<ByteBudget> memory = std::make_shared<ByteBudget>(kImportBytesInFlight);
   std::int32_t importer_offset_minutes = 0;  // east of UTC
   bool journal = true;                       // journal the new file's path for other computers
 };

@@ -3,6 +3,7 @@
 #include "core/base/path_text.h"
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
+#include "core/import/import_jobs.h"
 #include "core/observability/log.h"
 #include "core/video/ffmpeg_run.h"
 
@@ -21,7 +22,7 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
     co_return result;
   }
   // Named locals before they are awaited: GCC 12 frees a closure made inside co_await twice.
-  auto extract = [ffmpeg = *ffmpeg, video] { return video_frame_extract(ffmpeg, video); };
+  auto extract = [ffmpeg = *ffmpeg, video] { return video_frame_extract(ffmpeg, video, kImportPreviewEdge); };
   auto extracted = co_await run_blocking(std::move(extract));
   if (!extracted) {
     log_warn(kLogTarget, "[import] video frame extraction panicked: " + extracted.error().text());
@@ -33,7 +34,8 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
     co_return result;
   }
   result.frame = std::move(**extracted);
-  auto encode = [image = result.frame->image] { return import_thumb_job(image); };
+  // The pixels go to the thumbnail; the frame's facts stay for the rows.
+  auto encode = [image = std::move(result.frame->image)]() mutable { return import_thumb_job(std::move(image)); };
   auto thumb = co_await compute_run_background(std::move(encode));
   const std::string hex = hash.to_hex();
   if (!thumb || !*thumb) {

@@ -5,11 +5,11 @@
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/orient.h"
+#include "core/decode/picture_file.h"
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/thumbs/thumb_make.h"
 #include "core/thumb_cache/thumb_path.h"
-#include "platform/files.h"
 
 namespace quillory {
 
@@ -88,8 +88,8 @@ asio::awaitable<unsigned> rebuild(ThumbLibrary library, ThumbKey key) {
 }  // namespace
 
 Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& source, std::uint32_t orientation) {
-  Result<std::string, IoError> bytes = platform::read_file(source);
-  if (!bytes) return make_unexpected("reading " + path_text(source) + ": " + bytes.error().text());
+  Result<std::string, std::string> bytes = picture_file_read_text(source);
+  if (!bytes) return make_unexpected(std::move(bytes.error()));
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   PreviewResult preview = decode_image_preview(view, source.native(), kThumbSize);
   if (!preview) return make_unexpected(preview.error().text());

@@ -13,6 +13,18 @@ namespace quillory {
 
 namespace {
 
+// Wide (or tall) pixels stretched to square ones, so that the frame has the proportions the video
+// is shown at: the edge that the sample aspect ratio lengthens grows, to an even size, and a
+// video of square (or unstated) pixels passes through untouched. showinfo then reports that
+// display size, before the frame is brought down to the asked edge in the same pass that turns
+// it into RGBA (a frame already within it is only converted, as it always was).
+std::string frame_filter(std::uint32_t max_edge) {
+  const std::string edge = std::to_string(max_edge);
+  return "scale=w='if(gt(sar,1),round(iw*sar/2)*2,iw)':h='if(lt(sar,1)*gt(sar,0),round(ih/sar/2)*2,ih)',setsar=1,"
+         "showinfo,scale=w='if(gte(iw,ih),min(iw," + edge + "),max(1,floor(min(ih," + edge + ")*iw/ih)))':"
+         "h='if(gte(iw,ih),max(1,floor(min(iw," + edge + ")*ih/iw)),min(ih," + edge + "))'";
+}
+
 // An unsigned decimal: one optional leading "+", then digits only, not empty.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -89,24 +101,50 @@ std::optional<std::string> report_creation_time(std::string_view report) {
   return std::nullopt;
 }
 
+std::optional<FrameSize> report_frame_size(std::string_view report) {
+  for (std::string_view line : report_lines(report)) {
+    if (line.find("showinfo") == std::string_view::npos) continue;
+    const std::size_t at = line.find(" s:");
+    if (at == std::string_view::npos) continue;
+    std::string_view field = line.substr(at + 3);
+    field = field.substr(0, field.find(' '));
+    const std::size_t x = field.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto width = parse_unsigned(field.substr(0, x));
+    const auto height = parse_unsigned(field.substr(x + 1));
+    if (!width || !height || *width == 0 || *height == 0 || *width > UINT32_MAX || *height > UINT32_MAX) {
+      return std::nullopt;
+    }
+    return FrameSize{static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*height)};
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> video_frame_args(const std::filesystem::path& video, std::uint32_t max_edge) {
+  std::vector<std::string> args = {"-nostdin"};
+  args.insert(args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
+  args.insert(args.end(), {"-i", video.string(), "-frames:v", "1", "-vf", frame_filter(max_edge), "-f", "image2pipe",
+                           "-c:v", "pam", "-pix_fmt", "rgba", "-"});
+  return args;
+}
+
 Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
-                                                    const std::filesystem::path& video) {
-  const ChildCommand command{ffmpeg,
-                             {"-nostdin", "-i", video.string(), "-frames:v", "1", "-f", "image2pipe", "-c:v", "png",
-                              "-"}};
+                                                    const std::filesystem::path& video, std::uint32_t max_edge) {
+  const ChildCommand command{ffmpeg, video_frame_args(video, max_edge)};
   const std::string shown = path_text(video);
   Result<CapturedOutput, std::string> run = ffmpeg_run_captured(command, shown);
   if (!run) return make_unexpected(std::move(run.error()));
 
-  const std::string report = utf8_lossy(run->stderr_bytes);
+  const LeveledReport report = report_read_levels(utf8_lossy(run->stderr_bytes));
   if (run->exit_code != 0 || run->stdout_bytes.empty()) {
-    return make_unexpected("ffmpeg could not decode a first frame from " + shown + ": " + stderr_tail(report));
+    return make_unexpected("ffmpeg could not decode a first frame from " + shown + ": " + report_failure_reason(report));
   }
-  const std::span<const std::uint8_t> png(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
+  const std::span<const std::uint8_t> pam(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
                                           run->stdout_bytes.size());
-  CodecResult image = decode_png(png, kReaderAllocationLimit);
+  CodecResult image = decode_pam(pam, kReaderAllocationLimit);
   if (!image) return make_unexpected("ffmpeg frame for " + shown + " unreadable: " + image.error());
-  return VideoFrame{report_duration_ms(report), std::move(*image), report_creation_time(report)};
+  const FrameSize shown_size = report_frame_size(report.text).value_or(FrameSize{image->width, image->height});
+  return VideoFrame{report_duration_ms(report.text), std::move(*image), shown_size, report_creation_time(report.text)};
 }
 
 }  // namespace quillory

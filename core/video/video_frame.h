@@ -5,23 +5,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/decode/media_decoder.h"
 
 namespace quillory {
 
+struct FrameSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+
 struct VideoFrame {
   std::optional<std::uint64_t> duration_ms;
-  DecodedImage image;  // the first frame, 8-bit RGBA
+  DecodedImage image;  // the first frame, 8-bit RGBA, brought down to the asked edge
+  FrameSize display;   // the frame's size as shown, before that reduction
   // The container's creation time as ffmpeg reports it ("2021-07-14T10:20:30.000000Z"): the one
   // date of Matroska and WebM files, which have no movie header.
   std::optional<std::string> creation_time;
 };
 
-// Runs the given ffmpeg (never one looked up again) for one PNG frame, within 30 s. Blocking.
+// ffmpeg's arguments for the first frame: raw RGBA (nothing to compress and decode again), its
+// pixels made square, so that a wide-pixel video's frame has its display size, and brought down
+// by ffmpeg itself to at most max_edge on its longer edge.
+std::vector<std::string> video_frame_args(const std::filesystem::path& video, std::uint32_t max_edge);
+
+// Runs the given ffmpeg (never one looked up again) for the first frame, within 30 s; a failure
+// quotes ffmpeg's last error line. Blocking.
 Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
-                                                    const std::filesystem::path& video);
+                                                    const std::filesystem::path& video, std::uint32_t max_edge);
+
+// The size of the frame that ffmpeg's showinfo filter reported first ("s:3840x2160").
+std::optional<FrameSize> report_frame_size(std::string_view report);
 
 // The duration of the first "Duration: " line of ffmpeg's report, when that line gives one.
 std::optional<std::uint64_t> report_duration_ms(std::string_view report);

@@ -113,17 +113,20 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   if (names_regular_file(*opened, proxy.filename().string())) return proxy;
 
   const std::string source = path_text(request.source);
-  Result<CapturedOutput, std::string> probe =
-      ffmpeg_run_captured(ChildCommand{request.ffmpeg, {"-nostdin", "-i", request.source.string()}}, source);
+  ChildCommand probe_command{request.ffmpeg, {"-nostdin"}};
+  probe_command.args.insert(probe_command.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
+  probe_command.args.insert(probe_command.args.end(), {"-i", request.source.string()});
+  Result<CapturedOutput, std::string> probe = ffmpeg_run_captured(probe_command, source);
   if (!probe) return make_unexpected(std::move(probe.error()));
-  const std::string report = utf8_lossy(probe->stderr_bytes);
+  const std::string report = report_read_levels(utf8_lossy(probe->stderr_bytes)).text;
   const ProxyCodecs codecs{stream_codec(report, "Video: "), stream_codec(report, "Audio: ")};
 
   const std::string tmp_name = proxy.filename().string() + ".tmp-" + Uuid::new_v4().to_string();
   const std::filesystem::path tmp = folder / tmp_name;
 
-  ChildCommand convert{request.ffmpeg,
-                       {"-nostdin", "-y", "-threads", thread_text(request.threads), "-i", request.source.string()}};
+  ChildCommand convert{request.ffmpeg, {"-nostdin"}};
+  convert.args.insert(convert.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
+  convert.args.insert(convert.args.end(), {"-y", "-threads", thread_text(request.threads), "-i", request.source.string()});
   for (std::string& arg : video_proxy_args(codecs, request.threads)) convert.args.push_back(std::move(arg));
   convert.args.push_back(tmp.string());
 
@@ -134,7 +137,8 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   } else if (!run) {
     failure = std::move(run.error().text);
   } else if (run->exit_code != 0) {
-    failure = "ffmpeg could not build a playback proxy for " + source + ": " + stderr_tail(utf8_lossy(run->stderr_bytes));
+    failure = "ffmpeg could not build a playback proxy for " + source + ": " +
+              report_failure_reason(report_read_levels(utf8_lossy(run->stderr_bytes)));
   }
   if (failure) {
     (void)platform::remove_at(*opened, tmp_name);

@@ -25,7 +25,7 @@ export function launchChromium() {
 /**
  * Starts the program with a fresh HOME (the XDG folders below it). `prepare`, when given, runs
  * first with the home folder and may answer a per-user config.json to write. Resolves with the
- * page addresses, the home folder and `stop`.
+ * page addresses, the home folder, the program's process id and `stop`.
  */
 export async function startProgram({ prepare, program = programPath } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
@@ -73,7 +73,7 @@ export async function startProgram({ prepare, program = programPath } = {}) {
     await stop();
     throw error;
   });
-  return { pages, home, stop };
+  return { pages, home, pid: child.pid, stop };
 }
 
 /**

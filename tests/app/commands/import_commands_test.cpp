@@ -176,7 +176,8 @@ constexpr ManifestRow kManifestRows[] = {
     // Movies: the camera's creation date with its offset, else the movie header's time (UTC).
     {"mov-ipad-live-hevc-gps.mov", "720x1280", "2023-09-22 16:34:05", "52.46 13.322", ""},
     {"mp4-portrait-h264.mp4", "464x848", "2023-09-22 16:35:02", "", ""},
-    {"3gp-phone-h263.3gp", "176x144", "2018-02-07 15:15:30", "", ""},
+    {"3gp-phone-h263.3gp", "192x144",  // 176x144 coded pixels of 12:11
+     "2018-02-07 15:15:30", "", ""},
 };
 
 // Every file of the real corpus goes through the command: the damaged ones fail with a decoder's

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <jxl/encode_cxx.h>
+#include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
@@ -46,7 +47,7 @@ ByteVec pattern_rgba(std::uint32_t width, std::uint32_t height) {
   return px;
 }
 
-ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour, int quality) {
+ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour, int quality, const ByteVec& icc) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -63,6 +64,7 @@ ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  if (!icc.empty()) jpeg_write_icc_profile(&cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
   const auto comps = static_cast<std::uint32_t>(cinfo.input_components);
   ByteVec row(std::size_t{width} * comps);
   while (cinfo.next_scanline < height) {
@@ -82,6 +84,57 @@ ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour
   jpeg_destroy_compress(&cinfo);
   std::free(mem);
   return out;
+}
+
+ByteVec encode_cmyk_tiff(std::uint32_t width, std::uint32_t height, const ByteVec& icc) {
+  TempDir dir;
+  const std::string path = (dir.path() / "cmyk.tif").string();
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+  TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+  ByteVec row(std::size_t{width} * 4, 0);
+  for (std::uint32_t y = 0; y < height; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+  TIFFClose(tif);
+  std::ifstream in(path, std::ios::binary);
+  return ByteVec(std::istreambuf_iterator<char>(in), {});
+}
+
+namespace {
+int constant_lab(const cmsUInt16Number[], cmsUInt16Number out[], void* lab) {
+  std::memcpy(out, lab, 3 * sizeof(cmsUInt16Number));
+  return 1;
+}
+}  // namespace
+
+ByteVec constant_cmyk_profile(double lightness, double a, double b) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);  // a plain 16-bit table: Little CMS writes no bare grid in a v4 profile
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  const cmsCIELab wanted{lightness, a, b};
+  cmsUInt16Number encoded[3];
+  cmsFloat2LabEncodedV2(encoded, &wanted);
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(grid, constant_lab, encoded, 0);
+  cmsPipelineInsertStage(lut, cmsAT_BEGIN, grid);
+  cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+  cmsPipelineFree(lut);
+  cmsUInt32Number length = 0;
+  cmsSaveProfileToMem(profile, nullptr, &length);
+  ByteVec bytes(length);
+  cmsSaveProfileToMem(profile, bytes.data(), &length);
+  cmsCloseProfile(profile);
+  return bytes;
 }
 
 ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,

@@ -14,8 +14,14 @@ using ByteVec = std::vector<std::uint8_t>;
 ByteVec pattern_rgba(std::uint32_t width, std::uint32_t height);
 
 enum class JpegColour { Rgb, Grey, Cmyk };
+// `icc`, when given, is embedded as the picture's colour profile.
 ByteVec encode_jpeg(std::uint32_t width, std::uint32_t height, JpegColour colour = JpegColour::Rgb,
-                    int quality = 90);
+                    int quality = 90, const ByteVec& icc = {});
+// A CMYK TIFF of no ink at all (white by any formula) carrying `icc` as its profile.
+ByteVec encode_cmyk_tiff(std::uint32_t width, std::uint32_t height, const ByteVec& icc);
+// A CMYK profile (Little CMS) that sends every ink mix to one Lab colour: a picture decoded
+// through it shows that colour, whatever its samples.
+ByteVec constant_cmyk_profile(double lightness, double a, double b);
 ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
                    bool sixteen_bit = false);
 ByteVec encode_gif(std::uint32_t width, std::uint32_t height);

@@ -1,6 +1,7 @@
 #include "core/decode/image_reader.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <zlib.h>
 
 #include "core/decode/jxl_codec.h"
@@ -106,6 +107,43 @@ TEST(ImageReader, JpegColourModelsBecomeRgba) {
     EXPECT_EQ(decoded->width, 16u);
     EXPECT_EQ(decoded->height, 8u);
     EXPECT_EQ(decoded->pixels[3], 255);
+  }
+}
+
+TEST(ImageReader, CmykPicturesGoThroughTheirEmbeddedProfile) {
+  // A profile that sends every ink mix to one green: through it a picture of no ink is that
+  // green, where the plain formula gives white.
+  const ByteVec green = testing::constant_cmyk_profile(60, -50, 40);
+  // What the profile itself makes of any ink, as Little CMS applies it.
+  std::uint8_t expected[4] = {};
+  {
+    cmsHPROFILE cmyk = cmsOpenProfileFromMem(green.data(), static_cast<cmsUInt32Number>(green.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM to_srgb = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(to_srgb, nullptr);
+    const std::uint8_t no_ink[4] = {0, 0, 0, 0};
+    cmsDoTransform(to_srgb, no_ink, expected, 1);
+    cmsDeleteTransform(to_srgb);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(cmyk);
+  }
+  ASSERT_GT(expected[1], expected[0] + 60) << "the reference colour is a green";
+  struct Case {
+    const char* name;
+    ByteVec file;
+  };
+  const Case cases[] = {
+      {"jpeg", testing::encode_jpeg(16, 8, testing::JpegColour::Cmyk, 90, green)},
+      {"tiff", testing::encode_cmyk_tiff(16, 8, green)},
+  };
+  for (const Case& c : cases) {
+    const auto decoded = read_image(c.file);
+    ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().text();
+    ASSERT_EQ(decoded->width, 16u);
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(decoded->pixels[static_cast<std::size_t>(channel)], expected[channel], 2) << c.name << " " << channel;
+    }
+    EXPECT_EQ(decoded->pixels[3], 255) << c.name;
   }
 }
 

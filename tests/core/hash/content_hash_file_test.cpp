@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/fifo_trap.h"
 #include "tests/support/real_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,6 +64,42 @@ TEST(ContentHashFile, FileSystemErrorsArePassedOn) {
   const auto folder = content_hash_file(dir.path());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().code, std::errc::is_a_directory);
+}
+
+TEST(ContentHashAndRead, OnePassHashesAndKeepsTheBytesOnlyWithinTheLimit) {
+  testing::TempDir dir;
+  std::string content(200'000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 % 251);
+  write_file(dir / "photo.jpg", content);
+  const ContentHash streamed = content_hash_file(dir / "photo.jpg").value();
+  struct Case {
+    std::uint64_t keep_limit;
+    bool kept;
+  };
+  for (const Case c : {Case{200'000, true}, Case{1'000'000, true}, Case{199'999, false}, Case{0, false}}) {
+    const auto file = ReadOnlyFile::open(dir / "photo.jpg");
+    ASSERT_TRUE(file);
+    const auto read = content_hash_and_read(*file, c.keep_limit);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hash, streamed) << c.keep_limit;
+    EXPECT_EQ(read->size, content.size());
+    EXPECT_EQ(read->bytes.has_value(), c.kept) << c.keep_limit;
+    if (read->bytes) {
+      EXPECT_EQ(*read->bytes, content);
+    }
+  }
+}
+
+TEST(ReadOnlyFile, AFifoIsRefusedWithoutWaitingForAWriter) {
+  testing::TempDir dir;
+  testing::make_fifo(dir / "IMG_0001.JPG");
+  std::optional<Result<ContentHash, IoError>> hashed;
+  EXPECT_TRUE(testing::returns_without_waiting_on(dir / "IMG_0001.JPG",
+                                                  [&] { hashed = content_hash_file(dir / "IMG_0001.JPG"); }));
+  ASSERT_TRUE(hashed);
+  ASSERT_FALSE(*hashed);
+  EXPECT_EQ(hashed->error().code, std::errc::invalid_argument);
+  EXPECT_NE(hashed->error().text().find("is not a regular file"), std::string::npos) << hashed->error().text();
 }
 
 TEST(ContentHashDeserialize, TextsOnlyAndNamesTheOffendingText) {

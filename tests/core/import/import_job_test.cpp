@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <csignal>
 #include <mutex>
 
+#include "core/compute/compute_pools.h"
 #include "core/editor/export/image_encode.h"
 #include "core/import/import_plan.h"
 #include "tests/core/query/open_library_fixture.h"
@@ -212,6 +214,40 @@ TEST_F(ImportJobTest, AWriteFailureFailsThatFileLeavingNothingOfItAndTheImportGo
   for (const auto& entry : fs::directory_iterator(root() / "d")) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"small.jpg"});
   EXPECT_EQ(texts("SELECT original_path FROM assets"), std::vector<std::string>{"d/small.jpg"});
+}
+
+// With the address space bounded to 8 GiB beyond what the process holds (its threads reserve
+// arenas as they start), a 6 GB original beside two photos: it fails alone, with a plain reason,
+// and the others import (reading it whole ended the whole run in bad_alloc).
+TEST_F(ImportJobTest, AnOriginalBeyondTheDecodersLimitFailsAloneUnderAMemoryBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write_jpeg(root() / "a.jpg", 10);
+  write_jpeg(root() / "b.jpg", 20);
+  testing::write_file(root() / "huge.jpg", std::string("\xFF\xD8\xFF\xE0", 4));
+  fs::resize_file(root() / "huge.jpg", std::uintmax_t{6} << 30);
+  const auto bounded_run = [&] {
+    (void)compute_pools_read();  // the pools' threads and their arenas are reserved before the bound
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::uint64_t held_kib = 0;
+    while (std::getline(status, line)) {
+      if (line.starts_with("VmSize:")) held_kib = std::stoull(line.substr(7));
+    }
+    const std::uint64_t limit = (held_kib << 10) + (std::uint64_t{8} << 30);
+    const rlimit bound{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &bound) != 0) std::_Exit(2);
+    const ImportStats stats = run_items({item(root() / "huge.jpg", placements::InPlace{}),
+                                         item(root() / "a.jpg", placements::InPlace{}),
+                                         item(root() / "b.jpg", placements::InPlace{})});
+    bool plain = false;
+    for (const ImportEvent& event : events_) {
+      if (const auto* failed = std::get_if<FileFailed>(&event)) {
+        plain = failed->error == "the file holds 6442450944 bytes, more than the 512 MiB a picture may have to be decoded";
+      }
+    }
+    std::_Exit(stats.imported_photos == 2 && stats.failed == 1 && plain ? 0 : 1);
+  };
+  EXPECT_EXIT(bounded_run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ImportJobTest, ACancelDuringThePlanEndsWithNothingStarted) {

@@ -5,6 +5,7 @@
 #include "core/video/ffmpeg_run.h"
 #include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/real_fixtures.h"
 
 namespace quillory {
@@ -39,6 +40,7 @@ TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->error.starts_with("decode failed: ")) << failed->error;
+  EXPECT_FALSE(failed->error.starts_with("decode failed: decode failed: ")) << "one prefix per failure";
   EXPECT_FALSE(fs::exists(root() / "x" / "broken.jpg"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
@@ -121,11 +123,66 @@ TEST_F(ImportPipeline, AnAviFromACameraIsDatedByItsWallClockAtTheImportersOffset
   EXPECT_EQ(texts("SELECT capture_time FROM assets"), std::vector<std::string>{"1626250830000"}) << "08:20:30 UTC";
 }
 
+TEST_F(ImportPipeline, AWidePixelVideoIsStoredAndThumbnailedAtItsDisplaySize) {
+  make_clip(dir_ / "hdv.mp4", "mp4", {"-vf", "setsar=4/3"});
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "hdv.mp4", "x/hdv.mp4")));
+  EXPECT_EQ(texts("SELECT width || 'x' || height FROM assets"), std::vector<std::string>{"86x48"})
+      << "64x48 coded pixels of 4:3 are shown 85.3 (to an even 86) wide";
+  EXPECT_EQ(texts("SELECT width || 'x' || height FROM thumbs"), std::vector<std::string>{"86x48"});
+}
+
 TEST_F(ImportPipeline, AVideoSavedUnderAPictureNameImportsAsAVideo) {
   make_clip(dir_ / "clip.jpg", "mp4");
   ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(dir_ / "clip.jpg", "x/clip.jpg")));
   EXPECT_EQ(texts("SELECT kind || ' ' || width || 'x' || height FROM assets"), std::vector<std::string>{"video 64x48"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+}
+
+// A sparse file: its size without its blocks.
+void make_sparse(const fs::path& path, std::uintmax_t size, const std::string& head) {
+  testing::write_file(path, head);
+  fs::resize_file(path, size);
+}
+
+TEST_F(ImportPipeline, APictureBeyondTheDecodersByteLimitIsRefusedWithoutBeingRead) {
+  make_sparse(dir_ / "huge.jpg", std::uintmax_t{1536} << 20, std::string("\xFF\xD8\xFF\xE0", 4));
+  const auto event = run(dir_ / "huge.jpg", "x/huge.jpg");
+  const auto* failed = std::get_if<import_events::FileFailed>(&event);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "the file holds 1610612736 bytes, more than the 512 MiB a picture may have to be decoded");
+  EXPECT_FALSE(fs::exists(root() / "x" / "huge.jpg"));
+  // A huge video is no picture: it is hashed as a stream and catalogued (here it holds nothing
+  // that ffmpeg or the movie reader could take, so it fails as any such video does).
+  make_sparse(dir_ / "huge.mp4", std::uintmax_t{600} << 20, "");
+  const auto video = run(dir_ / "huge.mp4", "x/huge.mp4");
+  ASSERT_TRUE(std::holds_alternative<import_events::FileFailed>(video));
+  EXPECT_TRUE(std::get<import_events::FileFailed>(video).error.starts_with("decode failed: ffmpeg"));
+}
+
+TEST_F(ImportPipeline, OriginalsThatAreFifosOrLinksOutOfTheLibraryAreRefusedInPlace) {
+  const auto run_in_place = [&](const std::string& rel) {
+    auto env = std::make_shared<ImportEnv>();
+    env->decoders = std::make_shared<const DecoderList>(default_decoders());
+    ImportCandidate candidate;
+    candidate.source_path = root() / rel;
+    auto done = block_on(import_pipeline_run(candidate, library_, env));
+    EXPECT_TRUE(done && *done);
+    return done && *done ? **done : ImportEvent(import_events::FileNotMedia{rel});
+  };
+  testing::make_fifo(root() / "IMG_0001.JPG");
+  std::optional<ImportEvent> fifo;
+  EXPECT_TRUE(testing::returns_without_waiting_on(root() / "IMG_0001.JPG", [&] { fifo = run_in_place("IMG_0001.JPG"); }));
+  ASSERT_TRUE(fifo);
+  ASSERT_TRUE(std::holds_alternative<import_events::FileFailed>(*fifo));
+  EXPECT_NE(std::get<import_events::FileFailed>(*fifo).error.find("is not a regular file"), std::string::npos);
+
+  testing::write_file(dir_ / "outside.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'x'));
+  fs::create_symlink(dir_ / "outside.jpg", root() / "linked.jpg");
+  const ImportEvent linked = run_in_place("linked.jpg");
+  ASSERT_TRUE(std::holds_alternative<import_events::FileFailed>(linked));
+  EXPECT_NE(std::get<import_events::FileFailed>(linked).error.find("symbolic link"), std::string::npos)
+      << std::get<import_events::FileFailed>(linked).error;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
 
 TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {

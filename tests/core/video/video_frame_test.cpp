@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/video/ffmpeg_run.h"
+#include "core/video/report_text.h"
 #include "tests/core/video/video_fixtures.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -71,7 +73,7 @@ class VideoFrameExtract : public ::testing::Test {
 
 TEST_F(VideoFrameExtract, GivesTheFirstFrameAsRgbaWithTheDuration) {
   ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "64x48", "mpeg4", 1.0));
-  auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4");
+  auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4", 512);
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_EQ(frame->image.width, 64u);
   EXPECT_EQ(frame->image.height, 48u);
@@ -87,7 +89,7 @@ TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
                                               " \"$@\"\n");
   testing::ScopedEnv env;
   env.set("PATH", (dir_ / "empty").string());
-  auto frame = video_frame_extract(dir_ / "wrapped", dir_ / "clip.mp4");
+  auto frame = video_frame_extract(dir_ / "wrapped", dir_ / "clip.mp4", 512);
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_TRUE(std::filesystem::exists(dir_ / "log"));
 }
@@ -95,16 +97,83 @@ TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
 TEST_F(VideoFrameExtract, AFileThatIsNoVideoQuotesTheTailOfTheReport) {
   std::filesystem::path bogus = dir_ / "not-a-video.mov";
   testing::write_script(bogus, "just text\n");
-  auto frame = video_frame_extract(*ffmpeg_, bogus);
+  auto frame = video_frame_extract(*ffmpeg_, bogus, 512);
   ASSERT_FALSE(frame);
   EXPECT_TRUE(frame.error().starts_with("ffmpeg could not decode a first frame from " + bogus.string() + ": "))
       << frame.error();
 }
 
+TEST_F(VideoFrameExtract, AFailureQuotesFfmpegsLastErrorLineAndNoBanner) {
+  std::filesystem::path bogus = dir_ / "not-a-video.mov";
+  testing::write_script(bogus, "just text\n");
+  auto frame = video_frame_extract(*ffmpeg_, bogus, 512);
+  ASSERT_FALSE(frame);
+  const std::string prefix = "ffmpeg could not decode a first frame from " + bogus.string() + ": ";
+  EXPECT_EQ(frame.error().substr(0, prefix.size()), prefix);
+  const std::string reason = frame.error().substr(prefix.size());
+  EXPECT_EQ(reason.find("ffmpeg version"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find("configuration:"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  EXPECT_NE(reason.find("Invalid data found when processing input"), std::string::npos) << reason;
+}
+
+TEST_F(VideoFrameExtract, GivesTheDisplaySizeAndAFrameWithinTheAskedEdge) {
+  struct Case {
+    std::string size, sar;
+    FrameSize display, image;
+  };
+  // A PAL DV frame with 16:11 pixels is shown 512 wide; 3:4 pixels make the picture taller;
+  // square ones leave it as coded; a larger frame comes down to the edge, keeping its display size.
+  const Case cases[] = {
+      {"352x288", "16/11", {512, 288}, {200, 112}},
+      {"352x288", "3/4", {352, 384}, {183, 200}},
+      {"352x288", "1/1", {352, 288}, {200, 163}},
+      {"160x90", "1/1", {160, 90}, {160, 90}},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path clip = dir_ / "clip.mp4";
+    ChildCommand make{*ffmpeg_,
+                      {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=" + c.size + ":rate=10", "-t",
+                       "0.3", "-vf", "setsar=" + c.sar, "-c:v", "mpeg4", clip.string()}};
+    auto made = ffmpeg_run_captured(make, "clip");
+    ASSERT_TRUE(made && made->exit_code == 0);
+    auto frame = video_frame_extract(*ffmpeg_, clip, 200);
+    ASSERT_TRUE(frame) << frame.error();
+    EXPECT_EQ(frame->display, c.display) << c.size << " " << c.sar;
+    EXPECT_EQ((FrameSize{frame->image.width, frame->image.height}), c.image) << c.size << " " << c.sar;
+  }
+}
+
+TEST(ReportFrameSize, ReadsShowinfosFirstFrame) {
+  EXPECT_EQ(report_frame_size("[Parsed_showinfo_2 @ 0x56] config in time_base: 1/15360\n"
+                              "[Parsed_showinfo_2 @ 0x56] n:   0 pts:      0 fmt:yuv420p sar:1/1 s:3840x2160 i:P\n"
+                              "[Parsed_showinfo_2 @ 0x56] n:   1 pts:    512 fmt:yuv420p sar:1/1 s:16x16 i:P\n"),
+            (FrameSize{3840, 2160}));
+  EXPECT_EQ(report_frame_size("[Parsed_showinfo_2 @ 0x56] n:   0 s:0x2160\n"), std::nullopt);
+  EXPECT_EQ(report_frame_size("Stream #0:0: Video: h264, 1920x1080 s:1x1\n"), std::nullopt);
+}
+
+TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
+  const LeveledReport report = report_read_levels(
+      "[info] Input #0, mov, from 'a.mov':\n"
+      "[info]   Duration: 00:00:01.50, start: 0.000000\n"
+      "[mov,mp4 @ 0x55] [warning] stream 1, offset 0x30: partial file\n"
+      "[h264 @ 0x56] [error] no frame!\n"
+      "[error] a.mov: Invalid data found when processing input\n"
+      "[info] Conversion failed!\n");
+  EXPECT_EQ(report.last_error, "a.mov: Invalid data found when processing input");
+  EXPECT_EQ(report_duration_ms(report.text), 1'500u);
+  EXPECT_NE(report.text.find("\n[mov,mp4 @ 0x55] stream 1, offset 0x30: partial file\n"), std::string::npos)
+      << report.text;
+  EXPECT_EQ(report_failure_reason(report), "a.mov: Invalid data found when processing input");
+  // Without an error line, the tail of the whole report serves.
+  EXPECT_EQ(report_failure_reason(report_read_levels("[info] only this\n")), "only this");
+}
+
 TEST(VideoFrameExtractStandIn, OutputThatIsNoImageIsUnreadable) {
   TempDir dir;
   testing::write_script(dir / "fake", "printf 'not a png'\n");
-  auto frame = video_frame_extract(dir / "fake", "/videos/a.mov");
+  auto frame = video_frame_extract(dir / "fake", "/videos/a.mov", 512);
   ASSERT_FALSE(frame);
   EXPECT_TRUE(frame.error().starts_with("ffmpeg frame for /videos/a.mov unreadable: ")) << frame.error();
 }

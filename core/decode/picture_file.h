@@ -1,0 +1,21 @@
+#pragma once
+// Reading a picture file whole for decoding, within the decoders' bounds: the passes that
+// analyse photos (faces, text) read through this, never a file's bytes that could not be decoded.
+#include <filesystem>
+#include <string>
+
+#include "core/decode/media_decoder.h"
+
+namespace quillory {
+
+// The file's bytes when it is a regular file (a FIFO or device is refused, never waited on) of at
+// most kDecodeInputLimit bytes. A file that no decoder takes, or a video (which only ffmpeg
+// reads), is refused from its first bytes with the registry's own answer, and a larger picture
+// from its size, before the rest is read. Kind Io for the file system's errors.
+Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& path);
+
+// The same, its failure as text for the callers that report one: "reading {path}: {error}" for
+// the file system's errors, the decoder's displayed text for the rest.
+Result<std::string, std::string> picture_file_read_text(const std::filesystem::path& path);
+
+}  // namespace quillory
