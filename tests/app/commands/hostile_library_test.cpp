@@ -52,7 +52,23 @@ constexpr auto kCallLimit = 60s;
 // HostilePeers: other computers' sync folders as a hostile one could leave them: the photo trashed
 // at time 1, a large segment not yet applied, and a device folder that starts at segment 5 beside
 // a snapshot whose vector claims it and whose albums were renamed.
-enum class Layout { LinkedFolders, Fifos, LinkedDateFolder, HostilePeers };
+// HugeOriginal: a 6 GB sparse "huge.jpg" (it costs no disk) beside a new photo in the library.
+enum class Layout { LinkedFolders, Fifos, LinkedDateFolder, HostilePeers, HugeOriginal };
+
+// Far below what reading the huge original whole would take.
+constexpr std::uint64_t kMostMemoryBytes = std::uint64_t{1} << 30;
+
+// Starts a new peak of the process's resident memory.
+void memory_peak_reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The peak since the last reset (VmHWM).
+std::uint64_t memory_peak_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) << 10;
+  }
+  ADD_FAILURE() << "no VmHWM in /proc/self/status";
+  return 0;
+}
 
 // Enough that applying them in one transaction would hold the write lock past a command's busy
 // wait (5 s), few enough to keep the suite within seconds.
@@ -158,6 +174,14 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
       lay_out_peers(*library);
       return;
     }
+    if (layout == Layout::HugeOriginal) {
+      testing::write_jpeg(root / "more.jpg", 8);
+      std::ofstream(root / "huge.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4);
+      fs::resize_file(root / "huge.jpg", std::uintmax_t{6} << 30);
+      refused = {"huge.jpg"};
+      planted = {"more.jpg"};
+      return;
+    }
     if (layout == Layout::LinkedDateFolder) {
       const fs::path date_folder = root / *original_path.lexically_relative(root).begin();
       fs::rename(date_folder, sentinel / "originals");
@@ -221,6 +245,10 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
   std::string hash;
   std::map<std::string, std::string> before;
   std::vector<std::string> albums_before;
+  // Files of the layout that import and reconcile must refuse, each alone.
+  std::vector<std::string> refused;
+  // New photos of the layout that the import must take in all the same.
+  std::vector<std::string> planted;
 };
 
 TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
@@ -240,9 +268,30 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
       {"subject_detect", {{"id", id}}},
       {"library_asset_view", {{"id", id}}},
   };
+  memory_peak_reset();
+  program.messages().clear();
   for (const auto& [command, args] : calls) {
     const Json answer = timed(command, [&] { return program.page->call(command, args); });
     EXPECT_TRUE(answer.contains("ok") || answer.contains("error")) << command << ": " << answer;
+    if (command == "import_paths" || command == "library_sync_scan") {
+      EXPECT_EQ(answer["ok"].value("failed", -1), static_cast<int>(refused.size())) << command << ": " << answer;
+    }
+  }
+  // The import says why, in plain words, and everything else in the folder is imported.
+  for (const std::string& name : refused) {
+    bool said = false;
+    for (const Json& frame : program.messages()) {
+      const Json& message = frame.value("message", Json::object());
+      said = said || (message.value("type", "") == "file_failed" && message.value("path", "").ends_with(name) &&
+                      message.value("error", "").find("more than the 512 MiB a picture may have") != std::string::npos);
+    }
+    EXPECT_TRUE(said) << name;
+  }
+  const auto originals = testing::catalogue_rows(*program.state, "SELECT original_path FROM assets");
+  for (const std::string& name : planted) {
+    const bool imported = std::any_of(originals.begin(), originals.end(),
+                                      [&](const std::string& path) { return fs::path(path).filename() == name; });
+    EXPECT_TRUE(imported) << name << " was not imported";
   }
 
   // The sync: this computer's outbox sent, other computers' segments and derived results read.
@@ -267,6 +316,7 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
     EXPECT_TRUE(answer.contains("ok")) << answer.dump().substr(0, 200);
   }
 
+  EXPECT_LT(memory_peak_bytes(), kMostMemoryBytes);
   EXPECT_EQ(contents(sentinel), before);
   EXPECT_EQ(platform::read_file(original_path).value_or(""), original);
   const std::vector<std::string> albums = album_names();
@@ -314,13 +364,15 @@ TEST_P(HostileLibrary, TheUsersChangesGoOnWhileThePullApplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HostileLibrary,
-                         ::testing::Values(Layout::LinkedFolders, Layout::Fifos, Layout::LinkedDateFolder, Layout::HostilePeers),
+                         ::testing::Values(Layout::LinkedFolders, Layout::Fifos, Layout::LinkedDateFolder, Layout::HostilePeers,
+                                           Layout::HugeOriginal),
                          [](const auto& param_info) {
                            switch (param_info.param) {
                              case Layout::LinkedFolders: return "LinkedFolders";
                              case Layout::Fifos: return "Fifos";
                              case Layout::LinkedDateFolder: return "LinkedDateFolder";
                              case Layout::HostilePeers: return "HostilePeers";
+                             case Layout::HugeOriginal: return "HugeOriginal";
                            }
                            return "";
                          });
