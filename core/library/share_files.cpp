@@ -25,6 +25,12 @@ IoError already_on_share(const std::filesystem::path& target) {
   return IoError::with_message(std::errc::file_exists, path_text(target) + " is already on the share");
 }
 
+// Removes `path`'s last component inside its opened folder.
+Status<IoError> remove_from(Result<platform::OwnedFd, IoError> folder, const std::filesystem::path& path) {
+  if (!folder) return make_unexpected(folder.error());
+  return platform::remove_at(*folder, path.filename().native());
+}
+
 }  // namespace
 
 Result<platform::OwnedFd, IoError> share_dir_open(const std::filesystem::path& dir, platform::MissingFolders missing) {
@@ -56,9 +62,11 @@ Status<IoError> share_dir_create(const std::filesystem::path& dir) {
 }
 
 Status<IoError> share_file_remove(const std::filesystem::path& path) {
-  auto folder = share_dir_open(path.parent_path(), platform::MissingFolders::Refuse);
-  if (!folder) return make_unexpected(folder.error());
-  return platform::remove_at(*folder, path.filename().native());
+  return remove_from(share_dir_open(path.parent_path(), platform::MissingFolders::Refuse), path);
+}
+
+Status<IoError> library_file_remove(const std::filesystem::path& root, const std::filesystem::path& path) {
+  return remove_from(platform::open_folder_below(root, path.parent_path(), platform::MissingFolders::Refuse), path);
 }
 
 namespace {

@@ -29,6 +29,10 @@ Status<IoError> share_file_publish(const std::filesystem::path& dir, std::string
 // share_dir_open reaches it: a folder replaced by a link leads nowhere. Nothing there is kind
 // not found.
 Status<IoError> share_file_remove(const std::filesystem::path& path);
+// Removes the entry at `path` (a link itself, never its target) when every folder between the
+// library root and it is a real folder: an original's date folder replaced by a link to a folder
+// outside is refused (kind permission denied), so nothing outside the library is removed.
+Status<IoError> library_file_remove(const std::filesystem::path& root, const std::filesystem::path& path);
 
 // The same with the content of the local file `source`, streamed rather than held in memory.
 Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::string_view name,

@@ -141,7 +141,7 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
     if (auto collected = collect_one(library, asset_id, plan); !collected) return collected;
   }
   if (auto committed = delete_and_journal(library, asset_ids, plan); !committed) return committed;
-  purge_remove_files(plan.removals);
+  purge_remove_files(library.root, plan.removals);
   return {};
 }
 
@@ -173,9 +173,9 @@ std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesyste
   return paths;
 }
 
-void purge_remove_files(std::span<const std::filesystem::path> paths) {
+void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths) {
   for (const auto& path : paths) {
-    const Status<IoError> removed = share_file_remove(path);
+    const Status<IoError> removed = library_file_remove(root, path);
     if (removed || removed.error().is_not_found()) continue;
     log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + removed.error().text());
   }

@@ -39,7 +39,9 @@ Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& a
 std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
                                                             const ContentHash& hash);
 
-// Removes each file; a missing one passes in silence, any other failure is logged.
-void purge_remove_files(std::span<const std::filesystem::path> paths);
+// Removes each file (all lie below `root`), only through real folders from the root down: a
+// folder on the way replaced by a link is a failure like any other. A missing file passes in
+// silence, any other failure is logged.
+void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths);
 
 }  // namespace quillory

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -23,7 +25,11 @@
 #include "core/library/lease_file.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
+#include "core/db/connection.h"
+#include "core/oplog/op.h"
 #include "core/sync/library_site.h"
+#include "core/sync/segment_name.h"
+#include "core/sync/snapshot_files.h"
 #include "core/sync/outbox_writer.h"
 #include "core/sync_runtime/sync_pull.h"
 #include "platform/files.h"
@@ -41,7 +47,39 @@ using namespace std::chrono_literals;
 // link never ends at all.
 constexpr auto kCallLimit = 60s;
 
-enum class Layout { LinkedFolders, Fifos };
+// LinkedDateFolder: the folder the import filed the original in, moved outside the library and
+// replaced by a link to it, so that the original's path leads outside through a real-looking name.
+// HostilePeers: other computers' sync folders as a hostile one could leave them: the photo trashed
+// at time 1, a large segment not yet applied, and a device folder that starts at segment 5 beside
+// a snapshot whose vector claims it and whose albums were renamed.
+// HugeOriginal: a 6 GB sparse "huge.jpg" (it costs no disk) beside a new photo in the library.
+enum class Layout { LinkedFolders, Fifos, LinkedDateFolder, HostilePeers, HugeOriginal };
+
+// Far below what reading the huge original whole would take.
+constexpr std::uint64_t kMostMemoryBytes = std::uint64_t{1} << 30;
+
+// Starts a new peak of the process's resident memory.
+void memory_peak_reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The peak since the last reset (VmHWM).
+std::uint64_t memory_peak_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) << 10;
+  }
+  ADD_FAILURE() << "no VmHWM in /proc/self/status";
+  return 0;
+}
+
+// Enough that applying them in one transaction would hold the write lock past a command's busy
+// wait (5 s), few enough to keep the suite within seconds.
+constexpr int kLargeSegmentOps = 60'000;
+
+// One op-log line per operation, written straight into a device's folder.
+void write_segment(const fs::path& root, const Uuid& device, std::uint64_t sequence, const std::vector<Op>& ops) {
+  fs::create_directories(device_sync_dir(root, device));
+  std::ofstream out(device_sync_dir(root, device) / segment_file_name(sequence), std::ios::binary);
+  for (const Op& op : ops) out << op_to_json(op).value() << "\n";
+}
 
 // Every entry below `folder` with the content of each file: what the sentinel must still hold.
 std::map<std::string, std::string> contents(const fs::path& folder) {
@@ -91,6 +129,7 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
     sentinel_bait();
     lay_out(GetParam());
     before = contents(sentinel);
+    albums_before = album_names();
   }
 
   // Folders outside the library, each with a file named as the program names its own files.
@@ -131,6 +170,24 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
       for (const auto& [inside, target] : links) replace_with(inside, target);
       return;
     }
+    if (layout == Layout::HostilePeers) {
+      lay_out_peers(*library);
+      return;
+    }
+    if (layout == Layout::HugeOriginal) {
+      testing::write_jpeg(root / "more.jpg", 8);
+      std::ofstream(root / "huge.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4);
+      fs::resize_file(root / "huge.jpg", std::uintmax_t{6} << 30);
+      refused = {"huge.jpg"};
+      planted = {"more.jpg"};
+      return;
+    }
+    if (layout == Layout::LinkedDateFolder) {
+      const fs::path date_folder = root / *original_path.lexically_relative(root).begin();
+      fs::rename(date_folder, sentinel / "originals");
+      fs::create_symlink(sentinel / "originals", date_folder);
+      return;
+    }
     const Uuid other = Uuid::new_v4();
     for (const fs::path& fifo :
          {lease_file_path(root, "ml"), mask, device_sync_dir(root, other) / "0000000001.ops.ndjson",
@@ -138,6 +195,44 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
           artifact_path(derived_kind_dir(*library, DerivedKind::Tags), content_hash()), dot() / "faces" / "bait.webp"}) {
       replace_with(fifo, {});
     }
+  }
+
+  void lay_out_peers(Library& library) {
+    const Uuid peer = Uuid::new_v4();
+    const auto now = static_cast<std::uint64_t>(library.clock->now());
+    // The photo trashed at time 1: it arrives now, and the 30 days count from now. An album that
+    // this computer follows from the peer.
+    write_segment(root, peer, 1,
+                  {Op{Hlc{now, 0, peer}, AssetKey{content_hash()}, OpField::DeletedAt, std::int64_t{1}},
+                   Op{Hlc{now, 1, peer}, AlbumKey{Uuid::new_v4()}, OpField::AlbumName, std::string("ours")}});
+    ASSERT_TRUE(block_on(sync_pull_and_ingest(program.state->current_library())));
+
+    const Uuid gap = Uuid::new_v4();
+    write_segment(root, gap, 5, {Op{Hlc{now, 1, gap}, SettingKey{"theme"}, OpField::Setting, Json("dark")}});
+    const fs::path forged = computer.dir / "forged.sqlite";
+    testing::catalogue_rows(*program.state, "VACUUM INTO '" + forged.native() + "'");
+    SnapshotVector vector{0, {{gap, 4}, {peer, 1}}};
+    {
+      db::ConnectionSettings settings;
+      settings.file = forged;
+      settings.journal_mode = db::JournalMode::Delete;
+      auto connection = db::Connection::open(settings).value();
+      ASSERT_TRUE(connection.execute("UPDATE albums SET name = 'forged'"));
+      vector.catalog_version = store_catalog_version(connection).value();
+    }
+    ASSERT_TRUE(snapshot_vector_write(*library_sync_site(library).share, snapshots_dir(root), Hlc{now, 2, gap}, forged,
+                                      vector));
+
+    std::vector<Op> ratings;
+    for (int i = 0; i < kLargeSegmentOps; ++i) {
+      ratings.push_back(Op{Hlc{now, static_cast<std::uint32_t>(i + 1), peer}, AssetKey{content_hash()}, OpField::Rating,
+                           static_cast<std::uint64_t>(i % 5)});
+    }
+    write_segment(root, peer, 2, ratings);
+  }
+
+  std::vector<std::string> album_names() {
+    return testing::catalogue_rows(*program.state, "SELECT id || ' ' || name FROM albums ORDER BY id");
   }
 
   testing::TestComputer computer;
@@ -149,6 +244,11 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
   std::string id;
   std::string hash;
   std::map<std::string, std::string> before;
+  std::vector<std::string> albums_before;
+  // Files of the layout that import and reconcile must refuse, each alone.
+  std::vector<std::string> refused;
+  // New photos of the layout that the import must take in all the same.
+  std::vector<std::string> planted;
 };
 
 TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
@@ -156,9 +256,9 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
   const auto channel = [&] { return Json{{"channel", ++next_channel}}; };
   const std::vector<std::pair<std::string, Json>> calls = {
       {"library_open_at", {{"path", root.native()}}},
+      {"library_reaper_run_if_due", Json::object()},
       {"import_paths", {{"paths", {root.native()}}, {"importerOffsetMinutes", 0}, {"onEvent", channel()}}},
       {"library_sync_scan", {{"importerOffsetMinutes", 0}, {"onEvent", channel()}}},
-      {"library_reaper_run_if_due", Json::object()},
       {"library_maintenance_run", Json::object()},
       {"ml_lease_status", Json::object()},
       {"people_face_crops_backfill", {{"onEvent", channel()}}},
@@ -168,9 +268,30 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
       {"subject_detect", {{"id", id}}},
       {"library_asset_view", {{"id", id}}},
   };
+  memory_peak_reset();
+  program.messages().clear();
   for (const auto& [command, args] : calls) {
     const Json answer = timed(command, [&] { return program.page->call(command, args); });
     EXPECT_TRUE(answer.contains("ok") || answer.contains("error")) << command << ": " << answer;
+    if (command == "import_paths" || command == "library_sync_scan") {
+      EXPECT_EQ(answer["ok"].value("failed", -1), static_cast<int>(refused.size())) << command << ": " << answer;
+    }
+  }
+  // The import says why, in plain words, and everything else in the folder is imported.
+  for (const std::string& name : refused) {
+    bool said = false;
+    for (const Json& frame : program.messages()) {
+      const Json& message = frame.value("message", Json::object());
+      said = said || (message.value("type", "") == "file_failed" && message.value("path", "").ends_with(name) &&
+                      message.value("error", "").find("more than the 512 MiB a picture may have") != std::string::npos);
+    }
+    EXPECT_TRUE(said) << name;
+  }
+  const auto originals = testing::catalogue_rows(*program.state, "SELECT original_path FROM assets");
+  for (const std::string& name : planted) {
+    const bool imported = std::any_of(originals.begin(), originals.end(),
+                                      [&](const std::string& path) { return fs::path(path).filename() == name; });
+    EXPECT_TRUE(imported) << name << " was not imported";
   }
 
   // The sync: this computer's outbox sent, other computers' segments and derived results read.
@@ -189,15 +310,72 @@ TEST_P(HostileLibrary, NothingOutsideIsTouchedNoCallWaitsAndNothingIsLost) {
     EXPECT_NE(answer.status, 200u) << asked;
   }
 
+  // A query with a NUL, and one far longer than any search needs, answer like any other.
+  for (const std::string& query : {std::string("photo\0\"", 7), std::string(200'000, 'x') + " y"}) {
+    const Json answer = timed("albums_search_query", [&] { return program.page->call("albums_search_query", {{"query", query}}); });
+    EXPECT_TRUE(answer.contains("ok")) << answer.dump().substr(0, 200);
+  }
+
+  EXPECT_LT(memory_peak_bytes(), kMostMemoryBytes);
   EXPECT_EQ(contents(sentinel), before);
   EXPECT_EQ(platform::read_file(original_path).value_or(""), original);
+  const std::vector<std::string> albums = album_names();
+  for (const std::string& album : albums_before) {
+    EXPECT_NE(std::find(albums.begin(), albums.end(), album), albums.end()) << album << " is gone";
+  }
   const Json view = program.ok("library_asset_view", {{"id", id}});
   EXPECT_EQ(view.dump().find("\"is_favorite\":false"), std::string::npos) << view;
   EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT favorite FROM assets").at(0), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, HostileLibrary, ::testing::Values(Layout::LinkedFolders, Layout::Fifos),
-                         [](const auto& param_info) { return param_info.param == Layout::LinkedFolders ? "LinkedFolders" : "Fifos"; });
+// The photo removed for good, at the user's word or by the reaper, takes its catalogue rows with
+// it and nothing outside the library: a file reached through a link stays, and the purge still
+// succeeds (the file it could not remove is only logged).
+TEST_P(HostileLibrary, APurgeRemovesNothingOutside) {
+  EXPECT_TRUE(timed("library_asset_purge", [&] { return program.ok("library_asset_purge", {{"ids", {id}}}); }).is_null());
+  EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT COUNT(*) FROM assets").at(0), "0");
+  EXPECT_EQ(contents(sentinel), before);
+}
+
+TEST_P(HostileLibrary, TheReaperRemovesNothingOutside) {
+  // Trashed here long ago.
+  testing::catalogue_rows(*program.state, "UPDATE assets SET deleted_at = 1");
+  testing::catalogue_rows(*program.state, "DELETE FROM trash_received");
+  EXPECT_EQ(timed("library_reaper_run_if_due", [&] { return program.ok("library_reaper_run_if_due", Json::object()); }), 1);
+  EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT COUNT(*) FROM assets").at(0), "0");
+  EXPECT_EQ(contents(sentinel), before);
+}
+
+// Whatever the pull has to apply (the large segment of HostilePeers), the user's own changes made
+// meanwhile succeed and stay.
+TEST_P(HostileLibrary, TheUsersChangesGoOnWhileThePullApplies) {
+  const std::shared_ptr<Library> library = program.state->current_library();
+  auto pull = std::async(std::launch::async, [&] { return block_on(sync_pull_and_ingest(library)).has_value(); });
+  bool favorite = true;
+  int changes = 0;
+  while (pull.wait_for(0s) != std::future_status::ready || changes == 0) {
+    favorite = !favorite;
+    const Json answer = program.page->call("library_asset_set_favorite", {{"id", id}, {"favorite", favorite}});
+    ASSERT_TRUE(answer.contains("ok")) << "the user's change failed: " << answer;
+    ++changes;
+  }
+  EXPECT_TRUE(timed("pull", [&] { return pull.get(); }));
+  EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT favorite FROM assets").at(0), favorite ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HostileLibrary,
+                         ::testing::Values(Layout::LinkedFolders, Layout::Fifos, Layout::LinkedDateFolder, Layout::HostilePeers,
+                                           Layout::HugeOriginal),
+                         [](const auto& param_info) {
+                           switch (param_info.param) {
+                             case Layout::LinkedFolders: return "LinkedFolders";
+                             case Layout::Fifos: return "Fifos";
+                             case Layout::LinkedDateFolder: return "LinkedDateFolder";
+                             case Layout::HostilePeers: return "HostilePeers";
+                             case Layout::HugeOriginal: return "HugeOriginal";
+                           }
+                           return "";
+                         });
 
 // A library folder whose manifest is a FIFO does not open, at once, and says why.
 TEST(HostileLibraryOpen, AFifoManifestIsRefusedWithoutWaiting) {

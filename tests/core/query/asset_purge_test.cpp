@@ -168,6 +168,35 @@ TEST_F(AssetPurge, AFileThatCannotBeRemovedIsLoggedAndThePurgeSucceeds) {
   EXPECT_THAT(lines[0], HasSubstr("[purge] failed to remove " + (root() / "locked.jpg").string() + ": "));
 }
 
+// Another computer replaced a folder on the original's way by a link to a folder outside, which
+// holds a file of the same name: it stays, the rows go, and the refusal is logged.
+TEST_F(AssetPurge, NothingIsRemovedThroughAFolderReplacedByALink) {
+  struct Case {
+    const char* linked;  // below the root
+    const char* stored;
+  };
+  for (const Case& c : {Case{"2024", "2024/sunset.jpg"}, Case{"2023/06", "2023/06/sunset.jpg"},
+                        Case{"2025", "2025/06/sunset.jpg"}}) {
+    SCOPED_TRACE(c.stored);
+    const std::filesystem::path outside = dir_ / "outside" / c.linked;
+    const std::filesystem::path bait = outside / std::filesystem::path(c.stored).lexically_relative(c.linked);
+    write_file(bait);
+    std::filesystem::create_directories((root() / c.linked).parent_path());
+    std::filesystem::create_symlink(outside, root() / c.linked);
+    {
+      std::lock_guard lock(warnings().mutex);
+      warnings().lines.clear();
+    }
+    purge({*Uuid::parse(add_asset(hash_of(1), c.stored))});
+    EXPECT_TRUE(std::filesystem::exists(bait));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+    const auto lines = warning_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], HasSubstr("[purge] failed to remove " + (root() / c.stored).string() + ": "));
+    EXPECT_THAT(lines[0], HasSubstr("is a symbolic link, which is not followed"));
+  }
+}
+
 TEST_F(AssetPurge, NothingIsTouchedWhenTheFolderDoesNotAnswer) {
   const std::string id = add_asset(hash_of(1), "a.jpg");
   write_file(root() / "a.jpg");
