@@ -14,6 +14,7 @@
 #include "app/boot/boot_watchdog.h"
 #include "app/commands/map_commands.h"
 #include "app/commands/map_state.h"
+#include "app/commands/rendition_scheme.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
@@ -134,6 +135,7 @@ void app_run(int argc, char** argv) {
   if (!server) panic("error while building Quillory: " + server.error());
   shell::shell_events_attach(server->get());
   thumb_scheme_register(state);
+  rendition_scheme_register(state);
   map_scheme_register(map);
 
   if (options.headless) {

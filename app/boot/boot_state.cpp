@@ -110,12 +110,12 @@ void BootState::library_skip() {
   });
 }
 
-void BootState::library_fail() {
-  change_and_publish([](std::array<StepState, kBootStepCount>& steps) {
+void BootState::library_fail(BootFailure open_failure) {
+  change_and_publish([open_failure](std::array<StepState, kBootStepCount>& steps) {
     for (BootStep step : kLibrarySteps) {
       StepState& state = steps[static_cast<std::size_t>(step)];
       if (state.is(Kind::Running)) {
-        state = StepState::failed(failure_of(step));
+        state = StepState::failed(step == BootStep::OpenLibrary ? open_failure : failure_of(step));
         return;
       }
     }

@@ -33,7 +33,8 @@ class BootState {
   void step_complete(BootStep step);  // done; the next step, when pending, running
   void library_begin();               // open_library running when pending
   void library_skip();                // the four library steps skipped
-  void library_fail();                // the first running library step failed
+  // The first running library step failed; opening the library fails as `open_failure`.
+  void library_fail(BootFailure open_failure = BootFailure::LibraryOpenFailed);
 
   // The interface's report of `starting` or `load_library_data`; the error text for the steps
   // the backend drives (a snapshot is published either way).

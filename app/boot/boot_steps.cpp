@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::array<std::string_view, kBootStepCount> kStepMessageNames = {
     "Starting", "OpenLibrary", "MigrateDatabase", "RepairDetails", "LoadLibraryData"};
-constexpr std::array<std::string_view, 4> kFailureNames = {"main_window_unresponsive", "library_open_failed",
-                                                           "migration_failed", "load_failed"};
+constexpr std::array<std::string_view, 5> kFailureNames = {"main_window_unresponsive", "library_open_failed",
+                                                           "migration_failed", "load_failed", "library_in_use"};
 constexpr std::array<std::string_view, 4> kOutcomeNames = {"in_progress", "ready", "failed", "handed_over"};
 constexpr std::array<std::string_view, 5> kKindNames = {"pending", "running", "done", "skipped", "failed"};
 

@@ -20,7 +20,7 @@ inline constexpr std::size_t kBootStepCount = 5;
 inline constexpr std::array<std::string_view, kBootStepCount> kBootStepNames = {
     "starting", "open_library", "migrate_database", "repair_details", "load_library_data"};
 
-enum class BootFailure : std::uint8_t { MainWindowUnresponsive, LibraryOpenFailed, MigrationFailed, LoadFailed };
+enum class BootFailure : std::uint8_t { MainWindowUnresponsive, LibraryOpenFailed, MigrationFailed, LoadFailed, LibraryInUse };
 
 struct StepState {
   enum class Kind : std::uint8_t { Pending, Running, Done, Skipped, Failed };

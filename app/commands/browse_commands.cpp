@@ -17,6 +17,7 @@
 #include "core/query/geo_points.h"
 #include "core/query/on_this_day.h"
 #include "core/query/time_buckets.h"
+#include "core/quicktime/quicktime_info.h"
 
 namespace quillory {
 
@@ -124,7 +125,14 @@ asio::awaitable<CommandOutcome> library_asset_view(CommandCall call) {
   LibraryWork work = [id = call.args.uuid("id")](const Library& library) -> CommandOutcome {
     auto view = asset_view_load(library, id);
     if (!view) return make_unexpected(view.error().message());
-    return *view ? asset_view_json(**view) : Json(nullptr);
+    if (!*view) return Json(nullptr);
+    Json record = asset_view_json(**view);
+    // The web view is asked whether it decodes these streams before it is handed the original.
+    if ((*view)->kind == AssetKind::Video) {
+      const std::optional<QuickTimeInfo> movie = quicktime_read_file((*view)->original_path);
+      record["codecs"] = movie && movie->codecs ? Json(*movie->codecs) : Json(nullptr);
+    }
+    return record;
   };
   return library_work_run(std::move(call), std::move(work));
 }

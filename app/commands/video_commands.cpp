@@ -45,6 +45,8 @@ asio::awaitable<CommandOutcome> library_video_playback_path(CommandCall call) {
 
   ProxyRequest request{*ffmpeg,      open->root, asset.original, std::make_shared<std::atomic<bool>>(false),
                        *asset.content_hash, compute_budget().foreground_threads};
+  // A page whose web view cannot decode HEVC says so; without the argument HEVC is copied.
+  request.copy_hevc = !call.args.given("decodesHevc") || call.args.boolean("decodesHevc");
   ProxyOutcome outcome = co_await (*builds)->run(id, std::move(request));
   if (!outcome) co_return make_unexpected(std::move(outcome.error()));
   co_return CommandAnswer(Json(std::move(*outcome)));

@@ -1,5 +1,6 @@
 #include "app/library_install/library_startup.h"
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/housekeeping/open_sequence.h"
+#include "core/library/catalog_lock.h"
 #include "core/library/library_paths.h"
 
 namespace quillory {
@@ -103,7 +105,9 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_startup_open(Library
   boot.library_begin();
   Outcome outcome = co_await decide_and_open(state, boot, *options);
   if (!outcome) {
-    boot.library_fail();
+    // Another instance holding the library is told apart: the user can do something about it.
+    const bool in_use = outcome.error().find(kLibraryInUseText) != std::string::npos;
+    boot.library_fail(in_use ? BootFailure::LibraryInUse : BootFailure::LibraryOpenFailed);
   } else if (outcome->ready() == nullptr) {
     boot.library_skip();
   }

@@ -101,7 +101,7 @@ asio::awaitable<bool> serve_request(ServerCore& core, boost::beast::tcp_stream& 
   if (starts_with(target.path, kAssetPrefix)) {
     co_return co_await asset_file_serve(stream, request, *core.options.assets, target.path.substr(kAssetPrefix.size()));
   }
-  for (const std::string_view scheme : {kThumbScheme, kMapScheme}) {
+  for (const std::string_view scheme : {kThumbScheme, kMapScheme, kRenderScheme}) {
     if (const std::optional<std::string_view> rest = below_prefix(target.path, scheme)) {
       co_await serve_scheme(core, stream, request, scheme, *rest, target.query);
       co_return request.keep_alive();

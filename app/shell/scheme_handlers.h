@@ -1,6 +1,7 @@
 #pragma once
 // The program's own URL schemes, served as path prefixes of the pages' origin:
-// "/quillory-thumb/..." (thumbnails and face crops) and "/quillory-map/..." (map resources).
+// "/quillory-thumb/..." (thumbnails and face crops), "/quillory-map/..." (map resources) and
+// "/quillory-render/..." (photos decoded by the program for the viewer).
 // Their modules register a handler when they are set up; until then a request gets 404.
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ class SchemeHandlers {
 
 inline constexpr std::string_view kThumbScheme = "quillory-thumb";
 inline constexpr std::string_view kMapScheme = "quillory-map";
+inline constexpr std::string_view kRenderScheme = "quillory-render";
 
 // The handlers the program's server asks.
 SchemeHandlers& scheme_handlers();

@@ -66,8 +66,7 @@ Result<int, LibraryError> lock_file(const std::filesystem::path& file) {
     ::close(fd);
     if (err == EWOULDBLOCK) {
       return make_unexpected(LibraryError::io(
-          file, IoError::with_message(std::errc::device_or_resource_busy,
-                                      "the library is already open in another instance of the program")));
+          file, IoError::with_message(std::errc::device_or_resource_busy, std::string(kLibraryInUseText))));
     }
     return make_unexpected(LibraryError::io(file, IoError::from_errno(err)));
   }

@@ -6,6 +6,7 @@
 // joins the lock already held.
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "core/base/result.h"
 #include "core/library/library_error.h"
@@ -14,11 +15,15 @@ namespace quillory {
 
 class CatalogLock;
 
+// The message of the failure when another process holds the lock, which the start-up screens
+// recognise to tell the user what to do.
+inline constexpr std::string_view kLibraryInUseText = "the library is already open in another instance of the program";
+
 // The lock of a catalogue folder; released when the last holder in this process lets go.
 using CatalogLockHold = std::shared_ptr<const CatalogLock>;
 
 // Creates the folder when missing. Io naming the lock file when another process holds it
-// ("the library is already open in another instance of the program") or when it cannot be
+// (kLibraryInUseText) or when it cannot be
 // created or locked.
 Result<CatalogLockHold, LibraryError> catalog_lock_take(const std::filesystem::path& catalog_dir);
 

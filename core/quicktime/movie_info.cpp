@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/path_text.h"
 #include "core/quicktime/box_walk.h"
 #include "core/quicktime/quicktime_info.h"
+#include "core/quicktime/sample_codecs.h"
 
 namespace quillory {
 
@@ -128,9 +130,30 @@ std::optional<Dimensions> track_dimensions(const ByteWindow& trak) {
   return dims;
 }
 
-bool is_video_track(const ByteWindow& mdia) {
+bool is_track_of(const ByteWindow& mdia, std::string_view handler) {
   const auto hdlr = first_child(mdia, "hdlr");
-  return hdlr && hdlr->size() >= 12 && hdlr->matches(8, "vide");
+  return hdlr && hdlr->size() >= 12 && hdlr->matches(8, handler);
+}
+
+bool is_video_track(const ByteWindow& mdia) { return is_track_of(mdia, "vide"); }
+
+std::optional<std::string> track_codec(const ByteWindow& mdia) {
+  const auto minf = first_child(mdia, "minf");
+  const auto stbl = minf ? first_child(*minf, "stbl") : std::nullopt;
+  const auto stsd = stbl ? first_child(*stbl, "stsd") : std::nullopt;
+  return stsd ? quicktime_sample_codec(*stsd) : std::nullopt;
+}
+
+struct TrackCodecs {
+  std::optional<std::string> video;
+  std::optional<std::string> sound;
+};
+
+void note_track_codec(const ByteWindow& trak, TrackCodecs& codecs) {
+  const auto mdia = first_child(trak, "mdia");
+  if (!mdia) return;
+  if (!codecs.video && is_video_track(*mdia)) codecs.video = track_codec(*mdia);
+  if (!codecs.sound && is_track_of(*mdia, "soun")) codecs.sound = track_codec(*mdia);
 }
 
 // Examines one track; true when it gave the display size, which ends the search for tracks.
@@ -186,6 +209,7 @@ std::optional<std::string> location_box(const ByteWindow& udta) {
 QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_payload) {
   QuickTimeInfo info;
   bool have_dimensions = false;
+  TrackCodecs codecs;
   for_each_child(ByteWindow(moov_payload), [&](const Box& box) {
     if (box.type == "mvhd") {
       info.duration_ms = movie_duration_ms(box.payload);
@@ -202,9 +226,12 @@ QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_paylo
       }
     } else if (box.type == "trak") {
       if (!have_dimensions) have_dimensions = examine_track(box.payload, info);
+      note_track_codec(box.payload, codecs);
     }
     return true;
   });
+  if (codecs.video && codecs.sound) info.codecs = *codecs.video + ", " + *codecs.sound;
+  else if (codecs.video || codecs.sound) info.codecs = codecs.video ? *codecs.video : *codecs.sound;
   return info;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the movie reader takes from a QuickTime or ISO base media file: the movie's duration, the
-// display size and frame rate of the first usable video track, the QuickTime metadata items
+// display size and frame rate of the first usable video track, the tracks' codecs, the QuickTime metadata items
 // under "com.apple.quicktime." and the user data's position. The reader never fails; what it
 // cannot read stays absent.
 #include <cstdint>
@@ -22,6 +22,9 @@ struct QuickTimeInfo {
   // The ISO 6709 position of the user-data item "©xyz", as phones other than Apple's write it,
   // else that of the 3GPP location box "loci" in the same form.
   std::optional<std::string> user_data_location;
+  // The codecs of the first video track and the first sound track, as a media type's "codecs"
+  // parameter names them ("avc1.64001F, mp4a.40.2"); absent when no track's codec was read.
+  std::optional<std::string> codecs;
 };
 
 // The movie facts the media-type classifier takes.

@@ -85,12 +85,12 @@ std::optional<std::string> stream_codec(std::string_view report, std::string_vie
   return std::nullopt;
 }
 
-std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned threads) {
+std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned threads, bool copy_hevc) {
   std::vector<std::string> args{"-map", "0:v:0", "-map", "0:a:0?", "-sn", "-dn"};
   const std::string video = codecs.video.value_or("");
   if (video == "h264") {
     args.insert(args.end(), {"-c:v", "copy"});
-  } else if (video == "hevc") {
+  } else if (video == "hevc" && copy_hevc) {
     args.insert(args.end(), {"-c:v", "copy", "-tag:v", "hvc1"});
   } else {
     args.insert(args.end(), {"-vf", std::string(kScaleFilter), "-c:v", "libx264", "-preset", "veryfast", "-crf",
@@ -106,7 +106,8 @@ std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned th
 }
 
 Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest& request) {
-  const std::filesystem::path proxy = proxy_file_path(request.library_root, request.content_hash);
+  std::filesystem::path proxy = proxy_file_path(request.library_root, request.content_hash);
+  if (!request.copy_hevc) proxy.replace_extension().concat(kProxyH264Suffix);
   const std::filesystem::path folder = proxy.parent_path();
   Result<platform::OwnedFd, IoError> opened = share_dir_open(folder, platform::MissingFolders::Create);
   if (!opened) return make_unexpected("creating proxies dir " + path_text(folder) + " failed: " + opened.error().text());
@@ -127,7 +128,7 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   ChildCommand convert{request.ffmpeg, {"-nostdin"}};
   convert.args.insert(convert.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
   convert.args.insert(convert.args.end(), {"-y", "-threads", thread_text(request.threads), "-i", request.source.string()});
-  for (std::string& arg : video_proxy_args(codecs, request.threads)) convert.args.push_back(std::move(arg));
+  for (std::string& arg : video_proxy_args(codecs, request.threads, request.copy_hevc)) convert.args.push_back(std::move(arg));
   convert.args.push_back(tmp.string());
 
   Result<CapturedOutput, RunError> run = subprocess_run_captured(convert, source, request.cancel, kProxyBuildLimit);

@@ -24,7 +24,12 @@ struct ProxyRequest {
   RunCancelFlag cancel;
   ContentHash content_hash;
   unsigned threads = 1;  // 0 counts as 1
+  // False for a web view that cannot decode HEVC: the video is then converted to H.264 and the
+  // proxy kept under a name of its own (kProxyH264Suffix), beside the one that copies HEVC.
+  bool copy_hevc = true;
 };
+
+inline constexpr std::string_view kProxyH264Suffix = ".h264.mp4";
 
 struct ProxyCodecs {
   std::optional<std::string> video;  // lower-case, as ffmpeg names it: h264, hevc, ...
@@ -39,7 +44,8 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
 // that has one.
 std::optional<std::string> stream_codec(std::string_view report, std::string_view marker);
 
-// ffmpeg's output arguments for a proxy of streams in these codecs.
-std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned threads);
+// ffmpeg's output arguments for a proxy of streams in these codecs; HEVC video is converted
+// unless `copy_hevc`.
+std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned threads, bool copy_hevc = true);
 
 }  // namespace quillory

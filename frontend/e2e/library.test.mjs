@@ -1,12 +1,14 @@
 // A user's first session against the real program in headless Chromium: create a library, drop
 // the real media corpus onto the window, watch the import, then browse, select, favourite, trash,
 // restore and purge; screenshots of each screen, light, dark and in Japanese.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { call } from './page-client.mjs';
 import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
 const MAIN = { width: 1280, height: 800 };
@@ -130,10 +132,46 @@ describe('a new library and the real corpus', () => {
       null,
       { timeout: 20000 }
     );
-    // Only the window around the viewport exists in the page.
-    assert.ok((await tiles(page).count()) <= imported);
     assert.match(await page.locator('header').innerText(), /\d{4}/);
     await shoot(page, 'grid-light');
+  });
+
+  test('the activity popover opens above the photos of the grid', async () => {
+    await page.getByRole('button', { name: 'No background activity' }).click();
+    const popover = page.locator('.popover[role="dialog"]');
+    await popover.waitFor();
+    // Whatever is drawn at the popover's corners and middle is the popover itself.
+    const covered = await popover.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      const points = [
+        [box.left + 4, box.top + 4],
+        [box.right - 4, box.top + 4],
+        [box.left + 4, box.bottom - 4],
+        [box.right - 4, box.bottom - 4],
+        [(box.left + box.right) / 2, (box.top + box.bottom) / 2]
+      ];
+      return points.filter(([x, y]) => !element.contains(document.elementFromPoint(x, y))).length;
+    });
+    await shoot(page, 'activity-popover-over-grid-light');
+    assert.equal(covered, 0, 'no point of the popover lies under the grid');
+    await page.keyboard.press('Escape');
+    await popover.waitFor({ state: 'detached' });
+  });
+
+  test('in German every media type keeps its glyph; video tiles carry their badge, a short clip its second', async () => {
+    const view = await openWindow(browser, program.pages.main, MAIN, 'light', 'de-DE');
+    await view.getByRole('button', { name: 'Medientypen' }).click();
+    const glyphs = await view.locator('nav.sidebar .entry').evaluateAll((entries) =>
+      entries.map((entry) => [entry.innerText.trim(), entry.querySelector('svg')?.getBoundingClientRect().width ?? 0])
+    );
+    assert.deepEqual(glyphs.filter(([, width]) => width < 15), [], 'entries whose glyph is squeezed');
+    await view.getByRole('button', { name: 'Videos', exact: true }).click();
+    await view.locator('[role="listbox"] [data-asset-id]').first().waitFor();
+    const tiles = await view.locator('[role="listbox"] [data-asset-id]').count();
+    const badges = await view.locator('[role="listbox"] [data-asset-id] .video-badge').allInnerTexts();
+    assert.equal(badges.length, tiles, 'every tile of the Videos view is badged');
+    assert.ok(!badges.some((text) => text.trim() === '0:00'), `no clip reads 0:00: ${badges}`);
+    await view.context().close();
   });
 
   test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
@@ -328,5 +366,87 @@ describe('a new library and the real corpus', () => {
     // The theme is a library setting: back to the system's for whatever opens the library next.
     await themes.getByRole('radio', { name: 'System' }).click();
     assert.deepEqual(page.errors.filter((text) => !text.startsWith('[')), []);
+  });
+
+  test('the Add to Album submenu of a tile at the right edge opens beside its menu, not over it', async () => {
+    const page = await openWindow(browser, program.pages.main, MAIN);
+    await tiles(page).first().waitFor({ timeout: 15000 });
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForTimeout(200);
+    const edge = await page.evaluate(() => {
+      const boxes = [...document.querySelectorAll('[role="listbox"] [data-asset-id]')]
+        .map((tile) => tile.getBoundingClientRect())
+        .filter((box) => box.top > 100 && box.bottom < innerHeight);
+      const right = boxes.reduce((best, box) => (box.right > best.right ? box : best));
+      // Clear of the date scrubber along the edge.
+      return { x: right.right - 40, y: right.top + right.height / 2 };
+    });
+    await page.mouse.click(edge.x, edge.y);
+    await page.mouse.click(edge.x, edge.y, { button: 'right' });
+    await page.getByRole('menuitem', { name: 'Add to Album' }).hover();
+    const menus = page.locator('.menu[role="menu"]');
+    await menus.nth(1).waitFor();
+    const [parent, child] = [await menus.nth(0).boundingBox(), await menus.nth(1).boundingBox()];
+    assert.ok(child.x + child.width <= parent.x + 1 || child.x >= parent.x + parent.width - 1,
+      `the submenu (${JSON.stringify(child)}) does not cover its menu (${JSON.stringify(parent)})`);
+    await page.context().close();
+  });
+});
+
+describe('a library many screens tall', () => {
+  const PHOTOS = 600;
+  let tall;
+
+  before(async () => {
+    tall = await startProgram();
+    const folder = join(tall.home, 'generated');
+    mkdirSync(folder);
+    execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=160x120:rate=25', '-frames:v', String(PHOTOS), join(folder, 'frame-%04d.jpg')]);
+    const setup = await (await browser.newContext({ viewport: MAIN, bypassCSP: true })).newPage();
+    await setup.goto(tall.pages.main);
+    await call(setup, 'library_create', { path: join(tall.home, 'Library') });
+    await call(setup, 'import_paths', { paths: [folder], importerOffsetMinutes: 0, onEvent: null });
+    await setup.context().close();
+  });
+
+  after(async () => {
+    await tall?.stop();
+  });
+
+  /** The rendered tiles outside the viewport and its overscan (two viewport heights above, three below, and a row). */
+  async function tilesOutsideTheWindow(view) {
+    return view.locator('[role="listbox"]').evaluate((grid) => {
+      const port = grid.getBoundingClientRect();
+      const boxes = [...grid.querySelectorAll('[data-asset-id]')].map((tile) => tile.getBoundingClientRect());
+      const row = Math.max(...boxes.map((box) => box.height));
+      const outside = boxes.filter(
+        (box) => box.bottom < port.top - 2 * port.height - row || box.top > port.top + 3 * port.height + row
+      ).length;
+      return { rendered: boxes.length, outside, screens: grid.scrollHeight / grid.clientHeight };
+    });
+  }
+
+  test('only the window around the viewport holds tiles, at the top and further down', async () => {
+    const view = await openWindow(browser, tall.pages.main, MAIN);
+    const grid = view.getByRole('listbox', { name: /^Photo grid, / });
+    await grid.waitFor({ timeout: 15000 });
+    await view.waitForFunction(() => document.querySelectorAll('[role="listbox"] [data-asset-id]').length > 0);
+    // Pages load as the grid scrolls: scroll to the end until every photo is listed, then back.
+    for (let round = 0; round < 40 && (await gridCount(view)) < PHOTOS; round++) {
+      await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
+      await view.waitForTimeout(200);
+    }
+    assert.equal(await gridCount(view), PHOTOS);
+    await grid.evaluate((element) => (element.scrollTop = 0));
+    await view.waitForTimeout(300);
+    const top = await tilesOutsideTheWindow(view);
+    assert.ok(top.screens > 10, `the library is ${top.screens.toFixed(1)} screens tall`);
+    assert.deepEqual({ outside: top.outside, fewer: top.rendered < PHOTOS / 2 }, { outside: 0, fewer: true }, JSON.stringify(top));
+    await grid.evaluate((element) => (element.scrollTop = element.scrollHeight / 2));
+    await view.waitForTimeout(300);
+    const middle = await tilesOutsideTheWindow(view);
+    assert.equal(middle.outside, 0, JSON.stringify(middle));
+    assert.ok(middle.rendered > 0, 'the middle of the library shows its tiles');
+    await view.context().close();
   });
 });

@@ -23,12 +23,14 @@ export function launchChromium() {
 }
 
 /**
- * Starts the program with a fresh HOME (the XDG folders below it). `prepare`, when given, runs
- * first with the home folder and may answer a per-user config.json to write. Resolves with the
- * page addresses, the home folder, the program's process id and `stop`.
+ * Starts the program with a fresh HOME (the XDG folders below it), or with the `home` of a
+ * program already running (a second instance of the same user, whose `stop` leaves the folder to
+ * the first). `prepare`, when given, runs first with the home folder and may answer a per-user
+ * config.json to write. Resolves with the page addresses, the home folder, the program's process
+ * id and `stop`.
  */
-export async function startProgram({ prepare, program = programPath } = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
+export async function startProgram({ prepare, program = programPath, home: shared } = {}) {
+  const home = shared ?? mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   const configHome = join(home, 'config');
   const config = prepare?.(home);
   if (config) {
@@ -54,7 +56,7 @@ export async function startProgram({ prepare, program = programPath } = {}) {
       child.kill('SIGTERM');
       await exited;
     }
-    rmSync(home, { recursive: true, force: true });
+    if (!shared) rmSync(home, { recursive: true, force: true });
   };
   const pages = await new Promise((found, failed) => {
     const seen = {};

@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { call } from './page-client.mjs';
 import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
 const SPLASH = { width: 600, height: 400 };
@@ -251,6 +252,35 @@ describe('a library of another schema version', () => {
       await shoot(main, `incompatible-${scheme}`);
       await main.context().close();
     }
+  });
+});
+
+describe('a library already open in another instance', () => {
+  let first;
+  let second;
+  after(async () => {
+    await second?.stop();
+    await first?.stop();
+  });
+
+  test('the second instance’s splash says so and what to do', async () => {
+    first = await startProgram();
+    const root = join(first.home, 'Shared Library');
+    const page = await (await browser.newContext({ viewport: MAIN, bypassCSP: true })).newPage();
+    await page.goto(first.pages.main);
+    assert.equal((await call(page, 'library_create', { path: root })).kind, 'ready');
+    // The same user starts the program again: same per-user and per-computer folders.
+    second = await startProgram({ home: first.home });
+    const main = await openWindow(browser, second.pages.main, MAIN);
+    const splash = await openWindow(browser, second.pages.splash, SPLASH);
+    const failure = splash.getByRole('alert');
+    await failure.waitFor({ timeout: 20000 });
+    assert.match(
+      await failure.innerText(),
+      /This library is already open in another Quillory window\. Switch to that window, or quit it and try again\./
+    );
+    await shoot(splash, 'splash-library-in-use-light');
+    for (const opened of [page, main, splash]) await opened.context().close();
   });
 });
 

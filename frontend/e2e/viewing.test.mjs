@@ -42,6 +42,8 @@ const PHOTOS = [
 ];
 const PLAYABLE_VIDEO = 'mp4-portrait-h264.mp4';
 const PROXY_VIDEO = '3gp-phone-h263.3gp';
+const HEVC_VIDEO = 'mp4-hevc-small.mp4';
+const HEIC_PHOTO = 'heic-iphone15pro-offset-gps.heic';
 
 let browser;
 let program;
@@ -109,7 +111,7 @@ before(async () => {
   execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'testsrc2=size=6000x4000', '-frames:v', '1', '-q:v', '3', big]);
   const page = await openMain();
   await call(page, 'library_create', { path: join(program.home, 'Library') });
-  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO)];
+  const files = [...PHOTOS.map((photo) => join(FIXTURES, photo.file)), big, join(FIXTURES, PLAYABLE_VIDEO), join(FIXTURES, PROXY_VIDEO), join(FIXTURES, HEVC_VIDEO), join(FIXTURES, HEIC_PHOTO)];
   await call(page, 'import_paths', { paths: files, importerOffsetMinutes: 0, onEvent: null });
   const listed = await call(page, 'library_assets_page', { cursor: null, limit: 50 });
   for (const row of listed.rows) {
@@ -154,6 +156,13 @@ describe('albums and the viewer', () => {
       await shoot(other, `albums-list-${scheme}`);
       await other.context().close();
     }
+    await page.context().close();
+  });
+
+  test('an album opens from its title as from its cover', async () => {
+    const page = await openMain('light', { view: 'albums' });
+    await page.locator('.card .name', { hasText: 'Trips' }).click();
+    await page.getByRole('heading', { name: 'Trips' }).waitFor();
     await page.context().close();
   });
 
@@ -203,9 +212,9 @@ describe('albums and the viewer', () => {
     await watchFrames(page);
     await page.keyboard.press('ArrowLeft');
     await viewer.locator('.toolbar .name', { hasText: 'tiff-canon-6d-gps.tif' }).waitFor();
-    // A TIFF is not shown by the web view: its thumbnail stands in.
+    // A TIFF is not shown by the web view: the program's rendition of it is.
     await viewer.locator('img.photo.loaded').waitFor();
-    assert.match(await viewer.locator('img.photo').getAttribute('src'), /^\/quillory-thumb\//);
+    assert.match(await viewer.locator('img.photo').getAttribute('src'), /^\/quillory-render\//);
     console.log(`viewer: step to a TIFF neighbour, ${(await framesSeen(page)).blankFrames} frames without a picture`);
     await watchFrames(page);
     await viewer.getByRole('button', { name: 'Next photo' }).click();
@@ -214,6 +223,33 @@ describe('albums and the viewer', () => {
     console.log(`viewer: step back to the 24 MP photo, ${(await framesSeen(page)).blankFrames} frames without a picture`);
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
+    await page.context().close();
+  });
+
+  test('a 12 MP HEIC shows sharp, decoded by the program at the size shown, its thumbnail standing in', async () => {
+    const page = await openMain('dark');
+    const tile = page.locator(`.tile[data-asset-id="${byName.get(HEIC_PHOTO).id}"]`);
+    await tile.waitFor();
+    await watchFrames(page);
+    await tile.dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    const photo = viewer.locator('img.photo.loaded');
+    await photo.waitFor();
+    const frames = await framesSeen(page);
+    assert.match(await photo.getAttribute('src'), /^\/quillory-render\//);
+    const shown = await photo.evaluate((image) => ({
+      natural: [image.naturalWidth, image.naturalHeight],
+      box: [image.getBoundingClientRect().width, image.getBoundingClientRect().height]
+    }));
+    // Upright 3024 × 4032, fitted to the stage: the picture has the pixels of its place on the screen.
+    assert.ok(shown.natural[1] > shown.natural[0], `upright (${shown.natural})`);
+    assert.ok(Math.abs(shown.natural[1] - Math.round(shown.box[1])) <= 1, `drawn at the size shown (${JSON.stringify(shown)})`);
+    assert.ok(shown.natural[1] > 512, 'sharper than the thumbnail');
+    console.log(
+      `viewer: 12 MP HEIC, thumbnail after ${frames.firstShown} ms, sharp rendition after ${frames.fullShown} ms ` +
+        `(${shown.natural.join(' × ')} for a ${shown.box.map(Math.round).join(' × ')} place)`
+    );
+    await shoot(page, 'viewer-heic-dark');
     await page.context().close();
   });
 
@@ -235,7 +271,7 @@ describe('albums and the viewer', () => {
       if (photo.lens) assert.equal(await value('Lens').innerText(), photo.lens, photo.file);
       assert.equal(await value('Location').innerText(), photo.location, photo.file);
       assert.equal(await value('Dimensions').innerText(), photo.dimensions, photo.file);
-      if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(\d+\/\d+( s)?|[\d.]+s)$/);
+      if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(1\/\d+|\d+(\.\d)?) s$/);
       if (index === 0) {
         await shoot(page, 'viewer-info-light');
       }
@@ -260,6 +296,51 @@ describe('albums and the viewer', () => {
     await viewer.locator('video.ready').waitFor({ timeout: 60000 });
     const proxied = await viewer.locator('video').getAttribute('src');
     assert.doesNotMatch(proxied, /3gp-phone-h263\.3gp$/, 'the 3GP plays from its proxy');
+    await page.context().close();
+  });
+
+  test('an HEVC video that Chromium cannot decode plays at once from an H.264 proxy', async () => {
+    const page = await openMain('dark');
+    const requests = [];
+    page.on('request', (request) => requests.push(decodeURIComponent(request.url())));
+    await page.locator(`.tile[data-asset-id="${byName.get(HEVC_VIDEO).id}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.locator('video.ready').waitFor({ timeout: 60000 });
+    assert.doesNotMatch(await viewer.locator('video').getAttribute('src'), /mp4-hevc-small\.mp4$/);
+    assert.deepEqual(requests.filter((url) => url.endsWith(HEVC_VIDEO)), [], 'the original is never handed to the engine');
+    // A picture, not a black box: the decoded frame varies.
+    await page.waitForFunction(() => {
+      const video = document.querySelector('[role="dialog"] video');
+      if (!video || video.videoWidth === 0 || video.readyState < 2) return false;
+      const canvas = document.createElement('canvas');
+      canvas.width = 27;
+      canvas.height = 48;
+      const context = canvas.getContext('2d');
+      context.drawImage(video, 0, 0, canvas.width, canvas.height);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      let low = 255;
+      let high = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        low = Math.min(low, data[i + 1]);
+        high = Math.max(high, data[i + 1]);
+      }
+      return high - low > 40;
+    }, null, { timeout: 30000 });
+    await page.context().close();
+  });
+
+  test('a portrait video fits the stage like a photo', async () => {
+    const page = await openMain('dark');
+    await page.locator(`.tile[data-asset-id="${byName.get(PLAYABLE_VIDEO).id}"]`).dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await viewer.locator('video.ready').waitFor();
+    const stage = await viewer.locator('.stage').first().boundingBox();
+    const video = await viewer.locator('video').boundingBox();
+    await shoot(page, 'viewer-video-portrait-dark');
+    assert.ok(video.y >= stage.y - 0.5 && video.y + video.height <= stage.y + stage.height + 0.5,
+      `the 464 × 848 video (${JSON.stringify(video)}) lies within the stage (${JSON.stringify(stage)})`);
+    assert.ok(Math.abs(video.width / video.height - 464 / 848) < 0.01, 'at its own aspect ratio');
+    assert.ok(Math.abs(video.height - Math.min(stage.height, 848)) < 1, 'as tall as the stage allows');
     await page.context().close();
   });
 

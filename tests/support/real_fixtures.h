@@ -31,11 +31,14 @@ bool ci_run();
 
 }  // namespace quillory::testing
 
-// Skips the test (fails it in CI) when the real fixtures are absent.
-#define QUILLORY_NEEDS_REAL_FIXTURES()                                                               \
-  do {                                                                                               \
-    if (const std::optional<std::string> quillory_missing_ = ::quillory::testing::real_fixtures_missing()) { \
-      if (::quillory::testing::ci_run()) GTEST_FAIL() << *quillory_missing_ << " (a CI run must have them)"; \
-      GTEST_SKIP() << *quillory_missing_;                                                             \
-    }                                                                                                \
+// Skips the test (fails it in CI) when `missing`, an optional reason, holds one.
+#define QUILLORY_NEEDS_IN_CI(missing)                                                               \
+  do {                                                                                              \
+    if (const std::optional<std::string> quillory_missing_ = (missing)) {                           \
+      if (::quillory::testing::ci_run()) GTEST_FAIL() << *quillory_missing_ << " (a CI run must have it)"; \
+      GTEST_SKIP() << *quillory_missing_;                                                           \
+    }                                                                                               \
   } while (false)
+
+// Skips the test (fails it in CI) when the real fixtures are absent.
+#define QUILLORY_NEEDS_REAL_FIXTURES() QUILLORY_NEEDS_IN_CI(::quillory::testing::real_fixtures_missing())

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_binary.h"
+
 extern char** environ;
 
 namespace quillory::testing {
 
-inline const std::filesystem::path kProgram = std::filesystem::path(QUILLORY_BUILD_DIR) / "quillory";
 
 // One headless run of the program, in the given environment ("NAME=value" entries; the test's
 // own when empty); it is ended with SIGTERM (an ordinary exit) when dropped.
@@ -30,7 +31,7 @@ class HeadlessProgram {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = kProgram.native();
+    std::string program = program_binary().native();
     std::string headless = "--headless";
     std::vector<char*> argv = {program.data(), headless.data(), nullptr};
     std::vector<char*> envp;

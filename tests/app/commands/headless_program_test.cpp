@@ -11,10 +11,9 @@ namespace quillory {
 namespace {
 
 using testing::HeadlessProgram;
-using testing::kProgram;
 
 TEST(HeadlessProgram, AnEmptyHomeBootsCreatesALibraryAndTheNextStartOpensIt) {
-  if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << "the program is not part of this build";
+  QUILLORY_NEEDS_PROGRAM();
   testing::TestComputer computer;
   const std::filesystem::path library = computer.dir / "home" / "Quillory Library";
   std::string uuid;

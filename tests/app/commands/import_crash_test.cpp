@@ -46,7 +46,7 @@ Json import_call(const fs::path& corpus, int id) {
 
 TEST(ImportCrash, KilledImportsLeaveAWholeCatalogueAndTheNextImportCompletesThem) {
   QUILLORY_NEEDS_REAL_FIXTURES();
-  if (!fs::exists(testing::kProgram)) GTEST_SKIP() << "the program is not part of this build";
+  QUILLORY_NEEDS_PROGRAM();
   testing::TestComputer computer;
   const fs::path corpus = testing::real_fixtures_dir();
   {

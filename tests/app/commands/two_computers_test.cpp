@@ -82,7 +82,7 @@ bool has_album(Computer& computer, const std::string& name) {
 }
 
 TEST(TwoComputers, SeeEachOthersFavouriteAlbumAndTrashAndAKilledRunLosesNothing) {
-  ASSERT_TRUE(fs::exists(testing::kProgram)) << "the program is not part of this build";
+  QUILLORY_NEEDS_PROGRAM();
   testing::TempDir dir;
   const fs::path library = dir / "library";
   fs::create_directories(dir / "in");

@@ -1,48 +1,23 @@
 // The GTK dialogs and clipboard on a virtual display: dialogs open over the calling window
 // without blocking, answer once (also when their window closes under them), and the pages'
-// window.confirm reaches the same dialogs. The display tests (suites ending in Child, which the
-// test list leaves out) run as a child of GtkDialogsOnDisplay: on the open display, or under
-// xvfb-run when there is none.
+// window.confirm reaches the same dialogs (run as children of GtkOnDisplay).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/shell/gtk_clipboard.h"
 #include "app/shell/gtk_native_dialogs.h"
 #include "app/shell/gtk_window_host.h"
+#include "tests/app/shell/gtk_display.h"
 #include "tests/app/shell/shell_test_support.h"
 
 namespace quillory::testing {
 namespace {
 
 using shell::WindowLabel;
-
-constexpr const char* kDisplayChild = "QUILLORY_TEST_DISPLAY_CHILD";
-
-// Whether GTK has a display. Run by hand without one the display tests skip; as the child of
-// GtkDialogsOnDisplay, whose display must be there, a missing one is a failure.
-bool display_ready() {
-  static const bool ready = gtk_init_check(nullptr, nullptr) != FALSE;
-  if (!ready && std::getenv(kDisplayChild) != nullptr) ADD_FAILURE() << "the child found no display";
-  return ready;
-}
-
-// Runs the GTK loop until `done` holds; false after 20 s.
-bool pump_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (g_main_context_iteration(nullptr, FALSE) == FALSE) ::usleep(2000);
-  }
-  return true;
-}
 
 GtkWindow* open_message_dialog() {
   GtkWindow* found = nullptr;
@@ -59,7 +34,7 @@ GtkWindow* open_message_dialog() {
 class GtkDialogsChild : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display_ready()) GTEST_SKIP() << "no display: these run as the child of GtkDialogsOnDisplay";
+    if (!display_ready()) GTEST_SKIP() << "no display: these run as children of GtkOnDisplay";
     windows = std::make_unique<shell::GtkWindowHost>(*fixture.server, false, nullptr);
     dialogs = std::make_unique<shell::GtkNativeDialogs>(*windows);
   }
@@ -77,18 +52,6 @@ class GtkDialogsChild : public ::testing::Test {
   std::unique_ptr<shell::GtkWindowHost> windows;
   std::unique_ptr<shell::GtkNativeDialogs> dialogs;
 };
-
-TEST(GtkDialogsOnDisplay, RunOnTheOpenDisplayOrAVirtualOne) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string command = std::string(kDisplayChild) + "=1 ";
-  if (std::getenv("DISPLAY") == nullptr) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
-        << "xvfb-run is not installed (package xvfb, installed by set-up)";
-    command += "xvfb-run -a ";
-  }
-  command += "'" + self + "' --gtest_filter='GtkDialogsChild.*:GtkClipboardChild.*' --gtest_brief=1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 TEST_F(GtkDialogsChild, MessageAndQuestionOpenOverTheirWindowAndAnswerOnce) {
   int answers = 0;
@@ -154,7 +117,7 @@ TEST_F(GtkDialogsChild, PageConfirmUsesTheNativeQuestion) {
 }
 
 TEST(GtkClipboardChild, TextAndImageReachTheSystemClipboard) {
-  if (!display_ready()) GTEST_SKIP() << "no display: this runs as the child of GtkDialogsOnDisplay";
+  if (!display_ready()) GTEST_SKIP() << "no display: this runs as a child of GtkOnDisplay";
   shell::GtkSystemClipboard board;
   ASSERT_TRUE(board.write_text("Zürich 2024"));
   ::GtkClipboard* system = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);

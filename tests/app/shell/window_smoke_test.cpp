@@ -1,5 +1,5 @@
 // The real windows under a virtual display: the splash appears and loads its page, the main
-// window is made hidden. Skipped where xvfb-run or the program is missing.
+// window is made hidden.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_binary.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
@@ -93,11 +94,9 @@ class WindowedProgram {
 
 TEST(WindowSmoke, SplashAppearsAndMainIsCreatedHidden) {
   const std::optional<fs::path> xvfb_run = on_path("xvfb-run");
-  // QUILLORY_BIN names another build of the program.
-  const char* named = std::getenv("QUILLORY_BIN");
-  const fs::path program = named != nullptr ? fs::path(named) : fs::path(QUILLORY_BUILD_DIR) / "quillory";
   ASSERT_TRUE(xvfb_run) << "xvfb-run is not installed (package xvfb, installed by set-up)";
-  if (!fs::exists(program)) GTEST_SKIP() << "the program is not built: " << program;
+  QUILLORY_NEEDS_PROGRAM();
+  const fs::path program = program_binary();
 
   TempDir home;
   WindowedProgram running(*xvfb_run, program, home);

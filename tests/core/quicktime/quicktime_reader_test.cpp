@@ -341,7 +341,7 @@ TEST_F(QuickTimeFile, MovieBoxCapIsSixtyFourMebibytes) {
     const Bytes free_box = box("free", Bytes(filler, 0));
     moov = box("moov", cat({mvhd_v0(600, 6300), free_box}));
     ASSERT_EQ(moov.size() - 8, payload);
-    const auto info = quicktime_read_file(write(moov));
+    const auto info = quillory::quicktime_read_file(write(moov));
     EXPECT_EQ(info.has_value(), payload == kCap) << payload;
   }
 }

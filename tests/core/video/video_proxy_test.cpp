@@ -45,6 +45,9 @@ TEST(VideoProxyArgs, CopiesWhatThePlayerTakesAndConvertsTheRest) {
   };
   EXPECT_EQ(video_proxy_args({"h264", "aac"}, 4), expect({"-c:v", "copy", "-c:a", "copy"}));
   EXPECT_EQ(video_proxy_args({"hevc", std::nullopt}, 4), expect({"-c:v", "copy", "-tag:v", "hvc1", "-c:a", "aac"}));
+  // For a web view without an HEVC decoder, HEVC is converted like any other codec.
+  EXPECT_EQ(video_proxy_args({"hevc", "aac"}, 4, false)[7], video_proxy_args({"vp9", "aac"}, 4)[7]);
+  EXPECT_EQ(video_proxy_args({"h264", "aac"}, 4, false), video_proxy_args({"h264", "aac"}, 4));
   const Args converted = video_proxy_args({"vp9", "opus"}, 4);
   EXPECT_EQ(converted[6], "-vf");
   EXPECT_EQ(converted[7],
@@ -95,6 +98,26 @@ TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
   EXPECT_EQ(stream_codec(probe->stderr_bytes, "Video: "), "h264");
   EXPECT_EQ(stream_codec(probe->stderr_bytes, "Audio: "), "aac");
   EXPECT_EQ(files_in_proxies(), 1u);  // no temporary file left
+}
+
+TEST_F(VideoProxyBuild, HevcForAWebViewWithoutItsDecoderBecomesH264UnderANameOfItsOwn) {
+  const auto ffmpeg = testing::system_ffmpeg();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "phone.mov", "320x240", "libx265", 0.5, "aac"));
+  // The copying proxy of the same content stays where it is, for web views that decode HEVC.
+  const auto copying = proxy_file_path(dir_ / "lib", hash_of(0xab));
+  std::filesystem::create_directories(copying.parent_path());
+  std::ofstream(copying) << "hevc copy";
+  ProxyRequest converting = request(*ffmpeg, dir_ / "phone.mov");
+  converting.copy_hevc = false;
+  auto built = video_proxy_build(converting);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->parent_path(), copying.parent_path());
+  EXPECT_EQ(built->filename().string(), hash_of(0xab).to_hex() + ".h264.mp4");
+  auto probe = ffmpeg_run_captured(ChildCommand{*ffmpeg, {"-nostdin", "-i", built->string()}}, "proxy");
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(stream_codec(probe->stderr_bytes, "Video: "), "h264");
+  EXPECT_EQ(files_in_proxies(), 2u);
 }
 
 TEST_F(VideoProxyBuild, CopiesH264VideoWithAacAudioIntoTheNewContainer) {

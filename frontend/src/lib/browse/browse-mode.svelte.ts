@@ -9,12 +9,28 @@ export function readBrowseMode(stored: string | null): BrowseMode {
   return (BROWSE_MODES as readonly (string | null)[]).includes(stored) ? (stored as BrowseMode) : 'all';
 }
 
-/** A change of what the page shows, cross-faded where the browser can and the user allows motion. */
+/** The class the document carries while a transition runs: only then do the header and the grid take their transition names. */
+export const VIEW_TRANSITION_CLASS = 'view-transitioning';
+
+/**
+ * A change of what the page shows, cross-faded where the browser can and the user allows motion.
+ * An element with a transition name is a stacking context of its own, which would paint the grid
+ * over the header's popovers; so the names are given only for the transition's length.
+ */
 export function withViewTransition(change: () => void): void {
   const reduced = typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
-  const doc = typeof document === 'undefined' ? null : (document as Document & { startViewTransition?: (f: () => void) => unknown });
-  if (doc?.startViewTransition && !reduced) doc.startViewTransition(change);
-  else change();
+  const doc =
+    typeof document === 'undefined'
+      ? null
+      : (document as Document & { startViewTransition?: (f: () => void) => { finished: Promise<unknown> } });
+  if (!doc?.startViewTransition || reduced) {
+    change();
+    return;
+  }
+  const root = doc.documentElement;
+  root.classList.add(VIEW_TRANSITION_CLASS);
+  const transition = doc.startViewTransition(change);
+  void transition.finished.catch(() => {}).finally(() => root.classList.remove(VIEW_TRANSITION_CLASS));
 }
 
 /** All photos, or the timeline by day, month or year. */

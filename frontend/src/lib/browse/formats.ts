@@ -1,14 +1,10 @@
 // Texts the browsing views build from numbers and dates.
 
-/** "m:ss", or "h:mm:ss" from an hour on; "0:00" for an unknown or empty duration. */
+import { lengthText } from '$lib/video/playback';
+
+/** A video's length in milliseconds as "m:ss" or "h:mm:ss"; "0:00" for an unknown or empty one. */
 export function durationText(durationMs: number | null | undefined): string {
-  const seconds = (durationMs ?? NaN) / 1000;
-  if (!Number.isFinite(seconds) || seconds <= 0) return '0:00';
-  const t = Math.floor(seconds);
-  const hours = Math.floor(t / 3600);
-  const minutes = Math.floor((t % 3600) / 60);
-  const rest = String(t % 60).padStart(2, '0');
-  return hours > 0 ? `${hours}:${String(minutes).padStart(2, '0')}:${rest}` : `${minutes}:${rest}`;
+  return lengthText((durationMs ?? NaN) / 1000);
 }
 
 const DAY_MS = 86_400_000;

@@ -40,8 +40,9 @@ export function exportAssets(ids: string[], destDir: string): Promise<ExportRepo
   return invoke('library_asset_export', { ids, destDir });
 }
 
-export function videoPlaybackPath(id: string): Promise<string> {
-  return invoke('library_video_playback_path', { id });
+/** `decodesHevc`: whether the web view decodes HEVC; when not, the proxy converts it to H.264. */
+export function videoPlaybackPath(id: string, decodesHevc: boolean): Promise<string> {
+  return invoke('library_video_playback_path', { id, decodesHevc });
 }
 
 export function videoPlaybackCancel(id: string): Promise<null> {

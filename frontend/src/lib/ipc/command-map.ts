@@ -72,7 +72,7 @@ export interface CommandMap {
   library_asset_export: Call<{ ids: string[]; destDir: string }, R.ExportReport>;
 
   // Video, thumbnails and maintenance
-  library_video_playback_path: Call<Id, string>;
+  library_video_playback_path: Call<Id & { decodesHevc: boolean | null }, string>;
   library_video_playback_cancel: Call<Id, null>;
   thumbs_prefetch: Call<{ paths: string[] }, null>;
   thumb_storage_status: Call<None, R.ThumbStorageStatus>;

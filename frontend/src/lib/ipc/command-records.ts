@@ -9,7 +9,12 @@ export type JsonRecord = { [key: string]: JsonValue };
 
 export type BootStepName = 'starting' | 'open_library' | 'migrate_database' | 'repair_details' | 'load_library_data';
 
-export type BootFailure = 'main_window_unresponsive' | 'library_open_failed' | 'migration_failed' | 'load_failed';
+export type BootFailure =
+  | 'main_window_unresponsive'
+  | 'library_open_failed'
+  | 'library_in_use'
+  | 'migration_failed'
+  | 'load_failed';
 
 export type BootStepState =
   | { kind: 'pending' }
@@ -205,6 +210,8 @@ export interface AssetView {
   longitude: number | null;
   has_thumbs: boolean;
   missing_since_unix_ms: number | null;
+  /** A video's streams as a media type's codecs parameter names them ("avc1.64001F, mp4a.40.2"). */
+  codecs?: string | null;
   /** Text values keyed by IFD and tag name, such as "Primary.Make". */
   exif: JsonRecord;
 }

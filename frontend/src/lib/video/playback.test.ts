@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { directlyPlayable, seekTime, thumbSize, timeText } from './playback';
+import { directlyPlayable, playsDirectly, seekTime, thumbSize, timeText } from './playback';
 
 describe('video playback', () => {
   it.each([
@@ -17,6 +17,18 @@ describe('video playback', () => {
     expect(['video/mp4', 'video/quicktime', 'video/x-m4v', 'video/webm'].every(directlyPlayable)).toBe(true);
     expect(directlyPlayable('video/x-msvideo')).toBe(false);
     expect(directlyPlayable(null)).toBe(false);
+  });
+
+  it('asks the engine about the codecs the program read, as MP4 for QuickTime files', () => {
+    const asked: string[] = [];
+    const engine = (type: string) => (asked.push(type), type.includes('hvc1') ? '' : 'probably');
+    expect(playsDirectly('video/quicktime', 'hvc1.1.6.L93.B0, mp4a.40.2', engine)).toBe(false);
+    expect(playsDirectly('video/mp4', 'avc1.64001F', engine)).toBe(true);
+    expect(playsDirectly('video/webm', 'vp09.00.10.08', engine)).toBe(true);
+    expect(asked).toEqual(['video/mp4; codecs="hvc1.1.6.L93.B0, mp4a.40.2"', 'video/mp4; codecs="avc1.64001F"', 'video/webm; codecs="vp09.00.10.08"']);
+    // Codecs unknown: the container decides; a container the engine does not take: never.
+    expect(playsDirectly('video/mp4', null, () => '')).toBe(true);
+    expect(playsDirectly('video/x-msvideo', 'avc1.64001F', () => 'probably')).toBe(false);
   });
 
   it('seeks within the duration', () => {

@@ -4,13 +4,17 @@ import { apertureText, exifText, exposureText, focalLengthText, locationText, si
 
 describe('information panel texts', () => {
   it.each([
-    ['1/250', '1/250'],
-    ['1 / 60 s', '1 / 60 s'],
-    ['0.004', '1/250'],
-    ['2', '2s'],
-    ['0.5 s', '1/2'],
-    ['30s', '30s'],
+    ['1/250', '1/250 s'],
+    ['1 / 60 s', '1/60 s'],
+    ['1044932/100000000 s', '1/96 s'],
+    ['10/2500 s', '1/250 s'],
+    ['25/10', '2.5 s'],
+    ['0.004', '1/250 s'],
+    ['2', '2 s'],
+    ['0.5 s', '1/2 s'],
+    ['30s', '30 s'],
     ['-1', '-1'],
+    ['1/0', '1/0'],
     ['fast', 'fast']
   ])('exposure %s reads %s', (raw, shown) => expect(exposureText(raw)).toBe(shown));
 

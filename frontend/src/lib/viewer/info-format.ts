@@ -14,11 +14,15 @@ function plainNumber(text: string): number | null {
   return Number(trimmed);
 }
 
+/**
+ * As photographers read a shutter time: "1/250 s" below a second, "2.5 s" from one on. The
+ * catalogue may hold an unreduced EXIF rational ("1044932/100000000 s"), a decimal or a fraction.
+ */
 export function exposureText(raw: string): string {
-  if (FRACTION_START.test(raw)) return raw;
-  const value = plainNumber(raw.replace(/\s*s\s*$/, ''));
+  const bare = raw.replace(/\s*s\s*$/, '');
+  const value = FRACTION_START.test(bare) ? fraction(bare) : plainNumber(bare);
   if (value === null || !(value > 0)) return raw;
-  return value < 1 ? `1/${Math.round(1 / value)}` : `${value}s`;
+  return value < 1 ? `1/${Math.round(1 / value)} s` : `${oneDecimal(value)} s`;
 }
 
 /** a/b with b not 0, as its quotient; the catalogue writes EXIF rationals this way. */

@@ -37,6 +37,8 @@ const own = {
     failures: {
       mainWindowUnresponsive:
         'Das Fenster von Quillory hat sich nicht geöffnet. Versuche es erneut oder beende Quillory und öffne es wieder.',
+      libraryInUse:
+        'Diese Mediathek ist bereits in einem anderen Quillory-Fenster geöffnet. Wechsle zu diesem Fenster oder beende es und versuche es erneut.',
       libraryOpenFailed:
         'Die Mediathek konnte nicht geöffnet werden. Prüfe, ob ihr Ordner erreichbar ist, und versuche es dann erneut.',
       migrationFailed:

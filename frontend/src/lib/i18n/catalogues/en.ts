@@ -39,6 +39,8 @@ const own = {
     },
     failures: {
       mainWindowUnresponsive: 'Quillory’s window didn’t open. Try again, or quit and reopen Quillory.',
+      libraryInUse:
+        'This library is already open in another Quillory window. Switch to that window, or quit it and try again.',
       libraryOpenFailed: 'Couldn’t open your library. Make sure its folder is available, then try again.',
       migrationFailed:
         'Couldn’t update the library database. Make sure its folder isn’t read-only, then try again.',

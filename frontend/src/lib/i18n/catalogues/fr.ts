@@ -38,6 +38,8 @@ const own = {
     failures: {
       mainWindowUnresponsive:
         'La fenêtre de Quillory ne s’est pas ouverte. Réessayez, ou quittez puis rouvrez Quillory.',
+      libraryInUse:
+        'Cette photothèque est déjà ouverte dans une autre fenêtre de Quillory. Passez à cette fenêtre, ou quittez-la et réessayez.',
       libraryOpenFailed:
         'Impossible d’ouvrir votre photothèque. Vérifiez que son dossier est accessible, puis réessayez.',
       migrationFailed:

@@ -37,6 +37,8 @@ const own = {
     failures: {
       mainWindowUnresponsive:
         'A Quillory ablaka nem nyílt meg. Próbálja újra, vagy lépjen ki, és indítsa el újra a Quilloryt.',
+      libraryInUse:
+        'Ez a könyvtár már meg van nyitva egy másik Quillory-ablakban. Válts arra az ablakra, vagy zárd be, és próbáld újra.',
       libraryOpenFailed:
         'Nem sikerült megnyitni a fotótárat. Ellenőrizze, hogy a mappája elérhető-e, majd próbálja újra.',
       migrationFailed:

@@ -37,6 +37,8 @@ const own = {
     failures: {
       mainWindowUnresponsive:
         'La finestra di Quillory non si è aperta. Riprova, oppure esci e riapri Quillory.',
+      libraryInUse:
+        'Questa libreria è già aperta in un’altra finestra di Quillory. Passa a quella finestra, oppure chiudila e riprova.',
       libraryOpenFailed:
         'Impossibile aprire la libreria. Verifica che la sua cartella sia disponibile, poi riprova.',
       migrationFailed:

@@ -37,6 +37,8 @@ const own = {
     failures: {
       mainWindowUnresponsive:
         'Quillory のウインドウが開きませんでした。もう一度試すか、Quillory を終了してから開き直してください。',
+      libraryInUse:
+        'このライブラリは別の Quillory ウインドウですでに開かれています。そのウインドウに切り替えるか、終了してからもう一度お試しください。',
       libraryOpenFailed:
         'ライブラリを開けませんでした。フォルダにアクセスできることを確認してから、もう一度試してください。',
       migrationFailed:

@@ -36,6 +36,8 @@ const own = {
     },
     failures: {
       mainWindowUnresponsive: 'Quillory 的窗口未能打开。请重试，或退出后重新打开 Quillory。',
+      libraryInUse:
+        '此图库已在另一个 Quillory 窗口中打开。请切换到该窗口，或退出后重试。',
       libraryOpenFailed: '无法打开你的图库。请确认其文件夹可以访问，然后重试。',
       migrationFailed: '无法更新图库数据库。请确认其文件夹不是只读的，然后重试。',
       loadFailed: '无法载入你的相簿和设置。请重试。'
