@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/compute/compute_pools.h"
+#include "core/decode/decode_threads.h"
 #include "core/decode/pixel_budget.h"
 #include "core/decode/resample.h"
 #include "core/exif/exif_data.h"
@@ -80,8 +80,8 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kHeifMaxEdge) + 1);
   // A phone's HEIC is a grid of tiles that libheif decodes side by side: as many at once as the
   // calling thread's pool has threads, up to a bound beyond which tiles gain nothing.
-  const std::size_t pool_threads = compute_pools_read().this_threads()->thread_count();
-  heif_context_set_max_decoding_threads(ctx.get(), static_cast<int>(std::clamp<std::size_t>(pool_threads, 1, kMaxTileThreads)));
+  heif_context_set_max_decoding_threads(ctx.get(),
+                                        static_cast<int>(std::clamp<std::size_t>(decode_thread_count(), 1, kMaxTileThreads)));
   heif_error error =
       heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
   if (error.code != heif_error_Ok) {

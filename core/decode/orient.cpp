@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/compute/compute_pools.h"
+#include "core/decode/decode_threads.h"
 
 namespace quillory {
 
@@ -81,8 +81,7 @@ DecodedImage orient_image(DecodedImage image, std::uint32_t orientation) {
     for (std::size_t i = 0; i < bands; ++i) band(i);
     return out;
   }
-  const std::shared_ptr<ThreadPool> pool = compute_pools_read().this_threads();
-  pool->parallel_for(0, bands, band);
+  decode_parallel_for(0, bands, band);
   return out;
 }
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "core/compute/compute_pools.h"
+#include "core/decode/decode_threads.h"
 
 namespace quillory {
 
@@ -159,10 +159,8 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
     for (std::size_t y = 0; y < height; ++y) down_row(y);
     return out;
   }
-  // Cloned under the pools' read lock, which is let go before the passes.
-  const std::shared_ptr<ThreadPool> pool = compute_pools_read().this_threads();
-  pool->parallel_for(0, image.height, across_row);
-  pool->parallel_for(0, height, down_row);
+  decode_parallel_for(0, image.height, across_row);
+  decode_parallel_for(0, height, down_row);
   return out;
 }
 
