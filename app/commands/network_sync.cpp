@@ -12,8 +12,8 @@
 #include "core/oplog/store.h"
 #include "core/reconcile/queued_paths.h"
 #include "core/reconcile/reconcile_runs.h"
-#include "core/sync_runtime/sync_decisions.h"
-#include "core/sync_runtime/sync_pull.h"
+#include "core/sync/runtime/sync_decisions.h"
+#include "core/sync/runtime/sync_pull.h"
 
 namespace quillory {
 
