@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "app/shell/clipboard.h"
@@ -96,7 +97,11 @@ TEST_F(DialogOperationsTest, HeadlessFileDialogsAreShownAndAnsweredByTheAskingPa
 
   const Json filters = Json::parse(R"([{"name":"Images","extensions":["jpg"]}])");
   const int open_id = send(main_page, "dialog:open", {{"multiple", true}, {"title", "Import"}, {"filters", filters}});
-  Json shown = main_page.read_until([](const Json& f) { return f.value("event", "") == "path-dialog:show"; }).back();
+  // The call waits for the page's answer: an answer now would be a dialog never shown.
+  Json shown = main_page.read_until([&](const Json& f) {
+    return f.value("event", "") == "path-dialog:show" || f.value("id", -1) == open_id;
+  }).back();
+  ASSERT_EQ(shown.value("event", ""), "path-dialog:show") << shown;
   const Json request = shown["payload"]["request"];
   shown["payload"].erase("request");
   EXPECT_EQ(shown["payload"], Json::parse(R"({"kind":"open","title":"Import","defaultPath":null,"directory":false,
@@ -108,10 +113,13 @@ TEST_F(DialogOperationsTest, HeadlessFileDialogsAreShownAndAnsweredByTheAskingPa
   EXPECT_EQ(call(main_page, "dialog:answer", {{"request", request}, {"paths", {"IMG_1.JPG"}}}),
             Json({{"error", "\"IMG_1.JPG\" is not a full path: type it from the top, starting with /."}}));
   const int answer_id = send(main_page, "dialog:answer", {{"request", request}, {"paths", {photo}}});
-  const std::vector<Json> frames = main_page.read_until([&](const Json& f) { return f.value("id", -1) == open_id; });
-  ASSERT_GE(frames.size(), 2U);
-  EXPECT_EQ(frames[frames.size() - 2], Json({{"id", answer_id}, {"ok", nullptr}}));
-  EXPECT_EQ(frames.back()["ok"], Json::array({photo}));
+  std::map<int, Json> answers;
+  main_page.read_until([&](const Json& f) {
+    if (f.contains("id")) answers[f["id"].get<int>()] = f.value("ok", Json("not ok"));
+    return answers.size() == 2;
+  });
+  EXPECT_EQ(answers[answer_id], Json());
+  EXPECT_EQ(answers[open_id], Json::array({photo}));
   EXPECT_EQ(call(main_page, "dialog:answer", {{"request", request}, {"paths", {photo}}}),
             Json({{"error", "This dialog is no longer open."}}));
 
