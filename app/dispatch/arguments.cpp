@@ -12,7 +12,7 @@
 #include "core/base/panic.h"
 #include "core/compute/performance_mode.h"
 #include "core/editor/edit_stack_json.h"
-#include "core/query/local_dates.h"
+#include "core/assets/local_dates.h"
 
 namespace quillory {
 

@@ -8,8 +8,8 @@
 #include "core/library/catalog.h"
 #include "core/library/library_paths.h"
 #include "core/library/volume_probe.h"
-#include "core/thumb_cache/capacity.h"
-#include "core/thumb_cache/store.h"
+#include "core/thumbnails/cache/capacity.h"
+#include "core/thumbnails/cache/store.h"
 
 namespace quillory {
 namespace {
