@@ -3,20 +3,18 @@
 #
 # A new module is one line in the list at the end of this file, placed after every module it uses:
 #
-#   quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
+#   quillory_module(core/albums DEPENDS library oplog assets LIBS SQLite::SQLite3)
 #
 # - The folder's sources (its fuzz/ folder aside) become the library quillory_<name>, where
-#   <name> is the folder's last part (core/albums -> albums); DEPENDS takes those short names.
+#   <name> is the folder below core/ with each / as _ (core/albums -> albums, core/sync/runtime ->
+#   sync_runtime); DEPENDS takes those short names.
 # - LIBS names the outside libraries that only its own sources use (PkgConfig::MEDIA, ...).
 # - Its headers are included as "core/albums/x.h", by itself and by the modules that name it.
 # - The test programs under tests/core/albums and the benchmarks under bench/core/albums link
 #   it (with what it names) and nothing else; a test program that also drives a higher module
 #   is a sign that the test belongs beside that module.
 #
-# The layers, bottom to top: base; platform; observability, compute, process, db; the media
-# readers (hash, quicktime, exif, decode, media_types) and the editor's engine; jobs; thumb_cache; library; fts;
-# people (the person graph and the appliers of person operations); oplog; query;
-# the subsystems (thumbs, video, ...); housekeeping; app.
+# The list below is the layer order, bottom to top; ARCHITECTURE.md says what each module owns.
 
 set(QUILLORY_MODULE_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/module_include)
 
@@ -33,9 +31,16 @@ function(quillory_expose_folder target scope folder)
   target_include_directories(${target} ${scope} ${stage})
 endfunction()
 
+# The short name of the module in `folder`: core/sync/runtime -> sync_runtime, platform -> platform.
+function(quillory_module_name folder out)
+  string(REGEX REPLACE "^core/" "" relative "${folder}")
+  string(REPLACE "/" "_" name "${relative}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
 function(quillory_module folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LIBS")
-  get_filename_component(name ${folder} NAME)
+  quillory_module_name(${folder} name)
   get_property(names GLOBAL PROPERTY QUILLORY_MODULE_NAMES)
   if(name IN_LIST names)
     message(FATAL_ERROR "two modules are named ${name}")
@@ -78,7 +83,7 @@ function(quillory_module_of relative_path out)
   endforeach()
   set(${out} "" PARENT_SCOPE)
   if(NOT best STREQUAL "")
-    get_filename_component(name ${best} NAME)
+    quillory_module_name(${best} name)
     set(${out} quillory_${name} PARENT_SCOPE)
   endif()
 endfunction()
@@ -100,24 +105,22 @@ quillory_module(core/editor DEPENDS base platform compute decode LIBS PkgConfig:
 # preview: no multiply-add is fused unless the code asks for it.
 target_compile_options(quillory_editor PRIVATE -ffp-contract=off)
 quillory_module(core/jobs DEPENDS base compute)
-quillory_module(core/thumb_cache DEPENDS base platform observability compute)
-quillory_module(core/library DEPENDS base platform observability compute db jobs thumb_cache LIBS PkgConfig::MEDIA)
-quillory_module(core/fts DEPENDS library)
-quillory_module(core/people DEPENDS library fts)
-quillory_module(core/oplog DEPENDS library editor people)
-quillory_module(core/query DEPENDS library oplog fts)
-quillory_module(core/albums DEPENDS library oplog query LIBS SQLite::SQLite3)
-quillory_module(core/search DEPENDS library query LIBS ICU::uc SQLite::SQLite3)
+quillory_module(core/thumbnails/cache DEPENDS base platform observability compute)
+quillory_module(core/library DEPENDS base platform observability compute db jobs thumbnails_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/text_index DEPENDS library)
+quillory_module(core/people/graph DEPENDS library text_index)
+quillory_module(core/oplog DEPENDS library editor people_graph)
+quillory_module(core/assets DEPENDS library oplog text_index)
+quillory_module(core/albums DEPENDS library oplog assets LIBS SQLite::SQLite3)
+quillory_module(core/search DEPENDS library assets LIBS ICU::uc SQLite::SQLite3)
 # The search reproduces the index's ranks to the bit: no fused multiply-add.
 target_compile_options(quillory_search PRIVATE -ffp-contract=off)
-quillory_module(core/sync DEPENDS library oplog editor people)
-quillory_module(core/thumbs DEPENDS library decode thumb_cache LIBS PkgConfig::MEDIA)
-quillory_module(core/actions DEPENDS library query decode editor thumbs)
-quillory_module(core/face_crops DEPENDS library people thumbs actions)
-quillory_module(core/people_catalog DEPENDS library oplog query people face_crops)
+quillory_module(core/sync/exchange DEPENDS library oplog editor people_graph)
+quillory_module(core/thumbnails/make DEPENDS library decode thumbnails_cache LIBS PkgConfig::MEDIA)
+quillory_module(core/actions DEPENDS library assets decode editor thumbnails_make)
 quillory_module(core/video DEPENDS library oplog decode process)
-quillory_module(core/import DEPENDS library oplog query albums hash exif quicktime decode media_types thumbs video)
-quillory_module(core/reconcile DEPENDS library oplog query hash decode import)
+quillory_module(core/import DEPENDS library oplog assets albums hash exif quicktime decode media_types thumbnails_make video)
+quillory_module(core/reconcile DEPENDS library oplog assets hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute editor LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 # The catalogue's table of downloadable files, generated from mlrt/model_files.tsv (which the
@@ -134,7 +137,7 @@ add_custom_command(OUTPUT ${QUILLORY_MODEL_FILES_INC}
 target_sources(quillory_mlrt PRIVATE ${QUILLORY_MODEL_FILES_INC})
 target_include_directories(quillory_mlrt PRIVATE ${CMAKE_BINARY_DIR}/generated/model_files)
 quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
-quillory_module(core/derived DEPENDS library oplog people fts query media_types)
+quillory_module(core/derived DEPENDS library oplog people_graph text_index assets media_types)
 quillory_module(core/scan DEPENDS base db compute jobs library)
 quillory_module(core/tags DEPENDS library search decode mlrt scan derived)
 quillory_module(core/ocr DEPENDS library search decode mlrt scan derived)
@@ -149,12 +152,13 @@ add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
     ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_TAG_DATA}/label-embeddings.bin
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
-quillory_module(core/faces DEPENDS library people oplog decode exif mlrt face_crops)
-quillory_module(core/housekeeping DEPENDS library oplog query albums decode exif media_types editor derived)
-quillory_module(core/sync_runtime DEPENDS library oplog sync housekeeping derived)
+quillory_module(core/faces DEPENDS library people_graph oplog decode exif mlrt thumbnails_make actions)
+quillory_module(core/people/catalog DEPENDS library oplog assets people_graph faces)
+quillory_module(core/housekeeping DEPENDS library oplog assets albums decode exif media_types editor derived)
+quillory_module(core/sync/runtime DEPENDS library oplog sync_exchange housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)
-quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbs video mlrt faces ocr tags map actions
-  face_crops people_catalog
+quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbnails_make video mlrt faces ocr tags map actions
+  people_catalog
   LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::GUI PkgConfig::MEDIA)
 target_include_directories(quillory_app PRIVATE ${CMAKE_BINARY_DIR}/generated)
 

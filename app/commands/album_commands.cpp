@@ -14,7 +14,7 @@
 #include "core/base/panic.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"
-#include "core/query/page_cursor.h"
+#include "core/assets/page_cursor.h"
 
 namespace quillory {
 

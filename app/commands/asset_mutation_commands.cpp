@@ -5,8 +5,8 @@
 
 #include "app/commands/library_work.h"
 #include "core/library/library.h"
-#include "core/query/asset_mutations.h"
-#include "core/query/asset_purge.h"
+#include "core/assets/asset_mutations.h"
+#include "core/assets/asset_purge.h"
 
 namespace quillory {
 

@@ -19,8 +19,8 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
-#include "core/query/asset_view.h"
-#include "core/query/edit_stacks.h"
+#include "core/assets/asset_view.h"
+#include "core/assets/edit_stacks.h"
 
 namespace quillory {
 

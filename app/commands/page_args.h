@@ -1,7 +1,7 @@
 #pragma once
 // The arguments of every paged listing: an optional cursor and an optional page size.
 #include "app/dispatch/command_call.h"
-#include "core/query/asset_pages.h"
+#include "core/assets/asset_pages.h"
 
 namespace quillory {
 

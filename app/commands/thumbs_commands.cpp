@@ -5,9 +5,9 @@
 #include "app/state/library_state.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
-#include "core/thumb_cache/storage_commands.h"
-#include "core/thumbs/catalog_thumb_assets.h"
-#include "core/thumbs/thumb_protocol.h"
+#include "core/thumbnails/cache/storage_commands.h"
+#include "core/thumbnails/make/catalog_thumb_assets.h"
+#include "core/thumbnails/make/thumb_protocol.h"
 
 namespace quillory {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/library_install/library_install.h"
-#include "core/sync_runtime/sync_loop.h"
+#include "core/sync/runtime/sync_loop.h"
 
 namespace quillory {
 

@@ -12,7 +12,7 @@
 #include "core/library/catalog.h"
 #include "core/library/clock.h"
 #include "core/library/library.h"
-#include "tests/core/query/catalogue_generator.h"
+#include "tests/core/assets/catalogue_generator.h"
 
 namespace quillory::bench {
 

@@ -1,6 +1,6 @@
 #include "core/actions/asset_rendition.h"
 
-#include "core/thumbs/thumb_make.h"
+#include "core/thumbnails/make/thumb_make.h"
 
 namespace quillory {
 

@@ -11,7 +11,7 @@
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
 #include "core/library/thumb_file.h"
-#include "core/query/thumb_records.h"
+#include "core/assets/thumb_records.h"
 
 namespace quillory {
 

@@ -3,8 +3,8 @@
 #include "core/albums/album_row.h"
 #include "core/library/library_sql.h"
 #include "core/library/library.h"
-#include "core/query/column_read.h"
-#include "core/query/query_error.h"
+#include "core/assets/column_read.h"
+#include "core/assets/query_error.h"
 
 namespace quillory {
 namespace {

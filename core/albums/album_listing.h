@@ -14,9 +14,9 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
-#include "core/query/asset_pages.h"
-#include "core/query/asset_row.h"
-#include "core/query/thumb_records.h"
+#include "core/assets/asset_pages.h"
+#include "core/assets/asset_row.h"
+#include "core/assets/thumb_records.h"
 
 namespace quillory {
 

@@ -4,12 +4,12 @@
 
 #include "core/albums/exif_sql_functions.h"
 #include "core/albums/smart_count_cache.h"
-#include "core/query/catalog_generation.h"
+#include "core/assets/catalog_generation.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/query/page_cursor.h"
-#include "core/query/row_query.h"
-#include "core/query/thumb_records.h"
+#include "core/assets/page_cursor.h"
+#include "core/assets/row_query.h"
+#include "core/assets/thumb_records.h"
 
 namespace quillory {
 namespace {

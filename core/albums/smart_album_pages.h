@@ -11,7 +11,7 @@
 #include "core/albums/smart_rule_compile.h"
 #include "core/base/result.h"
 #include "core/library/library_error.h"
-#include "core/query/asset_pages.h"
+#include "core/assets/asset_pages.h"
 
 namespace quillory {
 

@@ -14,7 +14,7 @@
 #include "core/oplog/journal.h"
 #include "core/oplog/pending.h"
 #include "core/oplog/write_transaction.h"
-#include "core/query/query_error.h"
+#include "core/assets/query_error.h"
 
 namespace quillory {
 

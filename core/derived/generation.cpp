@@ -10,7 +10,7 @@
 #include "core/oplog/entity_key.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/setting_change.h"
-#include "core/query/asset_faces_delete.h"
+#include "core/assets/asset_faces_delete.h"
 
 namespace quillory {
 

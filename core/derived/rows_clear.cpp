@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "core/derived/rows.h"
-#include "core/fts/fts_writer.h"
+#include "core/text_index/fts_writer.h"
 #include "core/library/library_sql.h"
-#include "core/query/asset_faces_delete.h"
+#include "core/assets/asset_faces_delete.h"
 
 namespace quillory {
 

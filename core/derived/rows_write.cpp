@@ -3,9 +3,9 @@
 
 #include "core/derived/derived_kind.h"
 #include "core/derived/rows.h"
-#include "core/fts/fts_writer.h"
+#include "core/text_index/fts_writer.h"
 #include "core/library/library_sql.h"
-#include "core/people/face_person_apply.h"
+#include "core/people/graph/face_person_apply.h"
 
 namespace quillory {
 

@@ -15,7 +15,7 @@
 #include "core/base/uuid.h"
 #include "core/compute/async_mutex.h"
 #include "core/faces/embedding_rows.h"
-#include "core/people/person_graph.h"
+#include "core/people/graph/person_graph.h"
 
 namespace quillory::faces {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/face_crops/face_crop_file.h"
+#include "core/faces/face_crop_file.h"
 #include "core/faces/face_align.h"
 #include "core/observability/log.h"
 

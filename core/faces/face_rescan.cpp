@@ -4,8 +4,8 @@
 #include "core/faces/face_scan_rows.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/write_transaction.h"
-#include "core/people/people_rows.h"
-#include "core/query/asset_faces_delete.h"
+#include "core/people/graph/people_rows.h"
+#include "core/assets/asset_faces_delete.h"
 
 namespace quillory::faces {
 

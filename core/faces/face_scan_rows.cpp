@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "core/db/sql_step.h"
+#include "core/db/sql.h"
 #include "core/db/transaction.h"
-#include "core/people/person_graph.h"
-#include "core/query/asset_faces_delete.h"
+#include "core/people/graph/person_graph.h"
+#include "core/assets/asset_faces_delete.h"
 
 namespace quillory::faces {
 

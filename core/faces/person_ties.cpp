@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/library/library_sql.h"
-#include "core/people/people_rows.h"
+#include "core/people/graph/people_rows.h"
 
 namespace quillory::faces {
 

@@ -10,7 +10,7 @@
 #include "core/library/library_open.h"
 #include "core/housekeeping/maintenance.h"
 #include "core/library/library_sql.h"
-#include "core/query/asset_purge.h"
+#include "core/assets/asset_purge.h"
 
 namespace quillory {
 namespace {

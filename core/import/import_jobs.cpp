@@ -1,7 +1,7 @@
 #include "core/import/import_jobs.h"
 
 #include "core/decode/orient.h"
-#include "core/thumbs/thumb_make.h"
+#include "core/thumbnails/make/thumb_make.h"
 
 namespace quillory {
 

@@ -23,7 +23,7 @@
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/journal.h"
-#include "core/query/asset_mutations.h"
+#include "core/assets/asset_mutations.h"
 #include "core/quicktime/box_walk.h"
 #include "core/quicktime/quicktime_info.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include "core/base/result.h"
 #include "core/import/import_jobs.h"
 #include "core/library/library_error.h"
-#include "core/thumbs/thumb_make.h"
+#include "core/thumbnails/make/thumb_make.h"
 
 namespace quillory {
 

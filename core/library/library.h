@@ -18,7 +18,7 @@
 #include "core/library/library_settings.h"
 #include "core/library/manifest.h"
 #include "core/library/share_link.h"
-#include "core/thumb_cache/capacity.h"
+#include "core/thumbnails/cache/capacity.h"
 
 namespace quillory {
 

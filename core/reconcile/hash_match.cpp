@@ -3,8 +3,8 @@
 #include "core/base/uuid.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/write_transaction.h"
-#include "core/query/asset_mutations.h"
-#include "core/fts/fts_writer.h"
+#include "core/assets/asset_mutations.h"
+#include "core/text_index/fts_writer.h"
 
 namespace quillory {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/library/library_sql.h"
-#include "core/query/snapshot_workers.h"
+#include "core/assets/snapshot_workers.h"
 
 namespace quillory {
 namespace {

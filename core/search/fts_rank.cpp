@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/library/library_sql.h"
-#include "core/query/snapshot_workers.h"
+#include "core/assets/snapshot_workers.h"
 #include "core/search/rank_classes.h"
 
 namespace quillory {

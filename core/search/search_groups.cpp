@@ -5,9 +5,9 @@
 #include "core/db/like_pattern.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/query/column_read.h"
-#include "core/query/query_error.h"
-#include "core/query/row_query.h"
+#include "core/assets/column_read.h"
+#include "core/assets/query_error.h"
+#include "core/assets/row_query.h"
 #include "core/search/search_text.h"
 
 namespace quillory {

@@ -15,7 +15,7 @@
 
 #include "core/base/result.h"
 #include "core/library/library_error.h"
-#include "core/query/asset_row.h"
+#include "core/assets/asset_row.h"
 
 namespace quillory {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/query/snapshot_workers.h"
+#include "core/assets/snapshot_workers.h"
 #include "core/search/search_groups.h"
 #include "core/search/search_photos.h"
 #include "core/search/search_text.h"

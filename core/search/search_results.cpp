@@ -2,9 +2,9 @@
 
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/query/column_read.h"
-#include "core/query/json_append.h"
-#include "core/query/query_error.h"
+#include "core/assets/column_read.h"
+#include "core/assets/json_append.h"
+#include "core/assets/query_error.h"
 
 namespace quillory {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
-#include "core/query/asset_pages.h"
+#include "core/assets/asset_pages.h"
 
 namespace quillory {
 

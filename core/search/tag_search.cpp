@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/library/library.h"
-#include "core/query/row_query.h"
+#include "core/assets/row_query.h"
 
 namespace quillory {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/base/result.h"
 #include "core/library/library_error.h"
-#include "core/query/asset_row.h"
+#include "core/assets/asset_row.h"
 #include "core/search/search_results.h"
 
 namespace quillory {

@@ -12,7 +12,7 @@
 #include "bench/support/call_percentiles.h"
 #include "bench/support/indexed_catalogue.h"
 #include "core/library/library_sql.h"
-#include "core/query/row_query.h"
+#include "core/assets/row_query.h"
 #include "core/search/search_groups.h"
 #include "core/search/search_photos.h"
 #include "core/search/search_query.h"

@@ -16,11 +16,11 @@
 #include "core/derived/share.h"
 #include "core/faces/face_scan_job.h"
 #include "core/faces/face_scan_rows.h"
-#include "core/people_catalog/person_edits.h"
-#include "core/query/asset_purge.h"
-#include "core/sync/library_site.h"
-#include "core/sync/outbox_writer.h"
-#include "core/sync/segment_reader.h"
+#include "core/people/catalog/person_edits.h"
+#include "core/assets/asset_purge.h"
+#include "core/sync/exchange/library_site.h"
+#include "core/sync/exchange/outbox_writer.h"
+#include "core/sync/exchange/segment_reader.h"
 #include "tests/core/derived/derived_fixture.h"
 
 namespace quillory {

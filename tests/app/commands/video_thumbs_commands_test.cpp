@@ -8,7 +8,7 @@
 #include "core/base/content_hash.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
-#include "core/thumbs/thumb_make.h"
+#include "core/thumbnails/make/thumb_make.h"
 #include "platform/files.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/library_install/library_fixture.h"

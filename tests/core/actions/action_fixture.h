@@ -6,7 +6,7 @@
 
 #include "core/decode/media_decoder.h"
 #include "core/editor/export/image_encode.h"
-#include "tests/core/query/read_fixture.h"
+#include "tests/core/assets/read_fixture.h"
 
 namespace quillory::testing {
 

@@ -8,7 +8,7 @@
 
 #include "core/compute/task.h"
 #include "core/editor/export/image_encode.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/oplog/op.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory::testing {
 

@@ -10,7 +10,7 @@
 
 #include "core/albums/asset_camera_texts.h"
 #include "core/albums/exif_sql_functions.h"
-#include "core/query/page_cursor.h"
+#include "core/assets/page_cursor.h"
 #include "tests/core/albums/album_library_fixture.h"
 
 namespace quillory {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/face_crops/face_crop_file.h"
+#include "core/faces/face_crop_file.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/processing_status.h"
 #include "tests/core/faces/scan_fixture.h"

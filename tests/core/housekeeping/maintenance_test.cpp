@@ -9,7 +9,7 @@
 
 #include "core/library/lease_file.h"
 #include "core/library/device_settings.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

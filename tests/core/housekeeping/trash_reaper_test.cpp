@@ -4,7 +4,7 @@
 
 #include "core/library/device_settings.h"
 #include "core/housekeeping/maintenance.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

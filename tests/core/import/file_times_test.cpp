@@ -4,7 +4,7 @@
 
 #include <utime.h>
 
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

@@ -12,7 +12,7 @@
 #include "core/compute/compute_pools.h"
 #include "core/editor/export/image_encode.h"
 #include "core/import/import_plan.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/oplog/apply.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/store.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 #include "tests/support/captured_log.h"
 
 namespace quillory {

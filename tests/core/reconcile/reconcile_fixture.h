@@ -15,7 +15,7 @@
 #include "core/editor/export/image_encode.h"
 #include "core/reconcile/queued_paths.h"
 #include "core/reconcile/reconcile_runs.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 #include "tests/support/without_read_override.h"
 
 namespace quillory {

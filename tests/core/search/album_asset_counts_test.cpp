@@ -8,7 +8,7 @@
 
 #include "core/search/search_groups.h"
 #include "core/search/search_text.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/fts/fts_writer.h"
+#include "core/text_index/fts_writer.h"
 #include "core/library/library.h"
 #include "core/search/fts_doc_lengths.h"
 #include "core/search/search_text.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/fts/fts_writer.h"
-#include "core/query/asset_purge.h"
-#include "core/query/row_query.h"
+#include "core/text_index/fts_writer.h"
+#include "core/assets/asset_purge.h"
+#include "core/assets/row_query.h"
 #include "core/search/search_text.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

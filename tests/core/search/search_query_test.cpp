@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/db/like_pattern.h"
-#include "core/fts/fts_writer.h"
+#include "core/text_index/fts_writer.h"
 #include "core/search/search_text.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

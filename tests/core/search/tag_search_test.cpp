@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

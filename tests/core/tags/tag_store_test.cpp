@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tags/tag_queries.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

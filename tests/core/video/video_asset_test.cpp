@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/thumbs/asset_rows_fixture.h"
+#include "tests/core/thumbnails/make/asset_rows_fixture.h"
 
 namespace quillory {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/state/library_state.h"
 #include "core/oplog/setting_change.h"
 #include "core/library/library_settings.h"
-#include "tests/core/query/open_library_fixture.h"
+#include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {
 namespace {

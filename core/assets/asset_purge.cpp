@@ -1,0 +1,184 @@
+#include "core/assets/asset_purge.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "core/base/path_text.h"
+#include "core/compute/task.h"
+#include "core/db/transaction.h"
+#include "core/text_index/fts_writer.h"
+#include "core/library/library.h"
+#include "core/library/library_open.h"
+#include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
+#include "core/library/share_files.h"
+#include "core/observability/log.h"
+#include "core/oplog/journal.h"
+#include "core/assets/asset_faces_delete.h"
+#include "core/assets/asset_hash_lookup.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kTarget = "quillory::query";
+
+struct RemovedFile {
+  ContentHash hash;
+  std::string stored_path;
+};
+
+struct PurgePlan {
+  std::vector<std::filesystem::path> removals;
+  std::vector<RemovedFile> removed_files;
+};
+
+Result<std::optional<std::string>, LibraryError> original_path_of(db::Connection& connection, const std::string& id) {
+  auto statement = library_sql::prepare(connection, "SELECT original_path FROM assets WHERE id = ?1");
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = library_sql::check(statement->bind_text(1, id)); !bound) return make_unexpected(bound.error());
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  if (!*row) return std::optional<std::string>();
+  return std::optional<std::string>(statement->column_text(0));
+}
+
+Status<LibraryError> collect_thumbs(db::Connection& connection, const std::filesystem::path& root,
+                                    const std::string& id, PurgePlan& plan) {
+  auto statement = library_sql::prepare(connection, "SELECT path FROM thumbs WHERE asset_id = ?1");
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = library_sql::check(statement->bind_text(1, id)); !bound) return bound;
+  for (;;) {
+    auto row = library_sql::step(*statement);
+    if (!row) return make_unexpected(row.error());
+    if (!*row) return {};
+    // A row naming anything but this program's own thumbnails is not followed.
+    if (auto path = library_thumb_path_resolve_checked(root, statement->column_text(0))) {
+      plan.removals.push_back(std::move(*path));
+    }
+  }
+}
+
+Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, PurgePlan& plan) {
+  const std::string id = asset_id.to_string();
+  std::optional<std::string> stored;
+  {
+    auto connection = library.pool.acquire();
+    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto original = original_path_of(**connection, id);
+    if (!original) return make_unexpected(original.error());
+    stored = std::move(*original);
+    // A stored path that could lead outside the originals is never resolved for deletion.
+    if (stored) {
+      if (auto resolved = library_path_resolve_checked(library.root, *stored)) {
+        plan.removals.push_back(std::move(*resolved));
+      }
+    }
+    if (auto thumbs = collect_thumbs(**connection, library.root, id, plan); !thumbs) return thumbs;
+  }
+  auto hash = asset_content_hash(library, asset_id);
+  if (!hash) return make_unexpected(hash.error());
+  if (!*hash) return {};
+  for (auto& path : purge_derived_file_paths(library.root, **hash)) plan.removals.push_back(std::move(path));
+  if (stored && relative_path_is_safe(*stored)) plan.removed_files.push_back(RemovedFile{**hash, std::move(*stored)});
+  return {};
+}
+
+Status<LibraryError> delete_and_journal(const Library& library, std::span<const Uuid> asset_ids,
+                                        const PurgePlan& plan) {
+  auto connection = library.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto transaction = db::Transaction::begin(**connection);
+  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto& tx = transaction->connection();
+  // Ignored inside a transaction; the cascades rely on every catalogue connection having
+  // foreign keys on from its open.
+  if (auto pragma = library_sql::check(tx.execute("PRAGMA foreign_keys = ON")); !pragma) return pragma;
+  for (const Uuid& asset_id : asset_ids) {
+    if (auto deleted = asset_rows_delete(tx, asset_id); !deleted) return deleted;
+  }
+  const JournalClock clock = journal_clock(library);
+  for (const RemovedFile& removed : plan.removed_files) {
+    auto journaled =
+        journal_record_asset_ops(*transaction, clock, AssetKey{removed.hash}, OpField::FileRemoved, removed.stored_path);
+    if (!journaled) return journaled;
+  }
+  return library_sql::check(transaction->commit());
+}
+
+// The cascades that take an asset's dependent rows with it work only while the connection
+// enforces foreign keys; a purge without them would leave orphans behind.
+Status<LibraryError> require_foreign_keys(db::Connection& connection) {
+  auto statement = library_sql::prepare(connection, "PRAGMA foreign_keys");
+  if (!statement) return make_unexpected(statement.error());
+  auto row = library_sql::step(*statement);
+  if (!row) return make_unexpected(row.error());
+  if (!*row || statement->column_int64(0) != 1) {
+    return make_unexpected(LibraryError::database("foreign keys are off for this connection; no asset was removed"));
+  }
+  return {};
+}
+
+}  // namespace
+
+asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(std::shared_ptr<Library> library,
+                                                                  std::vector<Uuid> asset_ids) {
+  const bool answered = co_await share_link_probe(*library);
+  if (!answered) co_return make_unexpected(LibraryError::share_unreachable(library->root));
+  // The purge blocks on the catalogue and on file deletions.
+  auto purge = [library, asset_ids = std::move(asset_ids)] { return assets_purge(*library, asset_ids); };
+  TaskResult<Status<LibraryError>> purged = co_await run_blocking(std::move(purge));
+  if (!purged) co_return make_unexpected(open_job_failure(library->root, purged.error()));
+  co_return std::move(*purged);
+}
+
+Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> asset_ids) {
+  if (asset_ids.empty()) return {};
+  PurgePlan plan;
+  for (const Uuid& asset_id : asset_ids) {
+    if (auto collected = collect_one(library, asset_id, plan); !collected) return collected;
+  }
+  if (auto committed = delete_and_journal(library, asset_ids, plan); !committed) return committed;
+  purge_remove_files(library.root, plan.removals);
+  return {};
+}
+
+Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id) {
+  if (auto enforced = require_foreign_keys(connection); !enforced) return enforced;
+  if (auto fts = fts_row_remove(connection, asset_id); !fts) return fts;
+  // Faces left behind would hold the ids that the asset's published faces bring back when the
+  // same photo is imported again, so that none of them could be stored. Its edits stay.
+  if (auto faces = asset_faces_delete(connection, asset_id); !faces) return faces;
+  const std::string id = asset_id.to_string();
+  for (const char* sql : {"DELETE FROM exif WHERE asset_id = ?1", "DELETE FROM assets WHERE id = ?1"}) {
+    if (auto deleted = library_sql::run(connection, sql, {std::string_view(id)}); !deleted) return deleted;
+  }
+  return {};
+}
+
+std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
+                                                            const ContentHash& hash) {
+  std::vector<std::filesystem::path> paths{proxy_file_path(root, hash), subject_mask_path(root, hash)};
+  const std::string prefix = hash.to_hex() + ".";
+  const std::filesystem::path folder = face_crop_path(root, hash, Uuid{}).parent_path();
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return paths;
+  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (utf8_lossy(it->path().filename().native()).starts_with(prefix)) paths.push_back(it->path());
+  }
+  return paths;
+}
+
+void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths) {
+  for (const auto& path : paths) {
+    const Status<IoError> removed = library_file_remove(root, path);
+    if (removed || removed.error().is_not_found()) continue;
+    log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + removed.error().text());
+  }
+}
+
+}  // namespace quillory

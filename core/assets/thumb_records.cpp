@@ -1,0 +1,151 @@
+#include "core/assets/thumb_records.h"
+
+#include <algorithm>
+#include <limits>
+#include <iterator>
+
+#include "core/base/path_text.h"
+#include "core/library/library.h"
+#include "core/assets/column_read.h"
+#include "core/assets/json_append.h"
+#include "core/library/library_sql.h"
+#include "core/assets/query_error.h"
+
+namespace quillory {
+namespace {
+
+// Beyond a page's worth, one statement per chunk keeps the statement text small to prepare.
+constexpr std::size_t kChunk = 1000;
+
+// The index holds every column read, so the rows come from it alone, in id and size order.
+std::string lookup_sql(std::size_t count) {
+  std::string sql =
+      "SELECT asset_id, size, path, width, height\n"
+      "         FROM thumbs INDEXED BY idx_thumbs_asset\n"
+      "         WHERE asset_id IN (";
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i > 1) sql += ',';
+    sql += '?';
+    sql += std::to_string(i);
+  }
+  sql += ')';
+  return sql;
+}
+
+// library_path_resolve as text, without building a path per record: a day view resolves the
+// thumbnails of tens of thousands of samples.
+std::string resolved_text(const std::string& root_text, std::string_view stored) {
+  std::string out;
+  out.reserve(root_text.size() + stored.size() + 1);
+  out = root_text;
+  std::size_t start = 0;
+  while (start <= stored.size()) {
+    const std::size_t end = std::min(stored.find('/', start), stored.size());
+    if (end > start) {
+      if (out.empty() || out.back() != '/') out += '/';
+      out.append(stored.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+std::uint32_t dimension(const db::Statement& statement, int index) {
+  const std::int64_t stored = statement.column_int64(index);
+  if (stored < 0 || stored > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return 0;
+  return static_cast<std::uint32_t>(stored);
+}
+
+// Runs the lookup statement of exactly ids.size() placeholders, binding these ids. The texts are
+// read in place: a day view looks up the thumbnails of tens of thousands of samples.
+Status<LibraryError> lookup_chunk(db::Statement& statement, const std::string& root_text, std::span<const Uuid> ids,
+                                  ThumbMap& thumbs) {
+  statement.reset();
+  std::string previous;
+  auto current = thumbs.end();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    auto bound = statement.bind_text(static_cast<int>(i + 1), ids[i].to_string());
+    if (!bound) return make_unexpected(LibraryError(bound.error()));
+  }
+  for (;;) {
+    auto row = statement.step();
+    if (!row) return make_unexpected(LibraryError(row.error()));
+    if (!*row) return {};
+    if (statement.column_type(0) != db::ColumnType::Text || statement.column_type(2) != db::ColumnType::Text) {
+      auto checked = read_text(statement, statement.column_type(0) != db::ColumnType::Text ? 0 : 2);
+      return make_unexpected(checked.error());
+    }
+    // An asset's records come one after another: its id is parsed once.
+    const std::string_view asset_text = statement.column_text_view(0);
+    if (current == thumbs.end() || asset_text != previous) {
+      std::optional<Uuid> asset = Uuid::parse(asset_text);
+      if (!asset) return make_unexpected(invalid_data("thumbs.asset_id is not a UUID"));
+      previous.assign(asset_text);
+      // The ids ascend through the chunks, so a new asset belongs at the end of the map.
+      current = thumbs.emplace_hint(thumbs.end(), *asset, std::vector<ThumbRecord>());
+    }
+    const std::string_view stored = statement.column_text_view(2);
+    std::string path = utf8_valid(stored) ? resolved_text(root_text, stored) : resolved_text(root_text, utf8_lossy(stored));
+    current->second.push_back(
+        ThumbRecord{dimension(statement, 1), std::move(path), dimension(statement, 3), dimension(statement, 4)});
+  }
+}
+
+}  // namespace
+
+Result<ThumbMap, LibraryError> thumbs_for_assets(db::Connection& connection, const std::filesystem::path& root,
+                                                 std::span<const Uuid> asset_ids) {
+  ThumbMap thumbs;
+  if (asset_ids.empty()) return thumbs;
+  // In ascending order, each once: neighbouring ids share the index pages they are read from.
+  std::vector<Uuid> ids(asset_ids.begin(), asset_ids.end());
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  const std::size_t chunk =
+      std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, connection.parameter_limit())));
+  const std::string root_text = path_text(root);
+  // Every full chunk reuses one prepared statement: preparing numbered placeholders costs
+  // the catalogue time that grows with the square of their count.
+  std::optional<db::Statement> full;
+  for (std::size_t start = 0; start < ids.size(); start += chunk) {
+    const std::size_t count = std::min(chunk, ids.size() - start);
+    std::optional<db::Statement> tail;
+    std::optional<db::Statement>& statement = count == chunk ? full : tail;
+    if (!statement) {
+      auto prepared = connection.prepare(lookup_sql(count));
+      if (!prepared) return make_unexpected(LibraryError(prepared.error()));
+      statement.emplace(std::move(*prepared));
+    }
+    auto looked_up = lookup_chunk(*statement, root_text, std::span(ids).subspan(start, count), thumbs);
+    if (!looked_up) return make_unexpected(looked_up.error());
+  }
+  return thumbs;
+}
+
+Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std::filesystem::path& root,
+                                                 std::span<const Uuid> asset_ids) {
+  if (asset_ids.empty()) return ThumbMap{};
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  return thumbs_for_assets(**connection, root, asset_ids);
+}
+
+Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::span<const Uuid> asset_ids) {
+  return thumbs_for_assets(library.pool, library.root, asset_ids);
+}
+
+Json thumb_record_json(const ThumbRecord& record) {
+  return json_object({{"size", record.size}, {"path", record.path}, {"width", record.width}, {"height", record.height}});
+}
+
+Json thumb_map_json(const ThumbMap& thumbs) {
+  Json out = Json::object();
+  for (const auto& [id, records] : thumbs) {
+    Json list = Json::array();
+    for (const ThumbRecord& record : records) list.push_back(thumb_record_json(record));
+    json_append_unique(out, id.to_string(), std::move(list));
+  }
+  return out;
+}
+
+}  // namespace quillory

@@ -1,0 +1,73 @@
+#include "core/sync/exchange/bootstrap.h"
+
+#include <mutex>
+#include <optional>
+
+#include "core/library/library_paths.h"
+#include "core/observability/log.h"
+#include "core/oplog/store.h"
+#include "core/sync/exchange/published_mark.h"
+#include "core/sync/exchange/snapshot_files.h"
+#include "core/sync/exchange/snapshot_load.h"
+
+namespace quillory {
+namespace {
+
+constexpr std::string_view kTarget = "quillory::sync";
+
+struct ReadPositions {
+  SegmentMap cursors;
+  std::int64_t catalog_version = 0;
+  std::uint64_t own_published = 0;
+};
+
+Result<ReadPositions, LibraryError> read_positions(const SyncSite& site) {
+  auto connection = site.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto cursors = store_cursors_list(**connection);
+  if (!cursors) return make_unexpected(cursors.error());
+  auto version = store_catalog_version(**connection);
+  if (!version) return make_unexpected(version.error());
+  auto published = published_mark_get(**connection, site.device);
+  if (!published) return make_unexpected(published.error());
+  return ReadPositions{std::move(*cursors), *version, *published};
+}
+
+}  // namespace
+
+Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const SegmentMap& lowest,
+                                                   const SegmentMap& highest) {
+  auto positions = read_positions(site);
+  if (!positions) return make_unexpected(positions.error());
+  // A computer that has never read a segment starts from a snapshot whenever one serves.
+  if (!positions->cursors.empty() && !bootstrap_needed(positions->cursors, lowest)) return false;
+  const auto dir = snapshots_dir(site.root);
+  auto entries = snapshot_list_with_vectors(*site.share, dir);
+  if (!entries) return make_unexpected(LibraryError::io(dir, entries.error()));
+  auto choices = snapshot_choices_for_bootstrap(std::move(*entries), positions->catalog_version, lowest);
+  std::erase_if(choices, [&](const SnapshotEntry& entry) {
+    if (snapshot_claims_hold(entry, highest, site.device, positions->own_published)) return false;
+    log_warn(kTarget, "op log: a snapshot claims segments that were never published, it is passed by",
+             {{"hlc", hlc_debug_text(entry.first)}});
+    return true;
+  });
+  if (choices.empty()) return false;
+
+  std::lock_guard copying(sync_local_copy_lock(site.catalogue_path));
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const auto& entry = choices[i];
+    auto loaded = snapshot_load(site, entry);
+    if (loaded) {
+      log_info(kTarget, "op log: the catalog started from a snapshot", {{"hlc", hlc_debug_text(entry.first)}});
+      return true;
+    }
+    if (!loaded.error().catalogue_unchanged || i + 1 == choices.size()) {
+      return make_unexpected(std::move(loaded.error().error));
+    }
+    log_warn(kTarget, "op log: a snapshot could not be loaded, trying an older one",
+             {{"hlc", hlc_debug_text(entry.first)}, {"error", loaded.error().error.message()}});
+  }
+  return false;
+}
+
+}  // namespace quillory

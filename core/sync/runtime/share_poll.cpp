@@ -1,0 +1,98 @@
+#include "core/sync/runtime/share_poll.h"
+
+#include <chrono>
+#include <optional>
+
+#include "core/base/path_text.h"
+#include "core/compute/timer.h"
+#include "core/library/device_settings.h"
+#include "core/observability/log.h"
+#include "core/oplog/store.h"
+#include "core/sync/exchange/outbox_writer.h"
+#include "core/sync/exchange/segment_reader.h"
+#include "core/sync/runtime/sync_blocking.h"
+#include "core/sync/runtime/sync_decisions.h"
+#include "core/sync/runtime/sync_log.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr auto kPollTick = std::chrono::milliseconds(500);
+
+std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
+
+// While draining, what waits goes out first; then the pull.
+Status<LibraryError> exchange(const SyncSite& site, bool draining) {
+  if (draining) {
+    if (auto flushed = writer_flush_outbox(site); !flushed) return make_unexpected(flushed.error());
+  }
+  if (auto pulled = reader_pull_peers(site); !pulled) return make_unexpected(pulled.error());
+  return {};
+}
+
+}  // namespace
+
+void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
+  library.last_sync_ms = now_ms;
+  const std::int64_t saved = library.last_sync_saved_ms.load();
+  if (saved != 0 && distance(now_ms, saved) < kSyncedAtSaveIntervalMs) return;
+  library.last_sync_saved_ms = now_ms;
+  if (auto set = device_setting_set(*library.device_settings, "sync.synced_at_ms", Json(now_ms)); !set) {
+    sync_warn("op log: could not keep the time of the last sync", set.error());
+  }
+}
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
+  if (!co_await share_link_probe(*library)) {
+    share_link_mark_unanswered(*library);
+    co_return;
+  }
+  share_link_mark_answered(*library, false);
+  const bool draining = share_link_state(*library) != LinkState::Online;
+  auto exchanged = co_await sync_blocking(library, [draining](const SyncSite& site) { return exchange(site, draining); });
+  if (!exchanged) {
+    const LibraryError& error = exchanged.error();
+    if (error.kind == LibraryErrorKind::Io) {
+      log_warn(kSyncLogTarget, "op log: the share stopped answering",
+               {{"path", path_text(error.path)}, {"source", error.source}});
+      share_link_mark_unanswered(*library);
+    } else {
+      sync_warn("op log: a poll of the share failed", error);
+    }
+    co_return;
+  }
+  auto stats = co_await sync_blocking(library, &sync_outbox_stats);
+  if (!stats) {
+    sync_warn("op log: reading the outbox failed", stats.error());
+    co_return;
+  }
+  share_link_mark_answered(*library, stats->count == 0);
+  if (stats->count == 0) share_status_keep_synced_at(*library, library->clock->now());
+}
+
+asio::awaitable<void> share_poll_loop(std::shared_ptr<Library> library) {
+  std::int64_t last = library->clock->now();
+  bool forced = share_link_state(*library) != LinkState::Online;
+  std::optional<Task<void>> step;
+  for (;;) {
+    co_await sleep_for(kPollTick);
+    const std::int64_t now = library->clock->now();
+    if (!poll_step_due(forced, now, last)) continue;
+    last = now;
+    forced = false;
+    if (!step || step->is_finished()) {
+      step.emplace(spawn(share_poll_step(library)));
+      continue;
+    }
+    // The last step hangs on the share: probe here, so that the link still goes unanswered
+    // and then offline.
+    if (!co_await share_link_probe(*library)) share_link_mark_unanswered(*library);
+  }
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

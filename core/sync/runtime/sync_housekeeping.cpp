@@ -1,0 +1,75 @@
+#include "core/sync/runtime/sync_housekeeping.h"
+
+#include "core/housekeeping/camera_text_repair.h"
+#include "core/derived/ml_pass.h"
+#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/media_types_backfill.h"
+#include "core/library/library_paths.h"
+
+#include "core/sync/exchange/segment_pruning.h"
+#include "core/sync/exchange/snapshot_cleanup.h"
+#include "core/sync/exchange/snapshot_files.h"
+#include "core/sync/exchange/snapshot_writer.h"
+#include "core/sync/runtime/sync_blocking.h"
+#include "core/sync/runtime/sync_log.h"
+#include "core/sync/runtime/sync_pull.h"
+
+namespace quillory {
+
+namespace {
+
+Result<std::uint64_t, LibraryError> snapshots_clean(const SyncSite& site) {
+  auto connection = site.pool.acquire();
+  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto version = store_catalog_version(**connection);
+  if (!version) return make_unexpected(version.error());
+  auto removed = snapshot_cleanup(*site.share, site.device, *version, site.clock.now(), snapshots_dir(site.root));
+  if (!removed) return make_unexpected(LibraryError::io(snapshots_dir(site.root), removed.error()));
+  return *removed;
+}
+
+template <class R>
+void warn_failed(std::string_view message, const R& outcome) {
+  if (!outcome) sync_warn(message, outcome.error());
+}
+
+}  // namespace
+
+QUILLORY_ASIO_FRAMES_BEGIN
+
+// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
+asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
+  // An open that skipped its repairs (the folder did not answer) leaves them to the first run
+  // that finds the link online.
+  if (library->repairs_pending.exchange(false)) {
+    auto dimensions = dimension_backfill(library->pool, library->root);
+    co_await std::move(dimensions);
+    auto media_types = media_types_backfill_at_open(library);
+    co_await std::move(media_types);
+  }
+  auto pull = sync_pull_and_ingest(library);
+  co_await std::move(pull);
+  auto artifacts = derived_ingest_all(library);
+  co_await std::move(artifacts);
+  const auto snapshot = co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); });
+  warn_failed("op log: writing a snapshot failed", snapshot);
+  const auto pruned = co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); });
+  warn_failed("op log: pruning old segments failed", pruned);
+  const auto cleaned = co_await sync_blocking(library, &snapshots_clean);
+  warn_failed("op log: cleaning up old snapshots failed", cleaned);
+  // Last and never at open: on a catalogue made before the stored camera texts this reads every
+  // asset's EXIF row once (about a minute for a million assets), and rules give the same answers
+  // meanwhile by reading the EXIF rows of unread assets themselves.
+  auto camera = camera_text_repair(library->pool);
+  co_await std::move(camera);
+}
+
+asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> library) {
+  if (share_link_state(*library) != LinkState::Online) co_return;
+  auto run = sync_housekeeping(std::move(library));
+  co_await std::move(run);
+}
+
+QUILLORY_ASIO_FRAMES_END
+
+}  // namespace quillory

@@ -1,0 +1,55 @@
+#include "core/assets/thumb_records.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/json_io.h"
+#include "tests/core/assets/read_fixture.h"
+
+namespace quillory {
+namespace {
+
+using testing::AssetSpec;
+
+class ThumbRecords : public testing::ReadLibraryTest {};
+
+TEST_F(ThumbRecords, ListsEverySizeOfEachAssetAndLeavesOutAssetsWithout) {
+  const std::string two = dated(1);
+  const std::string none = dated(2);
+  add_thumb(two, 256, 256, 192);
+  add_thumb(two, 512);
+  const std::vector<Uuid> ids{uuid(two), uuid(none), uuid(two)};
+  auto thumbs = thumbs_for_assets(library(), ids);
+  ASSERT_TRUE(thumbs) << thumbs.error().message();
+  ASSERT_EQ(thumbs->size(), 1u);
+  auto records = thumbs->at(uuid(two));
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
+  EXPECT_EQ(records, (std::vector<ThumbRecord>{{256, thumb_path(two, 256), 256, 192},
+                                               {512, thumb_path(two, 512), 512, 384}}));
+  EXPECT_EQ(json_write_compact(thumb_record_json(records[0])),
+            R"({"size":256,"path":")" + thumb_path(two, 256) + R"(","width":256,"height":192})");
+}
+
+TEST_F(ThumbRecords, NoIdsGiveTheEmptyObject) {
+  auto empty = thumbs_for_assets(library(), {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(json_write_compact(thumb_map_json(*empty)), "{}");
+}
+
+// A day view of a large library asks for tens of thousands of samples, beyond the parameters
+// one statement may bind.
+TEST_F(ThumbRecords, MoreIdsThanOneStatementMayBindAreLookedUpInParts) {
+  std::vector<Uuid> ids;
+  for (int i = 0; i < 40'000; ++i) ids.push_back(Uuid::new_v4());
+  const std::string first = dated(1);
+  const std::string last = dated(2);
+  add_thumb(first, 512);
+  add_thumb(last, 512);
+  ids.front() = uuid(first);
+  ids.back() = uuid(last);
+  auto thumbs = thumbs_for_assets(library(), ids);
+  ASSERT_TRUE(thumbs) << thumbs.error().message();
+  EXPECT_EQ(thumbs->size(), 2u);
+}
+
+}  // namespace
+}  // namespace quillory

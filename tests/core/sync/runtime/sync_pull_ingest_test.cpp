@@ -1,0 +1,42 @@
+// A pull that brings news of published artifacts takes them over.
+#include "core/sync/runtime/sync_pull.h"
+
+#include <gtest/gtest.h>
+
+#include "core/compute/task.h"
+#include "core/derived/export.h"
+#include "core/sync/exchange/library_site.h"
+#include "core/sync/exchange/outbox_writer.h"
+#include "tests/core/derived/derived_fixture.h"
+
+namespace quillory {
+namespace {
+
+using testing::hash_of;
+
+class SyncPullIngest : public testing::DerivedTest {};
+
+TEST_F(SyncPullIngest, ThePullAfterAnotherComputerPublishedTakesItsResultsOver) {
+  LibraryHandle first = open_computer("first");
+  LibraryHandle second = open_computer("second");
+  const Uuid here = insert_asset(*first, hash_of(1));
+  const Uuid there = insert_asset(*second, hash_of(1));
+  const std::string id = here.to_string();
+  exec(*first, "UPDATE assets SET ocr_status = 'scanned' WHERE id = '" + id + "'");
+  exec(*first, "INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('" + id + "', 10, 10, 1)");
+  exec(*first, "INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ('" + id +
+                   "', 0, 'receipt', 0.9, '[]')");
+
+  // The files alone change nothing until the operation that announces them arrives.
+  ASSERT_EQ(block_on(derived_export_pending(first, DerivedKind::Ocr)).value().value(), (ExportCounts{1, 0}));
+  ASSERT_TRUE(block_on(sync_pull_and_ingest(second)));
+  EXPECT_EQ(status_of(*second, there, "ocr_status"), "pending");
+
+  ASSERT_TRUE(writer_flush_outbox(library_sync_site(*first)));
+  ASSERT_TRUE(block_on(sync_pull_and_ingest(second)));
+  EXPECT_EQ(status_of(*second, there, "ocr_status"), "scanned");
+  EXPECT_EQ(texts(*second, "SELECT text FROM asset_texts"), "receipt");
+}
+
+}  // namespace
+}  // namespace quillory
