@@ -17,7 +17,7 @@
 #include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
-#include "app/library_install/library_sync_loop.h"
+#include "app/opening/library_sync_loop.h"
 #include "app/services/crash_upload.h"
 #include "app/shell/clipboard.h"
 #include "app/shell/gtk_clipboard.h"

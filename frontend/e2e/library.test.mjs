@@ -165,7 +165,8 @@ describe('a new library and the real corpus', () => {
   test('in German every media type keeps its glyph; video tiles carry their badge, a short clip its second', async () => {
     const view = await openWindow(browser, program.pages.main, MAIN, 'light', 'de-DE');
     await view.getByRole('button', { name: 'Medientypen' }).click();
-    const glyphs = await view.locator('nav.sidebar .entry').evaluateAll((entries) =>
+    // The group's own toggle carries a turning chevron, not a glyph.
+    const glyphs = await view.locator('nav.sidebar .entry:not(.group)').evaluateAll((entries) =>
       entries.map((entry) => [entry.innerText.trim(), entry.querySelector('svg')?.getBoundingClientRect().width ?? 0])
     );
     assert.deepEqual(glyphs.filter(([, width]) => width < 15), [], 'entries whose glyph is squeezed');

@@ -11,7 +11,7 @@
 #include "core/thumbnails/make/thumb_make.h"
 #include "platform/files.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 namespace quillory {
 namespace {
