@@ -4,7 +4,7 @@
 #include "app/state/app_config_save.h"
 #include "app/state/library_state.h"
 #include "core/compute/compute_pools.h"
-#include "core/decode/performance_mode_apply.h"
+#include "core/decode/rawlink_loader.h"
 #include "core/compute/compute_profile.h"
 #include "core/observability/log.h"
 

@@ -8,11 +8,10 @@
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/hash_match.h"
 #include "core/reconcile/new_file_index.h"
 #include "core/reconcile/removed_paths.h"
-#include "core/reconcile/stored_file_hash.h"
 #include "core/reconcile/stored_path.h"
 
 namespace quillory {

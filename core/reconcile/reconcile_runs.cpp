@@ -7,7 +7,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/reconcile_entries.h"
 #include "core/reconcile/reconcile_rows.h"
 #include "core/reconcile/removed_paths.h"

@@ -8,8 +8,8 @@
 #include "core/observability/log.h"
 #include "core/oplog/write_transaction.h"
 #include "core/assets/asset_purge.h"
-#include "core/reconcile/asset_file_facts.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_rows.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/stored_path.h"
 
 namespace quillory {
