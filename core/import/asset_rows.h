@@ -3,7 +3,6 @@
 // asset, its media types, EXIF, thumbnail and full-text rows, the operations other computers
 // made on this content before it arrived, and the journaled path for other computers.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,39 +13,12 @@
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
 #include "core/exif/exif_data.h"
-#include "core/import/import_jobs.h"
+#include "core/import/thumb_row.h"
 #include "core/library/library_error.h"
 #include "core/media_types/media_type.h"
 #include "core/oplog/journal.h"
-#include "core/thumbnails/make/thumb_make.h"
 
 namespace quillory {
-
-// The thumbnail file of an imported asset and the row that describes it.
-struct ThumbRow {
-  std::string path;  // relative to the library root
-  std::uint32_t size = kThumbSize;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::int64_t generated_at = 0;
-};
-
-// Writes the thumbnail unless one for the content is there; then the existing file stays and
-// its own size goes into the row.
-Result<ThumbRow, LibraryError> thumb_row_write(const std::filesystem::path& library_root, const ContentHash& hash,
-                                               const ThumbResult& thumb, std::int64_t generated_at);
-
-struct ReusedThumb {
-  ThumbRow row;
-  std::uint32_t image_width = 0;  // the imported picture's, upright
-  std::uint32_t image_height = 0;
-};
-
-// The thumbnail that already exists for the content, with the imported picture's size read
-// from its header, so that nothing is decoded; none when either cannot be read.
-std::optional<ReusedThumb> thumb_row_reuse(const std::filesystem::path& library_root, const ContentHash& hash,
-                                           const std::filesystem::path& source, std::int64_t generated_at,
-                                           std::optional<std::uint32_t> orientation);
 
 struct ImportedAssetFacts {
   Uuid id;

@@ -9,7 +9,7 @@
 
 #include "core/base/content_hash.h"
 #include "core/compute/asio.h"
-#include "core/import/asset_rows.h"
+#include "core/import/thumb_row.h"
 #include "core/video/video_frame.h"
 
 namespace quillory {

@@ -5,7 +5,7 @@
 #include "core/import/file_times.h"
 #include "core/import/import_event.h"
 #include "core/import/import_jobs.h"
-#include "core/import/asset_rows.h"
+#include "core/import/thumb_row.h"
 #include "platform/files.h"
 #include "tests/support/real_fixtures.h"
 #include "tests/support/temp_dir.h"
