@@ -7,8 +7,8 @@
 namespace quillory {
 
 Result<std::optional<AssetSource>, LibraryError> asset_source_load(const Library& library, const Uuid& id) {
-  Result<db::PooledConnection, db::DbError> connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  Result<db::PooledConnection, LibraryError> connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(std::move(connection.error()));
   const std::string id_text = id.to_string();
   Result<db::Statement, LibraryError> statement = library_sql::prepare_bound(
       **connection,

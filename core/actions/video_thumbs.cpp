@@ -35,8 +35,8 @@ struct VideoState {
 };
 
 Result<std::optional<VideoState>, LibraryError> video_state(const Library& library, const Uuid& id) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(**connection,
                                         "SELECT kind, (SELECT COUNT(*) FROM thumbs WHERE asset_id = ?1) "
                                         "FROM assets WHERE id = ?1");
@@ -61,10 +61,10 @@ Result<std::vector<ThumbRecord>, LibraryError> records_of(const Library& library
 // All rows of the call in one transaction: a failing one leaves none.
 Status<LibraryError> rows_insert(const Library& library, const Uuid& id, const std::vector<ThumbFileWritten>& files,
                                  std::int64_t generated_at) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   auto insert = library_sql::prepare(**connection, kInsertSql);
   if (!insert) return make_unexpected(insert.error());
   const std::string text = id.to_string();
@@ -84,8 +84,8 @@ Status<LibraryError> rows_insert(const Library& library, const Uuid& id, const s
 }  // namespace
 
 Result<std::vector<MissingVideoThumb>, LibraryError> missing_video_thumbs_list(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(**connection, kMissingSql);
   if (!statement) return make_unexpected(statement.error());
   std::vector<MissingVideoThumb> videos;

@@ -48,8 +48,8 @@ std::optional<SizeFix> upright_size(const std::filesystem::path& root, const Siz
 }
 
 Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare(**connection,
       "SELECT id, original_path, orientation FROM assets WHERE width IS NULL OR height IS NULL");
   if (!query) return make_unexpected(query.error());
@@ -65,13 +65,13 @@ Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& poo
 // Each batch is one transaction: a catalogue of many thousand pictures is not written one
 // implicit transaction (and one sync of the log) per row, nor held locked for the whole run.
 Status<LibraryError> store_sizes(const db::Pool& pool, std::span<const SizeFix> fixes) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto update = library_sql::prepare(**connection, "UPDATE assets SET width = ?1, height = ?2 WHERE id = ?3");
   if (!update) return make_unexpected(update.error());
   for (std::size_t start = 0; start < fixes.size(); start += kSizeBatchRows) {
-    auto transaction = db::Transaction::begin(**connection);
-    if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+    auto transaction = library_sql::check(db::Transaction::begin(**connection));
+    if (!transaction) return make_unexpected(transaction.error());
     for (const SizeFix& fix : fixes.subspan(start, std::min(kSizeBatchRows, fixes.size() - start))) {
       update->reset();
       auto done = update->bind_int64(1, fix.size.width);
@@ -114,8 +114,8 @@ asio::awaitable<void> camera_text_repair(db::Pool pool) {
   std::string after;
   for (;;) {
     auto batch = [pool, after]() -> Result<CameraBatch, LibraryError> {
-      auto connection = pool.acquire();
-      if (!connection) return make_unexpected(LibraryError(connection.error()));
+      auto connection = library_sql::check(pool.acquire());
+      if (!connection) return make_unexpected(connection.error());
       return asset_camera_backfill_batch(**connection, after);
     };
     TaskResult<Result<CameraBatch, LibraryError>> done = co_await run_blocking(std::move(batch));

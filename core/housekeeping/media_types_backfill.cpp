@@ -119,7 +119,7 @@ Result<std::vector<MediaBackfillRow>, LibraryError> pending_rows(db::Connection&
       "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id "
       "WHERE a.media_type_scan_status = 'pending' LIMIT ?1");
   if (!query) return make_unexpected(query.error());
-  if (auto bound = query->bind_int64(1, kMediaBackfillBatch); !bound) return make_unexpected(LibraryError(bound.error()));
+  if (auto bound = library_sql::check(query->bind_int64(1, kMediaBackfillBatch)); !bound) return make_unexpected(bound.error());
   std::vector<MediaBackfillRow> rows;
   for (;;) {
     auto row = library_sql::step(*query);
@@ -174,20 +174,20 @@ Status<db::DbError> write_result(db::Connection& connection, const MediaProbeRes
 
 // One batch in one transaction: a batch is all or nothing, and repeating it is harmless.
 Status<LibraryError> write_batch(const db::Pool& pool, const std::vector<MediaProbeResult>& results) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   for (const MediaProbeResult& result : results) {
-    if (auto written = write_result(**connection, result); !written) return make_unexpected(LibraryError(written.error()));
+    if (auto written = library_sql::check(write_result(**connection, result)); !written) return make_unexpected(written.error());
   }
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return {};
 }
 
 Result<std::vector<MediaBackfillRow>, LibraryError> next_batch(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return pending_rows(**connection);
 }
 

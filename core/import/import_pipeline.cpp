@@ -51,8 +51,8 @@ struct KnownContent {
 };
 
 Result<KnownContent, LibraryError> look_up(const Library& library, const ContentHash& hash) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare_bound(**connection, "SELECT id, deleted_at FROM assets WHERE original_hash = ?1",
                                           {std::span<const std::uint8_t>(hash.bytes())});
   if (!query) return make_unexpected(query.error());

@@ -51,8 +51,8 @@ Status<LibraryError> read_rows(db::Statement& query, std::vector<AssetFileRow>& 
 }  // namespace
 
 Result<std::vector<AssetFileRow>, LibraryError> reconcile_rows_all(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare(**connection, kColumns);
   if (!query) return make_unexpected(query.error());
   std::vector<AssetFileRow> rows;
@@ -62,8 +62,8 @@ Result<std::vector<AssetFileRow>, LibraryError> reconcile_rows_all(const db::Poo
 
 Result<std::vector<AssetFileRow>, LibraryError> reconcile_rows_in_folders(const db::Pool& pool,
                                                                           const std::vector<ReconcileFolder>& folders) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare(**connection, std::string(kColumns) +
                                                       " WHERE substr(original_path, 1, length(?1)) = ?1"
                                                       " AND (?2 OR instr(substr(original_path, length(?1) + 1), '/') = 0)");
