@@ -33,7 +33,7 @@
 #include "core/base/panic.h"
 #include "core/compute/background_gate.h"
 #include "core/compute/compute_pools.h"
-#include "core/decode/performance_mode_apply.h"
+#include "core/decode/rawlink_loader.h"
 #include "core/jobs/background_activity.h"
 #include "core/jobs/background_slot.h"
 #include "core/library/device_context.h"

@@ -6,7 +6,6 @@
 #include "app/commands/library_work.h"
 #include "core/actions/asset_decode.h"
 #include "core/actions/asset_export.h"
-#include "core/actions/export_names.h"
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"

@@ -13,7 +13,6 @@
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
 #include "core/editor/edit_stack_json.h"
-#include "core/editor/export/edited_copy_path.h"
 #include "core/editor/export/edited_export.h"
 #include "core/import/import_pipeline.h"
 #include "core/library/library.h"

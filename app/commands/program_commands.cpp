@@ -10,7 +10,7 @@
 #include "core/compute/asio.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/compute_profile.h"
-#include "core/decode/performance_mode_apply.h"
+#include "core/decode/rawlink_loader.h"
 #include "core/observability/crash_reports.h"
 #include "core/observability/log.h"
 

@@ -6,7 +6,7 @@
 #include "app/shell/request_checks.h"
 #include "app/shell/scheme_handlers.h"
 #include "app/state/library_state.h"
-#include "core/actions/asset_rendition.h"
+#include "core/actions/asset_decode.h"
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"

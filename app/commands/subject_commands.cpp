@@ -10,7 +10,7 @@
 #include "core/actions/asset_decode.h"
 #include "core/actions/asset_source.h"
 #include "core/actions/editor_preview.h"
-#include "core/actions/export_names.h"
+#include "core/actions/asset_export.h"
 #include "core/actions/subject_mask_load.h"
 #include "core/base/path_text.h"
 #include "core/compute/task.h"

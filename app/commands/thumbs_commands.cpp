@@ -6,7 +6,6 @@
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
 #include "core/thumbnails/cache/storage_commands.h"
-#include "core/thumbnails/make/catalog_thumb_assets.h"
 #include "core/thumbnails/make/thumb_protocol.h"
 
 namespace quillory {

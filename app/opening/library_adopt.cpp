@@ -1,8 +1,7 @@
 #include "app/opening/library_adopt.h"
 
 #include "app/opening/library_pick.h"
-#include "core/adopt/adopt_checks.h"
-#include "core/adopt/adopt_folder.h"
+#include "core/adopt/adopt.h"
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/library/library_open.h"

@@ -10,7 +10,7 @@
 #include "app/opening/library_install.h"
 #include "app/opening/library_status.h"
 #include "app/state/library_state.h"
-#include "core/adopt/adopt_plan.h"
+#include "core/adopt/adopt.h"
 #include "core/compute/asio.h"
 #include "core/import/import_job.h"
 

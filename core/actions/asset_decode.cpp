@@ -3,10 +3,11 @@
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
-#include "core/decode/jpeg_scaled.h"
+#include "core/decode/jpeg_codec.h"
 #include "core/decode/orient.h"
 #include "core/decode/picture_file.h"
 #include "core/library/library.h"
+#include "core/thumbnails/make/thumb_make.h"
 
 namespace quillory {
 
@@ -99,5 +100,12 @@ asio::awaitable<ImageResult> decode_asset_image_scaled(std::shared_ptr<Library> 
   co_return co_await run_decode(std::move(library), id, max_edge);
 }
 QUILLORY_ASIO_FRAMES_END
+
+Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const DecodeSource& source,
+                                                                        std::uint32_t max_edge) {
+  ImageResult decoded = decode_source_file_preview(source, max_edge);
+  if (!decoded) return make_unexpected(std::move(decoded.error()));
+  return thumb_webp_encode(thumb_resize(std::move(*decoded), max_edge));
+}
 
 }  // namespace quillory

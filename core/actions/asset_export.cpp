@@ -1,13 +1,18 @@
 #include "core/actions/asset_export.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <system_error>
+
 #include "core/actions/asset_source.h"
-#include "core/actions/export_copy.h"
-#include "core/actions/export_names.h"
 #include "core/actions/subject_mask_load.h"
+#include "core/base/uuid.h"
 #include "core/compute/task.h"
 #include "core/editor/edit_stack_json.h"
 #include "core/editor/export/edited_export.h"
 #include "core/library/library.h"
+#include "platform/files.h"
 
 namespace quillory {
 
@@ -89,6 +94,88 @@ Json export_report_json(const ExportReport& report) {
   out["exported"] = report.exported;
   out["failed"] = std::move(failed);
   return out;
+}
+
+Status<std::string> export_copy_original(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  auto failure = [&](const std::string& why) {
+    return make_unexpected("copying " + source.string() + " to " + destination.string() + ": " + why);
+  };
+  const std::filesystem::path temporary =
+      destination.parent_path() / ("." + destination.filename().string() + "." + Uuid::new_v4().to_string() + ".part");
+  std::error_code error;
+  // A fresh name: copy_file refuses to write through anything already there.
+  std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::none, error);
+  if (error) {
+    const std::string why = error.message();
+    std::filesystem::remove(temporary, error);
+    return failure(why);
+  }
+  if (Status<IoError> moved = platform::rename_no_replace(temporary, destination); !moved) {
+    std::filesystem::remove(temporary, error);
+    return failure(moved.error().text());
+  }
+  return {};
+}
+
+Status<std::string> export_folder_check(const std::filesystem::path& folder) {
+  if (folder.empty()) return make_unexpected(std::string("no destination folder was given"));
+  if (!folder.is_absolute()) return make_unexpected(std::string("the destination folder is not an absolute path"));
+  return {};
+}
+
+namespace {
+
+struct SplitName {
+  std::string stem;
+  std::optional<std::string> extension;
+};
+
+SplitName split_name(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (name == ".." || dot == std::string_view::npos || dot == 0) return {std::string(name), std::nullopt};
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool nothing_at(const std::filesystem::path& path) {
+  std::error_code error;
+  (void)std::filesystem::symlink_status(path, error);
+  return static_cast<bool>(error);
+}
+
+}  // namespace
+
+std::string export_safe_name(std::string_view filename) {
+  const std::size_t slash = filename.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? filename : filename.substr(slash + 1));
+  std::erase(name, '\0');
+  if (name.empty() || name == "." || name == "..") return "export";
+  return name;
+}
+
+std::string rendered_export_name(std::string_view filename, bool removes_background) {
+  const SplitName split = split_name(filename);
+  const std::string extension = lower(split.extension.value_or(""));
+  if (removes_background) return split.stem + ".png";
+  if (extension == "png" || extension == "jpg" || extension == "jpeg") return std::string(filename);
+  return split.stem + ".jpg";
+}
+
+std::filesystem::path unique_destination_path(const std::filesystem::path& dir, std::string_view name) {
+  std::filesystem::path candidate = dir / std::string(name);
+  if (nothing_at(candidate)) return candidate;
+  const SplitName split = split_name(name);
+  for (std::uint64_t n = 1;; ++n) {
+    std::string numbered = split.stem + " (" + std::to_string(n) + ")";
+    if (split.extension) numbered += "." + *split.extension;
+    candidate = dir / numbered;
+    if (nothing_at(candidate)) return candidate;
+  }
 }
 
 }  // namespace quillory

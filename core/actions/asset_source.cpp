@@ -2,25 +2,22 @@
 
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 
-namespace {
-
-LibraryError database(const db::DbError& error) { return LibraryError::database(error.text()); }
-
-}  // namespace
-
 Result<std::optional<AssetSource>, LibraryError> asset_source_load(const Library& library, const Uuid& id) {
-  Result<db::PooledConnection, db::DbError> connection = library.pool.acquire();
-  if (!connection) return make_unexpected(database(connection.error()));
-  Result<db::Statement, db::DbError> statement = (*connection)->prepare(
+  Result<db::PooledConnection, LibraryError> connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(std::move(connection.error()));
+  const std::string id_text = id.to_string();
+  Result<db::Statement, LibraryError> statement = library_sql::prepare_bound(
+      **connection,
       "SELECT a.kind, a.original_path, a.filename, a.orientation, a.original_hash, e.stack_json "
-      "FROM assets a LEFT JOIN edits e ON e.asset_id = a.id WHERE a.id = ?1");
-  if (!statement) return make_unexpected(database(statement.error()));
-  if (auto bound = statement->bind_text(1, id.to_string()); !bound) return make_unexpected(database(bound.error()));
-  Result<bool, db::DbError> row = statement->step();
-  if (!row) return make_unexpected(database(row.error()));
+      "FROM assets a LEFT JOIN edits e ON e.asset_id = a.id WHERE a.id = ?1",
+      {std::string_view(id_text)});
+  if (!statement) return make_unexpected(std::move(statement.error()));
+  Result<bool, LibraryError> row = library_sql::step(*statement);
+  if (!row) return make_unexpected(std::move(row.error()));
   if (!*row) return std::optional<AssetSource>();
 
   Result<std::filesystem::path, LibraryError> original =

@@ -1,4 +1,9 @@
 #pragma once
+// The actions module carries out what the user asks of single catalogued assets: decoding them
+// for the clipboard and the analysis passes, the editor's preview, renditions for the viewer,
+// export, subject masks, and storing the video thumbnails the interface rendered. It uses
+// library, assets, decode, editor and the thumbnails' maker.
+//
 // What an action on one asset needs of its catalogue row: the original file (resolved through
 // the checked resolver, since rows arrive from other computers too), its name, kind, turning,
 // content hash and stored edit stack.

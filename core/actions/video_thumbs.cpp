@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/actions/video_thumb_check.h"
-#include "core/base/path_text.h"
-#include "core/db/transaction.h"
-#include "core/library/library.h"
-#include "core/library/library_paths.h"
-#include "core/library/library_sql.h"
 #include "core/assets/asset_hash_lookup.h"
 #include "core/assets/column_read.h"
 #include "core/assets/query_error.h"
+#include "core/base/path_text.h"
+#include "core/db/transaction.h"
+#include "core/decode/image_signature.h"
+#include "core/decode/image_reader.h"
+#include "core/library/library.h"
+#include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 
@@ -34,8 +35,8 @@ struct VideoState {
 };
 
 Result<std::optional<VideoState>, LibraryError> video_state(const Library& library, const Uuid& id) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(**connection,
                                         "SELECT kind, (SELECT COUNT(*) FROM thumbs WHERE asset_id = ?1) "
                                         "FROM assets WHERE id = ?1");
@@ -60,10 +61,10 @@ Result<std::vector<ThumbRecord>, LibraryError> records_of(const Library& library
 // All rows of the call in one transaction: a failing one leaves none.
 Status<LibraryError> rows_insert(const Library& library, const Uuid& id, const std::vector<ThumbFileWritten>& files,
                                  std::int64_t generated_at) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   auto insert = library_sql::prepare(**connection, kInsertSql);
   if (!insert) return make_unexpected(insert.error());
   const std::string text = id.to_string();
@@ -83,8 +84,8 @@ Status<LibraryError> rows_insert(const Library& library, const Uuid& id, const s
 }  // namespace
 
 Result<std::vector<MissingVideoThumb>, LibraryError> missing_video_thumbs_list(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(**connection, kMissingSql);
   if (!statement) return make_unexpected(statement.error());
   std::vector<MissingVideoThumb> videos;
@@ -143,6 +144,53 @@ Result<std::vector<ThumbRecord>, LibraryError> video_thumbs_store(const Library&
   if (auto inserted = rows_insert(library, id, files, generated_at); !inserted)
     return make_unexpected(inserted.error());
   return records_of(library, id);
+}
+
+namespace {
+
+std::string item_text(const VideoThumbPayload& item) {
+  return "the video thumbnail of size " + std::to_string(item.size);
+}
+
+std::string pixels_text(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::optional<std::string> item_fault(const VideoThumbPayload& item) {
+  if (item.size == 0 || item.size > kVideoThumbMaxEdge) {
+    return item_text(item) + " is outside the thumbnail sizes 1 to " + std::to_string(kVideoThumbMaxEdge);
+  }
+  if (item.bytes.size() > kVideoThumbMaxBytes) {
+    return item_text(item) + " holds " + std::to_string(item.bytes.size()) + " bytes, more than the " +
+           std::to_string(kVideoThumbMaxBytes) + " a thumbnail may have";
+  }
+  const Bytes bytes(item.bytes.data(), item.bytes.size());
+  if (!has_webp_signature(bytes)) return item_text(item) + " is not a WebP image";
+  // Four bytes a pixel of the largest thumbnail there may be.
+  constexpr std::uint64_t kLimit = std::uint64_t{4} * kVideoThumbMaxEdge * kVideoThumbMaxEdge;
+  CodecResult decoded = decode_webp(bytes, kLimit);
+  if (!decoded) return item_text(item) + " does not decode: " + decoded.error();
+  if (std::max(decoded->width, decoded->height) > item.size) {
+    return item_text(item) + " is " + pixels_text(decoded->width, decoded->height) + " pixels, longer than its size";
+  }
+  if (decoded->width != item.width || decoded->height != item.height) {
+    return item_text(item) + " is " + pixels_text(decoded->width, decoded->height) + " pixels, not the " +
+           pixels_text(item.width, item.height) + " it was sent as";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> video_thumbs_fault(std::span<const VideoThumbPayload> payload) {
+  if (payload.size() > kVideoThumbMaxItems) {
+    return std::to_string(payload.size()) + " video thumbnails were sent, more than the " +
+           std::to_string(kVideoThumbMaxItems) + " one call may store";
+  }
+  for (const VideoThumbPayload& item : payload) {
+    if (std::optional<std::string> fault = item_fault(item)) return fault;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillory

@@ -1,6 +1,6 @@
 #include "core/decode/decoder_registry.h"
 
-#include "core/decode/heic_decoder.h"
+#include "core/decode/heif_codec.h"
 #include "core/decode/jpeg_png_decoder.h"
 #include "core/decode/modern_decoder.h"
 #include "core/decode/raw_decoder.h"

@@ -91,4 +91,9 @@ bool extension_in(std::string_view path, std::initializer_list<std::string_view>
   return false;
 }
 
+bool is_raw_extension(std::string_view path) {
+  return extension_in(path, {"cr2", "cr3", "nef", "arw", "raf", "dng", "orf", "rw2", "raw", "pef",
+                             "srw", "sr2", "nrw", "x3f", "3fr", "iiq"});
+}
+
 }  // namespace quillory

@@ -9,4 +9,8 @@ namespace quillory {
 bool extension_is(std::string_view path, std::string_view ext);
 bool extension_in(std::string_view path, std::initializer_list<std::string_view> exts);
 
+// The camera RAW extensions: the RAW decoder takes these files, and the TIFF path leaves
+// TIFF-structured ones to it.
+bool is_raw_extension(std::string_view path);
+
 }  // namespace quillory

@@ -1,12 +1,12 @@
 #include "core/decode/heif_codec.h"
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <cstring>
+#include <libheif/heif.h>
 #include <memory>
 
 #include "core/decode/decode_threads.h"
+#include "core/decode/extension.h"
 #include "core/decode/pixel_budget.h"
 #include "core/decode/resample.h"
 #include "core/exif/exif_data.h"
@@ -30,18 +30,24 @@ struct OptionsFree {
   void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
-WicError message(const heif_error& error) {
+DecodeError decode_failed(std::string_view text) {
+  return DecodeError::failed("HEIC decode failed: " + std::string(text));
+}
+
+DecodeError message(const heif_error& error) {
   if (error.code == heif_error_Unsupported_feature &&
       error.subcode == heif_suberror_Unsupported_codec) {
-    return {WicError::Message{kHeifMissingCodecText}};
+    return decode_failed(kHeifMissingCodecText);
   }
   const char* text = error.message != nullptr && error.message[0] != '\0' ? error.message
                                                                           : "unknown libheif error";
-  return {WicError::Message{text}};
+  return decode_failed(text);
 }
 
-WicError bad_size(std::uint64_t width, std::uint64_t height) {
-  return {WicError::BadSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}};
+DecodeError bad_size(std::uint64_t width, std::uint64_t height) {
+  return DecodeError::failed("HEIC decode produced an invalid " +
+                             std::to_string(static_cast<std::uint32_t>(width)) + "x" +
+                             std::to_string(static_cast<std::uint32_t>(height)) + " buffer");
 }
 
 std::uint64_t positive(int value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
@@ -62,19 +68,11 @@ bool heif_exif_turns_picture(Bytes bytes) {
   return orientation && *orientation >= 2 && *orientation <= 8;
 }
 
-std::string WicError::text() const {
-  if (const auto* size = std::get_if<BadSize>(&value)) {
-    return "HEIC decode produced an invalid " + std::to_string(size->width) + "x" +
-           std::to_string(size->height) + " buffer";
-  }
-  return "HEIC decode failed: " + std::get<Message>(value).text;
-}
-
-Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
+DecodeResult wic_decode(Bytes bytes) {
   init_libheif();
   std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
   if (!ctx) {
-    return make_unexpected(WicError{WicError::Message{"libheif context could not be created"}});
+    return make_unexpected(decode_failed("libheif context could not be created"));
   }
   // libheif's own bound applies while it parses, before any of our checks can run.
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kHeifMaxEdge) + 1);
@@ -103,7 +101,7 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   for (const auto& [w, h] : {std::pair{width, height}, std::pair{stored_width, stored_height}}) {
     if (w == 0 || h == 0 || w > kHeifMaxEdge || h > kHeifMaxEdge) return make_unexpected(bad_size(w, h));
     if (!buffer_size_within(w, h, 4, kReaderAllocationLimit)) {
-      return make_unexpected(WicError{WicError::Message{budget_exceeded_text(w, h, kReaderAllocationLimit)}});
+      return make_unexpected(decode_failed(budget_exceeded_text(w, h, kReaderAllocationLimit)));
     }
   }
 
@@ -143,7 +141,7 @@ Result<DecodedImage, WicError> wic_decode(Bytes bytes) {
   return out;
 }
 
-Result<DecodedImage, WicError> wic_preview(Bytes bytes, std::uint32_t max_edge) {
+DecodeResult wic_preview(Bytes bytes, std::uint32_t max_edge) {
   auto decoded = wic_decode(bytes);
   if (!decoded) {
     return decoded;
@@ -153,6 +151,37 @@ Result<DecodedImage, WicError> wic_preview(Bytes bytes, std::uint32_t max_edge) 
     return decoded;
   }
   return resample(*decoded, size.width, size.height, ResampleFilter::Triangle);
+}
+
+namespace {
+
+bool has_heif_brand(Bytes bytes) {
+  if (bytes.size() < 12) {
+    return false;
+  }
+  const std::string_view brand(reinterpret_cast<const char*>(bytes.data()) + 8, 4);
+  return brand == "mif1" || brand == "heic" || brand == "heix" || brand == "hevc";
+}
+
+}  // namespace
+
+std::optional<SourceFormat> HeicDecoder::probe(Bytes bytes, std::string_view path) const {
+  if (extension_in(path, {"hif", "heic", "heif"}) || has_heif_brand(bytes)) {
+    return SourceFormat::Heic;
+  }
+  return std::nullopt;
+}
+
+DecodeResult HeicDecoder::decode_full(Bytes bytes) const {
+  return wic_decode(bytes);
+}
+
+DecodeResult HeicDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) const {
+  return wic_preview(bytes, max_edge);
+}
+
+PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t) const {
+  return with_own_size(decode_full(bytes));
 }
 
 }  // namespace quillory

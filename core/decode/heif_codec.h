@@ -3,7 +3,6 @@
 // rotation and mirror unless its EXIF orientation turns it.
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "core/decode/media_decoder.h"
 
@@ -18,20 +17,6 @@ inline constexpr const char* kHeifMissingCodecText =
     "no HEIC decoder is installed on this computer; install libheif's HEVC decoder (libde265) "
     "and import again";
 
-struct WicError {
-  struct BadSize {
-    std::uint32_t width;
-    std::uint32_t height;
-  };
-  struct Message {
-    std::string text;
-  };
-  std::variant<BadSize, Message> value;
-
-  // "HEIC decode produced an invalid {w}x{h} buffer" or "HEIC decode failed: {text}".
-  std::string text() const;
-};
-
 // Whether the EXIF orientation turns the picture (2 to 8). Apple's files carry both a rotation
 // box and the same turn as EXIF orientation; the callers apply the EXIF one, so then the file's
 // own must be left out.
@@ -40,9 +25,21 @@ bool heif_exif_turns_picture(Bytes bytes);
 // The primary image of a HEIF/AVIF file. A file whose EXIF orientation turns the picture (2 to
 // 8) is given as stored, for the caller applies that orientation; any other is given with its
 // own rotation, mirror and crop applied. So the picture is never turned twice.
-Result<DecodedImage, WicError> wic_decode(Bytes bytes);
+// Failures are Failed, their text "HEIC decode produced an invalid {w}x{h} buffer" or "HEIC
+// decode failed: {text}".
+DecodeResult wic_decode(Bytes bytes);
 
 // wic_decode, then reduced to fit max_edge (0: no reduction) with a triangle filter.
-Result<DecodedImage, WicError> wic_preview(Bytes bytes, std::uint32_t max_edge);
+DecodeResult wic_preview(Bytes bytes, std::uint32_t max_edge);
+
+// The registry's decoder for HEIC and HEIF photos through libheif.
+class HeicDecoder final : public MediaDecoder {
+ public:
+  std::string_view debug_name() const override { return "HeicDecoder"; }
+  std::optional<SourceFormat> probe(Bytes bytes, std::string_view path) const override;
+  DecodeResult decode_full(Bytes bytes) const override;
+  DecodeResult decode_preview(Bytes bytes, std::uint32_t max_edge) const override;
+  PreviewResult decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const override;
+};
 
 }  // namespace quillory

@@ -11,9 +11,8 @@
 
 #include "core/base/byte_window.h"
 #include "core/decode/bmp_format.h"
-#include "core/decode/ico_format.h"
 #include "core/decode/image_signature.h"
-#include "core/decode/raw_extensions.h"
+#include "core/decode/extension.h"
 #include "platform/owned_fd.h"
 
 namespace quillory {

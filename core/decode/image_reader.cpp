@@ -2,7 +2,6 @@
 
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_codec.h"
-#include "core/decode/raster_codecs.h"
 
 namespace quillory {
 

@@ -28,4 +28,25 @@ std::uint32_t jpeg_scaled_edge(std::uint32_t edge, unsigned eighths);
 Result<DecodedImage, std::string> jpeg_decode_rgba(Bytes bytes, unsigned eighths,
                                                    std::uint64_t limit);
 
+// JPEG decoding at a reduced DCT scale, so that no full-size pixel buffer exists for a picture
+// that is only wanted small.
+struct ScaledJpeg {
+  DecodedImage image;
+  std::uint32_t source_width = 0;
+  std::uint32_t source_height = 0;
+};
+
+// Decoded at the smallest of 1/8, 2/8, 4/8 that keeps the shorter edge at least target pixels
+// (full size when none does). None for anything it cannot do (no readable header, CMYK, more
+// than 8 bits, a decoding failure): callers then use the general decoders.
+std::optional<ScaledJpeg> jpeg_decode_scaled(Bytes bytes, std::uint32_t target);
+
+// The same at the smallest scale that keeps the longer edge at least max_edge: a preview bounded
+// by max_edge on its longer edge.
+std::optional<ScaledJpeg> jpeg_decode_preview(Bytes bytes, std::uint32_t max_edge);
+
+// The eighths (1, 2, 4 or 8) at which a width x height JPEG keeps its longer edge at least
+// max_edge pixels: the scale of a preview bounded by max_edge.
+unsigned jpeg_preview_eighths(std::uint32_t width, std::uint32_t height, std::uint32_t max_edge);
+
 }  // namespace quillory

@@ -4,8 +4,6 @@
 #include "core/decode/image_reader.h"
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_codec.h"
-#include "core/decode/jpeg_scaled.h"
-#include "core/decode/raw_extensions.h"
 
 namespace quillory {
 

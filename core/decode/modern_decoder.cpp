@@ -9,7 +9,6 @@
 #include "core/decode/image_reader.h"
 #include "core/decode/image_signature.h"
 #include "core/decode/jxl_codec.h"
-#include "core/decode/raster_codecs.h"
 
 namespace quillory {
 
@@ -78,7 +77,7 @@ DecodeResult ModernDecoder::decode_full(Bytes bytes) const {
     if (auto frame = avif_first_frame(bytes)) {
       return std::move(*frame);
     }
-    return make_unexpected(DecodeError::failed(decoded.error().text()));
+    return make_unexpected(std::move(decoded.error()));
   }
   return make_unexpected(refusal());
 }

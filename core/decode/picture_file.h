@@ -1,6 +1,7 @@
 #pragma once
 // Reading a picture file whole for decoding, within the decoders' bounds: the passes that
 // analyse photos (faces, text) read through this, never a file's bytes that could not be decoded.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,5 +18,28 @@ Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& 
 // The same, its failure as text for the callers that report one: "reading {path}: {error}" for
 // the file system's errors, the decoder's displayed text for the rest.
 Result<std::string, std::string> picture_file_read_text(const std::filesystem::path& path);
+
+// Pictures for the models (text recognition), behind an interface so that the pass does not
+// depend on the decoders.
+class ImageLoader {
+ public:
+  virtual ~ImageLoader() = default;
+  // The file's picture with the EXIF orientation applied, or the error text.
+  virtual Result<DecodedImage, std::string> load(const std::string& path,
+                                                 std::uint32_t orientation) const = 0;
+};
+
+// Reads the file, decodes a JPEG at the reduced scale that keeps its shorter edge at least 2048
+// pixels (anything else through the registry), and orients it. No resizing.
+Result<DecodedImage, std::string> image_load_for_model(const std::string& path,
+                                                       std::uint32_t orientation);
+
+class ModelImageLoader final : public ImageLoader {
+ public:
+  Result<DecodedImage, std::string> load(const std::string& path,
+                                         std::uint32_t orientation) const override {
+    return image_load_for_model(path, orientation);
+  }
+};
 
 }  // namespace quillory

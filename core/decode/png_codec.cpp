@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/decode/pixel_budget.h"
-#include "core/decode/raster_codecs.h"
+#include "core/decode/image_reader.h"
 
 namespace quillory {
 

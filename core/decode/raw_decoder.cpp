@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "core/base/byte_window.h"
-#include "core/decode/cr3_preview.h"
 #include "core/decode/image_reader.h"
 #include "core/decode/image_signature.h"
-#include "core/decode/jpeg_scaled.h"
-#include "core/decode/raw_extensions.h"
+#include "core/decode/jpeg_codec.h"
+#include "core/decode/extension.h"
 #include "core/exif/exif_data.h"
+#include "core/quicktime/box_walk.h"
 
 namespace quillory {
 namespace {
@@ -161,6 +161,37 @@ DecodeResult RawDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) con
 
 PreviewResult RawDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const {
   return raw_decode_preview_sized(rawlink_process_bridge(), bytes, max_edge);
+}
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// The top-level uuid box that holds the PRVW box.
+constexpr std::string_view kPreviewUuid = "\xea\xf4\x2b\x5e\x1c\x98\x4b\x88\xb9\xfb\xb7\xdc\x40\x6e\x4d\x16"sv;
+// The identifier and 8 bytes of its own lie before the PRVW box.
+constexpr std::size_t kPrvwStart = 24;
+// PRVW: 4 unknown bytes, 2, width 2, height 2, 2, the JPEG's length 4, then the JPEG.
+constexpr std::size_t kJpegLengthAt = 12;
+constexpr std::size_t kJpegAt = 16;
+
+}  // namespace
+
+std::optional<Bytes> cr3_embedded_jpeg(Bytes bytes) {
+  const ByteWindow file(bytes);
+  const auto ftyp = quicktime::box_at(file, 0);
+  if (!ftyp || ftyp->box.type != "ftyp" || !ftyp->box.payload.matches(0, "crx ")) return std::nullopt;
+  std::optional<Bytes> found;
+  quicktime::for_each_child(file, [&](const quicktime::Box& box) {
+    if (box.type != "uuid" || !box.payload.matches(0, kPreviewUuid)) return true;
+    const auto inner = box.payload.from(kPrvwStart);
+    const auto prvw = inner ? quicktime::first_child(*inner, "PRVW") : std::nullopt;
+    const auto length = prvw ? prvw->u32(kJpegLengthAt) : std::nullopt;
+    const auto jpeg = length ? prvw->sub(kJpegAt, *length) : std::nullopt;
+    if (jpeg && jpeg->matches(0, "\xFF\xD8\xFF"sv)) found = jpeg->bytes();
+    return false;
+  });
+  return found;
 }
 
 }  // namespace quillory

@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "core/base/path_text.h"
+#include "core/compute/compute_pools.h"
+#include "core/observability/log.h"
 #include "rawlink/quillory_rawlink.h"
 
 namespace quillory {
@@ -230,14 +232,6 @@ void rawlink_set_startup_path(std::filesystem::path path) {
   if (state.bridge == nullptr && !state.startup_path) state.startup_path = std::move(path);
 }
 
-Result<DecodedImage, RawlinkError> rawlink_decode(Bytes bytes) {
-  return rawlink_process_bridge().decode(bytes);
-}
-
-Result<std::vector<std::uint8_t>, RawlinkError> rawlink_preview(Bytes bytes) {
-  return rawlink_process_bridge().preview(bytes);
-}
-
 Result<RawlinkDimensions, RawlinkError> rawlink_dimensions(Bytes bytes) {
   return rawlink_process_bridge().dimensions(bytes);
 }
@@ -247,5 +241,17 @@ Status<std::string> rawlink_set_thread_limit(std::size_t threads) {
   if (!set) return make_unexpected(set.error().text());
   return {};
 }
+
+void performance_mode_apply(ComputePools& pools, PerformanceMode mode) {
+  pools.resize(mode);
+  const unsigned decode_threads = pools.budget().foreground_threads;
+  auto handed = rawlink_set_thread_limit(decode_threads);
+  if (!handed) {
+    log_info("quillory::compute", "the RAW bridge keeps its own thread count",
+             {{"error", handed.error()}});
+  }
+}
+
+void performance_mode_apply(PerformanceMode mode) { performance_mode_apply(compute_pools(), mode); }
 
 }  // namespace quillory

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/compute/compute_pools.h"
 #include "core/decode/media_decoder.h"
 #include "platform/dynlib.h"
 
@@ -90,11 +91,15 @@ void rawlink_set_startup_path(std::filesystem::path path);
 // The process's bridge, loaded on first use from the search list.
 const RawlinkBridge& rawlink_process_bridge();
 
-Result<DecodedImage, RawlinkError> rawlink_decode(Bytes bytes);
-Result<std::vector<std::uint8_t>, RawlinkError> rawlink_preview(Bytes bytes);
 Result<RawlinkDimensions, RawlinkError> rawlink_dimensions(Bytes bytes);
 // Hands the decode thread limit to the bridge (0 counts as 1); the error is the displayed text
 // of the failure (the bridge is missing, or refuses).
 Status<std::string> rawlink_set_thread_limit(std::size_t threads);
+
+// The performance mode reaches both the compute pools and the RAW bridge's decode threads.
+// Resizes, then hands the foreground thread count to the RAW bridge as its decode thread
+// limit; a bridge that cannot take it is only logged. Never fails.
+void performance_mode_apply(ComputePools& pools, PerformanceMode mode);
+void performance_mode_apply(PerformanceMode mode);
 
 }  // namespace quillory

@@ -12,7 +12,7 @@
 
 #include "core/decode/cmyk_profile.h"
 #include "core/decode/pixel_budget.h"
-#include "core/decode/raster_codecs.h"
+#include "core/decode/image_reader.h"
 
 namespace quillory {
 

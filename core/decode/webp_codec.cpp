@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/decode/pixel_budget.h"
-#include "core/decode/raster_codecs.h"
+#include "core/decode/image_reader.h"
 #include "core/decode/resample.h"
 
 namespace quillory {

@@ -2,7 +2,7 @@
 
 #include "core/decode/decoder_registry.h"
 #include "core/decode/image_signature.h"
-#include "core/decode/jpeg_scaled.h"
+#include "core/decode/jpeg_codec.h"
 #include "core/decode/orient.h"
 #include "core/decode/picture_file.h"
 #include "core/exif/exif_data.h"

@@ -8,13 +8,14 @@
 #include "core/base/hex.h"
 #include "core/base/io_error.h"
 #include "core/compute/task.h"
-#include "core/exif/exif_data.h"
 #include "core/db/transaction.h"
 #include "core/derived/export.h"
 #include "core/derived/ingest.h"
 #include "core/derived/media_pass.h"
+#include "core/exif/exif_data.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/library/ml_library.h"
 #include "core/media_types/classify.h"
 #include "core/observability/log.h"
@@ -113,16 +114,16 @@ MediaProbeResult probe_photo(const MediaBackfillRow& row) {
 }
 
 Result<std::vector<MediaBackfillRow>, LibraryError> pending_rows(db::Connection& connection) {
-  auto query = connection.prepare(
+  auto query = library_sql::prepare(connection,
       "SELECT a.id, a.kind, a.filename, a.mime_type, a.width, a.height, a.original_path, e.json "
       "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id "
       "WHERE a.media_type_scan_status = 'pending' LIMIT ?1");
-  if (!query) return make_unexpected(LibraryError(query.error()));
-  if (auto bound = query->bind_int64(1, kMediaBackfillBatch); !bound) return make_unexpected(LibraryError(bound.error()));
+  if (!query) return make_unexpected(query.error());
+  if (auto bound = library_sql::check(query->bind_int64(1, kMediaBackfillBatch)); !bound) return make_unexpected(bound.error());
   std::vector<MediaBackfillRow> rows;
   for (;;) {
-    auto row = query->step();
-    if (!row) return make_unexpected(LibraryError(row.error()));
+    auto row = library_sql::step(*query);
+    if (!row) return make_unexpected(row.error());
     if (!*row) return rows;
     rows.push_back(MediaBackfillRow{query->column_text(0), query->column_text(1), query->column_text(2),
                                     query->column_optional_text(3), query->column_optional_int64(4),
@@ -173,20 +174,20 @@ Status<db::DbError> write_result(db::Connection& connection, const MediaProbeRes
 
 // One batch in one transaction: a batch is all or nothing, and repeating it is harmless.
 Status<LibraryError> write_batch(const db::Pool& pool, const std::vector<MediaProbeResult>& results) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   for (const MediaProbeResult& result : results) {
-    if (auto written = write_result(**connection, result); !written) return make_unexpected(LibraryError(written.error()));
+    if (auto written = library_sql::check(write_result(**connection, result)); !written) return make_unexpected(written.error());
   }
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return {};
 }
 
 Result<std::vector<MediaBackfillRow>, LibraryError> next_batch(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return pending_rows(**connection);
 }
 

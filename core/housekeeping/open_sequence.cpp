@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/compute/task.h"
-#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/asset_repairs.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/volume_probe.h"
 

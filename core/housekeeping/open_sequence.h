@@ -1,4 +1,8 @@
 #pragma once
+// The housekeeping module opens a library for use and looks after it over time: repairs of
+// asset rows at open, the media-type pass, the maintenance pass and the trash reaper. It uses
+// library, oplog, assets, albums, decode, exif, media_types, editor and derived.
+//
 // Opening a library for use: check the manifest, open and migrate this computer's catalogue,
 // claim the root, repair missing picture sizes, find out whether the folder lies on a network
 // volume, load the library's and this computer's settings and run the media-type pass.

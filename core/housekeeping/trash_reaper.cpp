@@ -18,8 +18,8 @@ namespace {
 // Ids that are not UUID text are left out: nothing could be purged by them. Trash that came from
 // another computer counts from the later of its time and when it was received here.
 Result<std::vector<Uuid>, LibraryError> trashed_before(const Library& library, std::int64_t cutoff_ms) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(
       **connection,
       "SELECT a.id FROM assets a LEFT JOIN trash_received r ON r.entity = 'asset:' || lower(hex(a.original_hash)) "

@@ -2,7 +2,7 @@
 
 #include "core/albums/asset_camera_texts.h"
 #include "core/db/transaction.h"
-#include "core/import/exif_text.h"
+#include "core/import/media_facts.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/pending.h"
 #include "core/text_index/fts_writer.h"
@@ -110,10 +110,10 @@ Status<LibraryError> insert_details(db::Connection& connection, const ImportedAs
 
 Result<RowsOutcome, LibraryError> import_rows_write(const db::Pool& pool, const ImportedAssetFacts& facts,
                                                    const JournalClock& clock, bool journal) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection, db::TransactionKind::Immediate));
+  if (!transaction) return make_unexpected(transaction.error());
   auto existing = id_for_hash(**connection, facts.hash);
   if (!existing) return make_unexpected(existing.error());
   if (*existing) return catalogued_as(**existing);
@@ -138,7 +138,7 @@ Result<RowsOutcome, LibraryError> import_rows_write(const db::Pool& pool, const 
       return make_unexpected(recorded.error());
     }
   }
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return RowsOutcome(RowsCommitted{});
 }
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 
 #include "core/exif/exif_data.h"
-#include "core/import/file_head.h"
+#include "core/hash/read_only_file.h"
 #include "core/import/movie_capture.h"
 
 namespace quillory {
@@ -54,6 +54,16 @@ std::optional<std::int64_t> capture_time_ms(const std::filesystem::path& path) {
   if (auto movie = movie_capture_ms(path)) return movie;
   if (auto mtime = file_mtime_ms(path)) return mtime;
   return birth_time_ms(path);
+}
+
+Result<std::vector<std::uint8_t>, IoError> read_file_head(const std::filesystem::path& path, std::size_t max_bytes) {
+  auto file = ReadOnlyFile::open(path);
+  if (!file) return make_unexpected(file.error());
+  std::vector<std::uint8_t> head(max_bytes);
+  auto got = file->read_at(0, head);
+  if (!got) return make_unexpected(got.error());
+  head.resize(*got);
+  return head;
 }
 
 }  // namespace quillory

@@ -1,10 +1,14 @@
 #pragma once
 // File times as Unix milliseconds, and the capture time by which an import dates a file.
-#include <sys/stat.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
 
 namespace quillory {
 
@@ -18,5 +22,15 @@ std::optional<std::int64_t> file_mtime_ms(const std::filesystem::path& path);
 // a movie's own date (as the import pipeline reads it), else the modification time, else the
 // creation (birth) time, else none.
 std::optional<std::int64_t> capture_time_ms(const std::filesystem::path& path);
+
+// The first bytes of a file, read once: enough for format detection or the EXIF block.
+// Enough for every signature and for the prologue of an XML document, which must reach its root
+// element before a drawing can be told from a sidecar.
+inline constexpr std::size_t kFormatHeadBytes = 4096;
+
+// Up to `max_bytes` from the start of the file (fewer for a shorter file), or the error of
+// opening or reading it.
+Result<std::vector<std::uint8_t>, IoError> read_file_head(const std::filesystem::path& path,
+                                                          std::size_t max_bytes = kFormatHeadBytes);
 
 }  // namespace quillory

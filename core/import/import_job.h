@@ -1,4 +1,9 @@
 #pragma once
+// The import module brings picked files and folders into the library: the plan of destination
+// folders and names, the placement of each file, its decode, thumbnail and facts, and its rows
+// in the catalogue. It uses library, oplog, assets, albums, hash, exif, quicktime, decode,
+// media_types, the thumbnails' maker and video.
+//
 // One import job: the planned files run through the pipeline, a bounded number at once and
 // started in plan order, their messages handed on as they come, their outcomes counted, and
 // the named groups filed into albums. Adopting a folder drives the same loop with its own

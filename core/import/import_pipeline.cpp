@@ -13,11 +13,9 @@
 #include "core/hash/content_hash_file.h"
 #include "core/import/decode_memory.h"
 #include "core/import/asset_rows.h"
-#include "core/import/file_head.h"
 #include "core/import/file_times.h"
 #include "core/import/import_jobs.h"
 #include "core/import/media_facts.h"
-#include "core/import/mime_type.h"
 #include "core/import/movie_capture.h"
 #include "core/import/video_stage.h"
 #include "core/library/library_paths.h"
@@ -53,8 +51,8 @@ struct KnownContent {
 };
 
 Result<KnownContent, LibraryError> look_up(const Library& library, const ContentHash& hash) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare_bound(**connection, "SELECT id, deleted_at FROM assets WHERE original_hash = ?1",
                                           {std::span<const std::uint8_t>(hash.bytes())});
   if (!query) return make_unexpected(query.error());

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "core/base/json_io.h"
 #include "core/decode/media_decoder.h"
 #include "core/exif/exif_data.h"
 #include "core/media_types/media_type.h"
@@ -37,5 +39,14 @@ MediaFacts media_facts(const MediaFactsInput& input);
 
 // EXIF orientations 5 to 8 turn the picture a quarter, so its width and height trade places.
 bool orientation_swaps_edges(std::optional<std::uint32_t> orientation);
+
+// The MIME type the catalogue records for an imported file.
+// JPEG and PNG share a format, so the first bytes tell them apart; videos go by extension.
+std::string_view mime_type_for(SourceFormat format, Bytes head, std::string_view file_name);
+
+// The EXIF values as one searchable text.
+// Every value of the map in key order (arrays element by element, objects value by value),
+// one space apart; null, booleans and empty strings add nothing.
+std::string exif_values_text(const Json& fields);
 
 }  // namespace quillory

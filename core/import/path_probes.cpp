@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace quillory {
 namespace {
@@ -17,11 +16,6 @@ bool covers(const ChangedPath& tree, const ChangedPath& entry) {
 }
 
 }  // namespace
-
-bool path_known_absent(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
 
 DirProbe path_dir_probe(const std::filesystem::path& path) {
   struct stat info {};

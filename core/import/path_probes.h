@@ -10,9 +10,6 @@
 
 namespace quillory {
 
-// True only when the path is known not to exist; false when it exists or the look failed.
-bool path_known_absent(const std::filesystem::path& path);
-
 enum class DirProbe { Folder, NotFolder, Unreadable };
 // Links not followed: a link to a folder is NotFolder.
 DirProbe path_dir_probe(const std::filesystem::path& path);

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "core/decode/image_loader.h"
+#include "core/decode/picture_file.h"
 #include "core/ocr/ocr_types.h"
 #include "core/ocr/text_engine.h"
 

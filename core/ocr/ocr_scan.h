@@ -10,7 +10,7 @@
 
 #include "core/base/result.h"
 #include "core/compute/asio.h"
-#include "core/decode/image_loader.h"
+#include "core/decode/picture_file.h"
 #include "core/jobs/cancel_flag.h"
 #include "core/library/library.h"
 #include "core/ocr/text_engine.h"

@@ -28,8 +28,8 @@ library_sql::SqlParam optional_param(const std::optional<std::int64_t>& value) {
 }  // namespace
 
 Result<std::optional<HashOwner>, LibraryError> reconcile_find_by_hash(const db::Pool& pool, const ContentHash& hash) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare_bound(
       **connection, "SELECT id, original_path, missing_since, deleted_at FROM assets WHERE original_hash = ?1",
       {std::span<const std::uint8_t>(hash.bytes())});

@@ -8,11 +8,10 @@
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/hash_match.h"
 #include "core/reconcile/new_file_index.h"
 #include "core/reconcile/removed_paths.h"
-#include "core/reconcile/stored_file_hash.h"
 #include "core/reconcile/stored_path.h"
 
 namespace quillory {
@@ -24,26 +23,26 @@ struct AddedPathsChecked {
 };
 
 Result<std::vector<std::string>, LibraryError> added_paths(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return store_added_paths_list(**connection);
 }
 
 Result<std::vector<RemovedPath>, LibraryError> removed_paths(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return store_removed_paths_list(**connection);
 }
 
 Status<LibraryError> dequeue_added(const db::Pool& pool, const std::vector<std::string>& paths) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return store_added_path_delete(**connection, paths);
 }
 
 Result<bool, LibraryError> path_catalogued(const db::Pool& pool, const std::string& path) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare_bound(**connection, "SELECT 1 FROM assets WHERE original_path = ?1",
                                           {std::string_view(path)});
   if (!query) return make_unexpected(query.error());

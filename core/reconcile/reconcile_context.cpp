@@ -1,5 +1,7 @@
 #include "core/reconcile/reconcile_context.h"
 
+#include <system_error>
+
 namespace quillory {
 
 std::shared_ptr<const ImportEnv> ReconcileContext::import_env() const {
@@ -7,6 +9,10 @@ std::shared_ptr<const ImportEnv> ReconcileContext::import_env() const {
   env->decoders = decoders ? decoders : std::make_shared<const DecoderList>(default_decoders());
   env->importer_offset_minutes = importer_offset_minutes;
   return env;
+}
+
+LibraryError blocking_failed(const std::filesystem::path& at, const TaskFailure& failure) {
+  return LibraryError::io(at, IoError::with_message(std::errc::io_error, failure.text()));
 }
 
 }  // namespace quillory

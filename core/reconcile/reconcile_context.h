@@ -3,11 +3,14 @@
 // the importing computer's time-zone offset, where its progress goes and its cancel flag.
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
+#include "core/compute/task_failure.h"
 #include "core/decode/decoder_registry.h"
 #include "core/import/import_pipeline.h"
 #include "core/library/library.h"
+#include "core/library/library_error.h"
 #include "core/reconcile/reconcile_report.h"
 
 namespace quillory {
@@ -27,5 +30,8 @@ struct ReconcileContext {
   // The import pipeline's environment for the files a run indexes in place.
   std::shared_ptr<const ImportEnv> import_env() const;
 };
+
+// The error of a reconcile step whose job on the blocking pool did not finish.
+LibraryError blocking_failed(const std::filesystem::path& at, const TaskFailure& failure);
 
 }  // namespace quillory

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "core/compute/task.h"
-#include "core/reconcile/asset_file_facts.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_rows.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/hash_match.h"
 #include "core/reconcile/new_file_index.h"
 #include "core/reconcile/reconcile_diff.h"
-#include "core/reconcile/stored_file_hash.h"
 #include "core/reconcile/stored_path.h"
 
 namespace quillory {

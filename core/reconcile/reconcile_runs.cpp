@@ -5,9 +5,10 @@
 
 #include "core/compute/task.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/reconcile_entries.h"
 #include "core/reconcile/reconcile_rows.h"
 #include "core/reconcile/removed_paths.h"
@@ -21,8 +22,8 @@ struct Queues {
 };
 
 Result<Queues, LibraryError> queues_read(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto added = store_added_paths_list(**connection);
   if (!added) return make_unexpected(added.error());
   auto removed = store_removed_paths_list(**connection);
@@ -55,8 +56,8 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> rows_against_disk(
 asio::awaitable<Status<LibraryError>> settle_queues(const Library& library, const Queues& queues,
                                                     ReconcileReport& report) {
   {
-    auto connection = library.pool.acquire();
-    if (!connection) co_return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(library.pool.acquire());
+    if (!connection) co_return make_unexpected(connection.error());
     if (auto gone = store_added_path_delete(**connection, queues.added); !gone) co_return gone;
   }
   auto checked = co_await removed_paths_filter_absent(library, queues.removed);
@@ -67,8 +68,8 @@ asio::awaitable<Status<LibraryError>> settle_queues(const Library& library, cons
   auto answered = co_await removed_paths_settle(library, checked->absent, report);
   if (!answered) co_return make_unexpected(answered.error());
   if (!*answered) co_return Status<LibraryError>{};
-  auto connection = library.pool.acquire();
-  if (!connection) co_return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) co_return make_unexpected(connection.error());
   for (const RemovedPath& entry : queues.removed) {
     if (auto gone = store_removed_path_delete(**connection, entry.path); !gone) co_return gone;
   }

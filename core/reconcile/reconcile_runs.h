@@ -1,4 +1,8 @@
 #pragma once
+// The reconcile module keeps the catalogue true to the library folder: rows against the files on
+// disk, moved and renamed content kept with its asset, new files indexed in place, and the paths
+// other computers named settled. It uses library, oplog, assets, hash, decode and import.
+//
 // The reconcile runs that keep the catalogue true to the library folder:
 //
 // - reconcile_library: every row against every file below the root, then the paths that other

@@ -8,8 +8,8 @@
 #include "core/observability/log.h"
 #include "core/oplog/write_transaction.h"
 #include "core/assets/asset_purge.h"
-#include "core/reconcile/asset_file_facts.h"
-#include "core/reconcile/blocking_failed.h"
+#include "core/reconcile/reconcile_rows.h"
+#include "core/reconcile/reconcile_context.h"
 #include "core/reconcile/stored_path.h"
 
 namespace quillory {
@@ -24,8 +24,8 @@ struct RowAtPath {
 };
 
 Result<std::optional<RowAtPath>, LibraryError> first_row_at(const db::Pool& pool, const std::string& path) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare_bound(
       **connection,
       "SELECT id, original_hash, imported_at, deleted_at, missing_since FROM assets WHERE original_path = ?1",
@@ -39,8 +39,8 @@ Result<std::optional<RowAtPath>, LibraryError> first_row_at(const db::Pool& pool
 }
 
 Status<LibraryError> dequeue(const db::Pool& pool, const std::string& path) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return store_removed_path_delete(**connection, path);
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/content_hash.h"
 #include "core/base/result.h"
+#include "core/compute/asio.h"
 
 namespace quillory {
 
@@ -43,5 +45,22 @@ class StoredPathResolver {
   std::filesystem::path root_;
   std::filesystem::path real_root_;
 };
+
+// Hashing a catalogue path's file on the blocking pool, after its path passed the resolver.
+struct HashedFile {
+  StoredFile file;
+  ContentHash hash;
+};
+
+struct HashFailure {
+  std::optional<PathRefusal> refusal;  // the path was refused; nothing was read
+  std::string text;
+};
+
+asio::awaitable<Result<HashedFile, HashFailure>> stored_file_hash(StoredPathResolver resolver, std::string rel,
+                                                                   bool from_peer);
+
+// Logs a catalogue path of this computer that the resolver refused.
+void log_refused_stored_path(const std::string& rel, PathRefusal refusal);
 
 }  // namespace quillory

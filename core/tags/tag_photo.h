@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/decode/image_loader.h"
+#include "core/decode/picture_file.h"
 #include "core/tags/image_encoder.h"
 #include "core/tags/tag_image_score.h"
 

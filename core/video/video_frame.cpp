@@ -5,9 +5,8 @@
 
 #include "core/base/path_text.h"
 #include "core/decode/pixel_budget.h"
-#include "core/decode/raster_codecs.h"
+#include "core/decode/image_reader.h"
 #include "core/video/ffmpeg_run.h"
-#include "core/video/report_text.h"
 
 namespace quillory {
 

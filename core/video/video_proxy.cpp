@@ -12,7 +12,6 @@
 #include "core/library/library_paths.h"
 #include "core/library/share_files.h"
 #include "core/video/ffmpeg_run.h"
-#include "core/video/report_text.h"
 
 namespace quillory {
 

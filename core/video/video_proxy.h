@@ -1,4 +1,8 @@
 #pragma once
+// The video module runs ffmpeg for what the program needs of videos: their first frame and
+// duration, and playback proxies built once per content. It uses library, oplog, decode and
+// process.
+//
 // Playback proxies: an MP4 copy of a video that the web view can play (H.264 or HEVC tagged
 // "hvc1", AAC audio, index at the front), kept in the library's .quillory/proxies folder under
 // the original's content hash and made once per content.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/decode/heic_decoder.h"
+#include "core/decode/heif_codec.h"
 #include "core/decode/jpeg_png_decoder.h"
 
 extern char** environ;

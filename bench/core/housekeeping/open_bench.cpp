@@ -16,7 +16,7 @@
 #include "core/library/catalog_lock.h"
 #include "core/library/catalog_migrations.h"
 #include "core/db/migrator.h"
-#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/asset_repairs.h"
 #include "core/housekeeping/open_sequence.h"
 #include "core/library/library_paths.h"
 #include "core/library/root_claim.h"

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/decode/heic_decoder.h"
+#include "core/decode/heif_codec.h"
 #include "core/decode/jpeg_png_decoder.h"
-#include "core/decode/jpeg_scaled.h"
+#include "core/decode/jpeg_codec.h"
 #include "core/decode/modern_decoder.h"
 #include "core/decode/svg_decoder.h"
 

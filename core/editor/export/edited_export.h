@@ -3,6 +3,7 @@
 // decodes, renders and encodes full-size images, so callers run it on a blocking worker thread.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "core/editor/edit_stack.h"
 #include "core/editor/export/export_error.h"
@@ -33,5 +34,15 @@ Status<ExportError> edited_export_render(const EditStack& stack, const std::file
                                          const std::filesystem::path& destination, ExportFormat format,
                                          std::uint32_t orientation, const SubjectMask* mask,
                                          RenderStop stop = nullptr);
+
+// Names of edited copies beside their original, and the choice of PNG output by extension.
+// The first of stem_edited_1.ext, stem_edited_2.ext, ... up to 100000 that does not exist beside
+// the original; ext is png for a PNG original, else jpg. None for a path without a file name or
+// when every candidate exists.
+std::optional<std::filesystem::path> edited_copy_path(const std::filesystem::path& original);
+
+// True when the file name has an extension (after a dot that is not its first character) that is
+// "png" in any letter case.
+bool path_has_png_extension(const std::filesystem::path& path);
 
 }  // namespace quillory

@@ -38,12 +38,6 @@ ExportError ExportError::unsupported(std::string reason) {
   return e;
 }
 
-ExportError ExportError::byte_identity() {
-  ExportError e;
-  e.kind = Kind::ByteIdentity;
-  return e;
-}
-
 std::string export_error_display(const ExportError& error) {
   switch (error.kind) {
     case ExportError::Kind::Io: return "io error during export: " + error.io.text();
@@ -51,7 +45,6 @@ std::string export_error_display(const ExportError& error) {
     case ExportError::Kind::Encode: return "encode failed for destination: " + error.detail;
     case ExportError::Kind::Render: return "render failed during export: " + error.edit.message();
     case ExportError::Kind::Unsupported: return "export format not supported in this build: " + error.detail;
-    case ExportError::Kind::ByteIdentity: return "byte-identity check failed after Export Unmodified Original";
   }
   return {};
 }

@@ -10,7 +10,7 @@
 namespace quillory {
 
 struct ExportError {
-  enum class Kind { Io, Decode, Encode, Render, Unsupported, ByteIdentity };
+  enum class Kind { Io, Decode, Encode, Render, Unsupported };
   Kind kind = Kind::Io;
   std::filesystem::path path;  // Io: the file concerned
   IoError io;                  // Io
@@ -23,7 +23,6 @@ struct ExportError {
   static ExportError encode_failed(std::string text);
   static ExportError render_failed(EditError error);
   static ExportError unsupported(std::string reason);
-  static ExportError byte_identity();
 };
 
 std::string export_error_display(const ExportError& error);

@@ -1,8 +1,7 @@
 #include "core/sync/runtime/sync_housekeeping.h"
 
-#include "core/housekeeping/camera_text_repair.h"
+#include "core/housekeeping/asset_repairs.h"
 #include "core/derived/ml_pass.h"
-#include "core/housekeeping/dimension_backfill.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
 

@@ -1,4 +1,8 @@
 #pragma once
+// The thumbnails' cache module keeps the thumbnail files of an open library, answering from this
+// computer's cache for a library on a network volume; it knows nothing of the catalogue and uses
+// only base, platform, observability and compute.
+//
 // The thumbnail store of one open library: for a library on a network volume it answers from
 // this computer's cache and fills the cache from the share (at most 4 share reads of misses at
 // once); for a local library every read goes straight to the library's .quillory folder.
@@ -24,7 +28,6 @@ inline constexpr std::size_t kThumbStoreFillPermits = 4;
 class ShareReader {
  public:
   virtual ~ShareReader() = default;
-  virtual std::string debug_text() const = 0;
   // The whole file; an IoError of kind not found when it is not there.
   virtual Result<std::string, IoError> read(const std::filesystem::path& path) const = 0;
 };
@@ -34,7 +37,6 @@ class ShareReader {
 class FsShareReader final : public ShareReader {
  public:
   explicit FsShareReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  std::string debug_text() const override { return "FsShareReader"; }
   Result<std::string, IoError> read(const std::filesystem::path& path) const override;
 
  private:

@@ -1,4 +1,7 @@
 #pragma once
+// The thumbnails' maker module makes, rebuilds and serves the thumbnails of the catalogue's
+// pictures (the thumbnail scheme's handler); it uses library, decode and the thumbnails' cache.
+//
 // The one rule by which a thumbnail is made from a decoded picture: at most 512 pixels on the
 // longer edge (never enlarged), Lanczos-3, lossy WebP at quality 85 with its alpha compressed,
 // published without ever replacing a thumbnail already there.

@@ -13,6 +13,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/compute/asio.h"
+#include "core/db/pool.h"
 #include "core/decode/media_decoder.h"
 #include "core/thumbnails/cache/store.h"
 
@@ -54,5 +55,18 @@ asio::awaitable<ThumbResponse> thumb_protocol_handle(std::string encoded_path, s
 
 // The decode step of a rebuild: the file's reduced-size preview, oriented. Blocking.
 Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& source, std::uint32_t orientation);
+
+// The catalogue facts of a thumbnail rebuild, read from the library's catalogue pool.
+class CatalogThumbAssets final : public ThumbAssets {
+ public:
+  CatalogThumbAssets(db::Pool pool, std::filesystem::path root) : pool_(std::move(pool)), root_(std::move(root)) {}
+
+  Result<std::optional<Uuid>, std::string> asset_for_hash(const ContentHash& hash) const override;
+  Result<ThumbDecodeSource, std::string> decode_source(const Uuid& asset) const override;
+
+ private:
+  db::Pool pool_;
+  std::filesystem::path root_;
+};
 
 }  // namespace quillory

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/actions/export_names.h"
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
 #include "platform/files.h"

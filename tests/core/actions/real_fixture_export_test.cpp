@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/actions/asset_export.h"
-#include "core/actions/export_names.h"
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/extension.h"

@@ -1,4 +1,4 @@
-#include "core/adopt/adopt_checks.h"
+#include "core/adopt/adopt.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -4,7 +4,6 @@
 
 #include "core/decode/avif_sequence.h"
 #include "core/decode/decoder_registry.h"
-#include "core/decode/heic_decoder.h"
 #include "core/decode/heif_codec.h"
 #include "core/decode/modern_decoder.h"
 #include "core/decode/resample.h"

@@ -1,4 +1,4 @@
-#include "core/decode/image_loader.h"
+#include "core/decode/picture_file.h"
 
 #include <gtest/gtest.h>
 

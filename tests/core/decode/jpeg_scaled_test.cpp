@@ -1,4 +1,4 @@
-#include "core/decode/jpeg_scaled.h"
+#include "core/decode/jpeg_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/decode/performance_mode_apply.h"
+#include "core/decode/rawlink_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "core/decode/image_loader.h"
 #include "tests/support/fifo_trap.h"
 #include "tests/support/temp_dir.h"
 

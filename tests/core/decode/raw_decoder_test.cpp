@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "core/decode/cr3_preview.h"
 #include "core/decode/decoder_registry.h"
 #include "tests/support/dng_writer.h"
 #include "tests/support/real_fixtures.h"

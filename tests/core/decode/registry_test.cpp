@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/decode/decoder_registry.h"
+#include "core/decode/decode.h"
 #include "core/decode/extension.h"
-#include "core/decode/heic_decoder.h"
+#include "core/decode/heif_codec.h"
 #include "core/decode/jpeg_png_decoder.h"
 #include "core/decode/modern_decoder.h"
 #include "core/decode/svg_decoder.h"

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/decode/svg_signature.h"
 #include "tests/support/real_fixtures.h"
 
 namespace quillory {

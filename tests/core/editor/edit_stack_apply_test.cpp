@@ -6,7 +6,7 @@
 
 #include "core/editor/adjust/adjust.h"
 #include "core/editor/crop/crop_rotate.h"
-#include "core/editor/edit_stack_apply.h"
+#include "core/editor/editor.h"
 #include "core/editor/masked_adjust/masked_adjust.h"
 #include "tests/core/editor/test_images.h"
 

@@ -9,7 +9,6 @@
 #include "core/decode/decoder_registry.h"
 #include "core/decode/orient.h"
 #include "core/editor/edit_stack_apply.h"
-#include "core/editor/export/edited_copy_path.h"
 #include "core/editor/export/edited_export.h"
 #include "core/editor/export/image_encode.h"
 #include "platform/files.h"

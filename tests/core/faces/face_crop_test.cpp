@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "core/decode/raster_codecs.h"
+#include "core/decode/image_reader.h"
 #include "core/faces/crop_square.h"
 #include "core/faces/face_crop_file.h"
 #include "core/faces/missing_crops.h"

@@ -1,10 +1,10 @@
-#include "core/folder_watch/watch_scopes.h"
+#include "core/folder_watch/local_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "core/folder_watch/watch_batch.h"
+#include "core/folder_watch/root_watcher.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

@@ -1,4 +1,4 @@
-#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/asset_repairs.h"
 
 #include <gtest/gtest.h>
 

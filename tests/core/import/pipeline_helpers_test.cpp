@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/decode/decoder_registry.h"
-#include "core/import/exif_text.h"
-#include "core/import/file_head.h"
+#include "core/import/media_facts.h"
+#include "core/import/file_times.h"
 #include "core/import/import_event.h"
 #include "core/import/import_jobs.h"
-#include "core/import/media_facts.h"
-#include "core/import/mime_type.h"
 #include "core/import/thumb_row.h"
 #include "platform/files.h"
 #include "tests/support/real_fixtures.h"

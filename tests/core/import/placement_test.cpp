@@ -134,15 +134,13 @@ TEST(PlaceFile, StaleTemporariesOfAnInterruptedImportAreRemovedButNotOnesBeingWr
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"kept.jpg"});
 }
 
-TEST(PathProbes, LinksAreNoFoldersAndUnknownIsNotAbsent) {
+TEST(PathProbes, LinksAreNoFolders) {
   TempDir tmp;
   fs::create_directories(tmp / "d");
   fs::create_directory_symlink(tmp / "d", tmp / "link");
   EXPECT_EQ(path_dir_probe(tmp / "d"), DirProbe::Folder);
   EXPECT_EQ(path_dir_probe(tmp / "link"), DirProbe::NotFolder);
   EXPECT_EQ(path_dir_probe(tmp / "none"), DirProbe::Unreadable);
-  EXPECT_TRUE(path_known_absent(tmp / "none"));
-  EXPECT_FALSE(path_known_absent(tmp / "d"));
 }
 
 TEST(PathProbes, ChangedRootsDropWhatATreeCovers) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/video/ffmpeg_run.h"
-#include "core/video/report_text.h"
 #include "tests/core/video/video_fixtures.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -19,7 +19,6 @@ std::optional<std::string> bytes_of(const ShareReadResult& read) {
 
 class CountingReader final : public ShareReader {
  public:
-  std::string debug_text() const override { return "CountingReader"; }
   Result<std::string, IoError> read(const std::filesystem::path& path) const override {
     ++reads;
     return FsShareReader(path.parent_path()).read(path);

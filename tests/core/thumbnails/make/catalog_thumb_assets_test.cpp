@@ -1,4 +1,4 @@
-#include "core/thumbnails/make/catalog_thumb_assets.h"
+#include "core/thumbnails/make/thumb_protocol.h"
 
 #include <gtest/gtest.h>
 

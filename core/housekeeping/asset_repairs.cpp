@@ -1,4 +1,4 @@
-#include "core/housekeeping/dimension_backfill.h"
+#include "core/housekeeping/asset_repairs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/albums/asset_camera_texts.h"
 #include "core/base/io_error.h"
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
-#include "core/decode/image_header_size.h"
 #include "core/db/transaction.h"
+#include "core/decode/image_header_size.h"
 #include "core/library/library_error.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 
 namespace quillory {
@@ -46,15 +48,15 @@ std::optional<SizeFix> upright_size(const std::filesystem::path& root, const Siz
 }
 
 Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = (*connection)->prepare(
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto query = library_sql::prepare(**connection,
       "SELECT id, original_path, orientation FROM assets WHERE width IS NULL OR height IS NULL");
-  if (!query) return make_unexpected(LibraryError(query.error()));
+  if (!query) return make_unexpected(query.error());
   std::vector<SizeRow> rows;
   for (;;) {
-    auto row = query->step();
-    if (!row) return make_unexpected(LibraryError(row.error()));
+    auto row = library_sql::step(*query);
+    if (!row) return make_unexpected(row.error());
     if (!*row) return rows;
     rows.push_back(SizeRow{query->column_text(0), query->column_text(1), query->column_optional_int64(2)});
   }
@@ -63,13 +65,13 @@ Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& poo
 // Each batch is one transaction: a catalogue of many thousand pictures is not written one
 // implicit transaction (and one sync of the log) per row, nor held locked for the whole run.
 Status<LibraryError> store_sizes(const db::Pool& pool, std::span<const SizeFix> fixes) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto update = (*connection)->prepare("UPDATE assets SET width = ?1, height = ?2 WHERE id = ?3");
-  if (!update) return make_unexpected(LibraryError(update.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto update = library_sql::prepare(**connection, "UPDATE assets SET width = ?1, height = ?2 WHERE id = ?3");
+  if (!update) return make_unexpected(update.error());
   for (std::size_t start = 0; start < fixes.size(); start += kSizeBatchRows) {
-    auto transaction = db::Transaction::begin(**connection);
-    if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+    auto transaction = library_sql::check(db::Transaction::begin(**connection));
+    if (!transaction) return make_unexpected(transaction.error());
     for (const SizeFix& fix : fixes.subspan(start, std::min(kSizeBatchRows, fixes.size() - start))) {
       update->reset();
       auto done = update->bind_int64(1, fix.size.width);
@@ -104,5 +106,28 @@ asio::awaitable<void> dimension_backfill(db::Pool pool, std::filesystem::path ro
   const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
   if (!error.empty()) log_warn("quillory::library", "asset dimension backfill failed", {{"error", error}});
 }
+
+QUILLORY_ASIO_FRAMES_BEGIN
+// One blocking job per batch, so that a cancelled housekeeping run ends between batches rather
+// than after a pass over the whole catalogue.
+asio::awaitable<void> camera_text_repair(db::Pool pool) {
+  std::string after;
+  for (;;) {
+    auto batch = [pool, after]() -> Result<CameraBatch, LibraryError> {
+      auto connection = library_sql::check(pool.acquire());
+      if (!connection) return make_unexpected(connection.error());
+      return asset_camera_backfill_batch(**connection, after);
+    };
+    TaskResult<Result<CameraBatch, LibraryError>> done = co_await run_blocking(std::move(batch));
+    const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
+    if (!error.empty()) {
+      log_warn("quillory::library", "asset camera backfill failed", {{"error", error}});
+      co_return;
+    }
+    if ((*done)->filled == 0) co_return;
+    after = std::move((*done)->last_id);
+  }
+}
+QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

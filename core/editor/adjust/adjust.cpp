@@ -1,12 +1,14 @@
 #include <array>
 #include <bit>
-#include <limits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "core/editor/adjust/adjust.h"
 #include "core/editor/adjust/adjust_factors.h"
+#include "core/editor/adjust/sharpen.h"
+#include "core/editor/foreground_rows.h"
 #include "core/editor/pixel_math.h"
 
 namespace quillory {
@@ -167,6 +169,19 @@ void adjust_pixel_kernel_with(std::span<std::uint8_t> row, const AdjustFactors& 
 
 void adjust_pixel_kernel(std::span<std::uint8_t> row, const Adjust& adjust) {
   adjust_pixel_kernel_with(row, adjust_factors(adjust));
+}
+
+DecodedImage adjust_apply(DecodedImage image, const Adjust& adjust, RenderStop stop) {
+  const AdjustFactors factors = adjust_factors(adjust);
+  const std::size_t row_bytes = std::size_t{image.width} * 4;
+  if (row_bytes > 0) {
+    std::uint8_t* pixels = image.pixels.data();
+    foreground_rows(image.height, stop, [&](std::size_t y) {
+      adjust_pixel_kernel_with(std::span<std::uint8_t>(pixels + y * row_bytes, row_bytes), factors);
+    });
+  }
+  if (adjust_value_set(adjust.sharpness) && !render_stopped(stop)) sharpen(image, adjust.sharpness, stop);
+  return image;
 }
 
 }  // namespace quillory
