@@ -1,4 +1,9 @@
 #pragma once
+// The derived results module: the machine-learning results computers exchange through the shared
+// folder (artifacts, their export and ingest, the catalogue rows they stand for, the faces
+// generation and its reset). It uses the catalogue, the op log, the person graph, the text
+// index, the asset reads and media types.
+//
 // One asset's machine-learning results of one kind as computers exchange them: the value, its
 // one canonical CBOR form (artifact_encode) and the strict reader of files that other computers
 // wrote (artifact_decode), which refuses anything it cannot take over whole.

@@ -1,13 +1,13 @@
 #include "core/faces/face_scan_rows.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "core/db/sql_step.h"
 #include "core/db/transaction.h"
+#include "core/derived/generation.h"
+#include "core/derived/rows.h"
 #include "core/people/graph/person_graph.h"
-#include "core/assets/asset_faces_delete.h"
 
 namespace quillory::faces {
 
@@ -42,26 +42,10 @@ std::uint32_t narrowed(std::int64_t n) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::vector<std::uint8_t> embedding_blob(const std::vector<float>& embedding) {
-  std::vector<std::uint8_t> blob;
-  blob.reserve(embedding.size() * 4);
-  for (float value : embedding) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<std::uint8_t>(bits >> shift));
-  }
-  return blob;
-}
-
-std::optional<std::vector<float>> embedding_from_blob(const std::vector<std::uint8_t>& blob) {
-  if (blob.size() % 4 != 0 || blob.size() / 4 != kEmbeddingDim) return std::nullopt;
-  std::vector<float> values(kEmbeddingDim);
-  for (std::size_t i = 0; i < kEmbeddingDim; ++i) {
-    std::uint32_t bits = 0;
-    for (int b = 3; b >= 0; --b) bits = (bits << 8) | blob[4 * i + static_cast<std::size_t>(b)];
-    std::memcpy(&values[i], &bits, 4);
-  }
-  return values;
+// Only a stored embedding of exactly the model's size is an anchor.
+std::optional<std::vector<float>> anchor_embedding(const std::vector<std::uint8_t>& blob) {
+  if (blob.size() != kEmbeddingDim * 4) return std::nullopt;
+  return embedding_from_blob(blob);
 }
 
 }  // namespace
@@ -71,7 +55,7 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
     auto statement = checked(connection.prepare(
         "SELECT a.id, a.original_hash, a.original_path\n"
         "           FROM assets a\n"
-        "          WHERE a.face_scan_status = 'pending'\n"
+        "          WHERE a.face_scan_status = " + scan_status::sql(scan_status::kPending) + "\n"
         "            AND a.deleted_at IS NULL\n"
         "          ORDER BY a.imported_at ASC\n"
         "          LIMIT ?1"));
@@ -95,7 +79,7 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
     }
     if (malformed.empty()) return photos;
     for (const std::string& id : malformed) {
-      auto marked = execute_sql(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {kProcessingFailed, id});
+      auto marked = execute_sql(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {scan_status::kProcessingFailed, id});
       if (!marked) return make_unexpected(marked.error());
     }
   }
@@ -117,7 +101,8 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
   if (!transaction) return make_unexpected(transaction.error());
   const std::string asset_id = asset.to_string();
   // Another computer's faces may have been taken over while this photo was analysed.
-  auto pending = checked(connection.prepare("SELECT 1 FROM assets WHERE id = ?1 AND face_scan_status = 'pending'"));
+  auto pending = checked(connection.prepare("SELECT 1 FROM assets WHERE id = ?1 AND face_scan_status = " +
+                                            scan_status::sql(scan_status::kPending)));
   if (!pending) return make_unexpected(pending.error());
   if (auto bound = checked(pending->bind_text(1, asset_id)); !bound) return make_unexpected(bound.error());
   auto still_pending = checked(pending->step());
@@ -147,14 +132,15 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
                        static_cast<std::int64_t>(kEmbeddingDim), created_ms});
     if (!stored) return make_unexpected(stored.error());
   }
-  if (auto marked = face_scan_status_set(connection, asset, kScanned); !marked) return make_unexpected(marked.error());
+  if (auto marked = face_scan_status_set(connection, asset, scan_status::kScanned); !marked) return make_unexpected(marked.error());
   if (auto committed = checked(transaction->commit()); !committed) return make_unexpected(committed.error());
   return true;
 }
 
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection) {
   auto pending = count(connection,
-                       "SELECT COUNT(*) AS c FROM assets WHERE face_scan_status = 'pending' AND deleted_at IS NULL");
+                       "SELECT COUNT(*) AS c FROM assets WHERE face_scan_status = " + scan_status::sql(scan_status::kPending) +
+                           " AND deleted_at IS NULL");
   if (!pending) return make_unexpected(pending.error());
   auto total = count(connection, "SELECT COUNT(*) AS c FROM assets WHERE deleted_at IS NULL");
   if (!total) return make_unexpected(total.error());
@@ -164,7 +150,7 @@ Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection)
 Status<FaceError> face_scan_reset(db::Connection& connection) {
   auto transaction = checked(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
-  if (auto reset = all_faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
+  if (auto reset = faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
   return checked(transaction->commit());
 }
 
@@ -182,7 +168,7 @@ Result<std::vector<ClusterAnchor>, FaceError> face_seed_anchors(db::Connection& 
     if (!*row) return anchors;
     const auto face = Uuid::parse(statement->column_text_view(0));
     const auto person = Uuid::parse(statement->column_text_view(1));
-    auto embedding = embedding_from_blob(statement->column_blob(2));
+    auto embedding = anchor_embedding(statement->column_blob(2));
     if (face && person && embedding) anchors.push_back({std::move(*embedding), *person, *face});
   }
 }

@@ -10,7 +10,7 @@
 
 namespace quillory {
 
-Status<OcrIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_id, const OcrResult& result,
+Status<ScanIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_id, const OcrResult& result,
                                        std::int64_t scanned_at);
 
 }  // namespace quillory

@@ -39,7 +39,7 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
   if (!outcome) {
-    co_return make_unexpected(OcrIndexError{OcrIndexError::Kind::Job, outcome.error().text(), {}, {}, 0}.message());
+    co_return make_unexpected("recognition job failed: " + outcome.error().text());
   }
   const std::string id = candidate.id.to_string();
   const OcrResult* result = std::get_if<OcrResult>(&*outcome);

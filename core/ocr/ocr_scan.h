@@ -1,4 +1,8 @@
 #pragma once
+// The text recognition module: the detector and line recogniser, the recognised text's rows
+// and the text scan. It uses the catalogue, search, decoding, the model runtime, the scan loop
+// and the derived results.
+//
 // The text scan over a library: other computers' answers taken over first, then the pending
 // photos and live photos read in batches of 32, oldest import first, each on the background
 // compute pool, its answer or failure status stored, and the pass's answers exported after each

@@ -1,10 +1,11 @@
 #include "core/ocr/ocr_store.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
 
-#include "core/scan/scan_query.h"
+#include "core/library/scan_status.h"
 
 namespace quillory {
 
@@ -13,8 +14,8 @@ namespace {
 constexpr std::string_view kEligible = "kind IN ('photo', 'live_photo') AND deleted_at IS NULL AND missing_since IS NULL";
 
 template <class T>
-Result<T, OcrIndexError> db_failed(const db::DbError& error) {
-  return make_unexpected(OcrIndexError::database(error.text()));
+Result<T, ScanIndexError> db_failed(const db::DbError& error) {
+  return make_unexpected(ScanIndexError::database(error.text()));
 }
 
 std::string float_text(float value) {
@@ -25,11 +26,6 @@ std::string float_text(float value) {
 
 // The float as the double its shortest text reads as, so that JSON shows that text.
 double shortest_double(float value) { return std::strtod(float_text(value).c_str(), nullptr); }
-
-OcrIndexError candidate_error(CandidateReadError error) {
-  return OcrIndexError{error.bad_id ? OcrIndexError::Kind::BadAssetId : OcrIndexError::Kind::Database,
-                       std::move(error.text), {}, {}, 0};
-}
 
 Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row) {
   auto id = candidate_id(row, 0);
@@ -52,76 +48,53 @@ Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row
 }  // namespace
 
 std::string_view ocr_status_text(OcrStatus status) {
-  switch (status) {
-    case OcrStatus::Pending:
-      return "pending";
-    case OcrStatus::Scanned:
-      return "scanned";
-    case OcrStatus::DecodeFailed:
-      return "decode_failed";
-    case OcrStatus::ProcessingFailed:
-      return "processing_failed";
-  }
-  return "pending";
+  // In the order of the enumeration.
+  constexpr std::array<std::string_view, 4> kWords{scan_status::kPending, scan_status::kScanned,
+                                                   scan_status::kDecodeFailed, scan_status::kProcessingFailed};
+  return kWords.at(static_cast<std::size_t>(status));
 }
 
-std::string OcrIndexError::message() const {
-  switch (kind) {
-    case Kind::Database:
-      return "database error: " + text;
-    case Kind::Library:
-      return library.message();
-    case Kind::BadAssetId:
-      return "stored asset id is not a UUID: " + text;
-    case Kind::BadQuad:
-      return "stored quad of asset " + asset + " line " + std::to_string(line) + " is malformed";
-    case Kind::Job:
-      return "recognition job failed: " + text;
-  }
-  return text;
+Status<ScanIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status) {
+  return scan_status_write(connection, "ocr_status", ocr_status_text(status), asset_id);
 }
 
-Status<OcrIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status) {
-  auto written = scan_status_write(connection, "ocr_status", ocr_status_text(status), asset_id);
-  if (!written) return make_unexpected(OcrIndexError::database(std::move(written.error())));
-  return {};
+Status<ScanIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status) {
+  return scan_status_write(pool, "ocr_status", ocr_status_text(status), asset_id);
 }
 
-Status<OcrIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status) {
-  auto connection = pool.acquire();
-  if (!connection) return db_failed<void>(connection.error());
-  return ocr_status_set(**connection, asset_id, status);
-}
-
-Result<std::uint32_t, OcrIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
+Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
   auto count = scan_count(pool,
-                          "SELECT COUNT(*) FROM assets WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                          "SELECT COUNT(*) FROM assets WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
+                              " AND " + std::string(kEligible) +
                               scan_since_filter(since, 1),
                           since);
-  if (!count) return make_unexpected(OcrIndexError::database(std::move(count.error())));
+  if (!count) return make_unexpected(ScanIndexError::database(std::move(count.error())));
   return *count;
 }
 
-Result<std::vector<OcrCandidate>, OcrIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
+Result<std::vector<OcrCandidate>, ScanIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since) {
   auto batch = scan_candidates<OcrCandidate>(pool,
                                              "SELECT id, original_path, orientation FROM assets\n          "
-                                             "WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                                             "WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
+                                                 " AND " + std::string(kEligible) +
                                                  scan_since_filter(since, 2) +
                                                  "\n          ORDER BY imported_at ASC\n          LIMIT ?1",
                                              limit, since, candidate_read);
-  if (!batch) return make_unexpected(candidate_error(std::move(batch.error())));
+  if (!batch) return make_unexpected(ScanIndexError::of_candidate(std::move(batch.error())));
   return std::move(*batch);
 }
 
-Result<std::uint32_t, OcrIndexError> ocr_scanned_count(const db::Pool& pool) {
-  auto count = scan_count(pool, "SELECT COUNT(*) FROM assets WHERE ocr_status = 'scanned' AND deleted_at IS NULL",
+Result<std::uint32_t, ScanIndexError> ocr_scanned_count(const db::Pool& pool) {
+  auto count = scan_count(pool,
+                          "SELECT COUNT(*) FROM assets WHERE ocr_status = " + scan_status::sql(scan_status::kScanned) +
+                              " AND deleted_at IS NULL",
                           std::nullopt);
-  if (!count) return make_unexpected(OcrIndexError::database(std::move(count.error())));
+  if (!count) return make_unexpected(ScanIndexError::database(std::move(count.error())));
   return *count;
 }
 
-Result<std::optional<OcrResult>, OcrIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id) {
+Result<std::optional<OcrResult>, ScanIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id) {
   using Loaded = std::optional<OcrResult>;
   auto connection = pool.acquire();
   if (!connection) return db_failed<Loaded>(connection.error());
@@ -144,7 +117,7 @@ Result<std::optional<OcrResult>, OcrIndexError> ocr_result_load(const db::Pool& 
     if (!row) return db_failed<Loaded>(row.error());
     if (!*row) return Loaded(std::move(result));
     const std::optional<Quad> quad = ocr_quad_parse(lines->column_text_view(3));
-    if (!quad) return make_unexpected(OcrIndexError{OcrIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)});
+    if (!quad) return make_unexpected(ScanIndexError{ScanIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)});
     result.lines.push_back(
         OcrLine{lines->column_text(1), *quad, static_cast<float>(lines->column_double(2))});
   }

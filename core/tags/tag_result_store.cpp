@@ -7,7 +7,7 @@
 
 namespace quillory {
 
-Status<TagIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_id, const std::vector<TagScore>& scores) {
+Status<ScanIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_id, const std::vector<TagScore>& scores) {
   std::vector<ArtifactTag> rows;
   std::vector<std::string> ids;
   for (const TagScore& score : scores) {
@@ -15,9 +15,9 @@ Status<TagIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_i
     ids.push_back(score.label_id);
   }
   const std::string search_text = tag_search_text(builtin_vocabulary(), ids);
-  return scan_store_in_transaction<TagIndexError>(pool, [&](db::Connection& connection) -> Status<TagIndexError> {
+  return scan_store_in_transaction<ScanIndexError>(pool, [&](db::Connection& connection) -> Status<ScanIndexError> {
     if (auto written = rows_replace_tags(connection, asset_id, rows, search_text); !written) {
-      return make_unexpected(TagIndexError{TagIndexError::Kind::Library, {}, written.error()});
+      return make_unexpected(ScanIndexError::of_library(written.error()));
     }
     return tag_status_set(connection, asset_id, TagStatus::Tagged);
   });

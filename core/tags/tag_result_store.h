@@ -11,6 +11,6 @@
 
 namespace quillory {
 
-Status<TagIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_id, const std::vector<TagScore>& scores);
+Status<ScanIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_id, const std::vector<TagScore>& scores);
 
 }  // namespace quillory

@@ -33,7 +33,7 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
   auto job = [loader = request.loader, encoder, path] { return tag_thumbnail(*loader, path, *encoder); };
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
-  if (!outcome) co_return make_unexpected(TagIndexError{TagIndexError::Kind::Job, outcome.error().text(), {}}.message());
+  if (!outcome) co_return make_unexpected("tagging job failed: " + outcome.error().text());
   const std::vector<TagScore>* scores = std::get_if<std::vector<TagScore>>(&*outcome);
   const TagDecodeFailed* failed = std::get_if<TagDecodeFailed>(&*outcome);
   if (scores != nullptr) {

@@ -1,4 +1,8 @@
 #pragma once
+// The tags module: scene labels for photos and videos (the image encoder, the vocabulary and
+// themes, the scores, their rows and queries) and the tag scan. It uses the catalogue, search,
+// decoding, the model runtime, the scan loop and the derived results.
+//
 // The tag scan over a library: other computers' labels taken over first, then the pending
 // photos, live photos and videos tagged from their 512-pixel thumbnails in batches of 32, oldest
 // import first, each on the background compute pool, and the pass's labels exported after each
