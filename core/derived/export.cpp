@@ -4,7 +4,7 @@
 
 #include "core/db/transaction.h"
 #include "core/derived/derived_blocking.h"
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/generation.h"
 #include "core/derived/ingest.h"
 #include "core/derived/rows.h"

@@ -5,7 +5,7 @@
 
 #include "core/db/transaction.h"
 #include "core/derived/derived_blocking.h"
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/generation.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"

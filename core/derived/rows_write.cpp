@@ -1,12 +1,12 @@
 #include <bit>
 #include <string_view>
 
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/rows.h"
 #include "core/text_index/fts_writer.h"
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
-#include "core/people/graph/face_person_apply.h"
+#include "core/people/graph/person_apply.h"
 
 namespace quillory {
 
