@@ -9,7 +9,7 @@
 #include "core/derived/ml_pass.h"
 #include "core/library/ml_library.h"
 #include "core/ocr/ocr_engine.h"
-#include "core/ocr/ocr_result_store.h"
+#include "core/ocr/ocr_store.h"
 #include "core/ocr/ocr_scan.h"
 #include "mlrt/session_keys.h"
 

@@ -46,4 +46,10 @@ std::optional<Quad> ocr_quad_parse(std::string_view text);
 // {"source_w","source_h","lines":[{"quad","text","confidence"}]} in that key order.
 Json ocr_result_to_json(const OcrResult& result);
 
+// Storing one photo's answer: its lines, its size, its search text and the status scanned, in one
+// transaction, so that a scanned photo always has its rows.
+
+Status<ScanIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_id, const OcrResult& result,
+                                       std::int64_t scanned_at);
+
 }  // namespace quillory

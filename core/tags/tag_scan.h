@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/compute/asio.h"
@@ -19,6 +21,7 @@
 #include "core/library/library.h"
 #include "core/scan/scan_pass.h"
 #include "core/tags/image_encoder.h"
+#include "core/tags/tag_image_score.h"
 
 namespace quillory {
 
@@ -32,5 +35,19 @@ struct TagScanRequest {
 };
 
 asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest request, ScanEvents events);
+
+// One asset of the tag scan, as it runs on a compute-pool thread: its 512-pixel thumbnail
+// decoded and scored.
+
+struct TagDecodeFailed {
+  std::string reason;  // the loader's text
+};
+struct TagEncodeFailed {
+  std::string reason;  // the encoder's text
+};
+
+using TagOutcome = std::variant<std::vector<TagScore>, TagDecodeFailed, TagEncodeFailed>;
+
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, ImageEncoder& encoder);
 
 }  // namespace quillory

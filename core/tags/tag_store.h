@@ -11,6 +11,7 @@
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
 #include "core/scan/scan_query.h"
+#include "core/tags/tag_image_score.h"
 
 namespace quillory {
 
@@ -29,5 +30,10 @@ Result<std::uint32_t, ScanIndexError> tag_pending_count(const db::Pool& pool, co
 // Oldest import first; the first row whose id is no UUID fails the whole batch.
 Result<std::vector<TagCandidate>, ScanIndexError> tag_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since);
+
+// Storing one asset's labels: its tag rows, its search text in every language and the status
+// tagged, in one transaction.
+
+Status<ScanIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_id, const std::vector<TagScore>& scores);
 
 }  // namespace quillory
