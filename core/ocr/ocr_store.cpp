@@ -15,10 +15,7 @@ namespace {
 
 constexpr std::string_view kEligible = "kind IN ('photo', 'live_photo') AND deleted_at IS NULL AND missing_since IS NULL";
 
-template <class T>
-Result<T, ScanIndexError> db_failed(const db::DbError& error) {
-  return make_unexpected(ScanIndexError::database(error.text()));
-}
+using Sql = db::SqlAs<ScanIndexError>;
 
 std::string float_text(float value) {
   char buffer[32];
@@ -98,28 +95,29 @@ Result<std::uint32_t, ScanIndexError> ocr_scanned_count(const db::Pool& pool) {
 
 Result<std::optional<OcrResult>, ScanIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id) {
   using Loaded = std::optional<OcrResult>;
-  auto connection = pool.acquire();
-  if (!connection) return db_failed<Loaded>(connection.error());
+  auto connection = Sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string id = asset_id.to_string();
-  auto size = (*connection)->prepare("SELECT source_w, source_h FROM asset_ocr WHERE asset_id = ?1");
-  if (!size) return db_failed<Loaded>(size.error());
-  if (auto bound = size->bind_text(1, id); !bound) return db_failed<Loaded>(bound.error());
-  auto found = size->step();
-  if (!found) return db_failed<Loaded>(found.error());
+  auto size = Sql::prepare_bound(**connection, "SELECT source_w, source_h FROM asset_ocr WHERE asset_id = ?1",
+                                 {std::string_view(id)});
+  if (!size) return make_unexpected(size.error());
+  auto found = Sql::step(*size);
+  if (!found) return make_unexpected(found.error());
   if (!*found) return Loaded();
   OcrResult result;
   result.source_w = static_cast<std::uint32_t>(size->column_int64(0));
   result.source_h = static_cast<std::uint32_t>(size->column_int64(1));
-  auto lines = (*connection)->prepare("SELECT line_index, text, confidence, quad_json FROM asset_texts\n          "
-                                      "WHERE asset_id = ?1 ORDER BY line_index ASC");
-  if (!lines) return db_failed<Loaded>(lines.error());
-  if (auto bound = lines->bind_text(1, id); !bound) return db_failed<Loaded>(bound.error());
+  auto lines = Sql::prepare_bound(**connection,
+                                  "SELECT line_index, text, confidence, quad_json FROM asset_texts\n          "
+                                  "WHERE asset_id = ?1 ORDER BY line_index ASC",
+                                  {std::string_view(id)});
+  if (!lines) return make_unexpected(lines.error());
   while (true) {
-    auto row = lines->step();
-    if (!row) return db_failed<Loaded>(row.error());
+    auto row = Sql::step(*lines);
+    if (!row) return make_unexpected(row.error());
     if (!*row) return Loaded(std::move(result));
     const std::optional<Quad> quad = ocr_quad_parse(lines->column_text_view(3));
-    if (!quad) return make_unexpected(ScanIndexError{ScanIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)});
+    if (!quad) return make_unexpected(ScanIndexError(ScanIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)));
     result.lines.push_back(
         OcrLine{lines->column_text(1), *quad, static_cast<float>(lines->column_double(2))});
   }

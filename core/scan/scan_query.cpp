@@ -19,7 +19,7 @@ std::string ScanIndexError::message() const {
 }
 
 ScanIndexError ScanIndexError::of_candidate(CandidateReadError error) {
-  return ScanIndexError{error.bad_id ? Kind::BadAssetId : Kind::Database, std::move(error.text), {}, {}, 0};
+  return ScanIndexError(error.bad_id ? Kind::BadAssetId : Kind::Database, std::move(error.text));
 }
 
 std::string scan_since_filter(const std::optional<std::int64_t>& since, int placeholder) {
@@ -44,13 +44,9 @@ Result<std::uint32_t, std::string> scan_count(const db::Pool& pool, const std::s
 
 Status<ScanIndexError> scan_status_write(db::Connection& connection, const char* column, std::string_view status,
                                          const Uuid& asset_id) {
-  auto statement = connection.prepare("UPDATE assets SET " + std::string(column) + " = ?1 WHERE id = ?2");
-  if (!statement) return make_unexpected(ScanIndexError::database(statement.error().text()));
-  Status<db::DbError> done = statement->bind_text(1, status);
-  if (done) done = statement->bind_text(2, asset_id.to_string());
-  if (done) done = statement->run();
-  if (!done) return make_unexpected(ScanIndexError::database(done.error().text()));
-  return {};
+  const std::string id = asset_id.to_string();
+  return db::SqlAs<ScanIndexError>::run(connection, "UPDATE assets SET " + std::string(column) + " = ?1 WHERE id = ?2",
+                                        {status, std::string_view(id)});
 }
 
 Status<ScanIndexError> scan_status_write(const db::Pool& pool, const char* column, std::string_view status,

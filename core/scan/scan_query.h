@@ -11,6 +11,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
+#include "core/db/sql.h"
 #include "core/db/transaction.h"
 #include "core/library/library_error.h"
 
@@ -26,10 +27,17 @@ struct ScanIndexError {
   LibraryError library;  // Library only
   std::string asset;     // BadQuad: the asset and the line whose stored quad does not read
   std::int64_t line = 0;
+
+  ScanIndexError() = default;
+  ScanIndexError(Kind kind_, std::string text_, LibraryError library_ = {}, std::string asset_ = {}, std::int64_t line_ = 0)
+      : kind(kind_), text(std::move(text_)), library(std::move(library_)), asset(std::move(asset_)), line(line_) {}
+  // A database failure: Database with the error's text.
+  explicit ScanIndexError(const db::DbError& error) : ScanIndexError(Kind::Database, error.text()) {}
+
   std::string message() const;
-  static ScanIndexError database(std::string text) { return {Kind::Database, std::move(text), {}, {}, 0}; }
-  static ScanIndexError of_library(LibraryError error) { return {Kind::Library, {}, std::move(error), {}, 0}; }
-  static ScanIndexError bad_asset_id(std::string id) { return {Kind::BadAssetId, std::move(id), {}, {}, 0}; }
+  static ScanIndexError database(std::string text) { return {Kind::Database, std::move(text)}; }
+  static ScanIndexError of_library(LibraryError error) { return {Kind::Library, {}, std::move(error)}; }
+  static ScanIndexError bad_asset_id(std::string id) { return {Kind::BadAssetId, std::move(id)}; }
   static ScanIndexError of_candidate(CandidateReadError error);
 };
 
