@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "core/base/overloaded.h"
 #include "core/library/library_sql.h"
 #include "core/people/graph/people_rows.h"
 #include "core/people/graph/person_graph.h"
@@ -12,11 +13,6 @@ namespace quillory {
 namespace {
 
 using library_sql::SqlParam;
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 std::string_view column_statement(PersonColumn column) {
   switch (column) {
