@@ -11,9 +11,8 @@
 #include "core/library/library.h"
 #include "core/library/ml_library.h"
 #include "core/ocr/ocr_engine.h"
-#include "core/ocr/ocr_result_store.h"
-#include "core/ocr/ocr_scan.h"
 #include "core/ocr/ocr_store.h"
+#include "core/ocr/ocr_scan.h"
 #include "mlrt/model_store.h"
 #include "mlrt/session_keys.h"
 

@@ -46,19 +46,4 @@ Status<LibraryError> asset_faces_delete(db::Connection& connection, const Uuid& 
   return {};
 }
 
-Status<LibraryError> all_faces_reset(db::Connection& connection) {
-  const std::string statements[] = {
-      "DELETE FROM face_embeddings",
-      "DELETE FROM faces",
-      "DELETE FROM people WHERE NOT EXISTS (\n"
-      "    SELECT 1 FROM sync_field_clock c WHERE c.entity = 'person:' || people.id\n"
-      ")",
-      "UPDATE assets SET face_scan_status = 'pending' WHERE " + std::string(kFacesResetStatuses),
-  };
-  for (const std::string& sql : statements) {
-    if (auto done = library_sql::run(connection, sql, {}); !done) return done;
-  }
-  return {};
-}
-
 }  // namespace quillory

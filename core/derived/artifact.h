@@ -1,4 +1,9 @@
 #pragma once
+// The derived results module: the machine-learning results computers exchange through the shared
+// folder (artifacts, their export and ingest, the catalogue rows they stand for, the faces
+// generation and its reset). It uses the catalogue, the op log, the person graph, the text
+// index, the asset reads and media types.
+//
 // One asset's machine-learning results of one kind as computers exchange them: the value, its
 // one canonical CBOR form (artifact_encode) and the strict reader of files that other computers
 // wrote (artifact_decode), which refuses anything it cannot take over whole.
@@ -7,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,6 +23,18 @@
 #include "core/oplog/entity_key.h"
 
 namespace quillory {
+
+// The kinds of machine-learning results that the computers of a library share, and the column
+// of `assets` that says whether an asset has its result of a kind ("pending" until it has).
+inline constexpr std::array<DerivedKind, 4> kDerivedKinds{DerivedKind::Faces, DerivedKind::Ocr, DerivedKind::Tags,
+                                                          DerivedKind::MediaTypes};
+
+// "face_scan_status", "ocr_status", "tag_status", "media_type_scan_status". SQL texts are built
+// with these fixed names only, never with input.
+std::string_view derived_status_column(DerivedKind kind);
+
+// The artifact variant of the kind: "Faces", "Ocr", "Tags", "MediaTypes".
+std::string_view derived_variant_name(DerivedKind kind);
 
 enum class ArtifactOutcome { Done, DecodeFailed, ProcessingFailed };
 

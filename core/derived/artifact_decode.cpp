@@ -5,7 +5,6 @@
 
 #include "core/derived/artifact.h"
 #include "core/derived/cbor_reader.h"
-#include "core/derived/derived_kind.h"
 
 namespace quillory {
 

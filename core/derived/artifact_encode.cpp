@@ -1,11 +1,12 @@
 #include "core/derived/artifact.h"
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
 #include <variant>
 
 #include "core/derived/cbor_writer.h"
-#include "core/derived/derived_kind.h"
 
 namespace quillory {
 
@@ -126,5 +127,17 @@ std::vector<std::uint8_t> artifact_encode(const Artifact& artifact) {
   std::visit([&](const auto& body) { write_body(out, body); }, artifact);
   return out.take();
 }
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kStatusColumns{"face_scan_status", "ocr_status", "tag_status",
+                                                         "media_type_scan_status"};
+constexpr std::array<std::string_view, 4> kVariantNames{"Faces", "Ocr", "Tags", "MediaTypes"};
+
+}  // namespace
+
+std::string_view derived_status_column(DerivedKind kind) { return kStatusColumns[static_cast<std::size_t>(kind)]; }
+
+std::string_view derived_variant_name(DerivedKind kind) { return kVariantNames[static_cast<std::size_t>(kind)]; }
 
 }  // namespace quillory

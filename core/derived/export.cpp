@@ -4,12 +4,13 @@
 
 #include "core/db/transaction.h"
 #include "core/derived/derived_blocking.h"
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/generation.h"
 #include "core/derived/ingest.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
 #include "core/library/library_sql.h"
+#include "core/library/scan_status.h"
 #include "core/observability/log.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/pending.h"
@@ -41,7 +42,8 @@ Result<std::vector<ExportCandidate>, LibraryError> unmarked_batch(const Library&
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string column(derived_status_column(kind));
   const std::string sql = "SELECT a.id, a.original_hash, a." + column + " FROM assets a WHERE a." + column +
-                          " <> 'pending' AND length(a.original_hash) = 32 AND NOT EXISTS (SELECT 1 FROM "
+                          " <> " + scan_status::sql(scan_status::kPending) +
+                          " AND length(a.original_hash) = 32 AND NOT EXISTS (SELECT 1 FROM "
                           "derived_exports e WHERE e.kind = ?1 AND e.asset_hash = a.original_hash) LIMIT ?2";
   auto select = library_sql::prepare_bound(**connection, sql, {derived_kind_name(kind), kExportBatch});
   if (!select) return make_unexpected(select.error());
@@ -54,7 +56,7 @@ Result<std::vector<ExportCandidate>, LibraryError> listed_candidate(const Librar
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string column(derived_status_column(kind));
   const std::string sql = "SELECT id, original_hash, " + column + " FROM assets WHERE id = ?1 AND " + column +
-                          " <> 'pending' AND length(original_hash) = 32";
+                          " <> " + scan_status::sql(scan_status::kPending) + " AND length(original_hash) = 32";
   const std::string id = asset.to_string();
   auto select = library_sql::prepare_bound(**connection, sql, {std::string_view(id)});
   if (!select) return make_unexpected(select.error());

@@ -7,10 +7,12 @@
 #include "core/db/transaction.h"
 #include "core/library/library_settings.h"
 #include "core/library/library_sql.h"
+#include "core/library/scan_status.h"
 #include "core/oplog/entity_key.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/setting_change.h"
-#include "core/assets/asset_faces_delete.h"
+#include "core/people/graph/people_rows.h"
+#include "core/people/graph/person_names.h"
 
 namespace quillory {
 
@@ -31,7 +33,7 @@ Result<std::optional<std::string>, LibraryError> stored_generation(const Library
 }
 
 Status<LibraryError> reset_faces(db::Connection& connection, std::string_view generation) {
-  if (auto reset = all_faces_reset(connection); !reset) return reset;
+  if (auto reset = faces_reset(connection); !reset) return reset;
   if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
   return derived_state_set_generation(connection, generation);
 }
@@ -89,6 +91,29 @@ Status<LibraryError> faces_generation_start_new(const Library& library) {
   if (!moved) return moved;
   library.library_settings->put(key, Json(digits));
   return {};
+}
+
+Status<LibraryError> faces_reset(db::Connection& connection, std::string_view kept_faces) {
+  auto not_kept = [kept_faces](std::string_view column) {
+    return kept_faces.empty() ? std::string("1") : std::string(column) + " NOT IN (" + std::string(kept_faces) + ")";
+  };
+  auto named = people_texts(connection,
+                            "SELECT DISTINCT asset_id FROM faces WHERE person_id IS NOT NULL AND " + not_kept("id"), {});
+  if (!named) return make_unexpected(named.error());
+  const std::string statements[] = {
+      "DELETE FROM face_embeddings WHERE " + not_kept("face_id"),
+      "DELETE FROM faces WHERE " + not_kept("id"),
+      "DELETE FROM people WHERE id NOT IN (SELECT person_id FROM faces WHERE person_id IS NOT NULL)\n"
+      "  AND NOT EXISTS (SELECT 1 FROM sync_field_clock c WHERE c.entity = 'person:' || people.id)",
+      "UPDATE assets SET face_scan_status = " + scan_status::sql(scan_status::kPending) +
+          "\n  WHERE face_scan_status IN (" + scan_status::sql(scan_status::kScanned) + ", " +
+          scan_status::sql(scan_status::kProcessingFailed) + ")\n"
+          "    AND id NOT IN (SELECT DISTINCT asset_id FROM faces)",
+  };
+  for (const std::string& sql : statements) {
+    if (auto done = library_sql::run(connection, sql, {}); !done) return done;
+  }
+  return person_names_refresh_fts(connection, *named);
 }
 
 Status<LibraryError> derived_state_set_generation(db::Connection& connection, std::string_view generation) {

@@ -34,6 +34,16 @@ Status<LibraryError> faces_generation_ensure(const Library& library);
 // own faces stay. Blocking.
 Status<LibraryError> faces_generation_start_new(const Library& library);
 
+// The one faces reset, of the rescans and of a new generation, on the caller's transaction:
+// every face not kept and its embedding; every person left without a face that no operation
+// ever named (one that someone named, hid, merged or deleted stays); the person names the
+// search index held for the photos that lost a face; and the photos left without faces that
+// were analysed, with or without faces and in the trash too (a photo restored later would
+// otherwise keep a status that says its faces are there), back to pending. A photo that could
+// not be decoded has no face to lose and stays so. `kept_faces` is a SELECT of the face ids
+// that stay, empty for none.
+Status<LibraryError> faces_reset(db::Connection& connection, std::string_view kept_faces = {});
+
 // Inside the caller's transaction.
 Status<LibraryError> derived_state_set_generation(db::Connection& connection, std::string_view generation);
 Status<LibraryError> derived_exports_clear_kind(db::Connection& connection);

@@ -5,11 +5,12 @@
 
 #include "core/db/transaction.h"
 #include "core/derived/derived_blocking.h"
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/generation.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
 #include "core/library/library_sql.h"
+#include "core/library/scan_status.h"
 #include "core/observability/log.h"
 #include "core/oplog/pending.h"
 #include "core/assets/query_error.h"
@@ -31,7 +32,7 @@ Result<std::vector<PendingAsset>, LibraryError> pending_assets(const Library& li
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
   const std::string sql = "SELECT id, original_hash FROM assets\nWHERE " + std::string(derived_status_column(kind)) +
-                          " = 'pending' AND length(original_hash) = 32";
+                          " = " + scan_status::sql(scan_status::kPending) + " AND length(original_hash) = 32";
   auto select = library_sql::prepare(**connection, sql);
   if (!select) return make_unexpected(select.error());
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> rows;
@@ -108,7 +109,7 @@ Result<bool, LibraryError> derived_asset_is_pending(db::Connection& connection, 
   if (!select) return make_unexpected(select.error());
   auto row = library_sql::step(*select);
   if (!row) return make_unexpected(row.error());
-  return *row && !select->column_is_null(0) && select->column_text_view(0) == "pending";
+  return *row && !select->column_is_null(0) && select->column_text_view(0) == scan_status::kPending;
 }
 
 Status<LibraryError> derived_exports_mark(db::Connection& connection, DerivedKind kind, const ContentHash& hash) {

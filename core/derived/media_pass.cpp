@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/library/library_sql.h"
+#include "core/library/scan_status.h"
 #include "core/assets/query_error.h"
 
 namespace quillory {
@@ -10,7 +11,8 @@ namespace quillory {
 Result<std::vector<Uuid>, LibraryError> media_pass_pending_assets(const db::Pool& pool) {
   auto connection = pool.acquire();
   if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto select = library_sql::prepare(**connection, "SELECT id FROM assets WHERE media_type_scan_status = 'pending'");
+  auto select = library_sql::prepare(
+      **connection, "SELECT id FROM assets WHERE media_type_scan_status = " + scan_status::sql(scan_status::kPending));
   if (!select) return make_unexpected(select.error());
   std::vector<Uuid> ids;
   for (;;) {

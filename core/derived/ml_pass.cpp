@@ -1,6 +1,6 @@
 #include "core/derived/ml_pass.h"
 
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/export.h"
 #include "core/derived/ingest.h"
 #include "core/observability/log.h"

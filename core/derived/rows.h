@@ -3,6 +3,7 @@
 // into an artifact, an ingest or an adoption writes an artifact's rows and the kind's status
 // word. Everything runs on the caller's connection, inside its transaction.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "core/library/library_error.h"
 
 namespace quillory {
+
+// A face embedding as the catalogue stores it: each float's bits, little-endian, one after
+// another; and back, bytes past the last whole float left out.
+std::vector<std::uint8_t> embedding_blob(const std::vector<float>& values);
+std::vector<float> embedding_from_blob(std::span<const std::uint8_t> blob);
 
 // Writes the artifact's rows and sets the kind's status column from its outcome. Faces and
 // embeddings that exist stay (their person assignment is rewritten); media types only grow.

@@ -21,16 +21,6 @@ double real_or_zero(const db::Statement& row, int column) {
   return row.column_is_null(column) ? 0.0 : row.column_double(column);
 }
 
-std::vector<float> embedding_from_blob(const std::vector<std::uint8_t>& blob) {
-  std::vector<float> values(blob.size() / 4);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    std::uint32_t bits = 0;
-    for (std::size_t b = 0; b < 4; ++b) bits |= std::uint32_t{blob[i * 4 + b]} << (8 * b);
-    values[i] = std::bit_cast<float>(bits);
-  }
-  return values;
-}
-
 std::uint32_t dimension(std::int64_t stored) {
   if (stored < 0 || stored > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return 0;
   return static_cast<std::uint32_t>(stored);
@@ -122,6 +112,16 @@ Result<Artifact, LibraryError> media_types_from_rows(db::Connection& connection,
 }
 
 }  // namespace
+
+std::vector<float> embedding_from_blob(std::span<const std::uint8_t> blob) {
+  std::vector<float> values(blob.size() / 4);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::uint32_t bits = 0;
+    for (std::size_t b = 0; b < 4; ++b) bits |= std::uint32_t{blob[i * 4 + b]} << (8 * b);
+    values[i] = std::bit_cast<float>(bits);
+  }
+  return values;
+}
 
 Result<ArtifactFace, LibraryError> artifact_face_from_row(const db::Statement& row) {
   ArtifactFace face;

@@ -1,11 +1,12 @@
 #include <bit>
 #include <string_view>
 
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/rows.h"
 #include "core/text_index/fts_writer.h"
 #include "core/library/library_sql.h"
-#include "core/people/graph/face_person_apply.h"
+#include "core/library/scan_status.h"
+#include "core/people/graph/person_apply.h"
 
 namespace quillory {
 
@@ -14,26 +15,16 @@ namespace {
 using library_sql::SqlParam;
 
 std::string_view status_word(DerivedKind kind, ArtifactOutcome outcome) {
-  if (kind == DerivedKind::MediaTypes) return "scanned";
+  if (kind == DerivedKind::MediaTypes) return scan_status::kScanned;
   switch (outcome) {
     case ArtifactOutcome::DecodeFailed:
-      return "decode_failed";
+      return scan_status::kDecodeFailed;
     case ArtifactOutcome::ProcessingFailed:
-      return "processing_failed";
+      return scan_status::kProcessingFailed;
     case ArtifactOutcome::Done:
       break;
   }
-  return kind == DerivedKind::Tags ? "tagged" : "scanned";
-}
-
-std::vector<std::uint8_t> embedding_blob(const std::vector<float>& values) {
-  std::vector<std::uint8_t> blob;
-  blob.reserve(values.size() * 4);
-  for (float value : values) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<std::uint8_t>(bits >> shift));
-  }
-  return blob;
+  return kind == DerivedKind::Tags ? scan_status::kTagged : scan_status::kScanned;
 }
 
 Status<LibraryError> replace_face(db::Connection& connection, const std::string& asset, const ArtifactFace& face,
@@ -117,6 +108,16 @@ ArtifactOutcome outcome_of(const Artifact& artifact) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> embedding_blob(const std::vector<float>& values) {
+  std::vector<std::uint8_t> blob;
+  blob.reserve(values.size() * 4);
+  for (float value : values) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<std::uint8_t>(bits >> shift));
+  }
+  return blob;
+}
 
 Status<LibraryError> rows_replace_from_artifact(db::Connection& connection, const Uuid& asset_id,
                                                 const Artifact& artifact, std::int64_t now_ms) {

@@ -57,11 +57,6 @@ std::optional<Uuid> person_now(const CatalogueView& view, const Uuid& face, cons
 
 }  // namespace
 
-float embedding_similarity(std::span<const float> a, std::span<const float> b) {
-  if (a.size() != b.size() || a.empty()) return 0.0f;
-  return embedding_dot(a, b);
-}
-
 void clusterer_add_anchor(Clusterer& clusterer, const ClusterAnchor& anchor) {
   push_anchor(clusterer, anchor.embedding, anchor.person, anchor.face);
 }

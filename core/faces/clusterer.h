@@ -68,9 +68,6 @@ struct CatalogueView {
   std::unordered_map<Uuid, std::optional<Uuid>, UuidHash> chosen_by_user;
 };
 
-// Dot product; 0 when the lengths differ or are zero.
-float embedding_similarity(std::span<const float> a, std::span<const float> b);
-
 // The anchor as given; `anchor.embedding` holds kEmbeddingDim values.
 void clusterer_add_anchor(Clusterer& clusterer, const ClusterAnchor& anchor);
 

@@ -38,10 +38,6 @@ void EmbeddingRows::keep(const std::vector<bool>& kept) {
   values_.resize(to * kEmbeddingDim);
 }
 
-float embedding_dot(std::span<const float> a, std::span<const float> b) {
-  return dot_kernel(a.data(), b.data(), a.size());
-}
-
 void embedding_dots(const EmbeddingRows& rows, std::span<const float> embedding, std::span<float> out) {
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = dot_kernel(rows.row(i).data(), embedding.data(), kEmbeddingDim);
 }

@@ -24,9 +24,6 @@ class EmbeddingRows {
   std::vector<float> values_;
 };
 
-// Dot product of two spans of one length (0 for empty ones).
-float embedding_dot(std::span<const float> a, std::span<const float> b);
-
 // out[i] = the dot product of rows[i] with `embedding`, for the first out.size() rows.
 void embedding_dots(const EmbeddingRows& rows, std::span<const float> embedding, std::span<float> out);
 

@@ -1,5 +1,8 @@
 #include "core/faces/face_crop_file.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 #include "core/base/path_text.h"
@@ -66,6 +69,52 @@ Status<FaceCropError> face_crop_write(const std::filesystem::path& root, const C
       path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!written) return make_unexpected(FaceCropError{FaceCropError::Kind::Write, path_text(path), written.error().text()});
   return {};
+}
+
+namespace {
+
+constexpr double kLargest = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t to_pixels(double value) {
+  const double rounded = std::round(value);  // halves away from zero
+  if (!(rounded > 0)) return 0;
+  return rounded >= kLargest ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(rounded);
+}
+
+// Where the square starts along one axis: centred on the face, then moved back inside.
+double square_start(double start, double extent, double full, double side) {
+  double at = (start + extent / 2) * full - side / 2;
+  if (std::isnan(at) || at > full - side) at = full - side;
+  return std::max(at, 0.0);
+}
+
+}  // namespace
+
+CropRegion crop_region(std::uint32_t width, std::uint32_t height, const FaceBox& box) {
+  if (width == 0 || height == 0) return {};
+  const double full_w = width;
+  const double full_h = height;
+  // fmax takes the other value when one is not a number.
+  const double wanted = std::ceil(2 * std::fmax(box.w * full_w, box.h * full_h));
+  const double shorter = std::min(full_w, full_h);
+  const double side = std::max(std::isnan(wanted) ? shorter : std::min(shorter, wanted), 1.0);
+  const std::uint32_t left = to_pixels(square_start(box.x, box.w, full_w, side));
+  const std::uint32_t top = to_pixels(square_start(box.y, box.h, full_h, side));
+  const std::uint32_t square = to_pixels(side);
+  CropRegion region;
+  region.left = std::min(left, width);
+  region.top = std::min(top, height);
+  region.width = std::min(width - region.left, square);
+  region.height = std::min(height - region.top, square);
+  return region;
+}
+
+std::uint32_t crop_decode_edge(const FaceBox& box) {
+  const double larger = std::fmax(box.w, box.h);
+  const double share = std::min(2 * larger, 1.0);
+  if (std::isnan(larger) || !(share > 0)) return std::numeric_limits<std::uint32_t>::max();
+  const double edge = std::ceil(512 / share);
+  return edge >= kLargest ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(edge);
 }
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/uuid.h"
+#include "core/db/db_error.h"
 
 namespace quillory::faces {
 
@@ -11,6 +12,11 @@ struct FaceError {
   Kind kind = Kind::Database;
   std::string detail;  // the carried error's text
   Uuid asset;          // Decode and Alignment only
+
+  FaceError() = default;
+  FaceError(Kind kind_, std::string detail_, const Uuid& asset_) : kind(kind_), detail(std::move(detail_)), asset(asset_) {}
+  // A database failure: Database with the error's text.
+  explicit FaceError(const db::DbError& error) : FaceError(Kind::Database, error.text(), {}) {}
 
   static FaceError database(std::string text) { return {Kind::Database, std::move(text), {}}; }
   static FaceError detector(std::string text) { return {Kind::Detector, std::move(text), {}}; }

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/faces/detector_decode.h"
-#include "core/faces/detector_input.h"
+#include "core/faces/face_detector.h"
 
 namespace quillory::faces {
 

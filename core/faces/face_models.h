@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "core/faces/face_candidate.h"
-#include "core/faces/rgb_image.h"
+#include "core/faces/face_detector.h"
+#include "core/faces/face_image.h"
 #include "mlrt/face_runners.h"
 
 namespace quillory::faces {

@@ -1,11 +1,11 @@
 #include "core/faces/face_rescan.h"
 
 #include "core/db/transaction.h"
+#include "core/derived/generation.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/oplog/journal.h"
 #include "core/oplog/write_transaction.h"
 #include "core/people/graph/people_rows.h"
-#include "core/assets/asset_faces_delete.h"
 
 namespace quillory::faces {
 
@@ -23,9 +23,9 @@ Status<std::string> reset(const db::Pool& pool) {
 
 // The anchors chosen and everything else removed, in one transaction on one connection (the
 // temporary table lives on it).
-Status<db::DbError> keep_anchors(db::Connection& connection) {
+Status<std::string> keep_anchors(db::Connection& connection) {
   auto transaction = db::Transaction::begin(connection);
-  if (!transaction) return make_unexpected(transaction.error());
+  if (!transaction) return make_unexpected(transaction.error().text());
   const std::string statements[] = {
       "CREATE TEMP TABLE IF NOT EXISTS rescan_anchors (face_id TEXT PRIMARY KEY)",
       "DELETE FROM rescan_anchors",
@@ -41,20 +41,18 @@ Status<db::DbError> keep_anchors(db::Connection& connection) {
       "  ) WHERE EXISTS (\n"
       "    SELECT 1 FROM faces f JOIN rescan_anchors r ON r.face_id = f.id WHERE f.person_id = people.id\n"
       "  )",
-      "DELETE FROM people WHERE id NOT IN (\n"
-      "    SELECT f.person_id FROM faces f JOIN rescan_anchors r ON r.face_id = f.id WHERE f.person_id IS NOT NULL\n"
-      "  ) AND NOT " + std::string(kNamedByAnOperation),
-      "DELETE FROM face_embeddings WHERE face_id NOT IN (SELECT face_id FROM rescan_anchors)",
-      "DELETE FROM faces WHERE id NOT IN (SELECT face_id FROM rescan_anchors)",
-      "UPDATE assets SET face_scan_status = 'pending'\n"
-      "  WHERE " + std::string(kFacesResetStatuses) + "\n"
-      "    AND id NOT IN (SELECT DISTINCT asset_id FROM faces)",
-      "DROP TABLE rescan_anchors",
   };
   for (const std::string& sql : statements) {
-    if (auto done = connection.execute(sql); !done) return done;
+    if (auto done = connection.execute(sql); !done) return make_unexpected(done.error().text());
   }
-  return transaction->commit();
+  if (auto reset = faces_reset(connection, "SELECT face_id FROM rescan_anchors"); !reset) {
+    return make_unexpected(reset.error().message());
+  }
+  if (auto dropped = connection.execute("DROP TABLE rescan_anchors"); !dropped) {
+    return make_unexpected(dropped.error().text());
+  }
+  if (auto committed = transaction->commit(); !committed) return make_unexpected(committed.error().text());
+  return {};
 }
 
 }  // namespace
@@ -74,9 +72,7 @@ Status<std::string> face_rescan_keep_prepare(const db::Pool& pool) {
       people = counted->column_int64(0);
     }
     if (people != 0) {
-      auto kept = keep_anchors(connection->get());
-      if (!kept) return make_unexpected(kept.error().text());
-      return {};
+      return keep_anchors(connection->get());
     }
   }
   return reset(pool);

@@ -176,11 +176,11 @@ class ScanRun {
     if (kind == FaceError::Kind::Database || kind == FaceError::Kind::FaceVec || kind == FaceError::Kind::Io) {
       co_return make_unexpected(std::move(analysed.error()));
     }
-    std::string_view status = kProcessingFailed;
+    std::string_view status = scan_status::kProcessingFailed;
     if (kind == FaceError::Kind::Decode) {
       asio::awaitable<bool> checking = options_.share_check();
       if (!co_await std::move(checking)) co_return false;
-      status = kDecodeFailed;
+      status = scan_status::kDecodeFailed;
     }
     asio::awaitable<Status<FaceError>> marking = with_connection(
         library_->pool, [asset, status](db::Connection& c) { return face_scan_status_set(c, asset, status); });

@@ -1,4 +1,9 @@
 #pragma once
+// The faces module: finding faces in photos (detection, alignment, embedding), their crop files,
+// the face pass that stores them and clusters them into people. It uses the catalogue, the
+// person graph, the op log, decoding, EXIF, the model runtime, thumbnails, actions and the
+// derived results' rows.
+//
 // The face pass over the catalogue: pending photos in batches, each analysed on the background
 // pool one at a time, its faces stored and offered to the clusterer, its status set; clustering
 // writes its decisions at the end of every batch, and the progress record follows along.

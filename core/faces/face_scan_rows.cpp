@@ -1,39 +1,24 @@
 #include "core/faces/face_scan_rows.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "core/db/sql.h"
 #include "core/db/transaction.h"
+#include "core/derived/generation.h"
+#include "core/derived/rows.h"
 #include "core/people/graph/person_graph.h"
-#include "core/assets/asset_faces_delete.h"
 
 namespace quillory::faces {
 
 namespace {
 
-FaceError db_error(const db::DbError& error) { return FaceError::database(error.text()); }
-
-template <class T>
-Result<T, FaceError> checked(Result<T, db::DbError> result) {
-  if (!result) return make_unexpected(db_error(result.error()));
-  return std::move(*result);
-}
-
-Status<FaceError> checked(const Status<db::DbError>& done) {
-  if (!done) return make_unexpected(db_error(done.error()));
-  return {};
-}
-
-Status<FaceError> execute_sql(db::Connection& connection, std::string_view sql, std::initializer_list<db::SqlParam> params) {
-  return checked(db::run(connection, sql, params));
-}
+using Sql = db::SqlAs<FaceError>;
 
 Result<std::int64_t, FaceError> count(db::Connection& connection, std::string_view sql) {
-  auto statement = checked(connection.prepare(sql));
+  auto statement = Sql::check(connection.prepare(sql));
   if (!statement) return make_unexpected(statement.error());
-  auto row = checked(statement->step());
+  auto row = Sql::check(statement->step());
   if (!row) return make_unexpected(row.error());
   return *row ? statement->column_int64(0) : 0;
 }
@@ -42,45 +27,29 @@ std::uint32_t narrowed(std::int64_t n) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::vector<std::uint8_t> embedding_blob(const std::vector<float>& embedding) {
-  std::vector<std::uint8_t> blob;
-  blob.reserve(embedding.size() * 4);
-  for (float value : embedding) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    for (int shift = 0; shift < 32; shift += 8) blob.push_back(static_cast<std::uint8_t>(bits >> shift));
-  }
-  return blob;
-}
-
-std::optional<std::vector<float>> embedding_from_blob(const std::vector<std::uint8_t>& blob) {
-  if (blob.size() % 4 != 0 || blob.size() / 4 != kEmbeddingDim) return std::nullopt;
-  std::vector<float> values(kEmbeddingDim);
-  for (std::size_t i = 0; i < kEmbeddingDim; ++i) {
-    std::uint32_t bits = 0;
-    for (int b = 3; b >= 0; --b) bits = (bits << 8) | blob[4 * i + static_cast<std::size_t>(b)];
-    std::memcpy(&values[i], &bits, 4);
-  }
-  return values;
+// Only a stored embedding of exactly the model's size is an anchor.
+std::optional<std::vector<float>> anchor_embedding(const std::vector<std::uint8_t>& blob) {
+  if (blob.size() != kEmbeddingDim * 4) return std::nullopt;
+  return embedding_from_blob(blob);
 }
 
 }  // namespace
 
 Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& connection, std::uint32_t limit) {
   for (;;) {
-    auto statement = checked(connection.prepare(
+    auto statement = Sql::check(connection.prepare(
         "SELECT a.id, a.original_hash, a.original_path\n"
         "           FROM assets a\n"
-        "          WHERE a.face_scan_status = 'pending'\n"
+        "          WHERE a.face_scan_status = " + scan_status::sql(scan_status::kPending) + "\n"
         "            AND a.deleted_at IS NULL\n"
         "          ORDER BY a.imported_at ASC\n"
         "          LIMIT ?1"));
     if (!statement) return make_unexpected(statement.error());
-    if (auto bound = checked(statement->bind_int64(1, limit)); !bound) return make_unexpected(bound.error());
+    if (auto bound = Sql::check(statement->bind_int64(1, limit)); !bound) return make_unexpected(bound.error());
     std::vector<PendingPhoto> photos;
     std::vector<std::string> malformed;
     for (;;) {
-      auto row = checked(statement->step());
+      auto row = Sql::check(statement->step());
       if (!row) return make_unexpected(row.error());
       if (!*row) break;
       const std::string id = statement->column_text(0);
@@ -95,7 +64,7 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
     }
     if (malformed.empty()) return photos;
     for (const std::string& id : malformed) {
-      auto marked = execute_sql(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {kProcessingFailed, id});
+      auto marked = Sql::run(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {scan_status::kProcessingFailed, id});
       if (!marked) return make_unexpected(marked.error());
     }
   }
@@ -103,7 +72,7 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
 
 Status<FaceError> face_scan_status_set(db::Connection& connection, const Uuid& asset, std::string_view status) {
   const std::string id = asset.to_string();
-  return execute_sql(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {status, id});
+  return Sql::run(connection, "UPDATE assets SET face_scan_status = ?1 WHERE id = ?2", {status, id});
 }
 
 Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid& asset,
@@ -113,19 +82,20 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
       return make_unexpected(FaceError::face_vec(face_vec_dimension_mismatch(kEmbeddingDim, face.embedding.size())));
     }
   }
-  auto transaction = checked(db::Transaction::begin(connection));
+  auto transaction = Sql::check(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
   const std::string asset_id = asset.to_string();
   // Another computer's faces may have been taken over while this photo was analysed.
-  auto pending = checked(connection.prepare("SELECT 1 FROM assets WHERE id = ?1 AND face_scan_status = 'pending'"));
+  auto pending = Sql::check(connection.prepare("SELECT 1 FROM assets WHERE id = ?1 AND face_scan_status = " +
+                                            scan_status::sql(scan_status::kPending)));
   if (!pending) return make_unexpected(pending.error());
-  if (auto bound = checked(pending->bind_text(1, asset_id)); !bound) return make_unexpected(bound.error());
-  auto still_pending = checked(pending->step());
+  if (auto bound = Sql::check(pending->bind_text(1, asset_id)); !bound) return make_unexpected(bound.error());
+  auto still_pending = Sql::check(pending->step());
   if (!still_pending) return make_unexpected(still_pending.error());
   if (!*still_pending) return false;
   for (const DetectedFace& face : faces) {
     const std::string face_id = face.id.to_string();
-    auto statement = checked(connection.prepare(
+    auto statement = Sql::check(connection.prepare(
         "INSERT INTO faces (id, asset_id, bbox_x, bbox_y, bbox_w, bbox_h, quality, person_id)\n"
         "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL)"));
     if (!statement) return make_unexpected(statement.error());
@@ -134,9 +104,9 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
     if (bound) bound = statement->bind_text(2, asset_id);
     for (int i = 0; bound && i < 5; ++i) bound = statement->bind_double(3 + i, values[i]);
     if (bound) bound = statement->run();
-    if (auto done = checked(bound); !done) return make_unexpected(done.error());
+    if (auto done = Sql::check(bound); !done) return make_unexpected(done.error());
     const std::vector<std::uint8_t> blob = embedding_blob(face.embedding);
-    auto stored = execute_sql(connection,
+    auto stored = Sql::run(connection,
                       "INSERT INTO face_embeddings (face_id, embedding, dim, created_at)\n"
                       "         VALUES (?1, ?2, ?3, ?4)\n"
                       "         ON CONFLICT(face_id) DO UPDATE SET\n"
@@ -147,14 +117,15 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
                        static_cast<std::int64_t>(kEmbeddingDim), created_ms});
     if (!stored) return make_unexpected(stored.error());
   }
-  if (auto marked = face_scan_status_set(connection, asset, kScanned); !marked) return make_unexpected(marked.error());
-  if (auto committed = checked(transaction->commit()); !committed) return make_unexpected(committed.error());
+  if (auto marked = face_scan_status_set(connection, asset, scan_status::kScanned); !marked) return make_unexpected(marked.error());
+  if (auto committed = Sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return true;
 }
 
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection) {
   auto pending = count(connection,
-                       "SELECT COUNT(*) AS c FROM assets WHERE face_scan_status = 'pending' AND deleted_at IS NULL");
+                       "SELECT COUNT(*) AS c FROM assets WHERE face_scan_status = " + scan_status::sql(scan_status::kPending) +
+                           " AND deleted_at IS NULL");
   if (!pending) return make_unexpected(pending.error());
   auto total = count(connection, "SELECT COUNT(*) AS c FROM assets WHERE deleted_at IS NULL");
   if (!total) return make_unexpected(total.error());
@@ -162,14 +133,14 @@ Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection)
 }
 
 Status<FaceError> face_scan_reset(db::Connection& connection) {
-  auto transaction = checked(db::Transaction::begin(connection));
+  auto transaction = Sql::check(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
-  if (auto reset = all_faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
-  return checked(transaction->commit());
+  if (auto reset = faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
+  return Sql::check(transaction->commit());
 }
 
 Result<std::vector<ClusterAnchor>, FaceError> face_seed_anchors(db::Connection& connection) {
-  auto statement = checked(connection.prepare(
+  auto statement = Sql::check(connection.prepare(
       "SELECT f.id AS face_id, f.person_id AS person_id, fe.embedding AS embedding\n"
       "           FROM faces f\n"
       "           INNER JOIN face_embeddings fe ON fe.face_id = f.id\n"
@@ -177,12 +148,12 @@ Result<std::vector<ClusterAnchor>, FaceError> face_seed_anchors(db::Connection& 
   if (!statement) return make_unexpected(statement.error());
   std::vector<ClusterAnchor> anchors;
   for (;;) {
-    auto row = checked(statement->step());
+    auto row = Sql::check(statement->step());
     if (!row) return make_unexpected(row.error());
     if (!*row) return anchors;
     const auto face = Uuid::parse(statement->column_text_view(0));
     const auto person = Uuid::parse(statement->column_text_view(1));
-    auto embedding = embedding_from_blob(statement->column_blob(2));
+    auto embedding = anchor_embedding(statement->column_blob(2));
     if (face && person && embedding) anchors.push_back({std::move(*embedding), *person, *face});
   }
 }
@@ -191,10 +162,10 @@ Result<CatalogueView, FaceError> face_catalogue_view_read(db::Connection& connec
   auto graph = person_graph_load(connection);
   if (!graph) return make_unexpected(FaceError::database(graph.error().message()));
   CatalogueView view{std::move(*graph), {}};
-  auto statement = checked(connection.prepare("SELECT id, person_id FROM faces WHERE assigned_by_user = 1"));
+  auto statement = Sql::check(connection.prepare("SELECT id, person_id FROM faces WHERE assigned_by_user = 1"));
   if (!statement) return make_unexpected(statement.error());
   for (;;) {
-    auto row = checked(statement->step());
+    auto row = Sql::check(statement->step());
     if (!row) return make_unexpected(row.error());
     if (!*row) return view;
     const auto face = Uuid::parse(statement->column_text_view(0));
@@ -208,7 +179,7 @@ Result<CatalogueView, FaceError> face_catalogue_view_read(db::Connection& connec
 Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connection,
                                                         const std::vector<ClusterAssignment>& assignments,
                                                         std::int64_t now_ms) {
-  auto transaction = checked(db::Transaction::begin(connection));
+  auto transaction = Sql::check(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
   // Read again inside the transaction: a merge or deletion since the clustering still counts.
   auto graph = person_graph_load(connection);
@@ -216,7 +187,7 @@ Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connecti
   for (const ClusterAssignment& assignment : assignments) {
     const std::string person = assignment.person_id.to_string();
     if (assignment.new_person) {
-      auto created = execute_sql(connection,
+      auto created = Sql::run(connection,
                          "INSERT OR IGNORE INTO people (id, name, cover_face_id, hidden, created_at, updated_at)\n"
                          "VALUES (?1, NULL, NULL, 0, ?2, ?2)",
                          {std::string_view(person), now_ms});
@@ -228,14 +199,14 @@ Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connecti
     const db::SqlParam effective = live ? db::SqlParam(std::string_view(live_text)) : db::SqlParam(std::monostate{});
     // Where the face stands as the settlement of a merge would leave it, and never over a
     // choice of the user's.
-    auto assigned = execute_sql(connection,
+    auto assigned = Sql::run(connection,
                                 "UPDATE faces SET assigned_person_id = CASE WHEN ?2 IS ?1 THEN assigned_person_id "
                                 "ELSE COALESCE(assigned_person_id, ?1) END, person_id = ?2 "
                                 "WHERE id = ?3 AND assigned_by_user = 0",
                                 {std::string_view(person), effective, std::string_view(face)});
     if (!assigned) return make_unexpected(assigned.error());
   }
-  if (auto committed = checked(transaction->commit()); !committed) return make_unexpected(committed.error());
+  if (auto committed = Sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return static_cast<std::uint32_t>(std::min<std::size_t>(assignments.size(), std::numeric_limits<std::uint32_t>::max()));
 }
 

@@ -13,12 +13,9 @@
 #include "core/faces/clusterer.h"
 #include "core/faces/face_analyze.h"
 #include "core/faces/face_error.h"
+#include "core/library/scan_status.h"
 
 namespace quillory::faces {
-
-inline constexpr std::string_view kScanned = "scanned";
-inline constexpr std::string_view kDecodeFailed = "decode_failed";
-inline constexpr std::string_view kProcessingFailed = "processing_failed";
 
 struct PendingPhoto {
   Uuid asset_id;
@@ -47,7 +44,7 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection);
 
 // Every embedding and face, every person no operation named; analysed photos back to pending
-// (all_faces_reset), in one transaction.
+// (faces_reset), in one transaction.
 Status<FaceError> face_scan_reset(db::Connection& connection);
 
 // The faces whose person is known and whose embedding is 512 values, as anchors.

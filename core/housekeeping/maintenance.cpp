@@ -15,6 +15,7 @@
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
 #include "core/library/ml_jobs.h"
+#include "core/library/scan_status.h"
 #include "core/library/share_files.h"
 #include "core/assets/asset_hash_lookup.h"
 
@@ -130,7 +131,8 @@ Result<std::int64_t, std::string> face_scan_pending_count(const Library& library
   auto connection = library.pool.acquire();
   if (!connection) return make_unexpected(connection.error().text());
   auto statement =
-      (*connection)->prepare("SELECT COUNT(*) FROM assets WHERE face_scan_status = 'pending' AND deleted_at IS NULL");
+      (*connection)->prepare("SELECT COUNT(*) FROM assets WHERE face_scan_status = " +
+                             scan_status::sql(scan_status::kPending) + " AND deleted_at IS NULL");
   if (!statement) return make_unexpected(statement.error().text());
   auto row = statement->step();
   if (!row) return make_unexpected(row.error().text());

@@ -17,6 +17,7 @@
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
 #include "core/library/ml_library.h"
+#include "core/library/scan_status.h"
 #include "core/media_types/classify.h"
 #include "core/observability/log.h"
 #include "core/quicktime/quicktime_info.h"
@@ -117,7 +118,7 @@ Result<std::vector<MediaBackfillRow>, LibraryError> pending_rows(db::Connection&
   auto query = library_sql::prepare(connection,
       "SELECT a.id, a.kind, a.filename, a.mime_type, a.width, a.height, a.original_path, e.json "
       "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id "
-      "WHERE a.media_type_scan_status = 'pending' LIMIT ?1");
+      "WHERE a.media_type_scan_status = " + scan_status::sql(scan_status::kPending) + " LIMIT ?1");
   if (!query) return make_unexpected(query.error());
   if (auto bound = library_sql::check(query->bind_int64(1, kMediaBackfillBatch)); !bound) return make_unexpected(bound.error());
   std::vector<MediaBackfillRow> rows;
@@ -165,7 +166,8 @@ Status<db::DbError> write_result(db::Connection& connection, const MediaProbeRes
     if (done) done = movie->run();
     if (!done) return done;
   }
-  auto mark = connection.prepare("UPDATE assets SET media_type_scan_status = 'scanned' WHERE id = ?1");
+  auto mark = connection.prepare("UPDATE assets SET media_type_scan_status = " + scan_status::sql(scan_status::kScanned) +
+                                 " WHERE id = ?1");
   if (!mark) return make_unexpected(mark.error());
   done = mark->bind_text(1, result.asset_id);
   if (done) done = mark->run();

@@ -4,6 +4,7 @@
 #include "core/db/transaction.h"
 #include "core/import/media_facts.h"
 #include "core/library/library_sql.h"
+#include "core/library/scan_status.h"
 #include "core/oplog/pending.h"
 #include "core/text_index/fts_writer.h"
 
@@ -41,8 +42,8 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
       connection,
       "INSERT INTO assets (id, kind, original_path, original_hash, filename, width, height, capture_time, "
       "imported_at, orientation, mime_type, size_bytes, latitude, longitude, duration_ms, file_mtime_ms, "
-      "media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-      "'scanned')");
+      "media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, " +
+          scan_status::sql(scan_status::kScanned) + ")");
   if (!insert) return make_unexpected(insert.error());
   const std::optional<std::uint32_t> orientation = facts.exif ? facts.exif->orientation : std::nullopt;
   const bool has_duration = facts.duration_ms && *facts.duration_ms <= std::uint64_t{INT64_MAX};

@@ -37,13 +37,6 @@ const char* ocr_pack_file(OcrPack pack) {
   return "";
 }
 
-std::optional<OcrPack> ocr_pack_from_name(std::string_view name) {
-  for (OcrPack pack : kOcrPacks) {
-    if (ocr_pack_name(pack) == name) return pack;
-  }
-  return std::nullopt;
-}
-
 std::vector<OcrPack> ocr_installed_packs(const ModelSet& set) {
   std::vector<OcrPack> installed;
   for (OcrPack pack : kOcrPacks) {

@@ -4,7 +4,6 @@
 // the session threading change.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +22,6 @@ inline constexpr OcrPack kOcrPacks[] = {OcrPack::Latin, OcrPack::Cjk, OcrPack::C
 
 std::string_view ocr_pack_name(OcrPack pack);
 const char* ocr_pack_file(OcrPack pack);
-// Exactly "latin", "cjk" or "cyrillic".
-std::optional<OcrPack> ocr_pack_from_name(std::string_view name);
 
 // The packs whose recogniser file the set lists and the folder holds, in pack order.
 std::vector<OcrPack> ocr_installed_packs(const ModelSet& set);

@@ -5,8 +5,6 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/ocr/ocr_engine.h"
-#include "core/ocr/ocr_photo.h"
-#include "core/ocr/ocr_result_store.h"
 #include "core/ocr/ocr_store.h"
 #include "mlrt/session_keys.h"
 
@@ -39,7 +37,7 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
   if (!outcome) {
-    co_return make_unexpected(OcrIndexError{OcrIndexError::Kind::Job, outcome.error().text(), {}, {}, 0}.message());
+    co_return make_unexpected("recognition job failed: " + outcome.error().text());
   }
   const std::string id = candidate.id.to_string();
   const OcrResult* result = std::get_if<OcrResult>(&*outcome);
@@ -83,5 +81,14 @@ asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest 
 }
 
 QUILLORY_ASIO_FRAMES_END
+
+OcrOutcome ocr_recognize_photo(const ImageLoader& loader, const std::string& path, std::uint32_t orientation,
+                               const TextEngine& engine) {
+  auto image = loader.load(path, orientation);
+  if (!image) return OcrDecodeFailed{std::move(image.error())};
+  auto lines = engine.recognize(*image);
+  if (!lines) return std::move(lines.error());
+  return OcrResult{std::move(*lines), image->width, image->height};
+}
 
 }  // namespace quillory

@@ -1,9 +1,12 @@
 #include "core/ocr/ocr_store.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
 
+#include "core/derived/rows.h"
+#include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
 
 namespace quillory {
@@ -12,10 +15,7 @@ namespace {
 
 constexpr std::string_view kEligible = "kind IN ('photo', 'live_photo') AND deleted_at IS NULL AND missing_since IS NULL";
 
-template <class T>
-Result<T, OcrIndexError> db_failed(const db::DbError& error) {
-  return make_unexpected(OcrIndexError::database(error.text()));
-}
+using Sql = db::SqlAs<ScanIndexError>;
 
 std::string float_text(float value) {
   char buffer[32];
@@ -25,11 +25,6 @@ std::string float_text(float value) {
 
 // The float as the double its shortest text reads as, so that JSON shows that text.
 double shortest_double(float value) { return std::strtod(float_text(value).c_str(), nullptr); }
-
-OcrIndexError candidate_error(CandidateReadError error) {
-  return OcrIndexError{error.bad_id ? OcrIndexError::Kind::BadAssetId : OcrIndexError::Kind::Database,
-                       std::move(error.text), {}, {}, 0};
-}
 
 Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row) {
   auto id = candidate_id(row, 0);
@@ -52,99 +47,77 @@ Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row
 }  // namespace
 
 std::string_view ocr_status_text(OcrStatus status) {
-  switch (status) {
-    case OcrStatus::Pending:
-      return "pending";
-    case OcrStatus::Scanned:
-      return "scanned";
-    case OcrStatus::DecodeFailed:
-      return "decode_failed";
-    case OcrStatus::ProcessingFailed:
-      return "processing_failed";
-  }
-  return "pending";
+  // In the order of the enumeration.
+  constexpr std::array<std::string_view, 4> kWords{scan_status::kPending, scan_status::kScanned,
+                                                   scan_status::kDecodeFailed, scan_status::kProcessingFailed};
+  return kWords.at(static_cast<std::size_t>(status));
 }
 
-std::string OcrIndexError::message() const {
-  switch (kind) {
-    case Kind::Database:
-      return "database error: " + text;
-    case Kind::Library:
-      return library.message();
-    case Kind::BadAssetId:
-      return "stored asset id is not a UUID: " + text;
-    case Kind::BadQuad:
-      return "stored quad of asset " + asset + " line " + std::to_string(line) + " is malformed";
-    case Kind::Job:
-      return "recognition job failed: " + text;
-  }
-  return text;
+Status<ScanIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status) {
+  return scan_status_write(connection, "ocr_status", ocr_status_text(status), asset_id);
 }
 
-Status<OcrIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status) {
-  auto written = scan_status_write(connection, "ocr_status", ocr_status_text(status), asset_id);
-  if (!written) return make_unexpected(OcrIndexError::database(std::move(written.error())));
-  return {};
+Status<ScanIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status) {
+  return scan_status_write(pool, "ocr_status", ocr_status_text(status), asset_id);
 }
 
-Status<OcrIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status) {
-  auto connection = pool.acquire();
-  if (!connection) return db_failed<void>(connection.error());
-  return ocr_status_set(**connection, asset_id, status);
-}
-
-Result<std::uint32_t, OcrIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
+Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
   auto count = scan_count(pool,
-                          "SELECT COUNT(*) FROM assets WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                          "SELECT COUNT(*) FROM assets WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
+                              " AND " + std::string(kEligible) +
                               scan_since_filter(since, 1),
                           since);
-  if (!count) return make_unexpected(OcrIndexError::database(std::move(count.error())));
+  if (!count) return make_unexpected(ScanIndexError::database(std::move(count.error())));
   return *count;
 }
 
-Result<std::vector<OcrCandidate>, OcrIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
+Result<std::vector<OcrCandidate>, ScanIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since) {
   auto batch = scan_candidates<OcrCandidate>(pool,
                                              "SELECT id, original_path, orientation FROM assets\n          "
-                                             "WHERE ocr_status = 'pending' AND " + std::string(kEligible) +
+                                             "WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
+                                                 " AND " + std::string(kEligible) +
                                                  scan_since_filter(since, 2) +
                                                  "\n          ORDER BY imported_at ASC\n          LIMIT ?1",
                                              limit, since, candidate_read);
-  if (!batch) return make_unexpected(candidate_error(std::move(batch.error())));
+  if (!batch) return make_unexpected(ScanIndexError::of_candidate(std::move(batch.error())));
   return std::move(*batch);
 }
 
-Result<std::uint32_t, OcrIndexError> ocr_scanned_count(const db::Pool& pool) {
-  auto count = scan_count(pool, "SELECT COUNT(*) FROM assets WHERE ocr_status = 'scanned' AND deleted_at IS NULL",
+Result<std::uint32_t, ScanIndexError> ocr_scanned_count(const db::Pool& pool) {
+  auto count = scan_count(pool,
+                          "SELECT COUNT(*) FROM assets WHERE ocr_status = " + scan_status::sql(scan_status::kScanned) +
+                              " AND deleted_at IS NULL",
                           std::nullopt);
-  if (!count) return make_unexpected(OcrIndexError::database(std::move(count.error())));
+  if (!count) return make_unexpected(ScanIndexError::database(std::move(count.error())));
   return *count;
 }
 
-Result<std::optional<OcrResult>, OcrIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id) {
+Result<std::optional<OcrResult>, ScanIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id) {
   using Loaded = std::optional<OcrResult>;
-  auto connection = pool.acquire();
-  if (!connection) return db_failed<Loaded>(connection.error());
+  auto connection = Sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string id = asset_id.to_string();
-  auto size = (*connection)->prepare("SELECT source_w, source_h FROM asset_ocr WHERE asset_id = ?1");
-  if (!size) return db_failed<Loaded>(size.error());
-  if (auto bound = size->bind_text(1, id); !bound) return db_failed<Loaded>(bound.error());
-  auto found = size->step();
-  if (!found) return db_failed<Loaded>(found.error());
+  auto size = Sql::prepare_bound(**connection, "SELECT source_w, source_h FROM asset_ocr WHERE asset_id = ?1",
+                                 {std::string_view(id)});
+  if (!size) return make_unexpected(size.error());
+  auto found = Sql::step(*size);
+  if (!found) return make_unexpected(found.error());
   if (!*found) return Loaded();
   OcrResult result;
   result.source_w = static_cast<std::uint32_t>(size->column_int64(0));
   result.source_h = static_cast<std::uint32_t>(size->column_int64(1));
-  auto lines = (*connection)->prepare("SELECT line_index, text, confidence, quad_json FROM asset_texts\n          "
-                                      "WHERE asset_id = ?1 ORDER BY line_index ASC");
-  if (!lines) return db_failed<Loaded>(lines.error());
-  if (auto bound = lines->bind_text(1, id); !bound) return db_failed<Loaded>(bound.error());
+  auto lines = Sql::prepare_bound(**connection,
+                                  "SELECT line_index, text, confidence, quad_json FROM asset_texts\n          "
+                                  "WHERE asset_id = ?1 ORDER BY line_index ASC",
+                                  {std::string_view(id)});
+  if (!lines) return make_unexpected(lines.error());
   while (true) {
-    auto row = lines->step();
-    if (!row) return db_failed<Loaded>(row.error());
+    auto row = Sql::step(*lines);
+    if (!row) return make_unexpected(row.error());
     if (!*row) return Loaded(std::move(result));
     const std::optional<Quad> quad = ocr_quad_parse(lines->column_text_view(3));
-    if (!quad) return make_unexpected(OcrIndexError{OcrIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)});
+    if (!quad) return make_unexpected(ScanIndexError(ScanIndexError::Kind::BadQuad, {}, {}, id, lines->column_int64(0)));
     result.lines.push_back(
         OcrLine{lines->column_text(1), *quad, static_cast<float>(lines->column_double(2))});
   }
@@ -183,6 +156,22 @@ Json ocr_result_to_json(const OcrResult& result) {
   out["source_h"] = result.source_h;
   out["lines"] = std::move(lines);
   return out;
+}
+
+Status<ScanIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_id, const OcrResult& result,
+                                       std::int64_t scanned_at) {
+  std::vector<ArtifactOcrLine> rows;
+  rows.reserve(result.lines.size());
+  for (const OcrLine& line : result.lines) {
+    rows.push_back(ArtifactOcrLine{line.text, static_cast<double>(line.confidence), ocr_quad_json(line.quad)});
+  }
+  return scan_store_in_transaction<ScanIndexError>(pool, [&](db::Connection& connection) -> Status<ScanIndexError> {
+    if (auto written = rows_replace_ocr(connection, asset_id, result.source_w, result.source_h, scanned_at, rows);
+        !written) {
+      return make_unexpected(ScanIndexError::of_library(written.error()));
+    }
+    return ocr_status_set(connection, asset_id, OcrStatus::Scanned);
+  });
 }
 
 }  // namespace quillory

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue side of text recognition: each photo's recognition status, the photos the text
-// pass still has to read (photos and live photos, neither trashed nor missing), the stored text
-// of one photo, and the error of the text indexer.
+// pass still has to read (photos and live photos, neither trashed nor missing) and the stored
+// text of one photo.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,24 +12,13 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
-#include "core/library/library_error.h"
 #include "core/ocr/ocr_types.h"
+#include "core/scan/scan_query.h"
 
 namespace quillory {
 
 enum class OcrStatus { Pending, Scanned, DecodeFailed, ProcessingFailed };
 std::string_view ocr_status_text(OcrStatus status);
-
-struct OcrIndexError {
-  enum class Kind { Database, Library, BadAssetId, BadQuad, Job };
-  Kind kind = Kind::Database;
-  std::string text;      // the database's message, the id that did not parse, the pool's reason
-  LibraryError library;  // Library only
-  std::string asset;     // BadQuad
-  std::int64_t line = 0;
-  std::string message() const;
-  static OcrIndexError database(std::string text) { return {Kind::Database, std::move(text), {}, {}, 0}; }
-};
 
 struct OcrCandidate {
   Uuid id;
@@ -37,18 +26,18 @@ struct OcrCandidate {
   std::uint32_t orientation = 1;  // 1 when NULL, negative or too large
 };
 
-Status<OcrIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status);
-Status<OcrIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status);
+Status<ScanIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status);
+Status<ScanIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status);
 
-Result<std::uint32_t, OcrIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since);
+Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since);
 // Oldest import first; the first row whose id is no UUID fails the whole batch.
-Result<std::vector<OcrCandidate>, OcrIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
+Result<std::vector<OcrCandidate>, ScanIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since);
 // Scanned photos outside the trash.
-Result<std::uint32_t, OcrIndexError> ocr_scanned_count(const db::Pool& pool);
+Result<std::uint32_t, ScanIndexError> ocr_scanned_count(const db::Pool& pool);
 
 // None when the photo has no stored answer (never read, or its reading failed).
-Result<std::optional<OcrResult>, OcrIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id);
+Result<std::optional<OcrResult>, ScanIndexError> ocr_result_load(const db::Pool& pool, const Uuid& asset_id);
 
 // "[x0,y0,...]" with each number in its shortest form that reads back as the same float.
 std::string ocr_quad_json(const Quad& quad);
@@ -56,5 +45,11 @@ std::string ocr_quad_json(const Quad& quad);
 std::optional<Quad> ocr_quad_parse(std::string_view text);
 // {"source_w","source_h","lines":[{"quad","text","confidence"}]} in that key order.
 Json ocr_result_to_json(const OcrResult& result);
+
+// Storing one photo's answer: its lines, its size, its search text and the status scanned, in one
+// transaction, so that a scanned photo always has its rows.
+
+Status<ScanIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_id, const OcrResult& result,
+                                       std::int64_t scanned_at);
 
 }  // namespace quillory

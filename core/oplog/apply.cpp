@@ -8,7 +8,6 @@
 #include "core/oplog/album_apply.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/store.h"
-#include "core/people/graph/face_person_apply.h"
 #include "core/people/graph/person_apply.h"
 
 namespace quillory {

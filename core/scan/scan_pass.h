@@ -1,4 +1,8 @@
 #pragma once
+// The scan module: what the text and tag passes share, the pass loop here and the catalogue
+// queries, statuses and error in scan_query.h. It uses the catalogue, the database, compute and
+// jobs.
+//
 // The loop the text and tag passes share: count the pending assets, then batch after batch of
 // the oldest, each asset after the background gate lets it through, until a batch finishes
 // nothing or the pass is cancelled; the pass's results are exported after every batch. What an

@@ -4,6 +4,24 @@
 
 namespace quillory {
 
+std::string ScanIndexError::message() const {
+  switch (kind) {
+    case Kind::Database:
+      return "database error: " + text;
+    case Kind::Library:
+      return library.message();
+    case Kind::BadAssetId:
+      return "stored asset id is not a UUID: " + text;
+    case Kind::BadQuad:
+      return "stored quad of asset " + asset + " line " + std::to_string(line) + " is malformed";
+  }
+  return text;
+}
+
+ScanIndexError ScanIndexError::of_candidate(CandidateReadError error) {
+  return ScanIndexError(error.bad_id ? Kind::BadAssetId : Kind::Database, std::move(error.text));
+}
+
 std::string scan_since_filter(const std::optional<std::int64_t>& since, int placeholder) {
   return since ? " AND imported_at >= ?" + std::to_string(placeholder) : std::string();
 }
@@ -24,15 +42,18 @@ Result<std::uint32_t, std::string> scan_count(const db::Pool& pool, const std::s
   return static_cast<std::uint32_t>(count);
 }
 
-Status<std::string> scan_status_write(db::Connection& connection, const char* column, std::string_view status,
-                                      const Uuid& asset_id) {
-  auto statement = connection.prepare("UPDATE assets SET " + std::string(column) + " = ?1 WHERE id = ?2");
-  if (!statement) return make_unexpected(statement.error().text());
-  Status<db::DbError> done = statement->bind_text(1, status);
-  if (done) done = statement->bind_text(2, asset_id.to_string());
-  if (done) done = statement->run();
-  if (!done) return make_unexpected(done.error().text());
-  return {};
+Status<ScanIndexError> scan_status_write(db::Connection& connection, const char* column, std::string_view status,
+                                         const Uuid& asset_id) {
+  const std::string id = asset_id.to_string();
+  return db::SqlAs<ScanIndexError>::run(connection, "UPDATE assets SET " + std::string(column) + " = ?1 WHERE id = ?2",
+                                        {status, std::string_view(id)});
+}
+
+Status<ScanIndexError> scan_status_write(const db::Pool& pool, const char* column, std::string_view status,
+                                         const Uuid& asset_id) {
+  auto connection = pool.acquire();
+  if (!connection) return make_unexpected(ScanIndexError::database(connection.error().text()));
+  return scan_status_write(**connection, column, status, asset_id);
 }
 
 Result<std::string, CandidateReadError> candidate_text(const db::Statement& row, int index, const char* name) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the text and tag passes share in the catalogue: the optional import-time bound on the
-// assets they pick up, counts read as 32-bit numbers, candidate rows and their asset ids, and
-// the one transaction a result is stored in.
+// What the text and tag passes share in the catalogue: their error, the optional import-time
+// bound on the assets they pick up, counts read as 32-bit numbers, an asset's status, candidate
+// rows and their asset ids, and the one transaction a result is stored in.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,9 +11,35 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
+#include "core/db/sql.h"
 #include "core/db/transaction.h"
+#include "core/library/library_error.h"
 
 namespace quillory {
+
+struct CandidateReadError;
+
+// The error of the text and tag indexers.
+struct ScanIndexError {
+  enum class Kind { Database, Library, BadAssetId, BadQuad };
+  Kind kind = Kind::Database;
+  std::string text;      // the database's message, the id that did not parse, the pool's reason
+  LibraryError library;  // Library only
+  std::string asset;     // BadQuad: the asset and the line whose stored quad does not read
+  std::int64_t line = 0;
+
+  ScanIndexError() = default;
+  ScanIndexError(Kind kind_, std::string text_, LibraryError library_ = {}, std::string asset_ = {}, std::int64_t line_ = 0)
+      : kind(kind_), text(std::move(text_)), library(std::move(library_)), asset(std::move(asset_)), line(line_) {}
+  // A database failure: Database with the error's text.
+  explicit ScanIndexError(const db::DbError& error) : ScanIndexError(Kind::Database, error.text()) {}
+
+  std::string message() const;
+  static ScanIndexError database(std::string text) { return {Kind::Database, std::move(text)}; }
+  static ScanIndexError of_library(LibraryError error) { return {Kind::Library, {}, std::move(error)}; }
+  static ScanIndexError bad_asset_id(std::string id) { return {Kind::BadAssetId, std::move(id)}; }
+  static ScanIndexError of_candidate(CandidateReadError error);
+};
 
 // " AND imported_at >= ?N" when a since time is given, else nothing.
 std::string scan_since_filter(const std::optional<std::int64_t>& since, int placeholder);
@@ -24,8 +50,11 @@ Result<std::uint32_t, std::string> scan_count(const db::Pool& pool, const std::s
                                               const std::optional<std::int64_t>& since);
 
 // Sets one text status column of one asset: UPDATE assets SET <column> = ?1 WHERE id = ?2.
-Status<std::string> scan_status_write(db::Connection& connection, const char* column, std::string_view status,
-                                      const Uuid& asset_id);
+Status<ScanIndexError> scan_status_write(db::Connection& connection, const char* column, std::string_view status,
+                                         const Uuid& asset_id);
+// The same on a connection of the pool.
+Status<ScanIndexError> scan_status_write(const db::Pool& pool, const char* column, std::string_view status,
+                                         const Uuid& asset_id);
 
 // Why a candidate row could not be read.
 struct CandidateReadError {

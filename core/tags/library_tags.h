@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/tags/locale_column.h"
-#include "core/tags/themes.h"
 #include "core/tags/vocabulary.h"
+#include "core/tags/themes.h"
 
 namespace quillory {
 

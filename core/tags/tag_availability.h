@@ -25,6 +25,6 @@ inline constexpr std::string_view kTagVectorsSetting = "tags.vectors";
 // When the library's tags were made with other vectors than `version` (or with vectors of
 // unknown version), clears every tagged asset's labels and tag text and sets it back to pending,
 // in one transaction, then records `version`. Answers the number of assets set back.
-Result<std::uint32_t, TagIndexError> tags_follow_vectors(const Library& library, const std::string& version);
+Result<std::uint32_t, ScanIndexError> tags_follow_vectors(const Library& library, const std::string& version);
 
 }  // namespace quillory

@@ -14,12 +14,12 @@
 namespace quillory {
 
 // Best first, equal probabilities by label id.
-Result<std::vector<std::string>, TagIndexError> asset_label_ids(const db::Pool& pool, const Uuid& asset_id);
+Result<std::vector<std::string>, ScanIndexError> asset_label_ids(const db::Pool& pool, const Uuid& asset_id);
 // Tagged assets outside the trash.
-Result<std::uint32_t, TagIndexError> tagged_count(const db::Pool& pool);
+Result<std::uint32_t, ScanIndexError> tagged_count(const db::Pool& pool);
 // (label id, assets) by label id over the assets outside the trash that carry every selected
 // label (repeated ids count once); counts clamp at 2^32 - 1.
-Result<std::vector<std::pair<std::string, std::uint32_t>>, TagIndexError> library_label_counts(
+Result<std::vector<std::pair<std::string, std::uint32_t>>, ScanIndexError> library_label_counts(
     const db::Pool& pool, const std::vector<std::string>& selected);
 
 }  // namespace quillory

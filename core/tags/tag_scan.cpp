@@ -4,8 +4,6 @@
 #include "core/derived/ml_pass.h"
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
-#include "core/tags/tag_photo.h"
-#include "core/tags/tag_result_store.h"
 #include "core/tags/tag_store.h"
 #include "mlrt/session_keys.h"
 
@@ -33,7 +31,7 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
   auto job = [loader = request.loader, encoder, path] { return tag_thumbnail(*loader, path, *encoder); };
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
-  if (!outcome) co_return make_unexpected(TagIndexError{TagIndexError::Kind::Job, outcome.error().text(), {}}.message());
+  if (!outcome) co_return make_unexpected("tagging job failed: " + outcome.error().text());
   const std::vector<TagScore>* scores = std::get_if<std::vector<TagScore>>(&*outcome);
   const TagDecodeFailed* failed = std::get_if<TagDecodeFailed>(&*outcome);
   if (scores != nullptr) {
@@ -72,5 +70,14 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest 
 }
 
 QUILLORY_ASIO_FRAMES_END
+
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, ImageEncoder& encoder) {
+  // Thumbnails are written upright.
+  auto image = loader.load(thumbnail, 1);
+  if (!image) return TagDecodeFailed{std::move(image.error())};
+  auto scores = tag_image_score(encoder, *image);
+  if (!scores) return TagEncodeFailed{std::move(scores.error())};
+  return std::move(*scores);
+}
 
 }  // namespace quillory

@@ -1,6 +1,12 @@
 #include "core/tags/tag_store.h"
 
+#include <array>
+
+#include "core/derived/rows.h"
+#include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
+#include "core/tags/builtin_tag_data.h"
+#include "core/tags/library_tags.h"
 
 namespace quillory {
 
@@ -8,7 +14,7 @@ namespace {
 
 const std::string kCandidateSource =
     "assets a JOIN thumbs t ON t.asset_id = a.id AND t.size = 512"
-    "\nWHERE a.tag_status = 'pending'"
+    "\nWHERE a.tag_status = " + scan_status::sql(scan_status::kPending) +
     "\nAND a.kind IN ('photo', 'live_photo', 'video')"
     "\nAND a.deleted_at IS NULL AND a.missing_since IS NULL";
 
@@ -23,62 +29,49 @@ Result<TagCandidate, CandidateReadError> candidate_read(const db::Statement& row
 }  // namespace
 
 std::string_view tag_status_text(TagStatus status) {
-  switch (status) {
-    case TagStatus::Pending:
-      return "pending";
-    case TagStatus::Tagged:
-      return "tagged";
-    case TagStatus::DecodeFailed:
-      return "decode_failed";
-    case TagStatus::ProcessingFailed:
-      return "processing_failed";
-  }
-  return "pending";
+  // In the order of the enumeration.
+  constexpr std::array<std::string_view, 4> kWords{scan_status::kPending, scan_status::kTagged,
+                                                   scan_status::kDecodeFailed, scan_status::kProcessingFailed};
+  return kWords.at(static_cast<std::size_t>(status));
 }
 
-std::string TagIndexError::message() const {
-  switch (kind) {
-    case Kind::Library:
-      return library.message();
-    case Kind::Database:
-      return "database error: " + text;
-    case Kind::BadAssetId:
-      return "stored asset id is not a UUID: " + text;
-    case Kind::Job:
-      return "tagging job failed: " + text;
-  }
-  return text;
+Status<ScanIndexError> tag_status_set(db::Connection& connection, const Uuid& asset_id, TagStatus status) {
+  return scan_status_write(connection, "tag_status", tag_status_text(status), asset_id);
 }
 
-Status<TagIndexError> tag_status_set(db::Connection& connection, const Uuid& asset_id, TagStatus status) {
-  auto written = scan_status_write(connection, "tag_status", tag_status_text(status), asset_id);
-  if (!written) return make_unexpected(TagIndexError::database(std::move(written.error())));
-  return {};
+Status<ScanIndexError> tag_status_set(const db::Pool& pool, const Uuid& asset_id, TagStatus status) {
+  return scan_status_write(pool, "tag_status", tag_status_text(status), asset_id);
 }
 
-Status<TagIndexError> tag_status_set(const db::Pool& pool, const Uuid& asset_id, TagStatus status) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(TagIndexError::database(connection.error().text()));
-  return tag_status_set(**connection, asset_id, status);
-}
-
-Result<std::uint32_t, TagIndexError> tag_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
+Result<std::uint32_t, ScanIndexError> tag_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
   auto count = scan_count(pool, "SELECT COUNT(*) FROM " + kCandidateSource + scan_since_filter(since, 1), since);
-  if (!count) return make_unexpected(TagIndexError::database(std::move(count.error())));
+  if (!count) return make_unexpected(ScanIndexError::database(std::move(count.error())));
   return *count;
 }
 
-Result<std::vector<TagCandidate>, TagIndexError> tag_pending_batch(const db::Pool& pool, std::uint32_t limit,
+Result<std::vector<TagCandidate>, ScanIndexError> tag_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since) {
   auto batch = scan_candidates<TagCandidate>(
       pool, "SELECT a.id, t.path FROM " + kCandidateSource + scan_since_filter(since, 2) + " ORDER BY a.imported_at ASC LIMIT ?1",
       limit, since, candidate_read);
-  if (!batch) {
-    const CandidateReadError& error = batch.error();
-    return make_unexpected(
-        TagIndexError{error.bad_id ? TagIndexError::Kind::BadAssetId : TagIndexError::Kind::Database, error.text, {}});
-  }
+  if (!batch) return make_unexpected(ScanIndexError::of_candidate(std::move(batch.error())));
   return std::move(*batch);
+}
+
+Status<ScanIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_id, const std::vector<TagScore>& scores) {
+  std::vector<ArtifactTag> rows;
+  std::vector<std::string> ids;
+  for (const TagScore& score : scores) {
+    rows.push_back(ArtifactTag{score.label_id, static_cast<double>(score.probability)});
+    ids.push_back(score.label_id);
+  }
+  const std::string search_text = tag_search_text(builtin_vocabulary(), ids);
+  return scan_store_in_transaction<ScanIndexError>(pool, [&](db::Connection& connection) -> Status<ScanIndexError> {
+    if (auto written = rows_replace_tags(connection, asset_id, rows, search_text); !written) {
+      return make_unexpected(ScanIndexError::of_library(written.error()));
+    }
+    return tag_status_set(connection, asset_id, TagStatus::Tagged);
+  });
 }
 
 }  // namespace quillory

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "core/tags/locale_column.h"
+#include "core/tags/vocabulary.h"
 
 namespace quillory {
 

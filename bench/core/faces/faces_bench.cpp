@@ -10,9 +10,8 @@
 #include <random>
 
 #include "core/faces/clusterer.h"
-#include "core/faces/detector_decode.h"
-#include "core/faces/detector_input.h"
-#include "core/faces/face_align.h"
+#include "core/faces/face_detector.h"
+#include "core/faces/face_analyze.h"
 #include "core/faces/face_models.h"
 #include "core/process/captured_run.h"
 

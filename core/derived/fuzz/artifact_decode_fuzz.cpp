@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "core/derived/artifact.h"
-#include "core/derived/derived_kind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (quillory::DerivedKind kind : quillory::kDerivedKinds) {

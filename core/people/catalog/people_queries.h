@@ -1,4 +1,7 @@
 #pragma once
+// The people catalogue module: what the people screens read and the user's edits of people and
+// their faces. It uses the catalogue, the op log, the asset reads, the person graph and faces.
+//
 // What the people screens read: the live people with a cover picture each, one person's stored
 // record, and one person's faces. Thumbnail paths are given whenever the catalogue has a row;
 // crop paths only when the crop file exists. Nothing here writes.

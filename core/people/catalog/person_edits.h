@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/base/result.h"
@@ -49,5 +50,9 @@ Status<LibraryError> faces_reassign(const PeopleDesk& desk, std::span<const Uuid
 // A new person, named or not, with the faces; gives its id.
 Result<Uuid, LibraryError> person_create_from_faces(const PeopleDesk& desk, std::span<const Uuid> faces,
                                                     std::optional<std::string_view> name, std::int64_t time_ms);
+
+// A person's name as the user typed it, without the white space around it (every Unicode
+// White_Space character); a name of white space only is no name.
+std::optional<std::string> person_name_trimmed(std::string_view typed);
 
 }  // namespace quillory

@@ -3,6 +3,9 @@
 // edits and for other computers' operations alike. Each runs on the caller's connection or
 // transaction, never begins or commits, and stops at its first failure, so a caller that passes
 // a transaction makes an operation atomic together with its settlement and names refresh.
+// Carrying out a face assignment: the face keeps the person it was given (before following
+// merges) and counts for the live person that one resolves to. The shared results ingest
+// restores the assignments of the faces it brings in through the same applier.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,5 +57,14 @@ using PersonColumnValue = std::variant<std::optional<std::string>, std::int64_t>
 
 Status<LibraryError> person_column_update(db::Connection& connection, PersonColumn column, const Uuid& person,
                                           const PersonColumnValue& value);
+
+struct FaceTarget {
+  std::optional<Uuid> person;  // none: nobody
+  bool by_user = false;
+};
+
+// False, with nothing written, when the face is not in this catalogue: the operation waits until
+// it is. Makes no `people` row: a target without one is written as it is and stands for itself.
+Result<bool, LibraryError> face_person_apply(db::Connection& connection, const Uuid& face, const FaceTarget& target);
 
 }  // namespace quillory

@@ -1,4 +1,8 @@
 #pragma once
+// The person graph module: the people and their faces as the catalogue and the op log hold them,
+// merges followed to the live person, settlement, the names in the search index. It uses the
+// catalogue and the text index.
+//
 // Merged and deleted people stay in `people` as tombstones, and the operations that merge or
 // delete them arrive in any order; the live person an id stands for is worked out on demand by
 // following merges. The graph holds only the merged, deleted and retired people, so it stays

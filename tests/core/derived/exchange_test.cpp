@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "core/compute/task.h"
-#include "core/derived/derived_kind.h"
+#include "core/derived/artifact.h"
 #include "core/derived/export.h"
 #include "core/derived/generation.h"
 #include "core/derived/ingest.h"

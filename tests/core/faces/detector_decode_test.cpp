@@ -1,8 +1,7 @@
-#include "core/faces/detector_decode.h"
+#include "core/faces/face_detector.h"
 
 #include <gtest/gtest.h>
 
-#include "core/faces/detector_input.h"
 
 namespace quillory::faces {
 namespace {

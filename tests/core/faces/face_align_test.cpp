@@ -1,4 +1,4 @@
-#include "core/faces/face_align.h"
+#include "core/faces/face_analyze.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,8 @@
 #include <sstream>
 
 #include "core/decode/image_reader.h"
-#include "core/faces/crop_square.h"
 #include "core/faces/face_crop_file.h"
-#include "core/faces/missing_crops.h"
+#include "core/faces/crop_backfill.h"
 #include "core/library/library_paths.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/core/oplog/oplog_test_db.h"

@@ -1,4 +1,4 @@
-#include "core/faces/face_image_load.h"
+#include "core/faces/face_image.h"
 
 #include <gtest/gtest.h>
 

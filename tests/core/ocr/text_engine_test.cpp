@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "core/ocr/ocr_photo.h"
+#include "core/ocr/ocr_scan.h"
 
 namespace quillory {
 namespace {

@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/tags/builtin_tag_data.h"
-#include "core/tags/label_scores.h"
 #include "core/tags/tag_image_score.h"
-#include "core/tags/tag_photo.h"
+#include "core/tags/tag_scan.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
 #include "tests/support/scoped_env.h"

@@ -9,9 +9,8 @@
 
 #include "core/tags/builtin_tag_data.h"
 #include "core/tags/label_embeddings.h"
-#include "core/tags/locale_column.h"
-#include "core/tags/themes.h"
 #include "core/tags/vocabulary.h"
+#include "core/tags/themes.h"
 
 namespace quillory {
 namespace {

@@ -1,5 +1,5 @@
 // Scoring image embeddings against label vectors, and the scene model's input.
-#include "core/tags/label_scores.h"
+#include "core/tags/tag_image_score.h"
 
 #include <gtest/gtest.h>
 

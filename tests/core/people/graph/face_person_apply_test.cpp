@@ -1,4 +1,4 @@
-#include "core/people/graph/face_person_apply.h"
+#include "core/people/graph/person_apply.h"
 
 #include <gtest/gtest.h>
 

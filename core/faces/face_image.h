@@ -1,15 +1,27 @@
 #pragma once
-// Loading a photo for face detection: a JPEG at the reduced scale that keeps its shorter edge at
-// least 2048 pixels, anything else in full, turned upright by its EXIF orientation.
+// The picture the face models look at (8-bit RGB, three bytes per pixel, top row first) and
+// loading a photo into it for face detection: a JPEG at the reduced scale that keeps its shorter
+// edge at least 2048 pixels, anything else in full, turned upright by its EXIF orientation.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
+#include "core/decode/media_decoder.h"
 #include "core/faces/face_error.h"
-#include "core/faces/rgb_image.h"
 
 namespace quillory::faces {
+
+struct RgbImage {
+  std::vector<std::uint8_t> pixels;  // width * height * 3 bytes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Alpha dropped.
+RgbImage rgb_from_rgba(const DecodedImage& image);
 
 struct LoadedImage {
   RgbImage image;

@@ -1,4 +1,6 @@
-#include "core/faces/face_image_load.h"
+#include "core/faces/face_image.h"
+
+#include <cstddef>
 
 #include "core/decode/decoder_registry.h"
 #include "core/decode/image_signature.h"
@@ -34,6 +36,18 @@ Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::str
   }
   const std::uint32_t orientation = exif_parse(bytes).orientation.value_or(1);
   return LoadedImage{rgb_from_rgba(orient_image(std::move(decoded), orientation)), scale};
+}
+
+RgbImage rgb_from_rgba(const DecodedImage& image) {
+  RgbImage rgb{{}, image.width, image.height};
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  rgb.pixels.resize(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    rgb.pixels[3 * i] = image.pixels[4 * i];
+    rgb.pixels[3 * i + 1] = image.pixels[4 * i + 1];
+    rgb.pixels[3 * i + 2] = image.pixels[4 * i + 2];
+  }
+  return rgb;
 }
 
 }  // namespace quillory::faces
