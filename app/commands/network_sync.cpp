@@ -13,7 +13,7 @@
 #include "core/reconcile/queued_paths.h"
 #include "core/reconcile/reconcile_runs.h"
 #include "core/sync/runtime/sync_decisions.h"
-#include "core/sync/runtime/sync_pull.h"
+#include "core/sync/runtime/sync_housekeeping.h"
 
 namespace quillory {
 

@@ -10,10 +10,10 @@
 #include "core/folder_watch/local_watch.h"
 #include "core/jobs/library_job.h"
 #include "core/reconcile/reconcile_runs.h"
-#include "core/sync/runtime/sync_pull.h"
+#include "core/sync/runtime/sync_housekeeping.h"
 #include "core/compute/task.h"
 #include "core/library/library.h"
-#include "core/sync/runtime/share_status.h"
+#include "core/sync/runtime/share_poll.h"
 
 namespace quillory {
 

@@ -7,7 +7,7 @@
 #include "core/compute/timer.h"
 #include "core/library/library.h"
 #include "core/reconcile/reconcile_runs.h"
-#include "core/sync/runtime/sync_pull.h"
+#include "core/sync/runtime/sync_housekeeping.h"
 
 namespace quillory {
 

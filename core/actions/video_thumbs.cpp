@@ -9,9 +9,9 @@
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
-#include "core/assets/asset_hash_lookup.h"
+#include "core/assets/asset_view.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

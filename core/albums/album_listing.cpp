@@ -1,10 +1,10 @@
 #include "core/albums/album_listing.h"
 
-#include "core/albums/album_row.h"
+#include "core/albums/albums.h"
 #include "core/library/library_sql.h"
 #include "core/library/library.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {
@@ -144,9 +144,13 @@ Result<AlbumPageCursor, std::string> album_page_cursor_parse(std::string_view te
   return AlbumPageCursor{decoded.substr(0, bar), decoded.substr(bar + 1)};
 }
 
+namespace {
+
 std::string album_page_cursor_format(const AlbumPageCursor& cursor) {
   return json_write_compact(Json(cursor.position + "|" + cursor.hash_hex));
 }
+
+}  // namespace
 
 Result<AssetsPage, LibraryError> album_assets_page(const Library& library, const Uuid& album_id,
                                                    const std::optional<AlbumPageCursor>& after, std::uint32_t limit) {

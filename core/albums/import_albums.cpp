@@ -4,7 +4,7 @@
 
 #include "core/albums/album_lifecycle.h"
 #include "core/albums/album_membership.h"
-#include "core/albums/album_row.h"
+#include "core/albums/albums.h"
 #include "core/library/library_sql.h"
 #include "core/library/library.h"
 #include "core/observability/log.h"

@@ -6,7 +6,7 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {

@@ -11,10 +11,9 @@
 #include "core/derived/share.h"
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/pending.h"
-#include "core/oplog/write_transaction.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

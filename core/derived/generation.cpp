@@ -8,8 +8,7 @@
 #include "core/library/library_settings.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/entity_key.h"
-#include "core/oplog/journal.h"
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "core/assets/asset_faces_delete.h"
 
 namespace quillory {

@@ -12,7 +12,7 @@
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/pending.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

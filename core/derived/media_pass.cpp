@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/library/library_sql.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

@@ -3,7 +3,7 @@
 
 #include "core/derived/derived_kind.h"
 #include "core/derived/rows.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library_sql.h"
 #include "core/people/graph/face_person_apply.h"
 

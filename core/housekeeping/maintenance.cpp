@@ -16,7 +16,7 @@
 #include "core/library/library_sql.h"
 #include "core/library/ml_jobs.h"
 #include "core/library/share_files.h"
-#include "core/assets/asset_hash_lookup.h"
+#include "core/assets/asset_view.h"
 
 namespace quillory {
 namespace {

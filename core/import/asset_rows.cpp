@@ -5,7 +5,7 @@
 #include "core/import/exif_text.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/pending.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 
 namespace quillory {
 namespace {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/library/library_sql.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 namespace {

@@ -6,8 +6,8 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
-#include "core/assets/row_query.h"
+#include "core/assets/assets.h"
+#include "core/assets/asset_row.h"
 #include "core/search/search_text.h"
 
 namespace quillory {

@@ -11,7 +11,7 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/page_cursor.h"
-#include "core/assets/row_query.h"
+#include "core/assets/asset_row.h"
 #include "core/assets/snapshot_workers.h"
 #include "core/search/fts_doc_lengths.h"
 #include "core/search/fts_rank.h"

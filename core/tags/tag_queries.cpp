@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/scan/scan_query.h"
-#include "core/search/tag_search.h"
+#include "core/search/search.h"
 
 namespace quillory {
 

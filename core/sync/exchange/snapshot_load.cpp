@@ -11,7 +11,6 @@
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
 #include "core/oplog/store.h"
-#include "core/oplog/trash_receipt.h"
 #include "core/people/graph/person_names.h"
 #include "core/people/graph/person_settle.h"
 #include "core/sync/exchange/snapshot_check.h"
@@ -155,12 +154,17 @@ std::filesystem::path snapshot_loading_path(const std::filesystem::path& catalog
 
 std::string snapshot_db_file_name(const Hlc& hlc) { return sort_key(hlc) + std::string(kSnapshotDatabaseSuffix); }
 
+namespace {
+
+// The loading copy and its companions; Io with the copy's path.
 Status<LibraryError> loading_copy_remove(const std::filesystem::path& path) {
   if (auto removed = snapshot_sidecars_remove(path); !removed) {
     return make_unexpected(LibraryError::io(path, removed.error()));
   }
   return {};
 }
+
+}  // namespace
 
 Status<SnapshotLoadFailure> snapshot_load(const SyncSite& site, const SnapshotEntry& entry) {
   const auto loading = snapshot_loading_path(site.catalogue_path);

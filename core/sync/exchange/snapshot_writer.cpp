@@ -11,7 +11,7 @@
 #include "core/library/library_sql.h"
 #include "core/oplog/hlc.h"
 #include "core/oplog/store.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/segment_reader.h"
 #include "core/sync/exchange/snapshot_files.h"
