@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/state/library_state.h"
+#include "core/base/json_io.h"
 #include "core/compute/timer.h"
 #include "core/jobs/background_slot.h"
 #include "core/library/library.h"
@@ -81,5 +82,12 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
 }
 
 QUILLORY_ASIO_FRAMES_END
+
+std::string ml_running_elsewhere_error(const std::string& device) {
+  Json error = Json::object();
+  error["code"] = "ml_running_elsewhere";
+  error["device"] = device;
+  return json_write_compact(error);
+}
 
 }  // namespace quillory
