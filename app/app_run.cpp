@@ -29,7 +29,7 @@
 #include "app/shell/shell_server.h"
 #include "app/shell/window_host.h"
 #include "app/state/app_config.h"
-#include "app/state/oplog_task.h"
+#include "app/state/library_state.h"
 #include "core/base/panic.h"
 #include "core/compute/background_gate.h"
 #include "core/compute/compute_pools.h"

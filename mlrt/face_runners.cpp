@@ -9,8 +9,6 @@ namespace quillory {
 
 namespace {
 
-InferenceError inference(std::string text) { return InferenceError{InferenceError::Kind::Inference, std::move(text)}; }
-
 Result<std::vector<OutputValue>, InferenceError> run_one(InferenceSession& session, std::span<const std::int64_t> shape,
                                                          std::span<const float> data) {
   const TensorInput input{shape, data};
@@ -36,7 +34,7 @@ Result<DetectorOutputs, InferenceError> FaceDetector::run(std::span<const std::i
   const std::vector<std::string>& names = session_->output_names();
   for (std::size_t i = 0; i < outputs->size(); ++i) {
     auto floats = (*outputs)[i].floats(names[i]);
-    if (!floats) return make_unexpected(inference(std::move(floats.error())));
+    if (!floats) return make_unexpected(InferenceError::inference(std::move(floats.error())));
     result.names.push_back(names[i]);
     result.values.emplace_back(floats->begin(), floats->end());
   }
@@ -48,9 +46,9 @@ Result<std::vector<float>, InferenceError> FaceEmbedder::embed(std::span<const s
   std::lock_guard guard(mutex_);
   auto outputs = run_one(*session_, shape, face);
   if (!outputs) return make_unexpected(std::move(outputs.error()));
-  if (outputs->empty()) return make_unexpected(inference("the embedding model returned no output"));
+  if (outputs->empty()) return make_unexpected(InferenceError::inference("the embedding model returned no output"));
   auto floats = outputs->front().floats(session_->output_names().front());
-  if (!floats) return make_unexpected(inference(std::move(floats.error())));
+  if (!floats) return make_unexpected(InferenceError::inference(std::move(floats.error())));
   return std::vector<float>(floats->begin(), floats->end());
 }
 
@@ -59,7 +57,7 @@ Result<std::shared_ptr<FaceDetector>, InferenceError> face_detector_open(const s
   auto session = InferenceSession::open(model, threading);
   if (!session) return make_unexpected(std::move(session.error()));
   if (auto named = check_output_names((*session)->output_names()); !named) {
-    return make_unexpected(inference(named.error()));
+    return make_unexpected(InferenceError::inference(named.error()));
   }
   return std::make_shared<FaceDetector>(std::move(*session));
 }

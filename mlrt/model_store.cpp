@@ -45,7 +45,6 @@ std::string hex(const unsigned char* bytes, unsigned length) {
 }  // namespace
 
 std::string ModelStoreError::message() const {
-  if (kind == Kind::Io) return "filesystem error: " + io.message();
   return "app data directory not found";
 }
 

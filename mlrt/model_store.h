@@ -14,10 +14,8 @@ namespace quillory {
 
 struct ModelSet;
 
+// The per-user folder could not be resolved.
 struct ModelStoreError {
-  enum class Kind { AppDataDirNotFound, Io };
-  Kind kind = Kind::AppDataDirNotFound;
-  std::error_code io;  // Io only
   std::string message() const;
 };
 

@@ -11,7 +11,6 @@ namespace {
 
 using ort::Slot;
 
-InferenceError inference(std::string text) { return InferenceError{InferenceError::Kind::Inference, std::move(text)}; }
 
 std::string value_type_text(ort::ValueType type) {
   switch (type) {
@@ -140,20 +139,20 @@ Result<std::size_t, std::string> output_tensor_len(const std::string& name, cons
 Result<std::unique_ptr<InferenceSession>, InferenceError> InferenceSession::open(const std::filesystem::path& model,
                                                                                  const SessionThreading& threading) {
   auto runtime = ort_runtime();
-  if (!runtime) return make_unexpected(inference(std::move(runtime.error())));
+  if (!runtime) return make_unexpected(InferenceError::inference(std::move(runtime.error())));
   const ort::Api& api = (*runtime)->api;
   Released<decltype(api.get<Slot::ReleaseSessionOptions>()), ort::SessionOptions> options{
       api.get<Slot::ReleaseSessionOptions>()};
   std::string failed = ort_status_take(api, api.get<Slot::CreateSessionOptions>()(&options.value));
-  if (!failed.empty()) return make_unexpected(inference(failed));
+  if (!failed.empty()) return make_unexpected(InferenceError::inference(failed));
   if (auto applied = session_apply_threading(**runtime, options.value, threading); !applied) {
-    return make_unexpected(inference(applied.error()));
+    return make_unexpected(InferenceError::inference(applied.error()));
   }
   ort::Session* session = nullptr;
   failed = ort_status_take(api, api.get<Slot::CreateSession>()((*runtime)->env, model.c_str(), options.value, &session));
-  if (!failed.empty()) return make_unexpected(inference(failed));
+  if (!failed.empty()) return make_unexpected(InferenceError::inference(failed));
   std::unique_ptr<InferenceSession> opened(new InferenceSession(*runtime, session));
-  if (auto read = opened->read_signature(); !read) return make_unexpected(inference(read.error()));
+  if (auto read = opened->read_signature(); !read) return make_unexpected(InferenceError::inference(read.error()));
   return opened;
 }
 
@@ -213,15 +212,14 @@ Result<std::optional<std::string>, std::string> InferenceSession::custom_metadat
 
 Result<std::vector<OutputValue>, InferenceError> InferenceSession::run(std::span<const TensorInput> inputs) {
   if (inputs.size() != inputs_.size()) {
-    return make_unexpected(InferenceError{InferenceError::Kind::InvalidInput,
-                                          "the model takes " + std::to_string(inputs_.size()) + " inputs, not " +
-                                              std::to_string(inputs.size())});
+    return make_unexpected(InferenceError::invalid_input("the model takes " + std::to_string(inputs_.size()) +
+                                                         " inputs, not " + std::to_string(inputs.size())));
   }
   const ort::Api& api = runtime_->api;
   Released<decltype(api.get<Slot::ReleaseMemoryInfo>()), ort::MemoryInfo> memory{api.get<Slot::ReleaseMemoryInfo>()};
   std::string failed = ort_status_take(
       api, api.get<Slot::CreateCpuMemoryInfo>()(ort::AllocatorType::Arena, ort::MemType::Default, &memory.value));
-  if (!failed.empty()) return make_unexpected(inference(failed));
+  if (!failed.empty()) return make_unexpected(InferenceError::inference(failed));
 
   std::vector<OutputValue> tensors_in;
   std::vector<const ort::Value*> values_in;
@@ -231,7 +229,7 @@ Result<std::vector<OutputValue>, InferenceError> InferenceSession::run(std::span
                                       memory.value, const_cast<float*>(input.data.data()),
                                       input.data.size_bytes(), input.shape.data(), input.shape.size(),
                                       ort::ElementType::Float, &value));
-    if (!failed.empty()) return make_unexpected(InferenceError{InferenceError::Kind::InvalidInput, failed});
+    if (!failed.empty()) return make_unexpected(InferenceError::invalid_input(failed));
     tensors_in.emplace_back(runtime_, value);
     values_in.push_back(value);
   }
@@ -247,7 +245,7 @@ Result<std::vector<OutputValue>, InferenceError> InferenceSession::run(std::span
   for (ort::Value* value : values_out) {
     if (value != nullptr) outputs.emplace_back(runtime_, value);
   }
-  if (!failed.empty()) return make_unexpected(inference(failed));
+  if (!failed.empty()) return make_unexpected(InferenceError::inference(failed));
   return outputs;
 }
 

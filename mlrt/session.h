@@ -28,6 +28,9 @@ struct InferenceError {
   Kind kind = Kind::Inference;
   std::string text;
   std::string display() const;
+
+  static InferenceError inference(std::string text) { return {Kind::Inference, std::move(text)}; }
+  static InferenceError invalid_input(std::string text) { return {Kind::InvalidInput, std::move(text)}; }
 };
 
 // The configuration entries the threading adds, in order.

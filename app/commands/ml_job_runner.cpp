@@ -1,12 +1,12 @@
 #include "app/commands/ml_job_runner.h"
 
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <variant>
 
 #include "app/state/library_state.h"
 #include "core/base/json_io.h"
+#include "core/base/saturating.h"
 #include "core/compute/timer.h"
 #include "core/jobs/background_slot.h"
 #include "core/library/library.h"
@@ -17,11 +17,6 @@ namespace quillory {
 namespace {
 
 constexpr std::chrono::seconds kShareWatchInterval{2};
-
-std::uint32_t saturating_add(std::uint32_t total, std::uint32_t more) {
-  const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - total;
-  return more > room ? std::numeric_limits<std::uint32_t>::max() : total + more;
-}
 
 // Waits until the library folder answers again: false when cancelled or when another library
 // was installed meanwhile.

@@ -23,7 +23,7 @@ struct ServerCore;
 
 using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
-class PageSocket : public std::enable_shared_from_this<PageSocket> {
+class PageSocket final : public PageLink, public std::enable_shared_from_this<PageSocket> {
  public:
   PageSocket(WebSocketStream socket, WindowLabel window, std::shared_ptr<ServerCore> core);
 
@@ -41,6 +41,9 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   // A text frame and a binary frame directly after it.
   bool send_text_then_binary(std::string text, std::vector<std::uint8_t> bytes);
 
+  bool send_event(std::string_view event, const Json& payload) override;
+  void on_gone(UniqueFunction<void()> gone) override;
+
  private:
   struct Frame {
     std::string text;
@@ -57,6 +60,8 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   // An error answer to a call that is not run, with its id as the page wrote it.
   void answer_refused(const Json& id, const std::string& reason);
   void handle_page_event(const Json& frame);
+  // Hands the watchers of the page's end to the main thread, once the read loop has ended.
+  void run_gone_watchers();
 
   WebSocketStream socket_;
   WindowLabel window_;
@@ -68,6 +73,8 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   std::size_t queued_bytes_ = 0;  // guarded by mutex_: bytes queued or being written
   bool writing_ = false;          // guarded by mutex_: a writer is draining the queue
   bool gone_ = false;             // guarded by mutex_
+  bool ended_ = false;            // guarded by mutex_: the read loop has ended
+  std::vector<UniqueFunction<void()>> gone_watchers_;  // guarded by mutex_
 };
 
 }  // namespace quillory::shell

@@ -28,6 +28,13 @@ DbError DbError::pool_closed() {
   return e;
 }
 
+DbError DbError::migration(std::string message) {
+  DbError e;
+  e.kind = DbErrorKind::Migration;
+  e.message = std::move(message);
+  return e;
+}
+
 bool DbError::is_busy() const {
   const int primary = code & 0xff;
   return kind == DbErrorKind::Sqlite && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);

@@ -1,6 +1,6 @@
 #pragma once
-// A failure of the SQLite layer: SQLite's own result code and message, or a failure of the pool
-// itself (no connection free in time, pool closed).
+// A failure of the SQLite layer: SQLite's own result code and message, a failure of the pool
+// itself (no connection free in time, pool closed), or the migration runner's refusal.
 #include <string>
 
 namespace quillory::db {
@@ -9,6 +9,7 @@ enum class DbErrorKind {
   Sqlite,        // SQLite refused: `code` and `message` are SQLite's
   PoolTimedOut,  // no connection became free within the pool's acquire time-out
   PoolClosed,    // the pool was closed while the caller asked for a connection
+  Migration,     // the schema could not be brought up to date: `message` says which step and why
 };
 
 struct DbError {
@@ -21,6 +22,8 @@ struct DbError {
   static DbError from_code(int code);
   static DbError pool_timed_out();
   static DbError pool_closed();
+  // e.g. "migration 7 was previously applied but has been modified".
+  static DbError migration(std::string message);
 
   bool is_busy() const;        // SQLITE_BUSY or SQLITE_LOCKED in any of their extended forms
   bool is_constraint() const;  // SQLITE_CONSTRAINT in any of its extended forms

@@ -98,7 +98,7 @@ struct Applied {
   std::vector<std::uint8_t> checksum;
 };
 
-MigrationError fail(std::string message) { return MigrationError{std::move(message)}; }
+DbError fail(std::string message) { return DbError::migration(std::move(message)); }
 
 Result<std::optional<std::int64_t>, DbError> lowest_unfinished(Connection& connection) {
   auto query = connection.prepare(
@@ -166,7 +166,7 @@ MigrationChecksum migration_checksum(std::string_view sql) {
   return digest;
 }
 
-Status<MigrationError> apply_migrations(Connection& connection,
+Status<DbError> apply_migrations(Connection& connection,
                                         std::span<const Migration> migrations) {
   std::lock_guard lock(migration_lock_for(database_file(connection)));
 

@@ -23,16 +23,11 @@ using MigrationChecksum = std::array<std::uint8_t, 48>;
 // The SHA-384 digest of the SQL text exactly as embedded.
 MigrationChecksum migration_checksum(std::string_view sql);
 
-// The runner's message, e.g. "migration 7 was previously applied but has been modified".
-struct MigrationError {
-  std::string message;
-  const std::string& text() const { return message; }
-};
-
 // Brings the database on `connection` up to the last of `migrations` (sorted by version).
 // Refuses a database that records a version the list lacks, or whose recorded checksum differs,
-// before it changes anything. Migrations applied before a failure stay applied.
-Status<MigrationError> apply_migrations(Connection& connection,
+// before it changes anything. Migrations applied before a failure stay applied. Every failure is
+// a DbError of kind Migration.
+Status<DbError> apply_migrations(Connection& connection,
                                         std::span<const Migration> migrations);
 
 // The highest recorded version, 0 when nothing is recorded or the table is missing.

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <optional>
 
+#include "core/base/saturating.h"
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
 #include "core/compute/timer.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/processing_status.h"
-#include "core/db/sql_step.h"
+#include "core/db/sql.h"
 #include "core/library/library_paths.h"
 
 namespace quillory::faces {
@@ -30,10 +30,6 @@ asio::awaitable<R> with_connection(const db::Pool& pool, F work) {
   auto ran = co_await run_blocking(std::move(job));
   if (!ran) co_return R(make_unexpected(FaceError::stopped(ran.error().message)));
   co_return std::move(*ran);
-}
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-  return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
 }
 
 std::int64_t now_ms(const Library& library) { return db::clamp_to_signed(library.clock->now()); }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/db/sql_step.h"
+#include "core/db/sql.h"
 #include "core/db/transaction.h"
 #include "core/people/graph/person_graph.h"
 #include "core/assets/asset_faces_delete.h"

@@ -7,6 +7,7 @@
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/library/volume_probe.h"
 #include "core/thumbnails/cache/capacity.h"
 #include "core/thumbnails/cache/store.h"
@@ -15,10 +16,10 @@ namespace quillory {
 namespace {
 
 Result<std::int64_t, LibraryError> single_integer(db::Connection& connection, std::string_view sql) {
-  auto query = connection.prepare(sql);
-  if (!query) return make_unexpected(LibraryError(query.error()));
-  auto row = query->step();
-  if (!row) return make_unexpected(LibraryError(row.error()));
+  auto query = library_sql::prepare(connection, sql);
+  if (!query) return make_unexpected(query.error());
+  auto row = library_sql::step(*query);
+  if (!row) return make_unexpected(row.error());
   return *row ? query->column_int64(0) : 0;
 }
 
@@ -33,10 +34,10 @@ constexpr std::int64_t kExactTotalLimit = std::int64_t{1} << 62;
 // The totals the triggers keep; none while a live size is not an integer or the total is past
 // exact arithmetic, when only summing the rows gives SQL's own answer.
 Result<std::optional<LiveTotals>, LibraryError> kept_live_totals(db::Connection& connection) {
-  auto query = connection.prepare("SELECT assets, size_bytes, unusual_sizes FROM live_totals WHERE id = 1");
-  if (!query) return make_unexpected(LibraryError(query.error()));
-  auto row = query->step();
-  if (!row) return make_unexpected(LibraryError(row.error()));
+  auto query = library_sql::prepare(connection, "SELECT assets, size_bytes, unusual_sizes FROM live_totals WHERE id = 1");
+  if (!query) return make_unexpected(query.error());
+  auto row = library_sql::step(*query);
+  if (!row) return make_unexpected(row.error());
   if (!*row || query->column_type(1) != db::ColumnType::Integer || query->column_int64(2) != 0) {
     return std::optional<LiveTotals>();
   }
@@ -174,8 +175,8 @@ LibraryError open_job_failure(const std::filesystem::path& root, const TaskFailu
 }
 
 Result<LibraryInfo, LibraryError> library_stats_query(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto kept = kept_live_totals(**connection);
   if (!kept) return make_unexpected(kept.error());
   auto totals = *kept ? Result<LiveTotals, LibraryError>(**kept) : summed_live_totals(**connection);

@@ -1,6 +1,7 @@
 #include "core/library/library_settings.h"
 
 #include "core/library/library.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 
 namespace quillory {
@@ -26,14 +27,14 @@ void LibrarySettings::put(const std::string& key, std::optional<Json> value) {
 }
 
 Result<SettingsMap, LibraryError> library_settings_read(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = (*connection)->prepare("SELECT key, value_json FROM library_settings");
-  if (!query) return make_unexpected(LibraryError(query.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto query = library_sql::prepare(**connection, "SELECT key, value_json FROM library_settings");
+  if (!query) return make_unexpected(query.error());
   SettingsMap values;
   for (;;) {
-    auto row = query->step();
-    if (!row) return make_unexpected(LibraryError(row.error()));
+    auto row = library_sql::step(*query);
+    if (!row) return make_unexpected(row.error());
     if (!*row) return values;
     std::string key = query->column_text(0);
     auto value = json_parse_strict(query->column_text(1));

@@ -10,6 +10,7 @@
 #include "core/base/path_text.h"
 #include "core/library/catalog.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 
 namespace quillory {
@@ -21,12 +22,12 @@ struct StoredRoot {
 };
 
 Result<std::optional<StoredRoot>, LibraryError> stored_root_read(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto query = (*connection)->prepare("SELECT path, device_id FROM library_root WHERE id = 1");
-  if (!query) return make_unexpected(LibraryError(query.error()));
-  auto row = query->step();
-  if (!row) return make_unexpected(LibraryError(row.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto query = library_sql::prepare(**connection, "SELECT path, device_id FROM library_root WHERE id = 1");
+  if (!query) return make_unexpected(query.error());
+  auto row = library_sql::step(*query);
+  if (!row) return make_unexpected(row.error());
   if (!*row) return std::optional<StoredRoot>();
   return std::optional<StoredRoot>(StoredRoot{query->column_text(0), query->column_optional_text(1)});
 }
@@ -41,17 +42,14 @@ DeviceIdentity identity_for(const DeviceContext& context, const std::optional<st
 
 Status<LibraryError> store_row(const db::Pool& pool, const std::filesystem::path& root,
                                const std::optional<std::string>& device_id) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto statement = (*connection)->prepare(
-      "INSERT INTO library_root (id, path, device_id) VALUES (1, ?1, ?2) "
-      "ON CONFLICT(id) DO UPDATE SET path = excluded.path, device_id = excluded.device_id");
-  if (!statement) return make_unexpected(LibraryError(statement.error()));
-  auto bound = statement->bind_text(1, path_text(root));
-  if (bound) bound = device_id ? statement->bind_text(2, *device_id) : statement->bind_null(2);
-  if (bound) bound = statement->run();
-  if (!bound) return make_unexpected(LibraryError(bound.error()));
-  return {};
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  const std::string root_text = path_text(root);
+  return library_sql::run(**connection,
+                          "INSERT INTO library_root (id, path, device_id) VALUES (1, ?1, ?2) "
+                          "ON CONFLICT(id) DO UPDATE SET path = excluded.path, device_id = excluded.device_id",
+                          {std::string_view(root_text),
+                           device_id ? library_sql::SqlParam(std::string_view(*device_id)) : library_sql::SqlParam()});
 }
 
 Result<RootClaim, LibraryError> claim_copy(const db::Pool& old_pool, const std::filesystem::path& root,

@@ -22,12 +22,6 @@ asio::awaitable<bool> scan_share_answers(const ScanRunner& runner) {
   co_return co_await runner.share_check();
 }
 
-std::uint32_t scan_saturating_add(std::uint32_t a, std::uint32_t b) {
-  const std::uint64_t sum = std::uint64_t{a} + b;
-  return sum > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                         : static_cast<std::uint32_t>(sum);
-}
-
 std::int64_t scan_now_ms() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());

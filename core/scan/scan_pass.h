@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/base/saturating.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/jobs/background_activity.h"
@@ -44,7 +44,6 @@ asio::awaitable<bool> scan_gate_wait(const ScanRunner& runner, const CancelFlag&
 // The runner's share check, or yes.
 asio::awaitable<bool> scan_share_answers(const ScanRunner& runner);
 
-std::uint32_t scan_saturating_add(std::uint32_t a, std::uint32_t b);
 std::int64_t scan_now_ms();
 
 // One asset's end: finished (its status left pending), or the batch stops here (the library
@@ -102,15 +101,15 @@ asio::awaitable<Result<std::uint32_t, std::string>> scan_pass_run(const ScanRunn
           break;
         }
         if (*ended == ScanItemEnd::StopBatch) break;
-        *batch_done = scan_saturating_add(*batch_done, 1);
-        events.progress(scan_saturating_add(done, *batch_done), total);
+        *batch_done = saturating_add(*batch_done, 1);
+        events.progress(saturating_add(done, *batch_done), total);
       }
     }
     if (!batch_done) {
       events.failed(batch_done.error());
       co_return make_unexpected(std::move(batch_done.error()));
     }
-    done = scan_saturating_add(done, *batch_done);
+    done = saturating_add(done, *batch_done);
     co_await steps.after_batch();
     if (cancel->load() || *batch_done == 0) {
       events.finished(done, cancel->load());

@@ -84,8 +84,11 @@ describe('a new library and the real corpus', () => {
     await page.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
     const importButton = page.getByRole('button', { name: 'Import', exact: true });
     await importButton.waitFor();
-    // Without windows the program's file picker answers as cancelled: nothing starts.
+    // Without windows the page asks for the path itself; cancelled, nothing starts.
     await importButton.click();
+    await page.getByRole('heading', { name: 'Open files' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('heading', { name: 'Open files' }).waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Import options' }).click();
     await page.getByRole('menuitem', { name: 'Import Folder…' }).waitFor();
     await page.keyboard.press('Escape');

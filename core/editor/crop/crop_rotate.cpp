@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/saturating.h"
 #include "core/decode/pixel_budget.h"
 #include "core/editor/foreground_rows.h"
 #include "core/editor/pixel_math.h"
@@ -74,10 +75,6 @@ DecodedImage cut(const DecodedImage& image, const CropRotate& crop) {
     std::copy(from, from + row_bytes, &region.pixels[j * row_bytes]);
   }
   return region;
-}
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-  return b > std::numeric_limits<std::uint32_t>::max() - a ? std::numeric_limits<std::uint32_t>::max() : a + b;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/db/sql_step.h"
+#include "core/db/sql.h"
 
 namespace quillory {
 namespace {
