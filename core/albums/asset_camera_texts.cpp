@@ -70,8 +70,8 @@ Result<CameraBatch, LibraryError> asset_camera_backfill_batch(db::Connection& co
   if (!statement) return make_unexpected(statement.error());
   // The batch is read inside its write transaction, so no EXIF row changes between the reading
   // and the storing.
-  auto transaction = db::Transaction::begin(connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(connection));
+  if (!transaction) return make_unexpected(transaction.error());
   auto rows = unread_after(connection, after);
   if (!rows) return make_unexpected(rows.error());
   if (rows->empty()) return CameraBatch{};
@@ -79,7 +79,7 @@ Result<CameraBatch, LibraryError> asset_camera_backfill_batch(db::Connection& co
     const ExifCamera camera = row.json ? exif_camera_read(*row.json) : ExifCamera{};
     if (auto stored = store(*statement, row.id, camera); !stored) return make_unexpected(stored.error());
   }
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return CameraBatch{rows->size(), rows->back().id};
 }
 

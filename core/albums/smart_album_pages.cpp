@@ -54,8 +54,8 @@ std::vector<library_sql::SqlParam> params_of(const std::vector<RuleBind>& binds)
 
 // A connection that knows the EXIF functions the camera and lens conditions call.
 Result<db::PooledConnection, LibraryError> matching_connection(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   if (auto registered = exif_sql_functions_register(**connection); !registered) {
     return make_unexpected(registered.error());
   }

@@ -69,8 +69,8 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
   const std::string id = asset_id.to_string();
   std::optional<std::string> stored;
   {
-    auto connection = library.pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(library.pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     auto original = original_path_of(**connection, id);
     if (!original) return make_unexpected(original.error());
     stored = std::move(*original);
@@ -92,10 +92,10 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
 
 Status<LibraryError> delete_and_journal(const Library& library, std::span<const Uuid> asset_ids,
                                         const PurgePlan& plan) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   auto& tx = transaction->connection();
   // Ignored inside a transaction; the cascades rely on every catalogue connection having
   // foreign keys on from its open.

@@ -76,8 +76,8 @@ Result<std::vector<Uuid>, LibraryError> asset_ids_decode(db::Statement& statemen
   if (!index) return make_unexpected(index.error());
   std::vector<Uuid> ids;
   for (;;) {
-    auto row = statement.step();
-    if (!row) return make_unexpected(LibraryError(row.error()));
+    auto row = library_sql::check(statement.step());
+    if (!row) return make_unexpected(row.error());
     if (!*row) return ids;
     auto text = read_text(statement, *index);
     if (!text) return make_unexpected(text.error());

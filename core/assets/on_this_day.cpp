@@ -11,6 +11,7 @@
 #include "core/assets/asset_row.h"
 #include "core/assets/local_dates.h"
 #include "core/assets/assets.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 
@@ -107,8 +108,8 @@ Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std:
   if (auto checked = month_day_check(month, day); !checked) return make_unexpected(checked.error());
   limit = std::clamp<std::uint32_t>(limit, 1, kMemoriesLimit);
   const std::string modifier = offset_modifier(offset_minutes);
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   MemoriesRows memories;
 
   const std::int64_t shift = std::int64_t{offset_minutes} * 60;

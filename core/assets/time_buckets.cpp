@@ -93,7 +93,7 @@ std::optional<LibraryError> first_error(const std::vector<Worker>& workers) {
 
 // A worker's connection with a read transaction begun, at the catalogue generation it sees.
 Result<std::int64_t, LibraryError> begin_snapshot(db::Connection& connection) {
-  if (auto begun = connection.execute("BEGIN"); !begun) return make_unexpected(LibraryError(begun.error()));
+  if (auto begun = library_sql::check(connection.execute("BEGIN")); !begun) return make_unexpected(begun.error());
   return catalog_generation(connection);
 }
 
@@ -175,8 +175,8 @@ Result<BucketsRead, LibraryError> read_on(std::vector<Worker>& workers, const Li
 
 Result<BucketsRead, LibraryError> buckets_read(const Library& library, BucketGranularity granularity,
                                                std::int32_t offset_minutes, bool with_thumbs) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto generation = begin_snapshot(**connection);
   if (!generation) return make_unexpected(generation.error());
   std::vector<Worker> workers;
@@ -253,8 +253,8 @@ constexpr std::string_view kUndatedIds =
 Result<std::vector<Uuid>, LibraryError> bucket_asset_ids_load(const Library& library, BucketGranularity granularity,
                                                               std::string_view key, std::int32_t offset_minutes) {
   const std::string modifier = offset_modifier(offset_minutes);
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   Result<db::Statement, LibraryError> statement = make_unexpected(LibraryError{});
   const LocalSpan valid = valid_unix_seconds(offset_minutes);
   if (key.empty()) {

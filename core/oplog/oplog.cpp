@@ -96,12 +96,12 @@ Status<LibraryError> library_setting_set(const db::Pool& pool, LibrarySettings& 
   if (value && value->is_null()) value.reset();  // a null setting is a removed one
   if (same_value(settings.get(key), value)) return {};
 
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   if (auto journaled = library_setting_journal(*transaction, clock, key, value); !journaled) return journaled;
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   // Only after the commit, and never across database work, so readers are not held up.
   settings.put(key, std::move(value));
   return {};

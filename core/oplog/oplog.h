@@ -66,10 +66,10 @@ Status<LibraryError> journal_record_asset_change(const db::Pool& pool, const Jou
 // transaction is committed, on any failure rolled back.
 template <class Body>
 auto in_write_transaction(const db::Pool& pool, Body&& body) -> decltype(body(std::declval<db::Transaction&>())) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection, db::TransactionKind::Immediate));
+  if (!transaction) return make_unexpected(transaction.error());
   auto result = std::forward<Body>(body)(*transaction);
   if (!result) return result;
   if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());

@@ -30,8 +30,8 @@ Result<std::vector<std::pair<Uuid, FileInfo>>, LibraryError> file_labels(const L
   }
   sql += ")";
   for (const std::string& text : texts) params.emplace_back(std::string_view(text));
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(**connection, sql);
   if (!statement) return make_unexpected(statement.error());
   if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
@@ -174,8 +174,8 @@ Result<std::vector<AssetRow>, LibraryError> search_photos_by_tags(const Library&
                           ") ORDER BY a.capture_time IS NULL, a.capture_time DESC, a.id ASC LIMIT " +
                           std::to_string(limit);
   std::vector<library_sql::SqlParam> params(kept.begin(), kept.end());
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return asset_rows_query(**connection, sql, params);
 }
 

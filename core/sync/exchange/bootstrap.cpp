@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
 #include "core/sync/exchange/outbox_writer.h"
@@ -23,8 +24,8 @@ struct ReadPositions {
 };
 
 Result<ReadPositions, LibraryError> read_positions(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto cursors = store_cursors_list(**connection);
   if (!cursors) return make_unexpected(cursors.error());
   auto version = store_catalog_version(**connection);

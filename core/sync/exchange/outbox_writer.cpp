@@ -18,8 +18,8 @@ struct Batch {
 };
 
 Result<Batch, LibraryError> read_batch(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare_bound(**connection, "SELECT id, op_json FROM sync_outbox ORDER BY id LIMIT ?1",
                                           {kOutboxBatchSize});
   if (!query) return make_unexpected(query.error());
@@ -47,8 +47,8 @@ Result<FlushReport, LibraryError> writer_flush_outbox(const SyncSite& site) {
     if (!batch) return make_unexpected(batch.error());
     if (batch->rows == 0) return report;
 
-    auto connection = site.pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(site.pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     auto published_before = published_mark_get(**connection, site.device);
     if (!published_before) return make_unexpected(published_before.error());
     auto sequence = journal_segment_write_next(*site.share, dir, batch->content, *published_before);

@@ -6,6 +6,7 @@
 
 #include "core/base/path_text.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
 #include "core/sync/exchange/snapshot_files.h"
@@ -109,8 +110,8 @@ Result<std::uint64_t, LibraryError> prune_own_segments(const SyncSite& site) {
   if (!vector) return make_unexpected(LibraryError::io(dir, vector.error()));
   if (!*vector) return 0;
 
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto version = store_catalog_version(**connection);
   if (!version) return make_unexpected(version.error());
   if ((*vector)->catalog_version != *version) return 0;

@@ -40,8 +40,8 @@ void pass_by(const DeviceDir& dir, std::uint64_t sequence, std::string_view mess
 Result<std::size_t, LibraryError> commit_slice(const SyncSite& site, db::Connection& connection, const DeviceDir& dir,
                                                std::uint64_t sequence, const DecodedSegment& segment,
                                                std::size_t from, ApplyStats& stats) {
-  auto transaction = db::Transaction::begin(connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(connection, db::TransactionKind::Immediate));
+  if (!transaction) return make_unexpected(transaction.error());
   auto& c = transaction->connection();
   if (from == 0) {
     std::vector<Hlc> stamps;
@@ -66,8 +66,8 @@ Result<std::size_t, LibraryError> commit_slice(const SyncSite& site, db::Connect
 
 Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, std::uint64_t sequence,
                                     const DecodedSegment& segment, ApplyStats& stats) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   // The slices need no flush of the log each, which on a busy disk held the write lock for
   // hundreds of milliseconds: a power cut loses at most the last of them, whose cursor is lost
   // with it, and the segment is then applied again from the share. The next commit of any other
@@ -127,8 +127,8 @@ Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const D
 }
 
 Result<std::uint64_t, LibraryError> cursor_of(const SyncSite& site, const Uuid& device) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto cursor = store_cursor_get(**connection, device);
   if (!cursor) return make_unexpected(cursor.error());
   return cursor->value_or(0);

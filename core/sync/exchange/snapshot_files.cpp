@@ -6,6 +6,7 @@
 
 #include "core/base/json_io.h"
 #include "core/db/migrator.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 
 namespace quillory {
@@ -18,8 +19,8 @@ std::filesystem::path pair_file(const std::filesystem::path& dir, const Hlc& hlc
 }  // namespace
 
 Result<std::int64_t, LibraryError> store_catalog_version(db::Connection& connection) {
-  auto version = db::schema_version(connection);
-  if (!version) return make_unexpected(LibraryError(version.error()));
+  auto version = library_sql::check(db::schema_version(connection));
+  if (!version) return make_unexpected(version.error());
   return *version;
 }
 

@@ -32,8 +32,8 @@ Status<LibraryError> copy_from_share(const SyncSite& site, const Hlc& hlc, const
   const auto on_share = snapshots_dir(site.root) / snapshot_db_file_name(hlc);
   auto local = site.share->database_file(on_share);
   if (!local) return make_unexpected(LibraryError::io(on_share, local.error()));
-  auto snapshot = db::Connection::open_untrusted(*local);
-  if (!snapshot) return make_unexpected(LibraryError(snapshot.error()));
+  auto snapshot = library_sql::check(db::Connection::open_untrusted(*local));
+  if (!snapshot) return make_unexpected(snapshot.error());
   if (auto checked = snapshot_database_check(*snapshot); !checked) {
     return make_unexpected(LibraryError::database(checked.error()));
   }
@@ -108,8 +108,8 @@ Status<LibraryError> replay_outbox(db::Connection& c) {
 }
 
 Status<LibraryError> replace_in_transaction(const SyncSite& site, db::Connection& c, const SnapshotEntry& entry) {
-  auto transaction = db::Transaction::begin(c, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(c, db::TransactionKind::Immediate));
+  if (!transaction) return make_unexpected(transaction.error());
   if (auto replaced = replace_tables(c); !replaced) return replaced;
   if (auto noted = trash_receipts_note_waiting(c, site.clock.now()); !noted) return noted;
   if (auto cursors = set_cursors(c, entry.second); !cursors) return cursors;

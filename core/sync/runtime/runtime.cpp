@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/base/io_error.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 
 namespace quillory {
@@ -16,8 +17,8 @@ LibraryError sync_step_lost(const TaskFailure& failure) {
 }
 
 Result<OutboxStats, LibraryError> sync_outbox_stats(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return store_outbox_stats(**connection);
 }
 

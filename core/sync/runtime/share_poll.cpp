@@ -6,6 +6,7 @@
 #include "core/base/path_text.h"
 #include "core/compute/timer.h"
 #include "core/library/device_settings.h"
+#include "core/library/library_sql.h"
 #include "core/library/volume_probe.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
@@ -101,8 +102,8 @@ Result<ShareStatus, LibraryError> share_status_read(const Library& library) {
   ShareStatus status;
   status.on_network_volume = library.on_network_volume();
   status.link = share_link_state(library);
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto outbox = store_outbox_stats(**connection);
   if (!outbox) return make_unexpected(outbox.error());
   status.waiting_changes = outbox->count;

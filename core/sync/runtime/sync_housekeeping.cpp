@@ -5,6 +5,7 @@
 #include "core/housekeeping/dimension_backfill.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/sync/exchange/segment_files.h"
 #include "core/sync/exchange/segment_reader.h"
 #include "core/sync/exchange/snapshot_files.h"
@@ -16,8 +17,8 @@ namespace quillory {
 namespace {
 
 Result<std::uint64_t, LibraryError> snapshots_clean(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto version = store_catalog_version(**connection);
   if (!version) return make_unexpected(version.error());
   auto removed = snapshot_cleanup(*site.share, site.device, *version, site.clock.now(), snapshots_dir(site.root));
