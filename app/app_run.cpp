@@ -17,7 +17,7 @@
 #include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
-#include "app/library_install/library_sync_loop.h"
+#include "app/opening/library_sync_loop.h"
 #include "app/services/crash_upload.h"
 #include "app/shell/clipboard.h"
 #include "app/shell/gtk_clipboard.h"
@@ -129,8 +129,9 @@ void app_run(int argc, char** argv) {
   }
 
   shell::GlibMainThread main_thread;
-  Result<std::unique_ptr<shell::ShellServer>, std::string> server =
-      shell::ShellServer::start(shell::ShellServerOptions{&command_dispatch, &main_thread});
+  shell::ShellServerOptions server_options{&command_dispatch, &main_thread};
+  server_options.main_thread_free = &command_main_thread_free;
+  Result<std::unique_ptr<shell::ShellServer>, std::string> server = shell::ShellServer::start(std::move(server_options));
   if (!server) panic("error while building Quillory: " + server.error());
   shell::shell_events_attach(server->get());
   thumb_scheme_register(state);

@@ -1,7 +1,7 @@
 #include "app/commands/adopt_commands.h"
 
 #include "app/commands/import_sink.h"
-#include "app/library_install/library_adopt.h"
+#include "app/opening/library_adopt.h"
 
 namespace quillory {
 

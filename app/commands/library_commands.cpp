@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "app/commands/boot_commands.h"
-#include "app/library_install/library_pick.h"
-#include "app/library_install/library_startup.h"
+#include "app/opening/library_pick.h"
+#include "app/opening/library_startup.h"
 #include "app/services/opener.h"
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"

@@ -214,12 +214,23 @@ void PageSocket::handle_call(const Json& frame) {
     return;
   }
   InvokedCall call{command, args == frame.end() ? Json::object() : *args, false, peer};
-  core_->options.main_thread->post([core = core_, call = std::move(call), peer = std::move(peer)]() mutable {
-    const std::string name = call.command;
-    if (!core->options.dispatch(std::move(call)) && !peer->answered()) {
-      peer->answer_error(Json(command_not_found_text(name)));
-    }
+  const bool main_thread_free = core_->options.main_thread_free && core_->options.main_thread_free(command);
+  if (main_thread_free && main_thread_calls_.load() == 0) {
+    dispatch_call(*core_, std::move(call), *peer);
+    return;
+  }
+  main_thread_calls_.fetch_add(1);
+  core_->options.main_thread->post([self = shared_from_this(), call = std::move(call), peer = std::move(peer)]() mutable {
+    dispatch_call(*self->core_, std::move(call), *peer);
+    self->main_thread_calls_.fetch_sub(1);
   });
+}
+
+void PageSocket::dispatch_call(ServerCore& core, InvokedCall call, PagePeer& peer) {
+  const std::string name = call.command;
+  if (!core.options.dispatch(std::move(call)) && !peer.answered()) {
+    peer.answer_error(Json(command_not_found_text(name)));
+  }
 }
 
 void PageSocket::handle_page_event(const Json& frame) {

@@ -3,6 +3,7 @@
 // program has for the page through one ordered queue. Anything may be queued from any thread
 // without waiting: the queue is written out by a writer on the socket's own executor. A page
 // that lets the queue grow past its bound is closed.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -20,6 +21,7 @@
 namespace quillory::shell {
 
 struct ServerCore;
+class PagePeer;
 
 using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
@@ -57,6 +59,8 @@ class PageSocket final : public PageLink, public std::enable_shared_from_this<Pa
   static asio::awaitable<void> write_queued(std::shared_ptr<PageSocket> self);
   void handle_text(const std::string& text);
   void handle_call(const Json& frame);
+  // Hands the call to the dispatcher; "not found" when it does not know the command.
+  static void dispatch_call(ServerCore& core, InvokedCall call, PagePeer& peer);
   // An error answer to a call that is not run, with its id as the page wrote it.
   void answer_refused(const Json& id, const std::string& reason);
   void handle_page_event(const Json& frame);
@@ -75,6 +79,9 @@ class PageSocket final : public PageLink, public std::enable_shared_from_this<Pa
   bool gone_ = false;             // guarded by mutex_
   bool ended_ = false;            // guarded by mutex_: the read loop has ended
   std::vector<UniqueFunction<void()>> gone_watchers_;  // guarded by mutex_
+  // Calls handed to the main thread and not yet dispatched there: while there are any, the
+  // page's later calls follow them through the main thread, so that calls start in page order.
+  std::atomic<std::size_t> main_thread_calls_{0};
 };
 
 }  // namespace quillory::shell

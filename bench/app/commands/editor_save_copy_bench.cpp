@@ -20,7 +20,7 @@
 #include "core/editor/export/image_encode.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 // The program server harness, as the command tests link it.
 #include "tests/app/shell/shell_test_support.cpp"

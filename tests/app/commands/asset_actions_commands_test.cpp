@@ -11,7 +11,7 @@
 #include "core/editor/export/image_encode.h"
 #include "core/library/library.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/app/services/recording_opener.h"
 #include "tests/support/scoped_env.h"
 

@@ -6,7 +6,7 @@
 #include "core/library/clock.h"
 #include "core/library/lease_record.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 namespace quillory {
 namespace {

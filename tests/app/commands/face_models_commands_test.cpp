@@ -8,7 +8,7 @@
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "tests/app/commands/page_calls.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/model_server.h"
 
 namespace quillory {

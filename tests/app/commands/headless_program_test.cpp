@@ -5,7 +5,7 @@
 
 #include "tests/app/commands/headless_program.h"
 #include "tests/app/commands/page_calls.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 namespace quillory {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/editor/export/image_encode.h"
 #include "core/library/library.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/support/real_fixtures.h"
 #include "tests/support/scoped_env.h"
 

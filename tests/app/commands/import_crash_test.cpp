@@ -11,7 +11,7 @@
 #include "core/import/placement.h"
 #include "tests/app/commands/headless_program.h"
 #include "tests/app/commands/page_calls.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/support/real_fixtures.h"
 
 namespace quillory {

@@ -13,7 +13,7 @@
 #include "core/db/connection.h"
 #include "mlrt/model_store.h"
 #include "tests/app/commands/page_calls.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/model_server.h"
 
 namespace quillory {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/library_install/library_pick.h"
+#include "app/opening/library_pick.h"
 #include "app/state/library_state.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
@@ -17,7 +17,7 @@
 #include "core/library/library.h"
 #include "core/library/ml_library.h"
 #include "platform/files.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 namespace quillory {
 namespace {

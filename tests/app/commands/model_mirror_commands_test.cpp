@@ -17,7 +17,7 @@
 #include "core/process/child_process.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/runtime_paths.h"
 #include "tests/support/bmp_file.h"
 

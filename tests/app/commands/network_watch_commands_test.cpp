@@ -16,7 +16,7 @@
 #include "core/library/library.h"
 #include "tests/app/commands/library_watch_calls.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/core/library/test_clocks.h"
 #include "tests/support/captured_log.h"
 

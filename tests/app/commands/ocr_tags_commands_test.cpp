@@ -8,7 +8,7 @@
 #include "mlrt/model_catalogue.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/model_server.h"
 
 namespace quillory {

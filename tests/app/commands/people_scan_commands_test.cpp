@@ -5,7 +5,7 @@
 
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
-#include "app/library_install/library_pick.h"
+#include "app/opening/library_pick.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
 #include "core/jobs/background_slot.h"
@@ -14,7 +14,7 @@
 #include "mlrt/runtime_loader.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/page_calls.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/runtime_paths.h"
 #include "tests/support/bmp_file.h"
 

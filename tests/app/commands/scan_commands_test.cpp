@@ -11,7 +11,7 @@
 #include "mlrt/runtime_loader.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/runtime_paths.h"
 #include "tests/support/bmp_file.h"
 

@@ -10,7 +10,7 @@
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/observability/crash_reports.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/app/commands/wire_program.h"
 

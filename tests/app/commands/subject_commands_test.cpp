@@ -16,7 +16,7 @@
 #include "mlrt/subject_segmenter.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/model_server.h"
 #include "tests/mlrt/runtime_paths.h"
 

@@ -14,7 +14,7 @@
 #include "core/library/library_paths.h"
 #include "tests/app/commands/library_watch_calls.h"
 #include "tests/app/commands/wire_program.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 namespace quillory {
 namespace {

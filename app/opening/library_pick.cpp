@@ -1,9 +1,9 @@
-#include "app/library_install/library_pick.h"
+#include "app/opening/library_pick.h"
 
 #include <system_error>
 #include <utility>
 
-#include "app/library_install/library_stages.h"
+#include "app/opening/library_stages.h"
 #include "app/state/app_config_save.h"
 #include "core/housekeeping/open_sequence.h"
 #include "core/compute/asio.h"

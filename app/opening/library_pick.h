@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/library_install/library_install.h"
-#include "app/library_install/library_status.h"
+#include "app/opening/library_install.h"
+#include "app/opening/library_status.h"
 #include "app/state/library_state.h"
 #include "core/compute/asio.h"
 

@@ -1,10 +1,10 @@
-#include "app/library_install/library_startup.h"
+#include "app/opening/library_startup.h"
 
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "app/library_install/library_stages.h"
+#include "app/opening/library_stages.h"
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"

@@ -1,9 +1,9 @@
-#include "app/library_install/library_sync_loop.h"
+#include "app/opening/library_sync_loop.h"
 
 #include <optional>
 #include <utility>
 
-#include "app/library_install/library_install.h"
+#include "app/opening/library_install.h"
 #include "core/sync/runtime/sync_loop.h"
 
 namespace quillory {

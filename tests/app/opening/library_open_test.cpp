@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "app/library_install/library_install.h"
-#include "app/library_install/library_pick.h"
-#include "app/library_install/library_startup.h"
+#include "app/opening/library_install.h"
+#include "app/opening/library_pick.h"
+#include "app/opening/library_startup.h"
 #include "core/housekeeping/open_sequence.h"
 #include "core/compute/task.h"
 #include "core/compute/timer.h"
@@ -14,7 +14,7 @@
 #include "core/library/manifest.h"
 #include "tests/support/captured_log.h"
 #include "tests/app/dispatch/fake_call_peer.h"
-#include "tests/app/library_install/library_fixture.h"
+#include "tests/app/opening/library_fixture.h"
 
 namespace quillory {
 namespace {

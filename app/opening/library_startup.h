@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/boot/boot_state.h"
-#include "app/library_install/library_install.h"
-#include "app/library_install/library_status.h"
+#include "app/opening/library_install.h"
+#include "app/opening/library_status.h"
 #include "app/state/library_state.h"
 #include "core/compute/asio.h"
 #include "core/library/offline_open.h"

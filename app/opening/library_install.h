@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/library_install/library_status.h"
+#include "app/opening/library_status.h"
 #include "app/shell/asset_scope.h"
 #include "app/state/library_state.h"
 #include "core/compute/asio.h"

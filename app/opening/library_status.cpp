@@ -1,4 +1,4 @@
-#include "app/library_install/library_status.h"
+#include "app/opening/library_status.h"
 
 namespace quillory {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/library_install/library_install.h"
-#include "app/library_install/library_status.h"
+#include "app/opening/library_install.h"
+#include "app/opening/library_status.h"
 #include "app/state/library_state.h"
 #include "core/adopt/adopt_plan.h"
 #include "core/compute/asio.h"

@@ -1,6 +1,6 @@
-#include "app/library_install/library_adopt.h"
+#include "app/opening/library_adopt.h"
 
-#include "app/library_install/library_pick.h"
+#include "app/opening/library_pick.h"
 #include "core/adopt/adopt_checks.h"
 #include "core/adopt/adopt_folder.h"
 #include "core/base/path_text.h"

@@ -1,4 +1,4 @@
-#include "app/library_install/library_install.h"
+#include "app/opening/library_install.h"
 
 #include <mutex>
 #include <utility>
