@@ -5,7 +5,7 @@
 #include "app/commands/library_work.h"
 #include "app/commands/page_args.h"
 #include "app/state/library_state.h"
-#include "core/albums/album_ids.h"
+#include "core/albums/albums.h"
 #include "core/albums/album_lifecycle.h"
 #include "core/albums/album_listing.h"
 #include "core/albums/album_membership.h"

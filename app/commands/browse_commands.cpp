@@ -7,16 +7,15 @@
 
 #include "app/commands/library_work.h"
 #include "app/commands/page_args.h"
-#include "core/albums/album_ids.h"
+#include "core/albums/albums.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/assets/asset_pages.h"
 #include "core/assets/local_dates.h"
 #include "core/assets/asset_view.h"
-#include "core/assets/bucket_assets.h"
+#include "core/assets/time_buckets.h"
 #include "core/assets/geo_points.h"
 #include "core/assets/on_this_day.h"
-#include "core/assets/time_buckets.h"
 #include "core/quicktime/quicktime_info.h"
 
 namespace quillory {

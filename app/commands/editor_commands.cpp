@@ -10,8 +10,8 @@
 #include "core/library/library_paths.h"
 #include "core/library/share_files.h"
 #include "core/observability/log.h"
-#include "core/assets/asset_hash_lookup.h"
-#include "core/assets/edit_stacks.h"
+#include "core/assets/asset_view.h"
+#include "core/assets/asset_mutations.h"
 
 namespace quillory {
 

@@ -19,7 +19,7 @@
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/assets/asset_view.h"
-#include "core/assets/edit_stacks.h"
+#include "core/assets/asset_mutations.h"
 
 namespace quillory {
 

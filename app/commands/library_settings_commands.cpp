@@ -3,8 +3,7 @@
 #include "app/commands/library_work.h"
 #include "core/library/library.h"
 #include "core/library/library_settings.h"
-#include "core/oplog/journal.h"
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 

@@ -6,7 +6,7 @@
 #include "app/commands/face_pipeline.h"
 #include "app/commands/library_work.h"
 #include "app/state/library_state.h"
-#include "core/albums/album_ids.h"
+#include "core/albums/albums.h"
 #include "core/compute/task.h"
 #include "core/derived/generation.h"
 #include "core/faces/crop_backfill.h"

@@ -1,8 +1,7 @@
 #include "app/commands/search_commands.h"
 
 #include "app/commands/library_work.h"
-#include "core/search/search_query.h"
-#include "core/search/tag_search.h"
+#include "core/search/search.h"
 
 namespace quillory {
 

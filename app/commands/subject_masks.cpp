@@ -8,7 +8,7 @@
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/library/new_file.h"
-#include "core/assets/asset_hash_lookup.h"
+#include "core/assets/asset_view.h"
 #include "mlrt/session_keys.h"
 #include "mlrt/subject_segmenter.h"
 

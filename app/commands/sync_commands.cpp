@@ -20,9 +20,9 @@
 #include "core/oplog/store.h"
 #include "core/reconcile/queued_paths.h"
 #include "core/reconcile/reconcile_runs.h"
-#include "core/sync/runtime/share_status.h"
+#include "core/sync/runtime/share_poll.h"
 #include "core/sync/runtime/sync_decisions.h"
-#include "core/sync/runtime/sync_pull.h"
+#include "core/sync/runtime/sync_housekeeping.h"
 
 namespace quillory {
 

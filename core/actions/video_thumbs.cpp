@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/assets/asset_hash_lookup.h"
+#include "core/actions/video_thumbs.h"
+#include "core/assets/asset_view.h"
+#include "core/assets/asset_view.h"
+#include "core/assets/assets.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 #include "core/base/path_text.h"
 #include "core/db/transaction.h"
-#include "core/decode/image_signature.h"
 #include "core/decode/image_reader.h"
+#include "core/decode/image_signature.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"

@@ -2,10 +2,9 @@
 
 #include <limits>
 
-#include "core/albums/album_queries.h"
+#include "core/albums/albums.h"
 #include "core/library/library.h"
-#include "core/oplog/journal.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/albums/album.h"
+#include "core/albums/albums.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"

@@ -1,10 +1,10 @@
 #include "core/albums/album_listing.h"
 
-#include "core/albums/album_row.h"
+#include "core/albums/albums.h"
 #include "core/library/library_sql.h"
 #include "core/library/library.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {
@@ -59,8 +59,8 @@ constexpr std::string_view kPageColumns =
 Status<LibraryError> page_rows(const Library& library, const std::string& album,
                                const std::optional<AlbumPageCursor>& after, std::uint32_t limit,
                                std::vector<AssetRow>& rows, AlbumPageCursor& last) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string order = " ORDER BY m.position ASC, m.asset_hash ASC";
   auto page = after ? library_sql::prepare_bound(
                           **connection,
@@ -95,8 +95,8 @@ Status<LibraryError> page_rows(const Library& library, const std::string& album,
 }  // namespace
 
 Result<std::vector<Album>, LibraryError> albums_list(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto rows = library_sql::prepare_bound(
       **connection,
       std::string(kAlbumBaseQuery) + " WHERE a.deleted = 0 ORDER BY a.sort_order ASC, a.created_at ASC, a.id ASC", {});
@@ -113,8 +113,8 @@ Result<std::vector<Album>, LibraryError> albums_list(const Library& library) {
 }
 
 Result<AlbumMeta, LibraryError> album_meta(const Library& library, const Uuid& album_id) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string album = album_id.to_string();
   auto count = member_count(**connection, album);
   if (!count) return make_unexpected(count.error());
@@ -144,9 +144,13 @@ Result<AlbumPageCursor, std::string> album_page_cursor_parse(std::string_view te
   return AlbumPageCursor{decoded.substr(0, bar), decoded.substr(bar + 1)};
 }
 
+namespace {
+
 std::string album_page_cursor_format(const AlbumPageCursor& cursor) {
   return json_write_compact(Json(cursor.position + "|" + cursor.hash_hex));
 }
+
+}  // namespace
 
 Result<AssetsPage, LibraryError> album_assets_page(const Library& library, const Uuid& album_id,
                                                    const std::optional<AlbumPageCursor>& after, std::uint32_t limit) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/albums/album.h"
+#include "core/albums/albums.h"
 #include "core/base/content_hash.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"
@@ -44,7 +44,6 @@ struct AlbumPageCursor {
 // The JSON reader's description of a text that is not one JSON string literal; an Io error
 // text "malformed album page cursor" when the decoded text has no "|".
 Result<AlbumPageCursor, std::string> album_page_cursor_parse(std::string_view text);
-std::string album_page_cursor_format(const AlbumPageCursor& cursor);
 
 // The album's present members whose asset is here and not in the trash, after the cursor; its
 // JSON is that of any assets page.

@@ -4,12 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/albums/album_queries.h"
+#include "core/albums/albums.h"
 #include "core/albums/position_key.h"
 #include "core/library/library.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/store.h"
-#include "core/oplog/write_transaction.h"
 
 namespace quillory {
 namespace {

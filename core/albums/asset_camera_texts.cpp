@@ -1,10 +1,13 @@
 #include "core/albums/asset_camera_texts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/albums/exif_sql_functions.h"
+#include "core/base/json_io.h"
+#include "core/db/text_function.h"
 #include "core/db/transaction.h"
 #include "core/library/library_sql.h"
 
@@ -67,8 +70,8 @@ Result<CameraBatch, LibraryError> asset_camera_backfill_batch(db::Connection& co
   if (!statement) return make_unexpected(statement.error());
   // The batch is read inside its write transaction, so no EXIF row changes between the reading
   // and the storing.
-  auto transaction = db::Transaction::begin(connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(connection));
+  if (!transaction) return make_unexpected(transaction.error());
   auto rows = unread_after(connection, after);
   if (!rows) return make_unexpected(rows.error());
   if (rows->empty()) return CameraBatch{};
@@ -76,7 +79,7 @@ Result<CameraBatch, LibraryError> asset_camera_backfill_batch(db::Connection& co
     const ExifCamera camera = row.json ? exif_camera_read(*row.json) : ExifCamera{};
     if (auto stored = store(*statement, row.id, camera); !stored) return make_unexpected(stored.error());
   }
-  if (auto committed = transaction->commit(); !committed) return make_unexpected(LibraryError(committed.error()));
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return CameraBatch{rows->size(), rows->back().id};
 }
 
@@ -90,6 +93,79 @@ Result<std::size_t, LibraryError> asset_camera_backfill(db::Connection& connecti
     filled += batch->filled;
     after = std::move(batch->last_id);
   }
+}
+
+namespace {
+
+std::optional<Json> exif_object(std::string_view text) {
+  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+// A top-level text value without surrounding blanks and one pair of enclosing quotes; none when
+// absent, not a string or empty.
+std::optional<std::string> exif_text(const Json& object, std::string_view key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  std::string text = it->get<std::string>();
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '\0'; };
+  const auto trim = [&] {
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+  };
+  trim();
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  trim();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+Status<LibraryError> register_one(db::Connection& connection, const char* name, db::TextFunction function) {
+  if (auto registered = db::register_text_function(connection, name, function); !registered) {
+    return make_unexpected(LibraryError(registered.error()));
+  }
+  return {};
+}
+
+std::optional<std::string> make_model_of(const Json& exif) {
+  std::optional<std::string> make = exif_text(exif, "Primary.Make");
+  std::optional<std::string> model = exif_text(exif, "Primary.Model");
+  if (!model) return make;
+  if (!make || starts_with_ignoring_case(*model, *make)) return model;
+  return *make + " " + *model;
+}
+
+}  // namespace
+
+std::optional<std::string> exif_make_model_text(std::string_view exif_json) {
+  const std::optional<Json> exif = exif_object(exif_json);
+  if (!exif) return std::nullopt;
+  return make_model_of(*exif);
+}
+
+std::optional<std::string> exif_lens_text(std::string_view exif_json) {
+  const std::optional<Json> exif = exif_object(exif_json);
+  if (!exif) return std::nullopt;
+  return exif_text(*exif, "Primary.LensModel");
+}
+
+ExifCamera exif_camera_read(std::string_view exif_json) {
+  const std::optional<Json> exif = exif_object(exif_json);
+  if (!exif) return {};
+  return ExifCamera{make_model_of(*exif), exif_text(*exif, "Primary.LensModel")};
+}
+
+Status<LibraryError> exif_sql_functions_register(db::Connection& connection) {
+  if (auto done = register_one(connection, "exif_make_model", exif_make_model_text); !done) return done;
+  return register_one(connection, "exif_lens", exif_lens_text);
 }
 
 }  // namespace quillory

@@ -4,7 +4,7 @@
 
 #include "core/albums/album_lifecycle.h"
 #include "core/albums/album_membership.h"
-#include "core/albums/album_row.h"
+#include "core/albums/albums.h"
 #include "core/library/library_sql.h"
 #include "core/library/library.h"
 #include "core/observability/log.h"
@@ -16,8 +16,8 @@ constexpr std::string_view kLogTarget = "quillory::import";
 
 // A live manual album of exactly that name; which one when several share it is not defined.
 Result<std::optional<Album>, LibraryError> album_named(const Library& library, const std::string& name) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto lookup = library_sql::prepare_bound(
       **connection, std::string(kAlbumBaseQuery) + " WHERE a.name = ?1 AND a.kind = 'manual' AND a.deleted = 0 LIMIT 1",
       {std::string_view(name)});

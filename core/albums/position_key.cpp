@@ -34,6 +34,8 @@ SplitKey split(std::string_view key) {
   return {key.substr(0, length), key.substr(length)};
 }
 
+std::string fractional_midpoint(std::string_view lower, std::optional<std::string_view> upper);
+
 // Past the largest integer part only a fraction can grow.
 std::string after(std::string_view lower) {
   const SplitKey parts = split(lower);
@@ -41,14 +43,16 @@ std::string after(std::string_view lower) {
   return std::string(parts.integer) + fractional_midpoint(parts.fraction, std::nullopt);
 }
 
-}  // namespace
 
+// 0-61; a character outside the alphabet reads as 0.
 int base62_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (is_upper(c)) return c - 'A' + 10;
   if (is_lower(c)) return c - 'a' + 36;
   return 0;
 }
+
+}  // namespace
 
 bool fractional_key_is_valid(std::string_view key) {
   if (key.empty()) return false;
@@ -102,6 +106,10 @@ std::optional<std::string> fractional_decrement_integer(std::string_view integer
   return previous + digits;
 }
 
+namespace {
+
+// Digits strictly between two fractions (lower < upper, neither ending in 0); no upper bound
+// means up to 1.
 std::string fractional_midpoint(std::string_view lower, std::optional<std::string_view> upper) {
   // An absent upper bound and an empty one both stand for 1.
   std::string_view high_digits = upper.value_or(std::string_view());
@@ -136,6 +144,8 @@ std::string fractional_midpoint(std::string_view lower, std::optional<std::strin
     high_digits = std::string_view();
   }
 }
+
+}  // namespace
 
 std::string fractional_key_between(std::optional<std::string_view> lower, std::optional<std::string_view> upper) {
   lower = valid_or_none(lower);

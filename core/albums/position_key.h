@@ -20,19 +20,12 @@ namespace quillory {
 // "0-9A-Za-z" in ASCII order; a character's digit value is its index.
 inline constexpr std::string_view kBase62Alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-// 0-61; a character outside the alphabet reads as 0.
-int base62_digit_value(char c);
-
 bool fractional_key_is_valid(std::string_view key);
 
 // The next or previous integer part of a valid integer part; none past the largest
 // ("z" and 26 "z") or below the smallest ("A" and 26 "0").
 std::optional<std::string> fractional_increment_integer(std::string_view integer_part);
 std::optional<std::string> fractional_decrement_integer(std::string_view integer_part);
-
-// Digits strictly between two fractions (lower < upper, neither ending in 0); no upper bound
-// means up to 1.
-std::string fractional_midpoint(std::string_view lower, std::optional<std::string_view> upper);
 
 // A valid key between the bounds. With no lower bound and the smallest integer part as the
 // upper bound no smaller key exists: the key right after that bound is given instead.

@@ -2,17 +2,31 @@
 
 #include <vector>
 
-#include "core/albums/exif_sql_functions.h"
-#include "core/albums/smart_count_cache.h"
-#include "core/assets/catalog_generation.h"
+#include "core/albums/asset_camera_texts.h"
+#include "core/assets/generation_cache.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/page_cursor.h"
-#include "core/assets/row_query.h"
+#include "core/assets/asset_row.h"
 #include "core/assets/thumb_records.h"
 
 namespace quillory {
 namespace {
+
+// Smart-album counts kept with the rule generation they were counted at, so a repeated count is
+// answered without a scan until something a rule reads changes: the rules of the albums a user
+// opens in one session.
+struct CountKey {
+  std::filesystem::path catalogue;
+  std::string rule;
+  bool operator==(const CountKey&) const = default;
+};
+using CountCache = GenerationCache<CountKey, std::int64_t, 64>;
+
+CountCache& count_cache() {
+  static CountCache instance;
+  return instance;
+}
 
 constexpr std::string_view kMatchFrom =
     " FROM assets a WHERE a.deleted_at IS NULL AND ";
@@ -40,8 +54,8 @@ std::vector<library_sql::SqlParam> params_of(const std::vector<RuleBind>& binds)
 
 // A connection that knows the EXIF functions the camera and lens conditions call.
 Result<db::PooledConnection, LibraryError> matching_connection(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   if (auto registered = exif_sql_functions_register(**connection); !registered) {
     return make_unexpected(registered.error());
   }
@@ -146,9 +160,8 @@ Result<std::int64_t, SmartAlbumError> smart_album_count(const Library& library, 
   // Read before the count, so a kept count never stands for a later catalogue than its generation.
   auto generation = rule_generation(**connection);
   if (!generation) return make_unexpected(library_error(generation.error()));
-  std::string rule_text = smart_rule_to_json(rule);
-  const auto& catalogue = library.pool.connection_settings().file;
-  if (auto kept = smart_count_cached(catalogue, rule_text, *generation)) return *kept;
+  CountKey key{library.pool.connection_settings().file, smart_rule_to_json(rule)};
+  if (auto kept = count_cache().find(key, *generation)) return *kept;
   auto statement = library_sql::prepare(**connection, sql);
   if (!statement) return make_unexpected(library_error(statement.error()));
   const std::vector<library_sql::SqlParam> params = params_of(compiled->binds);
@@ -156,7 +169,7 @@ Result<std::int64_t, SmartAlbumError> smart_album_count(const Library& library, 
   auto row = library_sql::step(*statement);
   if (!row) return make_unexpected(library_error(row.error()));
   const std::int64_t count = statement->column_int64(0);
-  smart_count_keep(catalogue, std::move(rule_text), *generation, count);
+  count_cache().keep(std::move(key), *generation, count);
   return count;
 }
 

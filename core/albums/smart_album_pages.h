@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/albums/smart_rule.h"
-#include "core/albums/smart_rule_compile.h"
 #include "core/base/result.h"
 #include "core/library/library_error.h"
 #include "core/assets/asset_pages.h"

@@ -1,13 +1,15 @@
 #pragma once
-// The user's changes to assets that replicate: favourite and trash time. They are never written
-// here directly; each goes to the op log, which writes the rows and journals one operation per
-// asset in a single transaction, so other computers apply the same change.
+// The user's changes to assets that replicate: favourite, trash time and edit stack. They are
+// never written here directly; each goes to the op log, which writes the rows and journals one
+// operation per asset in a single transaction, so other computers apply the same change.
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
+#include "core/editor/edit_stack.h"
 #include "core/library/library_error.h"
 
 namespace quillory {
@@ -18,9 +20,21 @@ Status<LibraryError> asset_set_favorite(const Library& library, const Uuid& asse
 // Every asset of one call gets the same trash time: now by the library's clock.
 Status<LibraryError> assets_soft_delete(const Library& library, std::span<const Uuid> asset_ids);
 Status<LibraryError> assets_restore(const Library& library, std::span<const Uuid> asset_ids);
-// The writer shared by the two above; none takes the assets out of the trash. Ids without an
-// asset change nothing and journal nothing; an empty list does nothing.
-Status<LibraryError> assets_set_deleted_at(const Library& library, std::span<const Uuid> asset_ids,
-                                           std::optional<std::int64_t> deleted_at_ms);
+
+// An asset's edit stack as the catalogue holds it: loaded from its `edits` row and recorded
+// through the op log, which writes or deletes the row and journals the change in one
+// transaction, so other computers replay it. A stack without operations is no stack.
+
+// The failure of the stack operations: the catalogue's, or a stored stack that does not read.
+struct EditStackError {
+  std::optional<LibraryError> library;  // none: the stored stack is malformed
+  std::string malformed;                // the reader's display text
+  std::string message() const;
+};
+
+// None when the asset has no edit stack (or no asset has the id).
+Result<std::optional<EditStack>, EditStackError> edit_stack_load(const Library& library, const Uuid& asset_id);
+// An id without an asset changes and journals nothing.
+Status<EditStackError> edit_stack_save(const Library& library, const Uuid& asset_id, const EditStack& stack);
 
 }  // namespace quillory

@@ -1,9 +1,8 @@
 #include "core/assets/asset_pages.h"
 
 #include "core/library/library.h"
-#include "core/assets/json_append.h"
+#include "core/assets/asset_row.h"
 #include "core/assets/page_cursor.h"
-#include "core/assets/row_query.h"
 
 namespace quillory {
 namespace {

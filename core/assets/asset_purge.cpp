@@ -9,16 +9,16 @@
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/db/transaction.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
 #include "core/library/share_files.h"
 #include "core/observability/log.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/assets/asset_faces_delete.h"
-#include "core/assets/asset_hash_lookup.h"
+#include "core/assets/asset_view.h"
 
 namespace quillory {
 namespace {
@@ -61,12 +61,16 @@ Status<LibraryError> collect_thumbs(db::Connection& connection, const std::files
   }
 }
 
+std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
+                                                            const ContentHash& hash);
+void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths);
+
 Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, PurgePlan& plan) {
   const std::string id = asset_id.to_string();
   std::optional<std::string> stored;
   {
-    auto connection = library.pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(library.pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     auto original = original_path_of(**connection, id);
     if (!original) return make_unexpected(original.error());
     stored = std::move(*original);
@@ -88,10 +92,10 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
 
 Status<LibraryError> delete_and_journal(const Library& library, std::span<const Uuid> asset_ids,
                                         const PurgePlan& plan) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto transaction = library_sql::check(db::Transaction::begin(**connection));
+  if (!transaction) return make_unexpected(transaction.error());
   auto& tx = transaction->connection();
   // Ignored inside a transaction; the cascades rely on every catalogue connection having
   // foreign keys on from its open.
@@ -158,6 +162,10 @@ Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& a
   return {};
 }
 
+namespace {
+
+// The playback proxy and subject mask (whether or not they exist), then every face crop of the
+// hash found in its faces folder.
 std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
                                                             const ContentHash& hash) {
   std::vector<std::filesystem::path> paths{proxy_file_path(root, hash), subject_mask_path(root, hash)};
@@ -173,6 +181,10 @@ std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesyste
   return paths;
 }
 
+
+// Removes each file (all lie below `root`), only through real folders from the root down: a
+// folder on the way replaced by a link is a failure like any other. A missing file passes in
+// silence, any other failure is logged.
 void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths) {
   for (const auto& path : paths) {
     const Status<IoError> removed = library_file_remove(root, path);
@@ -180,5 +192,7 @@ void purge_remove_files(const std::filesystem::path& root, std::span<const std::
     log_warn(kTarget, "[purge] failed to remove " + path_text(path) + ": " + removed.error().text());
   }
 }
+
+}  // namespace
 
 }  // namespace quillory

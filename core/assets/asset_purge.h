@@ -34,14 +34,4 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
 // foreign keys. Its edits rows and the rows keyed by its hash stay.
 Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& asset_id);
 
-// The playback proxy and subject mask (whether or not they exist), then every face crop of the
-// hash found in its faces folder.
-std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
-                                                            const ContentHash& hash);
-
-// Removes each file (all lie below `root`), only through real folders from the root down: a
-// folder on the way replaced by a link is a failure like any other. A missing file passes in
-// silence, any other failure is logged.
-void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths);
-
 }  // namespace quillory

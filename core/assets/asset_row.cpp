@@ -1,17 +1,19 @@
 #include "core/assets/asset_row.h"
 
 #include "core/assets/column_read.h"
-#include "core/assets/json_append.h"
+#include "core/assets/assets.h"
 #include "core/library/library_sql.h"
-#include "core/assets/query_error.h"
 
 namespace quillory {
+
 AssetKind asset_kind_parse(std::string_view text) {
   if (text == "photo") return AssetKind::Photo;
   if (text == "video") return AssetKind::Video;
   if (text == "live_photo" || text == "live-photo") return AssetKind::LivePhoto;
   return AssetKind::Other;
 }
+
+namespace {
 
 std::string_view asset_kind_text(AssetKind kind) {
   switch (kind) {
@@ -26,6 +28,8 @@ std::string_view asset_kind_text(AssetKind kind) {
   }
   return "other";
 }
+
+}  // namespace
 
 Result<AssetRowColumns, LibraryError> asset_row_columns(const db::Statement& statement) {
   AssetRowColumns columns{};
@@ -72,8 +76,8 @@ Result<std::vector<Uuid>, LibraryError> asset_ids_decode(db::Statement& statemen
   if (!index) return make_unexpected(index.error());
   std::vector<Uuid> ids;
   for (;;) {
-    auto row = statement.step();
-    if (!row) return make_unexpected(LibraryError(row.error()));
+    auto row = library_sql::check(statement.step());
+    if (!row) return make_unexpected(row.error());
     if (!*row) return ids;
     auto text = read_text(statement, *index);
     if (!text) return make_unexpected(text.error());
@@ -123,6 +127,41 @@ Json asset_rows_json(const std::vector<AssetRow>& rows) {
   Json out = Json::array();
   for (const AssetRow& row : rows) out.push_back(asset_row_json(row));
   return out;
+}
+
+Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& into,
+                                       std::optional<std::string_view> time_column) {
+  auto columns = asset_row_columns(statement);
+  if (!columns) return make_unexpected(columns.error());
+  std::optional<int> time_index;
+  if (time_column) {
+    auto index = column_index(statement, *time_column);
+    if (!index) return make_unexpected(index.error());
+    time_index = *index;
+  }
+  for (;;) {
+    auto more = library_sql::step(statement);
+    if (!more) return make_unexpected(more.error());
+    if (!*more) return {};
+    auto row = asset_row_decode(statement, *columns);
+    if (!row) return make_unexpected(row.error());
+    into.rows.push_back(*row);
+    if (time_index) {
+      auto at = read_int(statement, *time_index);
+      if (!at) return make_unexpected(at.error());
+      into.times.emplace_back(statement.column_text(columns->id), *at);
+    }
+  }
+}
+
+Result<std::vector<AssetRow>, LibraryError> asset_rows_query(db::Connection& connection, std::string_view sql,
+                                                             std::span<const library_sql::SqlParam> params) {
+  auto statement = library_sql::prepare(connection, sql);
+  if (!statement) return make_unexpected(statement.error());
+  if (auto bound = library_sql::bind(*statement, params); !bound) return make_unexpected(bound.error());
+  GatheredRows gathered;
+  if (auto read = gather_asset_rows(*statement, gathered); !read) return make_unexpected(read.error());
+  return std::move(gathered.rows);
 }
 
 }  // namespace quillory

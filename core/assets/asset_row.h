@@ -1,19 +1,23 @@
 #pragma once
 // One cell of every grid (all assets, recents, trash, albums, search, memories): the asset row,
-// read from the shared select list by column name, and its JSON form. What a page knows beyond
-// the row travels beside `rows`, never inside the row object.
+// read from the shared select list by column name, the reads that yield such rows, and its JSON
+// form. What a page knows beyond the row travels beside `rows`, never inside the row object.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/json_io.h"
 #include "core/base/json_text.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
+#include "core/db/connection.h"
 #include "core/db/statement.h"
 #include "core/library/library_error.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 
@@ -21,7 +25,6 @@ enum class AssetKind { Photo, Video, LivePhoto, Other };
 
 // Exact text, case matters: "live-photo" is also a live photo, any unknown text is other.
 AssetKind asset_kind_parse(std::string_view text);
-std::string_view asset_kind_text(AssetKind kind);
 
 // The columns every asset-row query selects from `assets a`, under these names.
 inline constexpr std::string_view kAssetRowColumns =
@@ -62,5 +65,34 @@ Json asset_row_json(const AssetRow& row);
 Json asset_rows_json(const std::vector<AssetRow>& rows);
 // The same record as text, as json_write_compact writes asset_row_json.
 void asset_row_write(JsonTextWriter& out, const AssetRow& row);
+
+// A prepared read with its parameters bound, and the asset rows it yields.
+
+using library_sql::prepare_bound;
+
+// The rows that a page gathers, possibly from several statements, with an optional extra time
+// column per row (import or trash time), keyed by the id text exactly as stored.
+struct GatheredRows {
+  std::vector<AssetRow> rows;
+  std::vector<std::pair<std::string, std::int64_t>> times;
+};
+
+// Steps the statement to its end, decoding each row; `time_column` names the extra column to
+// keep beside each row, when there is one.
+Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& into,
+                                       std::optional<std::string_view> time_column = std::nullopt);
+
+// Every row of the statement with its parameters bound, decoded in order.
+Result<std::vector<AssetRow>, LibraryError> asset_rows_query(db::Connection& connection, std::string_view sql,
+                                                             std::span<const library_sql::SqlParam> params);
+
+// Adding a member to a large answer object whose keys the caller knows to be distinct: the
+// ordered object's own insert searches its members first, which is quadratic over thousands
+// of ids.
+inline void json_append_unique(Json& object, std::string key, Json value) {
+  if (!object.is_object()) object = Json::object();
+  auto& members = object.get_ref<Json::object_t&>();
+  static_cast<std::vector<Json::object_t::value_type>&>(members).emplace_back(std::move(key), std::move(value));
+}
 
 }  // namespace quillory

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/assets/asset_row.h"
+#include "core/assets/column_read.h"
 #include "core/base/path_text.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
-#include "core/assets/column_read.h"
-#include "core/assets/row_query.h"
+#include "core/library/library_sql.h"
+#include "core/oplog/store.h"
 
 namespace quillory {
 namespace {
@@ -85,8 +87,8 @@ Json exif_object(const std::optional<std::string>& stored) {
 }
 
 Result<std::optional<AssetView>, LibraryError> asset_view_load(const Library& library, const Uuid& id) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string id_text = id.to_string();
   auto statement = prepare_bound(**connection, kViewSql, {std::string_view(id_text)});
   if (!statement) return make_unexpected(statement.error());
@@ -123,6 +125,18 @@ Json asset_view_json(const AssetView& view) {
       {"missing_since_unix_ms", json_or_null(view.missing_since)},
       {"exif", view.exif},
   });
+}
+
+Result<std::optional<ContentHash>, LibraryError> asset_content_hash(const Library& library, const Uuid& asset_id) {
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  return store_asset_hash_by_id(**connection, asset_id);
+}
+
+Result<std::optional<Uuid>, LibraryError> asset_id_for_hash(const Library& library, const ContentHash& hash) {
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  return store_asset_id_by_hash(**connection, hash);
 }
 
 }  // namespace quillory

@@ -2,14 +2,12 @@
 // samples' thumbnails, with the catalogue generation it was read at; any change of the assets or
 // thumbnails moves the generation, and the next call reads afresh. The answer is read in one
 // snapshot with its generation.
-#include <algorithm>
-#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/assets/catalog_generation.h"
+#include "core/assets/generation_cache.h"
 #include "core/assets/time_buckets.h"
 
 namespace quillory {
@@ -18,59 +16,20 @@ namespace {
 // A few views (three granularities, the odd second offset) per open library.
 constexpr std::size_t kCachedAnswers = 8;
 
-struct CachedAnswer {
+struct AnswerKey {
   std::filesystem::path catalogue;
   std::filesystem::path root;
   BucketGranularity granularity;
   std::int32_t offset_minutes;
   bool with_thumbs;
-  std::int64_t generation;
-  std::uint64_t last_use;
-  std::shared_ptr<const BucketsPage> page;
 
-  bool answers(const CachedAnswer& other) const {
+  bool operator==(const AnswerKey& other) const {
     return granularity == other.granularity && offset_minutes == other.offset_minutes &&
            with_thumbs == other.with_thumbs && catalogue == other.catalogue && root == other.root;
   }
 };
 
-class BucketsCache {
- public:
-  std::shared_ptr<const BucketsPage> find(const CachedAnswer& wanted) {
-    std::lock_guard guard(mutex_);
-    for (CachedAnswer& entry : entries_) {
-      if (entry.answers(wanted) && entry.generation == wanted.generation) {
-        entry.last_use = ++uses_;
-        return entry.page;
-      }
-    }
-    return nullptr;
-  }
-
-  void keep(CachedAnswer answer) {
-    std::lock_guard guard(mutex_);
-    answer.last_use = ++uses_;
-    auto same = std::find_if(entries_.begin(), entries_.end(),
-                             [&](const CachedAnswer& entry) { return entry.answers(answer); });
-    if (same != entries_.end()) {
-      *same = std::move(answer);
-      return;
-    }
-    if (entries_.size() == kCachedAnswers) {
-      auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const CachedAnswer& a, const CachedAnswer& b) {
-        return a.last_use < b.last_use;
-      });
-      *oldest = std::move(answer);
-      return;
-    }
-    entries_.push_back(std::move(answer));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<CachedAnswer> entries_;
-  std::uint64_t uses_ = 0;
-};
+using BucketsCache = GenerationCache<AnswerKey, std::shared_ptr<const BucketsPage>, kCachedAnswers>;
 
 BucketsCache& cache() {
   static BucketsCache instance;
@@ -89,16 +48,13 @@ Result<std::shared_ptr<const BucketsPage>, LibraryError> cached_page(const Libra
     if (!read) return make_unexpected(read.error());
     generation = *read;
   }
-  CachedAnswer wanted{library.pool.connection_settings().file, library.root, granularity, offset_minutes,
-                      with_thumbs, generation, 0, nullptr};
-  if (auto kept = cache().find(wanted)) return kept;
+  AnswerKey key{library.pool.connection_settings().file, library.root, granularity, offset_minutes, with_thumbs};
+  if (auto kept = cache().find(key, generation)) return *kept;
 
   auto read = buckets_read(library, granularity, offset_minutes, with_thumbs);
   if (!read) return make_unexpected(read.error());
   auto page = std::make_shared<const BucketsPage>(BucketsPage{std::move(read->buckets), std::move(read->thumbs)});
-  wanted.generation = read->generation;
-  wanted.page = page;
-  cache().keep(std::move(wanted));
+  cache().keep(std::move(key), read->generation, page);
   return page;
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/base/path_text.h"
 #include "core/library/library_sql.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {
@@ -25,8 +25,8 @@ Json coordinate_json(double value) { return std::isfinite(value) ? Json(value) :
 }  // namespace
 
 Result<std::vector<GeoPoint>, LibraryError> geo_points_load(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   std::vector<GeoPoint> points;
   for (std::string_view sql : kParts) {
     auto statement = library_sql::prepare(**connection, sql);

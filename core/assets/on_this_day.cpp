@@ -8,10 +8,10 @@
 
 #include "core/library/library.h"
 #include "core/assets/column_read.h"
-#include "core/assets/json_append.h"
+#include "core/assets/asset_row.h"
 #include "core/assets/local_dates.h"
-#include "core/assets/query_error.h"
-#include "core/assets/row_query.h"
+#include "core/assets/assets.h"
+#include "core/library/library_sql.h"
 
 namespace quillory {
 
@@ -91,11 +91,16 @@ Status<LibraryError> gather_memories(db::Statement& statement, MemoriesRows& int
 
 std::string_view on_this_day_by_sql() { return kBySql; }
 
+namespace {
+
+// Month 1 to 12 first, then day 1 to 31; no calendar check (February 31 matches nothing).
 Status<LibraryError> month_day_check(std::uint32_t month, std::uint32_t day) {
   if (month < 1 || month > 12) return make_unexpected(invalid_input("month must be 1..=12, got " + std::to_string(month)));
   if (day < 1 || day > 31) return make_unexpected(invalid_input("day must be 1..=31, got " + std::to_string(day)));
   return {};
 }
+
+}  // namespace
 
 Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std::int32_t offset_minutes,
                                                     std::uint32_t month, std::uint32_t day, std::int32_t before_year,
@@ -103,8 +108,8 @@ Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std:
   if (auto checked = month_day_check(month, day); !checked) return make_unexpected(checked.error());
   limit = std::clamp<std::uint32_t>(limit, 1, kMemoriesLimit);
   const std::string modifier = offset_modifier(offset_minutes);
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   MemoriesRows memories;
 
   const std::int64_t shift = std::int64_t{offset_minutes} * 60;

@@ -33,9 +33,6 @@ struct MemoriesPage {
 // 0001 to 9999: ?1 offset modifier, ?2 "MM-DD", ?3 before year, ?4 limit.
 std::string_view on_this_day_by_sql();
 
-// Month 1 to 12 first, then day 1 to 31; no calendar check (February 31 matches nothing).
-Status<LibraryError> month_day_check(std::uint32_t month, std::uint32_t day);
-
 // The limit is held to 1 to 1000.
 Result<MemoriesRows, LibraryError> on_this_day_load(const Library& library, std::int32_t offset_minutes,
                                                     std::uint32_t month, std::uint32_t day, std::int32_t before_year,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {

@@ -7,9 +7,9 @@
 #include "core/base/path_text.h"
 #include "core/library/library.h"
 #include "core/assets/column_read.h"
-#include "core/assets/json_append.h"
+#include "core/assets/asset_row.h"
 #include "core/library/library_sql.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 namespace {

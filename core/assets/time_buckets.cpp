@@ -5,16 +5,17 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 
+#include "core/assets/asset_row.h"
+#include "core/assets/bucket_scan.h"
+#include "core/assets/column_read.h"
+#include "core/assets/generation_cache.h"
+#include "core/assets/assets.h"
+#include "core/assets/snapshot_workers.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/assets/bucket_scan.h"
-#include "core/assets/catalog_generation.h"
-#include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
-#include "core/assets/row_query.h"
-#include "core/assets/snapshot_workers.h"
 
 namespace quillory {
 
@@ -92,7 +93,7 @@ std::optional<LibraryError> first_error(const std::vector<Worker>& workers) {
 
 // A worker's connection with a read transaction begun, at the catalogue generation it sees.
 Result<std::int64_t, LibraryError> begin_snapshot(db::Connection& connection) {
-  if (auto begun = connection.execute("BEGIN"); !begun) return make_unexpected(LibraryError(begun.error()));
+  if (auto begun = library_sql::check(connection.execute("BEGIN")); !begun) return make_unexpected(begun.error());
   return catalog_generation(connection);
 }
 
@@ -174,8 +175,8 @@ Result<BucketsRead, LibraryError> read_on(std::vector<Worker>& workers, const Li
 
 Result<BucketsRead, LibraryError> buckets_read(const Library& library, BucketGranularity granularity,
                                                std::int32_t offset_minutes, bool with_thumbs) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto generation = begin_snapshot(**connection);
   if (!generation) return make_unexpected(generation.error());
   std::vector<Worker> workers;
@@ -187,13 +188,6 @@ Result<BucketsRead, LibraryError> buckets_read(const Library& library, BucketGra
   // Read-only snapshots: ending them changes nothing.
   for (Worker& worker : workers) (void)worker.connection->execute("ROLLBACK");
   return read;
-}
-
-Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& library, BucketGranularity granularity,
-                                                                std::int32_t offset_minutes) {
-  auto read = buckets_read(library, granularity, offset_minutes, false);
-  if (!read) return make_unexpected(read.error());
-  return std::move(read->buckets);
 }
 
 Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& statement) {
@@ -217,6 +211,8 @@ Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& s
   }
 }
 
+namespace {
+
 Json time_bucket_json(const TimeBucket& bucket) {
   Json samples = Json::array();
   for (const Uuid& id : bucket.sample_asset_ids) samples.push_back(id.to_string());
@@ -227,6 +223,8 @@ Json time_bucket_json(const TimeBucket& bucket) {
   return out;
 }
 
+}  // namespace
+
 Json buckets_page_json(const BucketsPage& page) {
   Json buckets = Json::array();
   for (const TimeBucket& bucket : page.buckets) buckets.push_back(time_bucket_json(bucket));
@@ -234,6 +232,52 @@ Json buckets_page_json(const BucketsPage& page) {
   out["buckets"] = std::move(buckets);
   out["thumbs"] = thumb_map_json(page.thumbs);
   return out;
+}
+
+namespace {
+
+// A key's local days as one range of the live capture index.
+constexpr std::string_view kBucketIdsInRange =
+    "SELECT id FROM assets WHERE deleted_at IS NULL AND capture_time >= ?1 AND capture_time <= ?2 "
+    "ORDER BY capture_time DESC, id ASC";
+
+// Undated: no capture time, or one whose date cannot be formed, which lies outside the range
+// of valid times (strftime is asked only about those).
+constexpr std::string_view kUndatedIds =
+    "SELECT id FROM assets WHERE deleted_at IS NULL AND (capture_time IS NULL OR "
+    "((capture_time < ?1 OR capture_time > ?2) AND strftime('%Y', capture_time / 1000, 'unixepoch', ?3) IS NULL)) "
+    "ORDER BY id ASC";
+
+}  // namespace
+
+Result<std::vector<Uuid>, LibraryError> bucket_asset_ids_load(const Library& library, BucketGranularity granularity,
+                                                              std::string_view key, std::int32_t offset_minutes) {
+  const std::string modifier = offset_modifier(offset_minutes);
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  Result<db::Statement, LibraryError> statement = make_unexpected(LibraryError{});
+  const LocalSpan valid = valid_unix_seconds(offset_minutes);
+  if (key.empty()) {
+    // A day's margin inside the valid times leaves the rows near their edges to strftime.
+    statement = prepare_bound(**connection, kUndatedIds,
+                              {first_ms_of_second(valid.first_second + 86400),
+                               last_ms_of_second(valid.last_second - 86400), std::string_view(modifier)});
+  } else {
+    const ParsedKey parsed = bucket_key_span(granularity, key);
+    if (parsed.kind == KeyParse::NamesNothing) return std::vector<Uuid>();
+    if (parsed.kind == KeyParse::LeftToSql) {
+      statement = prepare_bound(**connection, kBucketIdsBySql,
+                                {granularity_pattern(granularity), std::string_view(modifier), key});
+    } else {
+      const std::int64_t shift = std::int64_t{offset_minutes} * 60;
+      const std::int64_t first = std::max(parsed.span.first_second - shift, valid.first_second);
+      const std::int64_t last = std::min(parsed.span.last_second - shift, valid.last_second);
+      if (first > last) return std::vector<Uuid>();
+      statement = prepare_bound(**connection, kBucketIdsInRange, {first_ms_of_second(first), last_ms_of_second(last)});
+    }
+  }
+  if (!statement) return make_unexpected(statement.error());
+  return asset_ids_decode(*statement);
 }
 
 }  // namespace quillory

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/assets/local_dates.h"
+#include "core/assets/thumb_records.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/statement.h"
 #include "core/library/library_error.h"
-#include "core/assets/local_dates.h"
-#include "core/assets/thumb_records.h"
 
 namespace quillory {
 
@@ -55,9 +55,6 @@ struct BucketsRead {
 Result<BucketsRead, LibraryError> buckets_read(const Library& library, BucketGranularity granularity,
                                                std::int32_t offset_minutes, bool with_thumbs);
 
-Result<std::vector<TimeBucket>, LibraryError> time_buckets_load(const Library& library, BucketGranularity granularity,
-                                                                std::int32_t offset_minutes);
-
 // Decodes the rows (bucket_key, bucket_count, sample_id) of a bucket statement.
 Result<std::vector<TimeBucket>, LibraryError> bucket_row_decode(db::Statement& statement);
 
@@ -76,7 +73,18 @@ Result<BucketsPage, LibraryError> buckets_page_sampled_load(const Library& libra
                                                             std::int32_t offset_minutes,
                                                             std::span<const std::string> sample_keys);
 
-Json time_bucket_json(const TimeBucket& bucket);
 Json buckets_page_json(const BucketsPage& page);
+
+// Every live asset of one bucket, as the interface asks when the user opens it: dated buckets
+// newest capture first (ties by id), the undated bucket (empty key) by id. A key names exactly
+// the assets that the buckets view counts under it.
+
+// The contents of a dated key in SQL's own terms: ?1 pattern, ?2 offset modifier, ?3 key.
+inline constexpr std::string_view kBucketIdsBySql =
+    "SELECT id FROM assets WHERE deleted_at IS NULL AND capture_time IS NOT NULL "
+    "AND strftime(?1, capture_time / 1000, 'unixepoch', ?2) = ?3 ORDER BY capture_time DESC, id ASC";
+
+Result<std::vector<Uuid>, LibraryError> bucket_asset_ids_load(const Library& library, BucketGranularity granularity,
+                                                              std::string_view key, std::int32_t offset_minutes);
 
 }  // namespace quillory

@@ -12,10 +12,9 @@
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/observability/log.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/pending.h"
-#include "core/oplog/write_transaction.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

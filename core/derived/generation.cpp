@@ -9,8 +9,10 @@
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/oplog/entity_key.h"
-#include "core/oplog/journal.h"
-#include "core/oplog/setting_change.h"
+#include "core/assets/asset_faces_delete.h"
+#include "core/oplog/oplog.h"
+#include "core/oplog/oplog.h"
+#include "core/oplog/oplog.h"
 #include "core/people/graph/people_rows.h"
 #include "core/people/graph/person_names.h"
 

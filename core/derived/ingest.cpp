@@ -13,7 +13,7 @@
 #include "core/library/scan_status.h"
 #include "core/observability/log.h"
 #include "core/oplog/pending.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "core/library/library_sql.h"
+#include "core/assets/assets.h"
+#include "core/assets/assets.h"
 #include "core/library/scan_status.h"
-#include "core/assets/query_error.h"
 
 namespace quillory {
 

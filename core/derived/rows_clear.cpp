@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/derived/rows.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library_sql.h"
 #include "core/assets/asset_faces_delete.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/derived/rows.h"
 #include "core/library/library_sql.h"
-#include "core/assets/query_error.h"
+#include "core/assets/assets.h"
 
 namespace quillory {
 

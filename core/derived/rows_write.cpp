@@ -3,7 +3,7 @@
 
 #include "core/derived/artifact.h"
 #include "core/derived/rows.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/people/graph/person_apply.h"

@@ -3,8 +3,7 @@
 #include "core/db/transaction.h"
 #include "core/derived/generation.h"
 #include "core/faces/face_scan_rows.h"
-#include "core/oplog/journal.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 #include "core/people/graph/people_rows.h"
 
 namespace quillory::faces {

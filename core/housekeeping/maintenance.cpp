@@ -17,7 +17,7 @@
 #include "core/library/ml_jobs.h"
 #include "core/library/scan_status.h"
 #include "core/library/share_files.h"
-#include "core/assets/asset_hash_lookup.h"
+#include "core/assets/asset_view.h"
 
 namespace quillory {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/oplog/pending.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 
 namespace quillory {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/import/thumb_row.h"
 #include "core/library/library_error.h"
 #include "core/media_types/media_type.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 

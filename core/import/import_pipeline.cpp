@@ -20,7 +20,7 @@
 #include "core/import/video_stage.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/assets/asset_mutations.h"
 #include "core/quicktime/box_walk.h"
 #include "core/quicktime/quicktime_info.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The settings that belong to a library itself and follow it to every computer: the catalogue
 // table `library_settings` (one JSON value per key), mirrored in memory so that reads never
-// touch the database. Changes go through the op log (core/oplog/setting_change.h).
+// touch the database. Changes go through the op log (core/oplog/oplog.h).
 #include <map>
 #include <memory>
 #include <optional>

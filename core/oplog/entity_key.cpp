@@ -44,9 +44,11 @@ std::optional<EntityKey> parse_rest(EntityKind kind, std::string_view rest) {
   return std::nullopt;
 }
 
-}  // namespace
 
+// "asset", "album", "member", "person", "face", "setting", "derived"
 std::string_view entity_kind_word(EntityKind kind) { return kKindWords[static_cast<std::size_t>(kind)]; }
+
+}  // namespace
 
 std::string_view derived_kind_name(DerivedKind kind) { return kDerivedNames[static_cast<std::size_t>(kind)]; }
 

@@ -50,8 +50,6 @@ using EntityKey = std::variant<AssetKey, AlbumKey, MemberKey, PersonKey, FaceKey
 enum class EntityKind { Asset, Album, Member, Person, Face, Setting, Derived };
 
 inline EntityKind entity_kind(const EntityKey& key) { return static_cast<EntityKind>(key.index()); }
-// "asset", "album", "member", "person", "face", "setting", "derived"
-std::string_view entity_kind_word(EntityKind kind);
 // "faces", "ocr", "tags", "media_types"
 std::string_view derived_kind_name(DerivedKind kind);
 

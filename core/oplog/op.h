@@ -94,4 +94,12 @@ Result<std::string, LibraryError> op_to_json(const Op& op);
 // The error names the first problem; callers treat every error as an undecodable line.
 Result<Op, std::string> op_from_json(std::string_view line);
 
+// Operation lines read from other computers' files. They decode like any line, and a line whose
+// stamp lies more than a day ahead of this computer's clock is refused as undecodable: its
+// device's clock is wrong, and taking the stamp in would let it win every comparison.
+
+// The error names the first problem; a stamp too far ahead is also logged as a warning that
+// names the device, so that its clock can be put right.
+Result<Op, std::string> received_op_decode(std::string_view line, std::int64_t now_ms);
+
 }  // namespace quillory

@@ -12,7 +12,7 @@
 #include "core/oplog/op.h"
 #include "core/library/library_sql.h"
 #include "core/oplog/store.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "core/base/uuid.h"
 #include "core/library/library_sql.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 #include "core/assets/asset_mutations.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 
 namespace quillory {
 namespace {

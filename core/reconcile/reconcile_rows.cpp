@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "core/library/library_sql.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 namespace {

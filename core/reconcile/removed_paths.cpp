@@ -6,7 +6,7 @@
 #include "core/compute/task.h"
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 #include "core/assets/asset_purge.h"
 #include "core/reconcile/reconcile_rows.h"
 #include "core/reconcile/reconcile_context.h"

@@ -6,8 +6,8 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/column_read.h"
-#include "core/assets/query_error.h"
-#include "core/assets/row_query.h"
+#include "core/assets/assets.h"
+#include "core/assets/asset_row.h"
 #include "core/search/search_text.h"
 
 namespace quillory {
@@ -39,8 +39,8 @@ Result<std::vector<Hit>, LibraryError> group_rows(const Library& library, std::s
   const std::string_view trimmed = search_trim(query);
   if (trimmed.empty()) return hits;
   const std::string pattern = db::like_contains(search_lower(trimmed));
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   if (auto registered = search_functions_register(**connection); !registered) return make_unexpected(registered.error());
   auto statement = prepare_bound(**connection, sql, {std::string_view(pattern), limit});
   if (!statement) return make_unexpected(statement.error());

@@ -8,7 +8,7 @@
 
 #include "core/base/result.h"
 #include "core/library/library_error.h"
-#include "core/search/search_results.h"
+#include "core/search/search.h"
 
 namespace quillory {
 

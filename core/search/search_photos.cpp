@@ -11,7 +11,7 @@
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 #include "core/assets/page_cursor.h"
-#include "core/assets/row_query.h"
+#include "core/assets/asset_row.h"
 #include "core/assets/snapshot_workers.h"
 #include "core/search/fts_doc_lengths.h"
 #include "core/search/fts_rank.h"
@@ -158,11 +158,11 @@ Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::st
   // An empty expression is a syntax error to the full-text engine; it matches nothing.
   const std::string expression = fts_match_expression(search_trim(query));
   if (expression.empty() || limit <= 0) return found;
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   // One snapshot for the ranks, the kept sizes they are computed from and the rows they pick.
-  auto snapshot = db::Transaction::begin(**connection, db::TransactionKind::Deferred);
-  if (!snapshot) return make_unexpected(LibraryError(snapshot.error()));
+  auto snapshot = library_sql::check(db::Transaction::begin(**connection, db::TransactionKind::Deferred));
+  if (!snapshot) return make_unexpected(snapshot.error());
   auto groups = rank_groups(library, **connection, expression);
   if (!groups) return make_unexpected(groups.error());
   std::optional<std::int64_t> indexed;
@@ -184,7 +184,7 @@ Result<SearchPhotos, LibraryError> search_photos(const Library& library, std::st
                        : rank_by_lookup(**connection, group.rowids, need, found.rows);
     if (!picked) return make_unexpected(picked.error());
   }
-  if (auto ended = snapshot->commit(); !ended) return make_unexpected(LibraryError(ended.error()));
+  if (auto ended = library_sql::check(snapshot->commit()); !ended) return make_unexpected(ended.error());
   if (static_cast<std::int64_t>(found.rows.size()) == limit) {
     found.next_cursor = page_cursor_format(found.rows.back().capture_time, found.rows.back().id);
   }

@@ -5,7 +5,7 @@
 
 #include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
-#include "core/search/tag_search.h"
+#include "core/search/search.h"
 
 namespace quillory {
 

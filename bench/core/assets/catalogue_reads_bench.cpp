@@ -21,11 +21,10 @@
 #include "core/library/library_sql.h"
 #include "core/assets/asset_pages.h"
 #include "core/assets/asset_view.h"
-#include "core/assets/bucket_assets.h"
+#include "core/assets/time_buckets.h"
 #include "core/assets/on_this_day.h"
 #include "core/assets/page_cursor.h"
-#include "core/assets/row_query.h"
-#include "core/assets/time_buckets.h"
+#include "core/assets/asset_row.h"
 #include "bench/support/call_percentiles.h"
 #include "bench/support/generated_library.h"
 #include "tests/core/assets/catalogue_generator.h"
@@ -167,7 +166,7 @@ void BM_BucketsFirstCall(benchmark::State& state, BucketGranularity g) {
 }
 // The bucket scan alone, without the samples' thumbnails.
 void BM_BucketScan(benchmark::State& state, BucketGranularity g) {
-  measure(state, [g](std::size_t) { expect(time_buckets_load(*bench().library, g, 0)); });
+  measure(state, [g](std::size_t) { expect(buckets_read(*bench().library, g, 0, false)); });
 }
 void BM_BucketsRepeated(benchmark::State& state, BucketGranularity g) {
   expect(buckets_page_load(*bench().library, g, 0));

@@ -9,7 +9,7 @@
 #include "core/library/catalog.h"
 #include "core/library/clock.h"
 #include "core/db/transaction.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/op.h"
 
 namespace quillory {

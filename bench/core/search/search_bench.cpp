@@ -12,12 +12,11 @@
 #include "bench/support/call_percentiles.h"
 #include "bench/support/indexed_catalogue.h"
 #include "core/library/library_sql.h"
-#include "core/assets/row_query.h"
+#include "core/assets/asset_row.h"
 #include "core/search/search_groups.h"
 #include "core/search/search_photos.h"
-#include "core/search/search_query.h"
+#include "core/search/search.h"
 #include "core/search/search_text.h"
-#include "core/search/tag_search.h"
 
 namespace quillory {
 namespace {

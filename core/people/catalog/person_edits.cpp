@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/library/library_sql.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 #include "core/people/graph/people_rows.h"
 
 namespace quillory {

@@ -17,7 +17,7 @@
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
 #include "core/library/library_error.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 

@@ -1,6 +1,6 @@
 #include "core/people/graph/person_names.h"
 
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library_sql.h"
 #include "core/people/graph/people_rows.h"
 

@@ -1,12 +1,14 @@
 #include "core/sync/exchange/bootstrap.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
 #include "core/library/library_paths.h"
+#include "core/library/library_sql.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
-#include "core/sync/exchange/published_mark.h"
+#include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "core/sync/exchange/snapshot_load.h"
 
@@ -22,8 +24,8 @@ struct ReadPositions {
 };
 
 Result<ReadPositions, LibraryError> read_positions(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto cursors = store_cursors_list(**connection);
   if (!cursors) return make_unexpected(cursors.error());
   auto version = store_catalog_version(**connection);
@@ -68,6 +70,43 @@ Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const S
              {{"hlc", hlc_debug_text(entry.first)}, {"error", loaded.error().error.message()}});
   }
   return false;
+}
+
+bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest) {
+  return std::any_of(lowest.begin(), lowest.end(), [&](const auto& folder) {
+    const auto cursor = cursors.find(folder.first);
+    if (cursor == cursors.end()) return cursors.empty() && folder.second > 1;
+    return cursor->second + 1 < folder.second;
+  });
+}
+
+bool snapshot_claims_hold(const SnapshotEntry& entry, const SegmentMap& highest, const Uuid& own_device,
+                          std::uint64_t own_published) {
+  return std::all_of(entry.second.devices.begin(), entry.second.devices.end(), [&](const auto& claim) {
+    if (claim.first == own_device && claim.second > own_published) return false;
+    const auto top = highest.find(claim.first);
+    return top == highest.end() || claim.second <= top->second;
+  });
+}
+
+bool snapshot_covers_share(std::int64_t catalog_version, const SegmentMap& lowest, const SnapshotEntry& entry) {
+  const auto& vector = entry.second;
+  if (vector.catalog_version != catalog_version) return false;
+  return std::all_of(lowest.begin(), lowest.end(), [&](const auto& folder) {
+    const auto reached = vector.devices.find(folder.first);
+    const std::uint64_t next = reached == vector.devices.end() ? 1 : reached->second + 1;
+    return next >= folder.second;
+  });
+}
+
+std::vector<SnapshotEntry> snapshot_choices_for_bootstrap(std::vector<SnapshotEntry> entries,
+                                                          std::int64_t catalog_version, const SegmentMap& lowest) {
+  std::erase_if(entries, [&](const SnapshotEntry& entry) { return !snapshot_covers_share(catalog_version, lowest, entry); });
+  // Between equal stamps the later listed entry wins, so it must come first after the sort.
+  std::reverse(entries.begin(), entries.end());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const SnapshotEntry& a, const SnapshotEntry& b) { return b.first < a.first; });
+  return entries;
 }
 
 }  // namespace quillory

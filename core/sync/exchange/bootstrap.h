@@ -3,12 +3,46 @@
 // was pruned, starts again from the newest snapshot that covers what is still on the share; when
 // that one does not load, the next older covering one is tried in the same pull. The pull then
 // reads every device from the snapshot's read positions on.
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "core/base/result.h"
+#include "core/base/uuid.h"
 #include "core/library/library_error.h"
-#include "core/sync/exchange/bootstrap_choice.h"
-#include "core/sync/exchange/sync_site.h"
+#include "core/oplog/hlc.h"
+#include "core/sync/exchange/exchange.h"
+#include "core/sync/exchange/snapshot_files.h"
 
 namespace quillory {
+
+// Whether this computer must start again from a snapshot, and which snapshots may serve: the
+// next segment it would read of some device is gone from the share, and a snapshot serves when
+// it reaches up to every device's lowest segment still there.
+using SegmentMap = std::map<Uuid, std::uint64_t>;  // device id -> segment number
+using SnapshotEntry = std::pair<Hlc, SnapshotVector>;
+
+// True when for some device of `lowest` (the lowest segment of every non-empty device folder)
+// the segment after its cursor is no longer on the share. A device without a cursor counts
+// only while this computer has read no device at all: one whose folder starts late, beside
+// devices this computer follows, waits for its segments instead of replacing what is here.
+bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest);
+
+// What a snapshot's vector may claim: no more of this computer's own segments than it has
+// published, and of every device with segments on the share (`highest`: its highest one) no
+// segment beyond those. A vector that claims more would move the cursors past changes that no
+// snapshot holds, and they would never be read.
+bool snapshot_claims_hold(const SnapshotEntry& entry, const SegmentMap& highest, const Uuid& own_device,
+                          std::uint64_t own_published);
+
+// The snapshot is of this catalogue version and continues every device where its folder starts.
+bool snapshot_covers_share(std::int64_t catalog_version, const SegmentMap& lowest, const SnapshotEntry& entry);
+
+// The covering snapshots, newest first: the first is the one to load, the others stand in when
+// it does not load.
+std::vector<SnapshotEntry> snapshot_choices_for_bootstrap(std::vector<SnapshotEntry> entries,
+                                                          std::int64_t catalog_version, const SegmentMap& lowest);
 
 // `lowest` and `highest`: the lowest and highest segment of every device folder that holds one.
 // True when the catalogue was started from a snapshot; false when none was needed or none

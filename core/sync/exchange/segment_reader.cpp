@@ -12,14 +12,12 @@
 #include "core/observability/log.h"
 #include "core/oplog/apply.h"
 #include "core/oplog/hlc.h"
+#include "core/oplog/op.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/pending.h"
 #include "core/oplog/store.h"
-#include "core/oplog/trash_receipt.h"
-#include "core/oplog/write_transaction.h"
 #include "core/sync/exchange/bootstrap.h"
-#include "core/sync/exchange/segment_decode.h"
 #include "core/sync/exchange/segment_files.h"
-#include "core/sync/exchange/segment_name.h"
 
 namespace quillory {
 namespace {
@@ -42,8 +40,8 @@ void pass_by(const DeviceDir& dir, std::uint64_t sequence, std::string_view mess
 Result<std::size_t, LibraryError> commit_slice(const SyncSite& site, db::Connection& connection, const DeviceDir& dir,
                                                std::uint64_t sequence, const DecodedSegment& segment,
                                                std::size_t from, ApplyStats& stats) {
-  auto transaction = db::Transaction::begin(connection, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(connection, db::TransactionKind::Immediate));
+  if (!transaction) return make_unexpected(transaction.error());
   auto& c = transaction->connection();
   if (from == 0) {
     std::vector<Hlc> stamps;
@@ -68,8 +66,8 @@ Result<std::size_t, LibraryError> commit_slice(const SyncSite& site, db::Connect
 
 Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, std::uint64_t sequence,
                                     const DecodedSegment& segment, ApplyStats& stats) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   // The slices need no flush of the log each, which on a busy disk held the write lock for
   // hundreds of milliseconds: a power cut loses at most the last of them, whose cursor is lost
   // with it, and the segment is then applied again from the share. The next commit of any other
@@ -129,8 +127,8 @@ Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const D
 }
 
 Result<std::uint64_t, LibraryError> cursor_of(const SyncSite& site, const Uuid& device) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto cursor = store_cursor_get(**connection, device);
   if (!cursor) return make_unexpected(cursor.error());
   return cursor->value_or(0);
@@ -225,6 +223,45 @@ Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
   }
   if (site.remote_changes) site.remote_changes->fetch_add(report.applied + (report.bootstrapped ? 1 : 0));
   return report;
+}
+
+namespace {
+
+enum class LineOutcome { Decoded, Undecodable };
+
+LineOutcome decode_line(std::string_view line, std::int64_t now_ms, const Uuid& folder_device,
+                        std::vector<Op>& ops) {
+  auto op = received_op_decode(line, now_ms);
+  if (!op) return LineOutcome::Undecodable;
+  if (op->hlc.device != folder_device) {
+    log_warn("quillory::sync", "op log: a line stamped by another device than its folder's was dropped",
+             {{"device", folder_device.to_string()}, {"stamp_device", op->hlc.device.to_string()}});
+    return LineOutcome::Undecodable;
+  }
+  ops.push_back(std::move(*op));
+  return LineOutcome::Decoded;
+}
+
+}  // namespace
+
+DecodedSegment segment_lines_decode(std::string_view bytes, std::int64_t now_ms, const Uuid& folder_device) {
+  DecodedSegment segment;
+  while (!bytes.empty()) {
+    const auto end = bytes.find('\n');
+    const bool terminated = end != std::string_view::npos;
+    const std::string_view line = bytes.substr(0, terminated ? end : bytes.size());
+    bytes.remove_prefix(terminated ? end + 1 : bytes.size());
+    if (line.empty()) continue;
+    if (decode_line(line, now_ms, folder_device, segment.ops) == LineOutcome::Decoded) continue;
+    // An unterminated tail that is a whole line all the same (a writer that leaves out the last
+    // line feed) counts as a line; only one that is no operation at all is a write in progress.
+    if (!terminated && !op_from_json(line)) {
+      segment.torn = true;
+    } else {
+      ++segment.undecodable_lines;
+    }
+  }
+  return segment;
 }
 
 }  // namespace quillory

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/base/uuid.h"
 #include "core/library/library_error.h"
-#include "core/sync/exchange/sync_site.h"
+#include "core/oplog/op.h"
+#include "core/sync/exchange/exchange.h"
 
 namespace quillory {
 
@@ -51,5 +54,20 @@ struct PullReport {
 // written is logged and that device waits for the next pull. Blocks on the catalogue and the
 // share: run it on a blocking thread.
 Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site);
+
+// The operation lines of one segment file that another computer (or this one) wrote.
+
+struct DecodedSegment {
+  std::vector<Op> ops;                  // in line order
+  std::uint64_t undecodable_lines = 0;  // complete lines that were dropped
+  // The part after the last line feed does not decode: the file is still being written (a share
+  // that shows writes before they end), so the segment is not visible yet.
+  bool torn = false;
+};
+
+// Blank lines are passed by. A line is dropped as undecodable when it does not decode, its stamp
+// lies more than a day ahead of `now_ms`, or its stamp names another device than `folder_device`,
+// the owner of the directory it was read from (logged: nobody else writes there).
+DecodedSegment segment_lines_decode(std::string_view bytes, std::int64_t now_ms, const Uuid& folder_device);
 
 }  // namespace quillory

@@ -11,7 +11,6 @@
 #include "core/oplog/apply.h"
 #include "core/oplog/op.h"
 #include "core/oplog/store.h"
-#include "core/oplog/trash_receipt.h"
 #include "core/people/graph/person_names.h"
 #include "core/people/graph/person_settle.h"
 #include "core/sync/exchange/snapshot_check.h"
@@ -33,8 +32,8 @@ Status<LibraryError> copy_from_share(const SyncSite& site, const Hlc& hlc, const
   const auto on_share = snapshots_dir(site.root) / snapshot_db_file_name(hlc);
   auto local = site.share->database_file(on_share);
   if (!local) return make_unexpected(LibraryError::io(on_share, local.error()));
-  auto snapshot = db::Connection::open_untrusted(*local);
-  if (!snapshot) return make_unexpected(LibraryError(snapshot.error()));
+  auto snapshot = library_sql::check(db::Connection::open_untrusted(*local));
+  if (!snapshot) return make_unexpected(snapshot.error());
   if (auto checked = snapshot_database_check(*snapshot); !checked) {
     return make_unexpected(LibraryError::database(checked.error()));
   }
@@ -109,8 +108,8 @@ Status<LibraryError> replay_outbox(db::Connection& c) {
 }
 
 Status<LibraryError> replace_in_transaction(const SyncSite& site, db::Connection& c, const SnapshotEntry& entry) {
-  auto transaction = db::Transaction::begin(c, db::TransactionKind::Immediate);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(c, db::TransactionKind::Immediate));
+  if (!transaction) return make_unexpected(transaction.error());
   if (auto replaced = replace_tables(c); !replaced) return replaced;
   if (auto noted = trash_receipts_note_waiting(c, site.clock.now()); !noted) return noted;
   if (auto cursors = set_cursors(c, entry.second); !cursors) return cursors;
@@ -155,12 +154,17 @@ std::filesystem::path snapshot_loading_path(const std::filesystem::path& catalog
 
 std::string snapshot_db_file_name(const Hlc& hlc) { return sort_key(hlc) + std::string(kSnapshotDatabaseSuffix); }
 
+namespace {
+
+// The loading copy and its companions; Io with the copy's path.
 Status<LibraryError> loading_copy_remove(const std::filesystem::path& path) {
   if (auto removed = snapshot_sidecars_remove(path); !removed) {
     return make_unexpected(LibraryError::io(path, removed.error()));
   }
   return {};
 }
+
+}  // namespace
 
 Status<SnapshotLoadFailure> snapshot_load(const SyncSite& site, const SnapshotEntry& entry) {
   const auto loading = snapshot_loading_path(site.catalogue_path);

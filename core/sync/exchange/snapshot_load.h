@@ -14,8 +14,8 @@
 #include "core/base/result.h"
 #include "core/library/library_error.h"
 #include "core/oplog/hlc.h"
-#include "core/sync/exchange/bootstrap_choice.h"
-#include "core/sync/exchange/sync_site.h"
+#include "core/sync/exchange/bootstrap.h"
+#include "core/sync/exchange/exchange.h"
 
 namespace quillory {
 
@@ -23,8 +23,6 @@ namespace quillory {
 std::filesystem::path snapshot_loading_path(const std::filesystem::path& catalogue_path);
 // The clock key and ".sqlite".
 std::string snapshot_db_file_name(const Hlc& hlc);
-// The loading copy and its companions; Io with the copy's path.
-Status<LibraryError> loading_copy_remove(const std::filesystem::path& path);
 
 struct SnapshotLoadFailure {
   LibraryError error;

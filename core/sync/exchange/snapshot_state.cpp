@@ -57,6 +57,10 @@ Result<std::vector<AssetStateRow>, LibraryError> asset_state_rows(db::Connection
   }
 }
 
+std::optional<std::pair<OpField, OpValue>> asset_state_value(const AssetStateRow& row);
+Status<LibraryError> snapshot_state_op_put(db::Connection& connection, std::string_view entity, std::string_view hlc,
+                                           OpField field, OpValue value);
+
 Status<LibraryError> fold_assets(db::Connection& copy) {
   auto rows = asset_state_rows(copy);
   if (!rows) return make_unexpected(rows.error());
@@ -92,8 +96,9 @@ Status<LibraryError> fold_faces(db::Connection& copy) {
   }
 }
 
-}  // namespace
 
+// The field and current value that the row's field clock stands for; none for other fields and
+// for an edit stack that does not read (logged).
 std::optional<std::pair<OpField, OpValue>> asset_state_value(const AssetStateRow& row) {
   if (row.field == "favorite") return std::pair{OpField::Favorite, OpValue{row.favorite != 0}};
   if (row.field == "rating") {
@@ -113,6 +118,9 @@ std::optional<std::pair<OpField, OpValue>> asset_state_value(const AssetStateRow
   return std::pair{OpField::EditStack, OpValue{edit_stack_to_content(*stack)}};
 }
 
+
+// Stores the state operation as waiting; an entity or clock text that does not parse is passed
+// over in silence.
 Status<LibraryError> snapshot_state_op_put(db::Connection& connection, std::string_view entity, std::string_view hlc,
                                            OpField field, OpValue value) {
   const auto stamp = hlc_parse_sort_key(hlc);
@@ -122,6 +130,8 @@ Status<LibraryError> snapshot_state_op_put(db::Connection& connection, std::stri
   if (!line) return make_unexpected(line.error());
   return store_pending_put(connection, entity, op_field_name(field), *line);
 }
+
+}  // namespace
 
 Status<LibraryError> snapshot_states_fold(db::Connection& copy) {
   if (auto assets = fold_assets(copy); !assets) return assets;

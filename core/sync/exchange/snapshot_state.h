@@ -25,15 +25,6 @@ struct AssetStateRow {
   std::optional<std::string> stack_json;
 };
 
-// The field and current value that the row's field clock stands for; none for other fields and
-// for an edit stack that does not read (logged).
-std::optional<std::pair<OpField, OpValue>> asset_state_value(const AssetStateRow& row);
-
-// Stores the state operation as waiting; an entity or clock text that does not parse is passed
-// over in silence.
-Status<LibraryError> snapshot_state_op_put(db::Connection& connection, std::string_view entity, std::string_view hlc,
-                                           OpField field, OpValue value);
-
 // On the building copy, inside its transaction: the asset and face states become waiting
 // operations, then the field clocks of assets and faces that nothing waits for and the people
 // that no operation touched are removed.

@@ -11,7 +11,7 @@
 #include "core/library/library_sql.h"
 #include "core/oplog/hlc.h"
 #include "core/oplog/store.h"
-#include "core/oplog/write_transaction.h"
+#include "core/oplog/oplog.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/segment_reader.h"
 #include "core/sync/exchange/snapshot_files.h"
@@ -41,8 +41,8 @@ Result<SnapshotVector, LibraryError> vector_of(db::Connection& connection) {
 }
 
 Result<SnapshotVector, LibraryError> catalogue_vector(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return vector_of(**connection);
 }
 
@@ -90,8 +90,8 @@ Status<LibraryError> drop_other_tables(db::Connection& copy) {
 Result<SnapshotVector, LibraryError> build_copy(const std::filesystem::path& catalogue,
                                                 const std::filesystem::path& building) {
   {
-    auto source = db::Connection::open({.file = catalogue, .create_if_missing = false});
-    if (!source) return make_unexpected(LibraryError(source.error()));
+    auto source = library_sql::check(db::Connection::open({.file = catalogue, .create_if_missing = false}));
+    if (!source) return make_unexpected(source.error());
     auto vacuum = library_sql::prepare(*source, "VACUUM INTO ?1");
     if (!vacuum) return make_unexpected(vacuum.error());
     const std::string target = path_text(building);
@@ -107,8 +107,8 @@ Result<SnapshotVector, LibraryError> build_copy(const std::filesystem::path& cat
   }
   auto vector = vector_of(*copy);
   if (!vector) return make_unexpected(vector.error());
-  auto transaction = db::Transaction::begin(*copy);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
+  auto transaction = library_sql::check(db::Transaction::begin(*copy));
+  if (!transaction) return make_unexpected(transaction.error());
   if (auto folded = snapshot_states_fold(*copy); !folded) return make_unexpected(folded.error());
   if (auto dropped = drop_other_tables(*copy); !dropped) return make_unexpected(dropped.error());
   if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());

@@ -7,7 +7,7 @@
 
 #include "core/base/result.h"
 #include "core/library/library_error.h"
-#include "core/sync/exchange/sync_site.h"
+#include "core/sync/exchange/exchange.h"
 
 namespace quillory {
 

@@ -6,13 +6,14 @@
 #include "core/base/path_text.h"
 #include "core/compute/timer.h"
 #include "core/library/device_settings.h"
+#include "core/library/library_sql.h"
+#include "core/library/volume_probe.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/segment_reader.h"
-#include "core/sync/runtime/sync_blocking.h"
+#include "core/sync/runtime/runtime.h"
 #include "core/sync/runtime/sync_decisions.h"
-#include "core/sync/runtime/sync_log.h"
 
 namespace quillory {
 
@@ -31,8 +32,8 @@ Status<LibraryError> exchange(const SyncSite& site, bool draining) {
   return {};
 }
 
-}  // namespace
 
+// The last caught-up sync is now; the device setting follows at most once a minute.
 void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
   library.last_sync_ms = now_ms;
   const std::int64_t saved = library.last_sync_saved_ms.load();
@@ -42,6 +43,8 @@ void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
     sync_warn("op log: could not keep the time of the last sync", set.error());
   }
 }
+
+}  // namespace
 
 QUILLORY_ASIO_FRAMES_BEGIN
 
@@ -94,5 +97,30 @@ asio::awaitable<void> share_poll_loop(std::shared_ptr<Library> library) {
 }
 
 QUILLORY_ASIO_FRAMES_END
+
+Result<ShareStatus, LibraryError> share_status_read(const Library& library) {
+  ShareStatus status;
+  status.on_network_volume = library.on_network_volume();
+  status.link = share_link_state(library);
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto outbox = store_outbox_stats(**connection);
+  if (!outbox) return make_unexpected(outbox.error());
+  status.waiting_changes = outbox->count;
+  const std::int64_t synced = library.last_sync_ms.load();
+  if (synced > 0) status.synced_at_ms = static_cast<std::uint64_t>(synced);
+  status.remote_changes = library.counters.remote_ops_applied.load();
+  return status;
+}
+
+Json share_status_json(const ShareStatus& status) {
+  Json out = Json::object();
+  out["volume_kind"] = volume_kind_text(status.on_network_volume ? VolumeKind::Network : VolumeKind::Local);
+  out["link"] = link_state_text(status.link);
+  out["waiting_changes"] = status.waiting_changes;
+  out["synced_at_ms"] = status.synced_at_ms ? Json(*status.synced_at_ms) : Json(nullptr);
+  out["remote_changes"] = status.remote_changes;
+  return out;
+}
 
 }  // namespace quillory

@@ -1,25 +1,25 @@
 #include "core/sync/runtime/sync_housekeeping.h"
 
-#include "core/housekeeping/asset_repairs.h"
 #include "core/derived/ml_pass.h"
+#include "core/housekeeping/asset_repairs.h"
+#include "core/housekeeping/asset_repairs.h"
+#include "core/housekeeping/asset_repairs.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
-
-#include "core/sync/exchange/segment_pruning.h"
-#include "core/sync/exchange/snapshot_cleanup.h"
+#include "core/library/library_sql.h"
+#include "core/sync/exchange/segment_files.h"
+#include "core/sync/exchange/segment_reader.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "core/sync/exchange/snapshot_writer.h"
-#include "core/sync/runtime/sync_blocking.h"
-#include "core/sync/runtime/sync_log.h"
-#include "core/sync/runtime/sync_pull.h"
+#include "core/sync/runtime/runtime.h"
 
 namespace quillory {
 
 namespace {
 
 Result<std::uint64_t, LibraryError> snapshots_clean(const SyncSite& site) {
-  auto connection = site.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(site.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto version = store_catalog_version(**connection);
   if (!version) return make_unexpected(version.error());
   auto removed = snapshot_cleanup(*site.share, site.device, *version, site.clock.now(), snapshots_dir(site.root));
@@ -69,6 +69,20 @@ asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> libra
   co_await std::move(run);
 }
 
+QUILLORY_ASIO_FRAMES_END
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library) {
+  const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
+  if (!pulled) {
+    sync_warn("op log: reading the share failed", pulled.error());
+    co_return;
+  }
+  // Another computer published results: take them over now rather than compute them again.
+  if (pulled->artifact_ops == 0) co_return;
+  auto ingest = derived_ingest_all(std::move(library));
+  co_await std::move(ingest);
+}
 QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

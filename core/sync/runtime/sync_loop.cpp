@@ -10,11 +10,10 @@
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
 #include "core/sync/exchange/outbox_writer.h"
-#include "core/sync/runtime/sync_blocking.h"
+#include "core/sync/runtime/runtime.h"
 #include "core/sync/runtime/share_poll.h"
 #include "core/sync/runtime/sync_decisions.h"
 #include "core/sync/runtime/sync_housekeeping.h"
-#include "core/sync/runtime/sync_log.h"
 
 namespace quillory {
 
@@ -150,13 +149,5 @@ SyncLoopHandle sync_loop_start(std::shared_ptr<Library> library) {
                                           std::move(ended_sender)));
   return SyncLoopHandle{std::move(stop_sender), std::move(task)};
 }
-
-QUILLORY_ASIO_FRAMES_BEGIN
-asio::awaitable<void> sync_loop_stop(SyncLoopHandle handle) {
-  handle.fire_stop();
-  TaskResult<void> ended = co_await handle.task.join();
-  if (!ended) log_warn(kSyncLogTarget, "op log: the background task ended abnormally", {{"error", ended.error().text()}});
-}
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

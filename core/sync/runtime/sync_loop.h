@@ -27,8 +27,4 @@ struct SyncLoopHandle {
 // loop leaves it running.
 SyncLoopHandle sync_loop_start(std::shared_ptr<Library> library);
 
-// Stops the loop and waits for its end; the caller bounds the wait. A loop that failed or was
-// cancelled is logged as "op log: the background task ended abnormally".
-asio::awaitable<void> sync_loop_stop(SyncLoopHandle handle);
-
 }  // namespace quillory

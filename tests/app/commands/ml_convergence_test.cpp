@@ -18,7 +18,7 @@
 #include "core/faces/face_scan_rows.h"
 #include "core/people/catalog/person_edits.h"
 #include "core/assets/asset_purge.h"
-#include "core/sync/exchange/library_site.h"
+#include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/segment_reader.h"
 #include "tests/core/derived/derived_fixture.h"

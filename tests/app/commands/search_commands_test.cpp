@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/library/library.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"

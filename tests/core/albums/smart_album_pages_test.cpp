@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/albums/asset_camera_texts.h"
-#include "core/albums/exif_sql_functions.h"
 #include "core/assets/page_cursor.h"
 #include "tests/core/albums/album_library_fixture.h"
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "core/albums/smart_rule_compile.h"
 
 namespace quillory {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/assets/edit_stacks.h"
+#include "core/assets/asset_mutations.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "core/assets/asset_mutations.h"
 #include "core/assets/asset_purge.h"
 #include "core/people/graph/person_names.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "tests/core/assets/fts_index_check.h"
 #include "tests/core/assets/open_library_fixture.h"
 

@@ -1,5 +1,5 @@
 // The full-text index writer keeps the contentless index and its verbatim map in step.
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,10 @@
 
 #include "tests/core/assets/literal_reads.h"
 #include "core/assets/asset_pages.h"
-#include "core/assets/bucket_assets.h"
+#include "core/assets/time_buckets.h"
 #include "core/assets/on_this_day.h"
 #include "core/assets/page_cursor.h"
-#include "core/assets/row_query.h"
-#include "core/assets/time_buckets.h"
+#include "core/assets/asset_row.h"
 #include "tests/core/assets/read_fixture.h"
 
 namespace quillory {
@@ -142,10 +141,11 @@ TEST_F(LiteralEquivalence, RecentsAndTrashPagesMatchThroughEveryCursor) {
 TEST_F(LiteralEquivalence, BucketsAndTheirContentsMatchForEveryGranularityAndOffset) {
   for (const BucketGranularity g : {BucketGranularity::Year, BucketGranularity::Month, BucketGranularity::Day}) {
     for (const std::int32_t offset : {0, 60, -300, 330, 840, -720}) {
-      auto mine = time_buckets_load(library(), g, offset);
-      ASSERT_TRUE(mine) << mine.error().message();
+      auto read = buckets_read(library(), g, offset, false);
+      ASSERT_TRUE(read) << read.error().message();
+      const std::vector<TimeBucket>& mine = read->buckets;
       const std::vector<TimeBucket> literal = literal_buckets(literal_reads::kBuckets, g, offset);
-      ASSERT_EQ(*mine, literal) << granularity_pattern(g) << " " << offset;
+      ASSERT_EQ(mine, literal) << granularity_pattern(g) << " " << offset;
       const std::string modifier = offset_modifier(offset);
       for (const TimeBucket& bucket : literal) {
         auto ids = bucket_asset_ids_load(library(), g, bucket.key, offset);
@@ -204,20 +204,22 @@ TEST_F(LiteralEquivalence, UnusualRowsFollowTheMendedStatement) {
   dated(-62'135'596'800'000 - 86'400'000);  // the last day of year 0
   for (const BucketGranularity g : {BucketGranularity::Year, BucketGranularity::Day}) {
     for (const std::int32_t offset : {0, 60, -60}) {
-      auto mine = time_buckets_load(library(), g, offset);
-      ASSERT_TRUE(mine) << mine.error().message();
-      EXPECT_EQ(*mine, literal_buckets(buckets_by_sql(), g, offset));
-      ASSERT_FALSE(mine->empty());
-      EXPECT_EQ(mine->back().key, "");
+      auto read = buckets_read(library(), g, offset, false);
+      ASSERT_TRUE(read) << read.error().message();
+      const std::vector<TimeBucket>& mine = read->buckets;
+      EXPECT_EQ(mine, literal_buckets(buckets_by_sql(), g, offset));
+      ASSERT_FALSE(mine.empty());
+      EXPECT_EQ(mine.back().key, "");
       auto undated = bucket_asset_ids_load(library(), g, "", offset);
       ASSERT_TRUE(undated);
-      EXPECT_EQ(undated->size(), mine->back().count);
+      EXPECT_EQ(undated->size(), mine.back().count);
     }
   }
   exec("UPDATE assets SET capture_time = 'soon' WHERE id = (SELECT id FROM assets LIMIT 1)");
-  auto mine = time_buckets_load(library(), BucketGranularity::Month, 0);
-  ASSERT_TRUE(mine) << mine.error().message();
-  EXPECT_EQ(*mine, literal_buckets(buckets_by_sql(), BucketGranularity::Month, 0));
+  auto read = buckets_read(library(), BucketGranularity::Month, 0, false);
+  ASSERT_TRUE(read) << read.error().message();
+  const std::vector<TimeBucket>& mine = read->buckets;
+  EXPECT_EQ(mine, literal_buckets(buckets_by_sql(), BucketGranularity::Month, 0));
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 #include <string_view>
 
 #include "core/assets/asset_row.h"
-#include "core/assets/bucket_assets.h"
-#include "core/assets/on_this_day.h"
 #include "core/assets/time_buckets.h"
+#include "core/assets/on_this_day.h"
 
 namespace quillory::literal_reads {
 

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/json_io.h"
-#include "core/assets/bucket_assets.h"
 #include "core/assets/on_this_day.h"
-#include "core/assets/row_query.h"
+#include "core/assets/asset_row.h"
 #include "tests/core/assets/literal_reads.h"
 #include "tests/core/assets/read_fixture.h"
 
@@ -27,9 +26,9 @@ class TimeBuckets : public testing::ReadLibraryTest {
     return insert(spec);
   }
   std::vector<TimeBucket> buckets(BucketGranularity g, std::int32_t offset = 0) {
-    auto loaded = time_buckets_load(library(), g, offset);
+    auto loaded = buckets_read(library(), g, offset, false);
     EXPECT_TRUE(loaded) << loaded.error().message();
-    return loaded ? *loaded : std::vector<TimeBucket>{};
+    return loaded ? loaded->buckets : std::vector<TimeBucket>{};
   }
 };
 

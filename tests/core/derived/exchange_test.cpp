@@ -10,7 +10,7 @@
 #include "core/derived/ingest.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "platform/files.h"
 #include "tests/core/derived/derived_fixture.h"
 #include "tests/support/captured_log.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/derived/generation.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "tests/core/derived/derived_fixture.h"
 
 namespace quillory {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "platform/files.h"
 #include "tests/core/derived/derived_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 
 #include <gtest/gtest.h>
 

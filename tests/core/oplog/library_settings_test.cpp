@@ -7,8 +7,7 @@
 
 #include "core/library/catalog_lock.h"
 #include "core/library/library.h"
-#include "core/oplog/journal.h"
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/store.h"
 #include "tests/core/oplog/oplog_test_db.h"
 

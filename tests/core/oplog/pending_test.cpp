@@ -6,7 +6,7 @@
 
 #include "core/db/transaction.h"
 #include "core/oplog/apply.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/store.h"
 #include "tests/core/assets/open_library_fixture.h"
 #include "tests/support/captured_log.h"

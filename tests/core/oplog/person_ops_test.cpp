@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/catalog.h"
 #include "core/oplog/apply.h"
 #include "core/oplog/pending.h"

@@ -1,4 +1,4 @@
-#include "core/oplog/received_op.h"
+#include "core/oplog/op.h"
 
 #include <gtest/gtest.h>
 

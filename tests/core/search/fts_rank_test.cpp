@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library.h"
 #include "core/search/fts_doc_lengths.h"
 #include "core/search/search_text.h"

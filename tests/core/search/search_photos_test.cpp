@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/assets/asset_purge.h"
-#include "core/assets/row_query.h"
+#include "core/assets/asset_row.h"
 #include "core/search/search_text.h"
 #include "tests/core/assets/open_library_fixture.h"
 

@@ -1,6 +1,6 @@
 // The search field's answer on a small catalogue: which photos, people, places and albums each
 // query finds, in which order, and what every prefix of a real query answers.
-#include "core/search/search_query.h"
+#include "core/search/search.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/db/like_pattern.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/search/search_text.h"
 #include "tests/core/assets/open_library_fixture.h"
 

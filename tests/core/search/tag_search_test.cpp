@@ -1,5 +1,5 @@
 // Searching by scene tags: the assets carrying every selected label, newest capture first.
-#include "core/search/tag_search.h"
+#include "core/search/search.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "core/library/library_paths.h"
 #include "core/oplog/op.h"
 #include "core/sync/exchange/outbox_writer.h"
-#include "core/sync/exchange/segment_name.h"
+#include "core/sync/exchange/segment_files.h"
 #include "core/sync/exchange/segment_reader.h"
 #include "bench/core/sync/exchange/write_lock_probe.h"
 

@@ -12,7 +12,7 @@
 #include "core/library/device_context.h"
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
-#include "core/sync/exchange/segment_name.h"
+#include "core/sync/exchange/segment_files.h"
 #include "core/sync/runtime/share_poll.h"
 
 namespace quillory {

@@ -9,7 +9,7 @@
 #include "app/commands/library_settings_commands.h"
 #include "app/dispatch/command_table.h"
 #include "app/state/library_state.h"
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "core/library/library_settings.h"
 #include "tests/core/assets/open_library_fixture.h"
 

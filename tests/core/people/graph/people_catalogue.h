@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/db/pool.h"
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/catalog.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/support/temp_dir.h"

@@ -1,7 +1,7 @@
 // When a computer must start from a snapshot, and which snapshots may serve.
 #include <gtest/gtest.h>
 
-#include "core/sync/exchange/bootstrap_choice.h"
+#include "core/sync/exchange/bootstrap.h"
 
 namespace quillory {
 namespace {

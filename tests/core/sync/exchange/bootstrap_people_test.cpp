@@ -2,7 +2,7 @@
 // merges the snapshot holds, and the person names searched for its photos follow the faces.
 #include <gtest/gtest.h>
 
-#include "core/text_index/fts_writer.h"
+#include "core/text_index/text_index.h"
 #include "core/library/library_paths.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "core/sync/exchange/snapshot_writer.h"

@@ -8,7 +8,7 @@
 #include "core/db/connection.h"
 #include "core/library/library_paths.h"
 #include "core/oplog/op.h"
-#include "core/sync/exchange/segment_name.h"
+#include "core/sync/exchange/segment_files.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "core/sync/exchange/snapshot_load.h"
 #include "core/sync/exchange/snapshot_writer.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/db/pool.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/segment_reader.h"
-#include "core/sync/exchange/sync_site.h"
+#include "core/sync/exchange/exchange.h"
 #include "tests/core/oplog/oplog_test_db.h"
 #include "tests/core/sync/exchange/sim_share.h"
 #include "tests/support/temp_dir.h"

@@ -8,8 +8,8 @@
 
 #include <random>
 
-#include "core/text_index/fts_writer.h"
-#include "core/sync/exchange/segment_pruning.h"
+#include "core/text_index/text_index.h"
+#include "core/sync/exchange/segment_files.h"
 #include "core/sync/exchange/snapshot_writer.h"
 #include "tests/core/sync/exchange/computers.h"
 

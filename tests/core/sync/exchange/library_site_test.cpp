@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/library/library_paths.h"
-#include "core/oplog/setting_change.h"
-#include "core/sync/exchange/library_site.h"
+#include "core/oplog/oplog.h"
+#include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/segment_files.h"
 #include "tests/core/library/open_fixture.h"
 #include "tests/core/sync/exchange/computers.h"

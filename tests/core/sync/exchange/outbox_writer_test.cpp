@@ -3,7 +3,6 @@
 
 #include "core/library/library_paths.h"
 #include "core/sync/exchange/segment_files.h"
-#include "core/sync/exchange/segment_name.h"
 #include "platform/files.h"
 #include "tests/core/sync/exchange/computers.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/oplog/op.h"
-#include "core/sync/exchange/segment_decode.h"
+#include "core/sync/exchange/segment_reader.h"
 
 namespace quillory {
 namespace {

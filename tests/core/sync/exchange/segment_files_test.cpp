@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/sync/exchange/segment_files.h"
-#include "core/sync/exchange/segment_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

@@ -6,8 +6,6 @@
 #include "core/library/library_paths.h"
 #include "core/oplog/store.h"
 #include "core/sync/exchange/segment_files.h"
-#include "core/sync/exchange/segment_name.h"
-#include "core/sync/exchange/segment_pruning.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "tests/core/sync/exchange/computers.h"
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "core/db/transaction.h"
-#include "core/oplog/journal.h"
+#include "core/oplog/oplog.h"
 
 #include "core/library/library_paths.h"
 #include "core/oplog/store.h"
-#include "core/sync/exchange/segment_name.h"
+#include "core/sync/exchange/segment_files.h"
 #include "tests/core/sync/exchange/computers.h"
 
 namespace quillory::testing {

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "core/library/catalog.h"
-#include "core/sync/exchange/snapshot_cleanup.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/compute/task.h"
-#include "core/oplog/setting_change.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/store.h"
 #include "tests/core/library/open_fixture.h"
 #include "tests/support/captured_log.h"
@@ -58,7 +58,10 @@ class SyncLoopTest : public ::testing::Test {
     }
     return count;
   }
-  void stop(SyncLoopHandle handle) { ASSERT_TRUE(block_on(sync_loop_stop(std::move(handle)))); }
+  void stop(SyncLoopHandle handle) {
+    handle.fire_stop();
+    ASSERT_TRUE(block_on(handle.task.join()));
+  }
 
   testing::CapturedLog& log = testing::CapturedLog::instance();
   testing::TempDir dir;

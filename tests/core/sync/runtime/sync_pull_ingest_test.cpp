@@ -1,11 +1,11 @@
 // A pull that brings news of published artifacts takes them over.
-#include "core/sync/runtime/sync_pull.h"
+#include "core/sync/runtime/sync_housekeeping.h"
 
 #include <gtest/gtest.h>
 
 #include "core/compute/task.h"
 #include "core/derived/export.h"
-#include "core/sync/exchange/library_site.h"
+#include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "tests/core/derived/derived_fixture.h"
 
