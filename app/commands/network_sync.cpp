@@ -5,7 +5,7 @@
 
 #include "app/commands/reconcile_progress.h"
 #include "core/compute/race.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/folder_watch/root_watcher.h"
 #include "core/library/library.h"
 #include "core/observability/log.h"

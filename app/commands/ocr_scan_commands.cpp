@@ -7,7 +7,7 @@
 #include "core/actions/asset_decode.h"
 #include "core/derived/ingest.h"
 #include "core/derived/ml_pass.h"
-#include "core/library/ml_library.h"
+#include "core/library/library.h"
 #include "core/ocr/ocr_engine.h"
 #include "core/ocr/ocr_result_store.h"
 #include "core/ocr/ocr_scan.h"

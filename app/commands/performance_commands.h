@@ -3,7 +3,7 @@
 // `auto` chooses on this machine; performance_set saves, applies and announces a new mode
 // ("performance-changed" to every main page). Both run on the main thread.
 #include "app/dispatch/command_call.h"
-#include "core/compute/performance_mode.h"
+#include "core/compute/compute_profile.h"
 
 namespace quillory {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/commands/reconcile_progress.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/library/library.h"
 #include "core/reconcile/reconcile_runs.h"
 #include "core/sync/runtime/sync_pull.h"

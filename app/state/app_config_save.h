@@ -7,7 +7,7 @@
 
 #include "app/state/library_state.h"
 #include "app/state/theme_mode.h"
-#include "core/compute/performance_mode.h"
+#include "core/compute/compute_profile.h"
 
 namespace quillory {
 

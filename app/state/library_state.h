@@ -18,7 +18,7 @@
 #include "core/base/io_error.h"
 #include "core/base/named_lock.h"
 #include "core/base/result.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/jobs/library_job.h"
 
 namespace quillory {

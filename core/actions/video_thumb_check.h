@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "core/library/thumb_file.h"
+#include "core/library/share_files.h"
 
 namespace quillory {
 

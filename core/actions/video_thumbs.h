@@ -10,7 +10,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
-#include "core/library/thumb_file.h"
+#include "core/library/share_files.h"
 #include "core/assets/thumb_records.h"
 
 namespace quillory {

@@ -1,4 +1,7 @@
 #pragma once
+// The hash module: content hashes of files read without following links. It uses base,
+// platform and BLAKE3.
+//
 // Hashing a file's content into its ContentHash (BLAKE3, default mode, 32 bytes), and reading a
 // hash back from a serialised record.
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/hex.h"
+#include "core/base/ascii.h"
 #include "core/base/io_error.h"
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
@@ -15,7 +15,6 @@
 #include "core/derived/media_pass.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
-#include "core/library/ml_library.h"
 #include "core/media_types/classify.h"
 #include "core/observability/log.h"
 #include "core/quicktime/quicktime_info.h"

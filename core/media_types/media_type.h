@@ -1,4 +1,7 @@
 #pragma once
+// The media_types module: the media types an asset is labelled with and how a file is
+// classified into them. It uses base and quicktime.
+//
 // Media subtypes of photos and videos, and the smart-album filter over them. The tokens are the
 // only text form: stored in the catalogue, written into artifacts, read back from both.
 #include <array>

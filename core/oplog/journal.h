@@ -7,7 +7,7 @@
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/db/pool.h"
 #include "core/db/transaction.h"
 #include "core/library/library_error.h"

@@ -11,7 +11,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library_error.h"
 #include "core/sync/exchange/share_fs.h"
 
