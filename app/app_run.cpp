@@ -13,7 +13,6 @@
 #include "app/boot/boot_state.h"
 #include "app/boot/boot_watchdog.h"
 #include "app/commands/map_commands.h"
-#include "app/commands/map_state.h"
 #include "app/commands/rendition_scheme.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/dispatch/command_dispatch.h"

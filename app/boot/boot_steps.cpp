@@ -31,8 +31,6 @@ Json step_state_json(const StepState& state) {
 
 }  // namespace
 
-std::string_view boot_step_text(BootStep step) { return kBootStepNames[static_cast<std::size_t>(step)]; }
-
 std::string_view boot_step_message_name(BootStep step) {
   return kStepMessageNames[static_cast<std::size_t>(step)];
 }

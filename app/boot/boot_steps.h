@@ -48,7 +48,6 @@ struct StepReport {
   BootFailure failure = BootFailure::LoadFailed;  // when not done
 };
 
-std::string_view boot_step_text(BootStep step);
 // The step's name in messages: "Starting", "OpenLibrary", ...
 std::string_view boot_step_message_name(BootStep step);
 std::string_view boot_failure_text(BootFailure failure);

@@ -1,6 +1,7 @@
 #include "app/commands/map_commands.h"
 
-#include "app/commands/map_state.h"
+#include <cstdlib>
+
 #include "app/commands/model_download.h"
 #include "app/shell/scheme_handlers.h"
 #include "app/state/library_state.h"
@@ -182,6 +183,31 @@ void map_scheme_register(std::shared_ptr<MapState> state) {
   shell::scheme_handlers().register_handler(std::string(shell::kMapScheme), [state](shell::SchemeRequest request) {
     return map_scheme_serve(state, std::move(request));
   });
+}
+
+namespace {
+
+// OpenFreeMap: public, keyless, and laid out as the interface asks (styles/positron, styles/dark,
+// the tile set "planet", fonts/..., sprites/...). Its terms of use apply.
+constexpr std::string_view kDefaultTilesBase = "https://tiles.openfreemap.org";
+
+}  // namespace
+
+std::string map_upstream_base() {
+  const char* value = std::getenv("QUILLORY_MAP_TILES_URL");
+  return value != nullptr && *value != '\0' ? std::string(value) : std::string(kDefaultTilesBase);
+}
+
+MapState::MapState(MapPaths paths, MapStoresOptions options) : paths_(std::move(paths)), options_(std::move(options)) {
+  options_.upstream_base = map_base_trimmed(std::move(options_.upstream_base));
+}
+
+Result<std::shared_ptr<MapStores>, std::string> MapState::stores() {
+  std::lock_guard lock(mutex_);
+  if (stores_) return stores_;
+  Result<std::shared_ptr<MapStores>, std::string> opened = map_stores_open(paths_, options_);
+  if (opened) stores_ = *opened;
+  return opened;
 }
 
 }  // namespace quillory

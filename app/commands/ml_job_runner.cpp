@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/state/library_state.h"
+#include "core/base/json_io.h"
 #include "core/base/saturating.h"
 #include "core/compute/runtime.h"
 #include "core/jobs/background_slot.h"
@@ -75,5 +76,12 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
 }
 
 QUILLORY_ASIO_FRAMES_END
+
+std::string ml_running_elsewhere_error(const std::string& device) {
+  Json error = Json::object();
+  error["code"] = "ml_running_elsewhere";
+  error["device"] = device;
+  return json_write_compact(error);
+}
 
 }  // namespace quillory

@@ -1,7 +1,6 @@
 #pragma once
-// The frame of every machine-learning pass over a library: the kind's cancel flag, the turn of
-// background work, the library's machine-learning lease, and, when the library folder went away
-// during the pass, a wait for it and the pass once more.
+// Running a machine-learning job of the library: one at a time, under the library's lease, and
+// the coded error when another computer holds it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,9 @@
 
 namespace quillory {
 
+// The frame of every machine-learning pass over a library: the kind's cancel flag, the turn of
+// background work, the library's machine-learning lease, and, when the library folder went away
+// during the pass, a wait for it and the pass once more.
 class LibraryState;
 struct Library;
 
@@ -24,5 +26,9 @@ using MlPass = std::function<asio::awaitable<Result<std::uint32_t, std::string>>
 // lease and a cancel before the pass starts end the call with the total so far, without error.
 asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& state, std::shared_ptr<Library> library,
                                                                JobKind kind, MlPass pass);
+
+// The coded error of a machine-learning command while another computer holds the library's
+// lease: {"code":"ml_running_elsewhere","device":name} as compact JSON, so the page can branch on it.
+std::string ml_running_elsewhere_error(const std::string& device);
 
 }  // namespace quillory

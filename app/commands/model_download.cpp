@@ -72,4 +72,12 @@ asio::awaitable<CommandOutcome> model_download_run(CommandCall call, ModelSetBui
 
 QUILLORY_ASIO_FRAMES_END
 
+QUILLORY_ASIO_FRAMES_BEGIN
+
+asio::awaitable<CommandOutcome> people_models_download(CommandCall call) {
+  co_return co_await model_download_run(std::move(call), &face_model_set);
+}
+
+QUILLORY_ASIO_FRAMES_END
+
 }  // namespace quillory

@@ -1,7 +1,5 @@
 #pragma once
-// How every model download command drives a download: the set built by the caller, the
-// model_download cancel flag cleared, the messages forwarded to the page's channel in order,
-// and the answer null or the error as a JSON object, so the page can branch on its code.
+// The model downloads: how every download command drives one, and the people feature's.
 #include <functional>
 
 #include "app/dispatch/command_call.h"
@@ -10,6 +8,9 @@
 
 namespace quillory {
 
+// How every model download command drives a download: the set built by the caller, the
+// model_download cancel flag cleared, the messages forwarded to the page's channel in order,
+// and the answer null or the error as a JSON object, so the page can branch on its code.
 class LibraryState;
 
 // {"code","file","message"} for an error; null for success.
@@ -27,5 +28,8 @@ using ModelSetBuilder = std::function<Result<ModelSet, ModelStoreError>()>;
 
 // Builds the feature's set itself, so that no set crosses into the coroutine as an argument.
 asio::awaitable<CommandOutcome> model_download_run(CommandCall call, ModelSetBuilder build_set);
+
+// The people feature's model download: both face models and the inference runtime.
+asio::awaitable<CommandOutcome> people_models_download(CommandCall call);
 
 }  // namespace quillory

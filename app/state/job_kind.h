@@ -24,6 +24,4 @@ inline constexpr std::size_t kJobKindCount = 8;
 inline constexpr std::array<std::string_view, kJobKindCount> kJobKindNames = {
     "import", "face_scan", "model_download", "sync", "save_copy", "ocr_scan", "face_crops", "tag_scan"};
 
-inline std::string_view job_kind_text(JobKind kind) { return kJobKindNames[static_cast<std::size_t>(kind)]; }
-
 }  // namespace quillory

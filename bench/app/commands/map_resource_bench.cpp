@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/commands/map_commands.h"
-#include "app/commands/map_state.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "bench/support/call_percentiles.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "app/commands/sync_scan.h"
+#include "app/commands/sync_commands.h"
 #include "app/state/library_state.h"
 #include "bench/support/scratch_main.h"
 #include "core/compute/task.h"

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "app/commands/map_commands.h"
-#include "app/commands/map_state.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/dispatch/managed_states.h"
 #include "app/shell/scheme_handlers.h"

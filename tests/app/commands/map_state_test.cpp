@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/commands/map_state.h"
+#include "app/commands/map_commands.h"
 #include "core/base/json_io.h"
 #include "core/base/percent_encoding.h"
 #include "core/map/resource_path.h"

@@ -1,4 +1,4 @@
-#include "app/commands/theme_commands.h"
+#include "app/commands/program_commands.h"
 
 #include <gtest/gtest.h>
 

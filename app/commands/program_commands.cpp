@@ -1,0 +1,146 @@
+#include "app/commands/program_commands.h"
+
+#include "app/services/crash_upload.h"
+#include "app/services/opener.h"
+#include "app/services/update_check.h"
+#include "app/shell/shell_events.h"
+#include "app/state/app_config_save.h"
+#include "app/state/library_state.h"
+#include "app/state/theme_mode.h"
+#include "core/compute/asio.h"
+#include "core/compute/compute_pools.h"
+#include "core/compute/compute_profile.h"
+#include "core/decode/performance_mode_apply.h"
+#include "core/observability/crash_reports.h"
+#include "core/observability/log.h"
+
+namespace quillory {
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<CommandOutcome> system_open_url(CommandCall call) {
+  Status<std::string> opened = co_await open_web_url_blocking(call.args.text("url"));
+  if (!opened) co_return make_unexpected(std::move(opened.error()));
+  co_return Json(nullptr);
+}
+QUILLORY_ASIO_FRAMES_END
+
+QUILLORY_ASIO_FRAMES_BEGIN
+asio::awaitable<CommandOutcome> update_check(CommandCall) {
+  Result<UpdateInfo, std::string> info = co_await update_check_run();
+  if (!info) co_return make_unexpected(std::move(info.error()));
+  co_return Json(update_info_json(*info));
+}
+QUILLORY_ASIO_FRAMES_END
+
+namespace {
+
+Json status_json(bool opt_in, bool prompted) {
+  Json json = Json::object();
+  json["opt_in"] = opt_in;
+  json["prompted"] = prompted;
+  return json;
+}
+
+// Stores the choice as asked; when the file cannot be written, the previous pair goes back
+// (a second failure is ignored).
+Status<std::string> crash_reporting_persist(LibraryState& state, bool opt_in) {
+  const AppConfig previous = state.app_config_get();
+  if (Status<IoError> saved = app_config_save(state, opt_in, true); !saved) {
+    (void)app_config_save(state, previous.crash_reporting_opt_in, previous.crash_reporting_prompted);
+    return make_unexpected("failed to persist the crash-reporting preference: " + saved.error().text());
+  }
+  return {};
+}
+
+}  // namespace
+
+CommandOutcome crash_reporting_get(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  const AppConfig config = (*state)->app_config_get();
+  return status_json(config.crash_reporting_opt_in, config.crash_reporting_prompted);
+}
+
+CommandOutcome crash_reporting_set(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  const bool enabled = call.args.boolean("enabled");
+  if (Status<std::string> stored = crash_reporting_persist(**state, enabled); !stored) {
+    return make_unexpected(stored.error());
+  }
+  crash_reporting_flag.store(enabled);
+  crash_upload_pass_spawn(call.states.library);
+  return status_json(enabled, true);
+}
+
+CommandOutcome crash_reporting_dismiss_prompt(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  const bool opt_in = (*state)->app_config_get().crash_reporting_opt_in;
+  if (Status<std::string> stored = crash_reporting_persist(**state, opt_in); !stored) {
+    return make_unexpected(stored.error());
+  }
+  return status_json(opt_in, true);
+}
+
+CommandOutcome app_theme_get(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  return Json(theme_mode_text((*state)->app_config_get().theme_mode));
+}
+
+CommandOutcome app_theme_remember(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  const Result<ThemeMode, std::string> mode = call.args.member<ThemeMode>("mode", kThemeModeNames);
+  if (!mode) return make_unexpected(mode.error());
+  Status<IoError> saved = app_config_save(**state, *mode);
+  if (!saved) {
+    return make_unexpected("failed to remember the " + std::string(theme_mode_display_name(*mode)) +
+                           " theme for the splash: " + saved.error().text());
+  }
+  return Json(nullptr);
+}
+
+namespace {
+
+constexpr std::string_view kTarget = "quillory::performance";
+
+}  // namespace
+
+Json performance_info_json(PerformanceMode saved_mode) {
+  const ComputePools& pools = compute_pools();
+  const ComputeProfile automatic =
+      compute_profile_for(PerformanceMode::Auto, pools.logical_cores(), pools.total_memory_bytes()).profile;
+  Json json = Json::object();
+  json["mode"] = performance_mode_text(saved_mode);
+  json["auto_profile"] = compute_profile_text(automatic);
+  json["logical_cores"] = static_cast<std::uint64_t>(pools.logical_cores());
+  json["total_memory_bytes"] = pools.total_memory_bytes();
+  return json;
+}
+
+CommandOutcome performance_get(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  return performance_info_json((*state)->app_config_get().performance_mode);
+}
+
+CommandOutcome performance_set(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  const Result<PerformanceMode, std::string> mode =
+      call.args.member<PerformanceMode>("mode", kPerformanceModeNames);
+  if (!mode) return make_unexpected(mode.error());
+  if (Status<IoError> saved = app_config_save(**state, *mode); !saved) {
+    return make_unexpected("failed to save the performance mode: " + saved.error().text());
+  }
+  performance_mode_apply(*mode);
+  Json info = performance_info_json(*mode);
+  if (!shell::shell_event_emit("performance-changed", info)) {
+    log_warn(kTarget, "could not announce the performance mode", {{"error", "no window registry to carry the event"}});
+  }
+  return info;
+}
+
+}  // namespace quillory

@@ -1,0 +1,35 @@
+#pragma once
+// The program's own commands, apart from any library: opening a web address, the update check,
+// the crash-reporting agreement, the remembered theme and the performance mode.
+#include "app/dispatch/command_call.h"
+#include "core/compute/compute_profile.h"
+
+namespace quillory {
+
+// system_open_url: a web address handed to the user's default browser.
+asio::awaitable<CommandOutcome> system_open_url(CommandCall call);
+
+// update_check: whether the update service offers a newer release than this one.
+asio::awaitable<CommandOutcome> update_check(CommandCall call);
+
+// The crash-reporting agreement: crash_reporting_get, crash_reporting_set (which starts an
+// upload pass when switched on) and crash_reporting_dismiss_prompt. All run on the main thread.
+CommandOutcome crash_reporting_get(const CommandCall& call);
+CommandOutcome crash_reporting_set(const CommandCall& call);
+CommandOutcome crash_reporting_dismiss_prompt(const CommandCall& call);
+
+// The remembered window theme, for the splash window: app_theme_get answers from memory,
+// app_theme_remember stores the page's choice in config.json.
+CommandOutcome app_theme_get(const CommandCall& call);
+CommandOutcome app_theme_remember(const CommandCall& call);
+
+// The settings screen's performance mode: performance_get reports the saved mode with what
+// `auto` chooses on this machine; performance_set saves, applies and announces a new mode
+// ("performance-changed" to every main page). Both run on the main thread.
+// {"mode","auto_profile","logical_cores","total_memory_bytes"} for the saved mode.
+Json performance_info_json(PerformanceMode saved_mode);
+
+CommandOutcome performance_get(const CommandCall& call);
+CommandOutcome performance_set(const CommandCall& call);
+
+}  // namespace quillory
