@@ -16,6 +16,7 @@ unsigned logical_processor_count();
 std::uint64_t total_memory_bytes();
 
 // How the process's allocator hands memory back to the system.
+
 // Large blocks (file contents, pictures) get pages of their own that go back to the system when
 // freed, rather than staying in the allocator's arenas, one per busy thread, for ever. Called
 // once, first thing in the program.
@@ -25,6 +26,7 @@ void allocator_return_large_blocks();
 void release_free_memory();
 
 // The computer's name as other computers are shown it.
+
 // The host name (gethostname); when it cannot be read or is not valid UTF-8, the configured
 // static host name (/etc/hostname); when that fails too, "LocalHost".
 std::string computer_name();

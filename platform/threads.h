@@ -15,6 +15,7 @@ const std::string& current_thread_name();
 
 // Thread priority. Linux gives each thread its own nice value, so lowering one thread leaves
 // the rest of the process alone.
+
 // The nice value of a below-normal thread: the foreground (nice 0) wins the processor.
 inline constexpr int kBelowNormalNice = 10;
 

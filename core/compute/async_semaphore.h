@@ -53,6 +53,7 @@ class AsyncSemaphore {
 
 // An asynchronous mutex: a task waits for it on the runtime without holding a thread, and may
 // hold it across its own waits. Takers are served in arrival order.
+
 // Unlocks when destroyed.
 using AsyncMutexGuard = SemaphorePermit;
 

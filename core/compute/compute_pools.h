@@ -14,6 +14,7 @@
 namespace quillory {
 
 // The start handler of the background pool's threads, and how a thread knows it is one.
+
 // Lowers the calling thread to below-normal priority; a failure is logged as a warning and
 // the thread keeps its normal priority.
 void background_thread_start(std::size_t index);

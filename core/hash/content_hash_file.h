@@ -31,9 +31,4 @@ struct HashedContent {
 };
 Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, std::uint64_t keep_limit);
 
-// A hash inside a serialised record: the value must be a text of 64 hex digits. A value that is
-// not a text gives the reader's own error; a text that is not a hash gives
-// "not a content hash: " and the text.
-Result<ContentHash, std::string> content_hash_deserialize(const Json& value);
-
 }  // namespace quillory

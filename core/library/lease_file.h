@@ -23,6 +23,7 @@ namespace quillory {
 // The content of a lease file: which take it is, which computer holds it and until when it is
 // live. Written as compact JSON; read leniently enough to accept the array form as well, and
 // strictly enough that a half-written file is never taken for a lease.
+
 // How long after its last renewal a lease stays live; every take writes it, and a larger value
 // read from a file is bounded to it, so that no file can hold the lease for good.
 inline constexpr std::uint64_t kLeaseTtlMs = 600'000;

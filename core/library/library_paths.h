@@ -73,6 +73,7 @@ std::filesystem::path logs_dir(const std::filesystem::path& root, bool on_networ
 Result<std::filesystem::path, LibraryError> default_library_location();
 
 // Creating the ".quillory" folder of a new library.
+
 // Builds thumbnails, proxies, logs and the manifest in a staging folder ".quillory.tmp.<uuid>"
 // and moves it into place, replacing an empty ".quillory" but never a non-empty one. On failure
 // the staging folder is removed and no half-built ".quillory" is left.
