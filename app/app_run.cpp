@@ -29,7 +29,7 @@
 #include "app/shell/shell_server.h"
 #include "app/shell/window_host.h"
 #include "app/state/app_config.h"
-#include "app/state/oplog_task.h"
+#include "app/state/library_state.h"
 #include "core/base/panic.h"
 #include "core/compute/compute_pools.h"
 #include "core/decode/performance_mode_apply.h"
@@ -128,8 +128,9 @@ void app_run(int argc, char** argv) {
   }
 
   shell::GlibMainThread main_thread;
-  Result<std::unique_ptr<shell::ShellServer>, std::string> server =
-      shell::ShellServer::start(shell::ShellServerOptions{&command_dispatch, &main_thread});
+  shell::ShellServerOptions server_options{&command_dispatch, &main_thread};
+  server_options.main_thread_free = &command_main_thread_free;
+  Result<std::unique_ptr<shell::ShellServer>, std::string> server = shell::ShellServer::start(std::move(server_options));
   if (!server) panic("error while building Quillory: " + server.error());
   shell::shell_events_attach(server->get());
   thumb_scheme_register(state);

@@ -62,6 +62,9 @@ function(quillory_module folder)
     PUBLIC quillory_warnings tl_expected nlohmann_json::nlohmann_json Boost::headers Threads::Threads ${deps}
     PRIVATE ${arg_LIBS})
   target_compile_definitions(${target} PUBLIC QUILLORY_VERSION="${PROJECT_VERSION}" BOOST_ASIO_NO_DEPRECATED)
+  # Boost 1.74's Asio looks for clang's pre-standard coroutines only; clang 16 has the standard ones.
+  target_compile_definitions(${target} PUBLIC
+    $<$<AND:$<CXX_COMPILER_ID:Clang>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,16>>:BOOST_ASIO_HAS_CO_AWAIT>)
   set_property(GLOBAL APPEND PROPERTY QUILLORY_MODULE_FOLDERS ${folder})
   set_property(GLOBAL APPEND PROPERTY QUILLORY_MODULE_NAMES ${name})
 endfunction()

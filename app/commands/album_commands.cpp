@@ -100,7 +100,7 @@ LibraryWork smart_page(const CommandCall& call) {
   return [rule = rule_argument(call), request = page_request(call)](const Library& library) -> CommandOutcome {
     auto page = smart_album_page(library, rule, request.cursor, request.limit);
     if (!page) return make_unexpected(page.error().message());
-    return assets_page_json(*page);
+    return CommandAnswer(WrittenJson{assets_page_json_text(*page)});
   };
 }
 
@@ -153,7 +153,7 @@ LibraryWork assets_page(const CommandCall& call) {
     }
     auto page = album_assets_page(library, *id, after, limit);
     if (!page) return make_unexpected(page.error().message());
-    return assets_page_json(*page);
+    return CommandAnswer(WrittenJson{assets_page_json_text(*page)});
   };
 }
 

@@ -33,6 +33,13 @@ CommandOutcome answer(const Result<T, LibraryError>& read, Json (*to_json)(const
   return to_json(*read);
 }
 
+// The grids' pages, written as text: they are the answers a scrolling grid waits for.
+template <class T>
+CommandOutcome answer_text(const Result<T, LibraryError>& read, std::string (*to_text)(const T&)) {
+  if (!read) return make_unexpected(read.error().message());
+  return CommandAnswer(WrittenJson{to_text(*read)});
+}
+
 Result<BucketGranularity, std::string> granularity(const CommandCall& call) {
   return call.args.member<BucketGranularity>("granularity", kBucketGranularityNames);
 }
@@ -58,7 +65,7 @@ asio::awaitable<CommandOutcome> library_stats(CommandCall call) {
 
 asio::awaitable<CommandOutcome> library_assets_page(CommandCall call) {
   LibraryWork work = [request = page_request(call)](const Library& library) {
-    return answer(assets_page_load(library, request), assets_page_json);
+    return answer_text(assets_page_load(library, request), assets_page_json_text);
   };
   return library_work_run(std::move(call), std::move(work));
 }

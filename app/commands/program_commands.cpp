@@ -6,7 +6,7 @@
 #include "app/shell/shell_events.h"
 #include "app/state/app_config_save.h"
 #include "app/state/library_state.h"
-#include "app/state/theme_mode.h"
+#include "app/state/app_config.h"
 #include "core/compute/asio.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/compute_profile.h"

@@ -7,7 +7,7 @@
 #include "app/boot/boot_steps.h"
 #include "app/shell/frame_ids.h"
 #include "app/state/job_kind.h"
-#include "app/state/theme_mode.h"
+#include "app/state/app_config.h"
 #include "core/albums/smart_rule.h"
 #include "core/base/panic.h"
 #include "core/compute/compute_profile.h"

@@ -18,8 +18,15 @@
 
 namespace quillory {
 
-// A success is a JSON value (answered as compact JSON text, null included) or raw bytes.
-using CommandAnswer = std::variant<Json, std::vector<std::uint8_t>>;
+// Compact JSON text a command wrote itself, answered as it stands: the large answers skip
+// building a tree only to write it out.
+struct WrittenJson {
+  std::string text;
+};
+
+// A success is a JSON value (answered as compact JSON text, null included), JSON text already
+// written, or raw bytes.
+using CommandAnswer = std::variant<Json, WrittenJson, std::vector<std::uint8_t>>;
 // A failure is the error's display text; for a coded error, the compact JSON text of its object.
 using CommandOutcome = Result<CommandAnswer, std::string>;
 

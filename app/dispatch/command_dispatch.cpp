@@ -32,6 +32,8 @@ void answer(shell::CallPeer& peer, CommandOutcome outcome) {
   }
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&*outcome)) {
     peer.answer_bytes(std::move(*bytes));
+  } else if (auto* written = std::get_if<WrittenJson>(&*outcome)) {
+    peer.answer_json(std::move(written->text));
   } else {
     peer.answer_json(json_write_compact(std::get<Json>(*outcome)));
   }
@@ -91,6 +93,11 @@ bool command_dispatch(shell::InvokedCall call) {
     (void)spawn(run_async(spec, std::move(call)));
   }
   return true;
+}
+
+bool command_main_thread_free(std::string_view command) {
+  const CommandSpec* spec = command_find(command);
+  return spec != nullptr && spec->mode != Mode::Sync;
 }
 
 }  // namespace quillory

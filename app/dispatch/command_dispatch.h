@@ -1,12 +1,18 @@
 #pragma once
-// Entry point from the shell's transport into the commands. Called on the main thread for every
-// call frame; sync commands run before it returns, the others are spawned on the runtime and
-// answer from their task. Every call is answered exactly once through call.peer.
+// Entry point from the shell's transport into the commands. Sync commands run before it
+// returns, on the main thread that calls it; the others are spawned on the runtime and answer
+// from their task, so any thread may hand them over. Every call is answered exactly once
+// through call.peer.
+#include <string_view>
+
 #include "app/shell/invoked_call.h"
 
 namespace quillory {
 
 // Returns false when the command name is not known (the call has been answered with an error).
 bool command_dispatch(shell::InvokedCall call);
+
+// True for a known command that runs on the runtime: its dispatch needs no main thread.
+bool command_main_thread_free(std::string_view command);
 
 }  // namespace quillory

@@ -11,7 +11,6 @@
 #include "app/library_install/library_status.h"
 #include "app/shell/asset_scope.h"
 #include "app/state/library_state.h"
-#include "app/state/oplog_task.h"
 #include "core/compute/asio.h"
 #include "core/library/library_open.h"
 

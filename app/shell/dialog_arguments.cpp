@@ -11,6 +11,8 @@ const Json* given(const Json& args, const char* key) {
   return found == args.end() || found->is_null() ? nullptr : &*found;
 }
 
+bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 std::string fault(std::string_view operation, std::string_view text) { return std::string(operation) + ": " + std::string(text); }
 
 Result<std::optional<std::string>, std::string> optional_text(std::string_view operation, const Json& args,
@@ -62,7 +64,7 @@ Result<FileDialogOptions, std::string> file_dialog_arguments(std::string_view op
   auto default_path = optional_text(operation, args, "defaultPath");
   if (!default_path) return tl::unexpected(default_path.error());
   // The dialog would read the path only up to a NUL.
-  if (*default_path && (*default_path)->find('\0') != std::string::npos) {
+  if (*default_path && has_nul(**default_path)) {
     return tl::unexpected(fault(operation, "defaultPath may not hold a NUL character"));
   }
   auto chosen_filters = filters(operation, args);
@@ -99,6 +101,26 @@ Result<MessageOptions, std::string> message_arguments(std::string_view operation
     return tl::unexpected(fault(operation, "kind must be \"info\", \"warning\" or \"error\""));
   }
   return options;
+}
+
+Result<PathDialogAnswer, std::string> path_dialog_answer_arguments(std::string_view operation, const Json& args) {
+  PathDialogAnswer answer;
+  const Json* request = given(args, "request");
+  if (request == nullptr || !request->is_number_integer()) {
+    return tl::unexpected(fault(operation, "request must be a whole number"));
+  }
+  answer.request = request->get<std::int64_t>();
+  const Json* paths = given(args, "paths");
+  if (paths == nullptr) return answer;
+  const std::string shape = fault(operation, "paths must be a list of texts or null");
+  if (!paths->is_array()) return tl::unexpected(shape);
+  answer.paths.emplace();
+  for (const Json& path : *paths) {
+    if (!path.is_string()) return tl::unexpected(shape);
+    if (has_nul(path.get<std::string>())) return tl::unexpected(fault(operation, "a path may not hold a NUL character"));
+    answer.paths->push_back(path.get<std::string>());
+  }
+  return answer;
 }
 
 }  // namespace quillory::shell

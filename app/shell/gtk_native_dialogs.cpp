@@ -170,17 +170,17 @@ GtkNativeDialogs::GtkNativeDialogs(const GtkWindowHost& windows) : windows_(wind
   }
 }
 
-void GtkNativeDialogs::open(WindowLabel parent, const FileDialogOptions& options, OpenDone done) {
+void GtkNativeDialogs::open(const DialogParent& parent, const FileDialogOptions& options, OpenDone done) {
   const GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  chooser_show(windows_.gtk_window(parent), action, options,
+  chooser_show(windows_.gtk_window(parent.window), action, options,
                [done = std::move(done)](GObject* dialog, bool accepted) mutable {
                  done(chosen_paths(dialog, accepted));
                });
 }
 
-void GtkNativeDialogs::save(WindowLabel parent, const FileDialogOptions& options, SaveDone done) {
-  chooser_show(windows_.gtk_window(parent), GTK_FILE_CHOOSER_ACTION_SAVE, options,
+void GtkNativeDialogs::save(const DialogParent& parent, const FileDialogOptions& options, SaveDone done) {
+  chooser_show(windows_.gtk_window(parent.window), GTK_FILE_CHOOSER_ACTION_SAVE, options,
                [done = std::move(done)](GObject* dialog, bool accepted) mutable {
                  std::optional<std::vector<std::string>> paths = chosen_paths(dialog, accepted);
                  done(paths ? std::optional<std::string>(std::move(paths->front())) : std::nullopt);

@@ -12,8 +12,8 @@ class GtkNativeDialogs final : public NativeDialogs {
   // On the GTK main thread, after the windows are made; `windows` outlives this object.
   explicit GtkNativeDialogs(const GtkWindowHost& windows);
 
-  void open(WindowLabel parent, const FileDialogOptions& options, OpenDone done) override;
-  void save(WindowLabel parent, const FileDialogOptions& options, SaveDone done) override;
+  void open(const DialogParent& parent, const FileDialogOptions& options, OpenDone done) override;
+  void save(const DialogParent& parent, const FileDialogOptions& options, SaveDone done) override;
   void message(WindowLabel parent, const MessageOptions& options, UniqueFunction<void()> done) override;
   void confirm(WindowLabel parent, const MessageOptions& options, UniqueFunction<void(bool)> done) override;
 

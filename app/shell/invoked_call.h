@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/json_io.h"
+#include "core/compute/unique_function.h"
 
 namespace quillory::shell {
 
@@ -24,11 +25,24 @@ class Channel {
   virtual bool send(const Json& message) = 0;
 };
 
+// One page's connection while it is open, beyond any single call: without windows, the page
+// shows the program's file dialogs itself and is asked through this.
+class PageLink {
+ public:
+  virtual ~PageLink() = default;
+  // {"event", "payload"} to this page alone; false once the page is gone.
+  virtual bool send_event(std::string_view event, const Json& payload) = 0;
+  // Runs `gone` once on the main thread after the page's connection ends (soon, if it has).
+  virtual void on_gone(UniqueFunction<void()> gone) = 0;
+};
+
 // The page a call came from: answers the call once and opens its channels.
 class CallPeer {
  public:
   virtual ~CallPeer() = default;
   virtual WindowLabel window() const = 0;
+  // The connection the call came on; none for a call that no page made.
+  virtual std::shared_ptr<PageLink> page() const = 0;
   virtual std::shared_ptr<Channel> channel(std::int64_t channel_id) = 0;
   virtual void answer_json(std::string json_text) = 0;
   virtual void answer_bytes(std::vector<std::uint8_t> bytes) = 0;

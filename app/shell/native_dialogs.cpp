@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/shell/launch_tokens.h"
+#include "app/shell/page_path_dialogs.h"
 #include "core/observability/log.h"
 
 namespace quillory::shell {
@@ -37,9 +38,24 @@ std::unique_ptr<NativeDialogs>& installed_dialogs() {
 
 }  // namespace
 
-void HeadlessNativeDialogs::open(WindowLabel, const FileDialogOptions&, OpenDone done) { done(std::nullopt); }
+void HeadlessNativeDialogs::open(const DialogParent& parent, const FileDialogOptions& options, OpenDone done) {
+  if (!parent.page) {
+    done(std::nullopt);
+    return;
+  }
+  page_path_dialogs().ask(parent.page, PathDialogKind::Open, options, std::move(done));
+}
 
-void HeadlessNativeDialogs::save(WindowLabel, const FileDialogOptions&, SaveDone done) { done(std::nullopt); }
+void HeadlessNativeDialogs::save(const DialogParent& parent, const FileDialogOptions& options, SaveDone done) {
+  if (!parent.page) {
+    done(std::nullopt);
+    return;
+  }
+  page_path_dialogs().ask(parent.page, PathDialogKind::Save, options,
+                          [done = std::move(done)](std::optional<std::vector<std::string>> paths) mutable {
+                            done(paths ? std::optional<std::string>(std::move(paths->front())) : std::nullopt);
+                          });
+}
 
 void HeadlessNativeDialogs::message(WindowLabel parent, const MessageOptions& options, UniqueFunction<void()> done) {
   log_unshown("message not shown without windows", parent, options);

@@ -34,6 +34,13 @@ struct MessageOptions {
   MessageKind kind = MessageKind::Info;
 };
 
+// The window a file dialog is modal over, and the page that asked for it (none when the
+// program itself asks).
+struct DialogParent {
+  WindowLabel window = WindowLabel::Main;
+  std::shared_ptr<PageLink> page;
+};
+
 // The chosen paths, or nothing when the user cancelled.
 using OpenDone = UniqueFunction<void(std::optional<std::vector<std::string>>)>;
 using SaveDone = UniqueFunction<void(std::optional<std::string>)>;
@@ -42,19 +49,21 @@ class NativeDialogs {
  public:
   virtual ~NativeDialogs() = default;
   // Each dialog is modal over `parent`'s window while that window exists.
-  virtual void open(WindowLabel parent, const FileDialogOptions& options, OpenDone done) = 0;
-  virtual void save(WindowLabel parent, const FileDialogOptions& options, SaveDone done) = 0;
+  virtual void open(const DialogParent& parent, const FileDialogOptions& options, OpenDone done) = 0;
+  virtual void save(const DialogParent& parent, const FileDialogOptions& options, SaveDone done) = 0;
   virtual void message(WindowLabel parent, const MessageOptions& options, UniqueFunction<void()> done) = 0;
   // True when the user chose OK.
   virtual void confirm(WindowLabel parent, const MessageOptions& options, UniqueFunction<void(bool)> done) = 0;
 };
 
-// Without windows there is nobody to ask: file dialogs answer as cancelled, a question as
-// declined (so no page goes on as though the user had agreed), and messages are only logged.
+// Without windows, the page that asks for a file dialog shows its own path dialog, and what it
+// answers is checked as a native dialog's choice would be (a dialog that no page asked for
+// answers as cancelled); a question is declined (so no page goes on as though the user had
+// agreed), and messages are only logged.
 class HeadlessNativeDialogs final : public NativeDialogs {
  public:
-  void open(WindowLabel parent, const FileDialogOptions& options, OpenDone done) override;
-  void save(WindowLabel parent, const FileDialogOptions& options, SaveDone done) override;
+  void open(const DialogParent& parent, const FileDialogOptions& options, OpenDone done) override;
+  void save(const DialogParent& parent, const FileDialogOptions& options, SaveDone done) override;
   void message(WindowLabel parent, const MessageOptions& options, UniqueFunction<void()> done) override;
   void confirm(WindowLabel parent, const MessageOptions& options, UniqueFunction<void(bool)> done) override;
 };

@@ -45,6 +45,8 @@ PagePeer::~PagePeer() {
 
 WindowLabel PagePeer::window() const { return socket_->window(); }
 
+std::shared_ptr<PageLink> PagePeer::page() const { return socket_; }
+
 std::shared_ptr<Channel> PagePeer::channel(std::int64_t channel_id) {
   std::lock_guard lock(channels_mutex_);
   std::weak_ptr<Channel>& slot = channels_[channel_id];

@@ -20,6 +20,7 @@ class PagePeer final : public CallPeer {
   ~PagePeer() override;
 
   WindowLabel window() const override;
+  std::shared_ptr<PageLink> page() const override;
   std::shared_ptr<Channel> channel(std::int64_t channel_id) override;
   void answer_json(std::string json_text) override;
   void answer_bytes(std::vector<std::uint8_t> bytes) override;

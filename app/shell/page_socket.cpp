@@ -51,9 +51,38 @@ asio::awaitable<void> PageSocket::run() {
     if (socket_.got_text()) handle_text(boost::beast::buffers_to_string(buffer.data()));
     buffer.consume(buffer.size());
   }
-  std::lock_guard lock(mutex_);
-  gone_ = true;
-  queue_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    gone_ = true;
+    ended_ = true;
+    queue_.clear();
+  }
+  run_gone_watchers();
+}
+
+void PageSocket::run_gone_watchers() {
+  std::vector<UniqueFunction<void()>> watchers;
+  {
+    std::lock_guard lock(mutex_);
+    watchers.swap(gone_watchers_);
+  }
+  // A stopped server's main thread may be gone with it; the program is ending then.
+  if (core_->stopped.load()) return;
+  for (UniqueFunction<void()>& watcher : watchers) core_->options.main_thread->post(std::move(watcher));
+}
+
+bool PageSocket::send_event(std::string_view event, const Json& payload) {
+  return send_text(json_write_compact(Json{{"event", event}, {"payload", payload}}));
+}
+
+void PageSocket::on_gone(UniqueFunction<void()> gone) {
+  bool ended = false;
+  {
+    std::lock_guard lock(mutex_);
+    gone_watchers_.push_back(std::move(gone));
+    ended = ended_;
+  }
+  if (ended) run_gone_watchers();
 }
 
 void PageSocket::close_socket() {
@@ -185,12 +214,23 @@ void PageSocket::handle_call(const Json& frame) {
     return;
   }
   InvokedCall call{command, args == frame.end() ? Json::object() : *args, false, peer};
-  core_->options.main_thread->post([core = core_, call = std::move(call), peer = std::move(peer)]() mutable {
-    const std::string name = call.command;
-    if (!core->options.dispatch(std::move(call)) && !peer->answered()) {
-      peer->answer_error(Json(command_not_found_text(name)));
-    }
+  const bool main_thread_free = core_->options.main_thread_free && core_->options.main_thread_free(command);
+  if (main_thread_free && main_thread_calls_.load() == 0) {
+    dispatch_call(*core_, std::move(call), *peer);
+    return;
+  }
+  main_thread_calls_.fetch_add(1);
+  core_->options.main_thread->post([self = shared_from_this(), call = std::move(call), peer = std::move(peer)]() mutable {
+    dispatch_call(*self->core_, std::move(call), *peer);
+    self->main_thread_calls_.fetch_sub(1);
   });
+}
+
+void PageSocket::dispatch_call(ServerCore& core, InvokedCall call, PagePeer& peer) {
+  const std::string name = call.command;
+  if (!core.options.dispatch(std::move(call)) && !peer.answered()) {
+    peer.answer_error(Json(command_not_found_text(name)));
+  }
 }
 
 void PageSocket::handle_page_event(const Json& frame) {

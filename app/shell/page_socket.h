@@ -3,6 +3,7 @@
 // program has for the page through one ordered queue. Anything may be queued from any thread
 // without waiting: the queue is written out by a writer on the socket's own executor. A page
 // that lets the queue grow past its bound is closed.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -20,10 +21,11 @@
 namespace quillory::shell {
 
 struct ServerCore;
+class PagePeer;
 
 using WebSocketStream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
-class PageSocket : public std::enable_shared_from_this<PageSocket> {
+class PageSocket final : public PageLink, public std::enable_shared_from_this<PageSocket> {
  public:
   PageSocket(WebSocketStream socket, WindowLabel window, std::shared_ptr<ServerCore> core);
 
@@ -41,6 +43,9 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   // A text frame and a binary frame directly after it.
   bool send_text_then_binary(std::string text, std::vector<std::uint8_t> bytes);
 
+  bool send_event(std::string_view event, const Json& payload) override;
+  void on_gone(UniqueFunction<void()> gone) override;
+
  private:
   struct Frame {
     std::string text;
@@ -54,9 +59,13 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   static asio::awaitable<void> write_queued(std::shared_ptr<PageSocket> self);
   void handle_text(const std::string& text);
   void handle_call(const Json& frame);
+  // Hands the call to the dispatcher; "not found" when it does not know the command.
+  static void dispatch_call(ServerCore& core, InvokedCall call, PagePeer& peer);
   // An error answer to a call that is not run, with its id as the page wrote it.
   void answer_refused(const Json& id, const std::string& reason);
   void handle_page_event(const Json& frame);
+  // Hands the watchers of the page's end to the main thread, once the read loop has ended.
+  void run_gone_watchers();
 
   WebSocketStream socket_;
   WindowLabel window_;
@@ -68,6 +77,11 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   std::size_t queued_bytes_ = 0;  // guarded by mutex_: bytes queued or being written
   bool writing_ = false;          // guarded by mutex_: a writer is draining the queue
   bool gone_ = false;             // guarded by mutex_
+  bool ended_ = false;            // guarded by mutex_: the read loop has ended
+  std::vector<UniqueFunction<void()>> gone_watchers_;  // guarded by mutex_
+  // Calls handed to the main thread and not yet dispatched there: while there are any, the
+  // page's later calls follow them through the main thread, so that calls start in page order.
+  std::atomic<std::size_t> main_thread_calls_{0};
 };
 
 }  // namespace quillory::shell

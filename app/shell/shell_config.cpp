@@ -33,7 +33,7 @@ constexpr std::string_view kMainOperations[] = {
     "window:outer_size", "window:scale_factor", "window:monitors", "window:cursor_position",
     "window:is_visible", "window:is_focused", "window:is_maximized", "window:is_minimized",
     "window:is_decorated", "window:is_resizable", "window:maximize_toggle",
-    "dialog:message", "dialog:open", "dialog:save",
+    "dialog:answer", "dialog:message", "dialog:open", "dialog:save",
 };
 
 constexpr std::string_view kSplashOperations[] = {"app:version"};

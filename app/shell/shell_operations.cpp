@@ -5,6 +5,7 @@
 #include "app/shell/dialog_arguments.h"
 #include "app/shell/launch_tokens.h"
 #include "app/shell/native_dialogs.h"
+#include "app/shell/page_path_dialogs.h"
 #include "app/shell/shell_config.h"
 
 namespace quillory::shell {
@@ -26,15 +27,31 @@ bool answer_dialog(const std::shared_ptr<CallPeer>& peer, std::string_view opera
       peer->answer_error(Json(options.error()));
     } else if (operation == "dialog:open") {
       main_thread.post([peer, options = std::move(*options)] {
-        native_dialogs().open(peer->window(), options, [peer, multiple = options.multiple](std::optional<std::vector<std::string>> paths) {
+        native_dialogs().open(DialogParent{peer->window(), peer->page()}, options, [peer, multiple = options.multiple](std::optional<std::vector<std::string>> paths) {
           peer->answer_json(json_write_compact(chosen_json(paths, multiple)));
         });
       });
     } else {
       main_thread.post([peer, options = std::move(*options)] {
-        native_dialogs().save(peer->window(), options, [peer](std::optional<std::string> path) {
+        native_dialogs().save(DialogParent{peer->window(), peer->page()}, options, [peer](std::optional<std::string> path) {
           peer->answer_json(json_write_compact(path ? Json(*path) : Json()));
         });
+      });
+    }
+    return true;
+  }
+  if (operation == "dialog:answer") {
+    Result<PathDialogAnswer, std::string> answer = path_dialog_answer_arguments(operation, args);
+    if (!answer) {
+      peer->answer_error(Json(answer.error()));
+    } else {
+      main_thread.post([peer, answer = std::move(*answer)] {
+        const Status<std::string> taken = page_path_dialogs().answer(peer->page().get(), answer.request, answer.paths);
+        if (taken) {
+          peer->answer_json("null");
+        } else {
+          peer->answer_error(Json(taken.error()));
+        }
       });
     }
     return true;

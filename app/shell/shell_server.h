@@ -1,8 +1,9 @@
 #pragma once
 // The program's loopback HTTP/1.1 and WebSocket server: the interface files, the page's one
 // socket at /ipc, the asset protocol and the program's own schemes, all on one origin
-// (http://127.0.0.1:<port>). Connections are served on the asynchronous runtime; every call
-// is handed to `dispatch` on the main thread.
+// (http://127.0.0.1:<port>). Connections are served on the asynchronous runtime; a call is
+// handed to `dispatch` on the main thread, or on the socket's own thread when `main_thread_free`
+// says the command needs nothing of the main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ struct ShellServerOptions {
   MainThread* main_thread = nullptr;
   AssetScope* assets = &asset_scope();
   SchemeHandlers* schemes = &scheme_handlers();
+  // Commands whose dispatch only hands them to the runtime: the hop to the main thread and back
+  // is left out for them. Without it every call goes through the main thread.
+  std::function<bool(std::string_view command)> main_thread_free = nullptr;
 };
 
 struct ServerCore;

@@ -1,16 +1,34 @@
 #pragma once
 // The user's own choices on this computer, kept in config.json in the per-user folder: the
 // library to open at start-up, the crash-reporting answer, the theme and the performance mode.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "app/state/theme_mode.h"
 #include "core/base/io_error.h"
 #include "core/base/result.h"
 #include "core/compute/compute_profile.h"
 
 namespace quillory {
+
+// The window theme the user chose, remembered for the splash window.
+enum class ThemeMode : std::uint8_t { Light, Dark, System };
+
+// The stored and wire names, in member order.
+inline constexpr std::array<std::string_view, 3> kThemeModeNames = {"light", "dark", "system"};
+
+inline std::string_view theme_mode_text(ThemeMode mode) {
+  return kThemeModeNames[static_cast<std::size_t>(mode)];
+}
+
+// "Light", "Dark", "System": the form messages use.
+std::string_view theme_mode_display_name(ThemeMode mode);
+
+// Exactly one of the three names.
+std::optional<ThemeMode> theme_mode_parse(std::string_view text);
 
 struct AppConfig {
   std::optional<std::filesystem::path> library_root;

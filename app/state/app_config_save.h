@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/state/library_state.h"
-#include "app/state/theme_mode.h"
+#include "app/state/app_config.h"
 #include "core/compute/compute_profile.h"
 
 namespace quillory {

@@ -4,6 +4,7 @@
 // background slot and activity, and the slot of the current library's sync loop.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,11 +15,13 @@
 
 #include "app/state/app_config.h"
 #include "app/state/job_kind.h"
-#include "app/state/oplog_task.h"
 #include "core/base/io_error.h"
 #include "core/base/named_lock.h"
 #include "core/base/result.h"
+#include "core/compute/asio.h"
 #include "core/compute/async_semaphore.h"
+#include "core/compute/task.h"
+#include "core/compute/unique_function.h"
 #include "core/jobs/library_job.h"
 
 namespace quillory {
@@ -29,6 +32,13 @@ class BackgroundSlot;
 class BackgroundActivity;
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The open library's operation-log sync loop as the shell holds it: the loop's stop signal and
+// its task. Stopping fires the signal; the loop then makes its last flush and ends.
+struct OplogTask {
+  UniqueFunction<void()> fire_stop;
+  Task<void> task;
+};
 
 inline constexpr std::string_view kNoLibraryOpen = "no library is currently open";
 
@@ -118,5 +128,15 @@ class LibraryState {
 
 // The current library, or the error text "no library is currently open".
 Result<std::shared_ptr<Library>, std::string> current_library_required(const LibraryState& state);
+
+// Takes the loop out of the state's slot, stops it and waits for its end, all within `limit`.
+// Logs "op log: the background task ended abnormally" when the loop failed or was cancelled, and
+// "op log: the last flush takes too long, not waiting for it" when the limit passed first (the
+// loop then goes on by itself; if the slot's lock was not had in time the loop stays in it).
+asio::awaitable<void> oplog_task_stop_wait(LibraryState& state, std::chrono::steady_clock::duration limit);
+
+// At the shell's exit event: blocks the calling thread (never a runtime worker) until the
+// loop's last flush has ended, at most 5 seconds.
+void app_exit_flush(LibraryState& state);
 
 }  // namespace quillory

@@ -8,7 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
 import { clientScript } from '../../frontend/e2e/page-client.mjs';
-import { findCatalogue, withoutReconcile } from './generated-library.mjs';
+import { findCatalogue, withoutReconcile } from '../../frontend/e2e/generated-library.mjs';
 import { join } from 'node:path';
 
 const ASSETS = Number(process.argv[2] ?? 1_000_000);

@@ -4,7 +4,7 @@
 // scrolls from top to bottom, and the most tiles that existed in the page at once.
 // Run after the program is built: node bench/frontend/grid_scroll_bench.mjs [asset count]
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
-import { fillGeneratedLibrary, withoutReconcile } from './generated-library.mjs';
+import { fillGeneratedLibrary, withoutReconcile } from '../../frontend/e2e/generated-library.mjs';
 
 const ASSETS = Number(process.argv[2] ?? 100_000);
 const MAIN = { width: 1280, height: 800 };

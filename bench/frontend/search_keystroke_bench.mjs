@@ -4,7 +4,7 @@
 // time after the overlay's typing pause (the query and the drawing of its results).
 // Run after the program is built: node bench/frontend/search_keystroke_bench.mjs [asset count]
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
-import { fillGeneratedLibrary, withoutReconcile } from './generated-library.mjs';
+import { fillGeneratedLibrary, withoutReconcile } from '../../frontend/e2e/generated-library.mjs';
 
 const ASSETS = Number(process.argv[2] ?? 100_000);
 const MAIN = { width: 1280, height: 800 };

@@ -172,6 +172,21 @@ Json assets_page_json(const AssetsPage& page) {
   return out;
 }
 
+std::string assets_page_json_text(const AssetsPage& page) {
+  // About 200 bytes a row and as many for its thumbnail: one allocation for a whole page.
+  JsonTextWriter out(256 + page.rows.size() * 200 + page.thumbs.size() * 200);
+  out.begin_object();
+  out.key("rows");
+  out.begin_array();
+  for (const AssetRow& row : page.rows) asset_row_write(out, row);
+  out.end_array();
+  out.member("next_cursor", page.next_cursor);
+  out.key("thumbs");
+  thumb_map_write(out, page.thumbs);
+  out.end_object();
+  return out.take();
+}
+
 Json recents_page_json(const TimedAssetsPage& page) { return timed_page_json(page, "imported_at_unix_ms"); }
 
 Json trash_page_json(const TimedAssetsPage& page) { return timed_page_json(page, "deleted_at_unix_ms"); }

@@ -47,6 +47,9 @@ Result<AssetsPage, LibraryError> assets_page_of(const Library& library, std::vec
                                                 std::uint32_t limit, std::optional<std::string> next_cursor);
 
 Json assets_page_json(const AssetsPage& page);
+// The same page as compact JSON text, written without the tree: the grid asks for it on every
+// scroll.
+std::string assets_page_json_text(const AssetsPage& page);
 Json recents_page_json(const TimedAssetsPage& page);
 Json trash_page_json(const TimedAssetsPage& page);
 

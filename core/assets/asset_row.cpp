@@ -1,6 +1,7 @@
 #include "core/assets/asset_row.h"
 
 #include "core/assets/column_read.h"
+#include "core/assets/json_append.h"
 #include "core/library/library_sql.h"
 #include "core/assets/query_error.h"
 
@@ -84,20 +85,38 @@ Result<std::vector<Uuid>, LibraryError> asset_ids_decode(db::Statement& statemen
 
 Json asset_kind_json(AssetKind kind) { return Json(asset_kind_text(kind)); }
 
+namespace {
+
+// The record's members in their order, listed once for its tree and its text.
+template <class Member>
+void asset_row_members(const AssetRow& row, Member&& member) {
+  member("id", row.id.to_string());
+  member("kind", asset_kind_text(row.kind));
+  member("width", row.width);
+  member("height", row.height);
+  member("duration_ms", row.duration_ms);
+  member("capture_time_unix_ms", row.capture_time);
+  member("orientation", row.orientation);
+  member("favorite", row.favorite);
+  member("rating", row.rating);
+  member("has_edits", row.has_edits);
+  member("missing", row.missing);
+}
+
+}  // namespace
+
 Json asset_row_json(const AssetRow& row) {
-  return json_object({
-      {"id", row.id.to_string()},
-      {"kind", asset_kind_json(row.kind)},
-      {"width", json_or_null(row.width)},
-      {"height", json_or_null(row.height)},
-      {"duration_ms", json_or_null(row.duration_ms)},
-      {"capture_time_unix_ms", json_or_null(row.capture_time)},
-      {"orientation", json_or_null(row.orientation)},
-      {"favorite", row.favorite},
-      {"rating", json_or_null(row.rating)},
-      {"has_edits", row.has_edits},
-      {"missing", row.missing},
+  Json out = Json::object();
+  asset_row_members(row, [&out](std::string_view key, const auto& value) {
+    json_append_unique(out, std::string(key), json_member_value(value));
   });
+  return out;
+}
+
+void asset_row_write(JsonTextWriter& out, const AssetRow& row) {
+  out.begin_object();
+  asset_row_members(row, [&out](std::string_view key, const auto& value) { out.member(key, value); });
+  out.end_object();
 }
 
 Json asset_rows_json(const std::vector<AssetRow>& rows) {

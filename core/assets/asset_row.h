@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/json_io.h"
+#include "core/base/json_text.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/statement.h"
@@ -59,5 +60,7 @@ Result<std::vector<Uuid>, LibraryError> asset_ids_decode(db::Statement& statemen
 Json asset_kind_json(AssetKind kind);
 Json asset_row_json(const AssetRow& row);
 Json asset_rows_json(const std::vector<AssetRow>& rows);
+// The same record as text, as json_write_compact writes asset_row_json.
+void asset_row_write(JsonTextWriter& out, const AssetRow& row);
 
 }  // namespace quillory

@@ -134,8 +134,25 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::sp
   return thumbs_for_assets(library.pool, library.root, asset_ids);
 }
 
+namespace {
+
+// The record's members in their order, listed once for its tree and its text.
+template <class Member>
+void thumb_record_members(const ThumbRecord& record, Member&& member) {
+  member("size", record.size);
+  member("path", record.path);
+  member("width", record.width);
+  member("height", record.height);
+}
+
+}  // namespace
+
 Json thumb_record_json(const ThumbRecord& record) {
-  return json_object({{"size", record.size}, {"path", record.path}, {"width", record.width}, {"height", record.height}});
+  Json out = Json::object();
+  thumb_record_members(record, [&out](std::string_view key, const auto& value) {
+    json_append_unique(out, std::string(key), json_member_value(value));
+  });
+  return out;
 }
 
 Json thumb_map_json(const ThumbMap& thumbs) {
@@ -146,6 +163,21 @@ Json thumb_map_json(const ThumbMap& thumbs) {
     json_append_unique(out, id.to_string(), std::move(list));
   }
   return out;
+}
+
+void thumb_map_write(JsonTextWriter& out, const ThumbMap& thumbs) {
+  out.begin_object();
+  for (const auto& [id, records] : thumbs) {
+    out.key(id.to_string());
+    out.begin_array();
+    for (const ThumbRecord& record : records) {
+      out.begin_object();
+      thumb_record_members(record, [&out](std::string_view key, const auto& value) { out.member(key, value); });
+      out.end_object();
+    }
+    out.end_array();
+  }
+  out.end_object();
 }
 
 }  // namespace quillory

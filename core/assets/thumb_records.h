@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/json_io.h"
+#include "core/base/json_text.h"
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
@@ -40,5 +41,7 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::sp
 
 Json thumb_record_json(const ThumbRecord& record);
 Json thumb_map_json(const ThumbMap& thumbs);
+// The same map as text, as json_write_compact writes thumb_map_json.
+void thumb_map_write(JsonTextWriter& out, const ThumbMap& thumbs);
 
 }  // namespace quillory

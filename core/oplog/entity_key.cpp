@@ -1,5 +1,7 @@
 #include "core/oplog/entity_key.h"
 
+#include "core/base/overloaded.h"
+
 #include <array>
 #include <optional>
 
@@ -8,13 +10,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kKindWords{"asset", "album", "member", "person", "face", "setting", "derived"};
 constexpr std::array<std::string_view, 4> kDerivedNames{"faces", "ocr", "tags", "media_types"};
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::optional<EntityKey> parse_rest(EntityKind kind, std::string_view rest) {
   switch (kind) {

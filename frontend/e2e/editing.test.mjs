@@ -53,6 +53,23 @@ after(async () => {
 });
 
 describe('the photo editor', () => {
+  test("the Edit button's tooltip is the page's own, and goes as the editor opens", async () => {
+    const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    await page.goto(program.pages.main);
+    await page.locator(`.tile[data-asset-id="${photoId}"]`).dblclick();
+    const edit = page.getByRole('dialog', { name: 'Photo viewer' }).getByRole('button', { name: 'Edit photo', exact: true });
+    // A native title would stay up over the editor in the desktop window until the pointer moves.
+    assert.equal(await edit.getAttribute('title'), null);
+    await edit.hover();
+    const tip = page.getByRole('tooltip', { name: 'Edit', exact: true });
+    await tip.waitFor();
+    await edit.click();
+    await page.getByRole('dialog', { name: 'Photo editor' }).waitFor();
+    await tip.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('tooltip').count(), 0);
+    await page.context().close();
+  });
+
   test('opens a photo, changes its exposure, saves a copy and the grid shows it', async () => {
     const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true })).newPage();
     const errors = [];

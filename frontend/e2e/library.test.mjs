@@ -8,6 +8,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { fillGeneratedLibrary, findCatalogue, withoutReconcile } from './generated-library.mjs';
 import { call } from './page-client.mjs';
 import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
@@ -52,7 +53,7 @@ async function dropPaths(target, paths) {
 /** The number of photos the grid says it holds. */
 async function gridCount(target) {
   const label = await target.getByRole('listbox', { name: /^Photo grid, / }).getAttribute('aria-label');
-  return Number(/(\d+)/.exec(label)[1]);
+  return Number(/(\d[\d,]*)/.exec(label)[1].replace(/,/g, ''));
 }
 
 /** The number of items the header gives for the library. */
@@ -84,8 +85,11 @@ describe('a new library and the real corpus', () => {
     await page.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
     const importButton = page.getByRole('button', { name: 'Import', exact: true });
     await importButton.waitFor();
-    // Without windows the program's file picker answers as cancelled: nothing starts.
+    // Without windows the page asks for the path itself; cancelled, nothing starts.
     await importButton.click();
+    await page.getByRole('heading', { name: 'Open files' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('heading', { name: 'Open files' }).waitFor({ state: 'detached' });
     await page.getByRole('button', { name: 'Import options' }).click();
     await page.getByRole('menuitem', { name: 'Import Folder…' }).waitFor();
     await page.keyboard.press('Escape');
@@ -449,4 +453,59 @@ describe('a library many screens tall', () => {
     assert.ok(middle.rendered > 0, 'the middle of the library shows its tiles');
     await view.context().close();
   });
+});
+
+describe('a library over twenty years', () => {
+  const PHOTOS = 1500;
+  let years;
+
+  before(async () => {
+    years = await startProgram();
+    await fillGeneratedLibrary(years, browser, openWindow, MAIN, PHOTOS);
+    // Some without a capture time, which the grid lists after the dated ones.
+    execFileSync('sqlite3', ['-cmd', '.timeout 10000', findCatalogue(join(years.home, 'data')), 'UPDATE assets SET capture_time = NULL WHERE rowid % 37 = 0']);
+  });
+
+  after(async () => {
+    await years?.stop();
+  });
+
+  /** Where the scrubber's year labels meet tiles, and how far the content ends past the last tile. */
+  function geometry(grid) {
+    return grid.evaluate((element) => {
+      const tiles = [...element.querySelectorAll('[data-asset-id]')].map((tile) => tile.getBoundingClientRect());
+      const labels = [...document.querySelectorAll('[role="slider"] .year')].map((label) => label.getBoundingClientRect());
+      const covering = labels.filter((label) =>
+        tiles.some((tile) => label.left < tile.right && label.right > tile.left && label.top < tile.bottom && label.bottom > tile.top)
+      ).length;
+      const lastTile = Math.max(...tiles.map((tile) => tile.bottom));
+      const contentEnd = element.getBoundingClientRect().top + element.scrollHeight - element.scrollTop;
+      return { labels: labels.length, covering, tail: Math.round(contentEnd - lastTile) };
+    });
+  }
+
+  for (const viewport of [MAIN, { width: 1920, height: 1080 }, { width: 900, height: 800 }]) {
+    test(`at ${viewport.width}×${viewport.height} the year labels stand beside the tiles and the grid ends at its last row`, async () => {
+      const view = await openWindow(browser, 'about:blank', viewport);
+      await withoutReconcile(view.context());
+      await view.goto(years.pages.main);
+      const grid = view.getByRole('listbox', { name: /^Photo grid, / });
+      await tiles(view).first().waitFor({ timeout: 30000 });
+      for (let round = 0; round < 100 && (await gridCount(view)) < PHOTOS; round++) {
+        await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
+        await view.waitForTimeout(100);
+      }
+      assert.equal(await gridCount(view), PHOTOS);
+      for (const at of ['middle', 'end']) {
+        await grid.evaluate((element, where) => (element.scrollTop = where === 'end' ? element.scrollHeight : element.scrollHeight / 2), at);
+        await view.getByRole('slider', { name: 'Date scrubber' }).locator('.year').first().waitFor();
+        await view.waitForTimeout(300);
+        const seen = await geometry(grid);
+        assert.ok(seen.labels >= 10, `${at}: ${JSON.stringify(seen)}`);
+        assert.equal(seen.covering, 0, `${at}: ${JSON.stringify(seen)}`);
+        if (at === 'end') assert.ok(Math.abs(seen.tail) <= 1, `${at}: ${JSON.stringify(seen)}`);
+      }
+      await view.context().close();
+    });
+  }
 });

@@ -1,5 +1,6 @@
 #include "core/people/graph/person_apply.h"
 
+#include "core/base/overloaded.h"
 #include "core/library/library_sql.h"
 #include "core/people/graph/people_rows.h"
 #include "core/people/graph/person_names.h"
@@ -9,11 +10,6 @@ namespace quillory {
 namespace {
 
 using library_sql::SqlParam;
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 std::string_view column_statement(PersonColumn column) {
   switch (column) {

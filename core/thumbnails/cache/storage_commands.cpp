@@ -63,7 +63,10 @@ asio::awaitable<void> thumbs_prefetch_paths(std::shared_ptr<ThumbStore> store, s
     if (cache->contains(key)) continue;
     started.push_back(spawn(prefetch_one(store, std::move(key), OwnedPermit{semaphore, std::move(permit)})));
   }
-  for (Task<void>& task : started) co_await task.join();
+  for (Task<void>& task : started) {
+    TaskResult<void> joined = co_await task.join();
+    if (!joined) log_warn(kLogTarget, "a thumbnail prefetch failed", {{"error", joined.error().text()}});
+  }
 }
 
 }  // namespace quillory

@@ -132,9 +132,9 @@ TEST_F(VideoThumbCommands, ListedVideosGetTheirThumbnailsOnceAndLeaveTheList) {
   EXPECT_EQ(recorded[0].substr(recorded[0].rfind(' ')), recorded[1].substr(recorded[1].rfind(' ')));
 
   // From now on the payload is ignored and the stored records are the answer.
-  EXPECT_EQ(set(video, {item(512, 512, 288)}), stored);
+  EXPECT_EQ(set(video, Json::array({item(512, 512, 288)})), stored);
   EXPECT_EQ(thumbnail_files(), 2u);
-  EXPECT_EQ(set(trashed, {item(512, 512, 288)}).size(), 1u);
+  EXPECT_EQ(set(trashed, Json::array({item(512, 512, 288)})).size(), 1u);
   const Json after = program.ok("library_assets_missing_video_thumbs");
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0]["id"], older);
@@ -170,8 +170,8 @@ TEST_F(VideoThumbCommands, WhatIsNotAThumbnailOfThisVideoIsRefusedAndNothingIsWr
   EXPECT_EQ(thumbnail_files(), 0u);
   EXPECT_TRUE(rows(video).empty());
 
-  EXPECT_EQ(refused(unknown, {item(16, 16, 16)}), at + "no asset with id " + unknown);
-  EXPECT_EQ(refused(live, {item(16, 16, 16)}), at + "set_video_thumbs called for kind=live_photo asset " + live);
+  EXPECT_EQ(refused(unknown, Json::array({item(16, 16, 16)})), at + "no asset with id " + unknown);
+  EXPECT_EQ(refused(live, Json::array({item(16, 16, 16)})), at + "set_video_thumbs called for kind=live_photo asset " + live);
   const std::string argument = "invalid argument `payload` of command `library_asset_set_video_thumbs`: ";
   Json byte_too_large = item(16, 16, 16);
   byte_too_large["bytes"][0] = 256;
@@ -179,12 +179,12 @@ TEST_F(VideoThumbCommands, WhatIsNotAThumbnailOfThisVideoIsRefusedAndNothingIsWr
   no_bytes.erase("bytes");
   Json negative = item(16, 16, 16);
   negative["width"] = -1;
-  EXPECT_EQ(refused(video, {byte_too_large}),
+  EXPECT_EQ(refused(video, Json::array({byte_too_large})),
             argument + "element 0: field `bytes`: invalid value: integer `256`, expected u8");
   EXPECT_EQ(refused(video, {item(16, 16, 16), no_bytes}), argument + "element 1: missing field `bytes`");
-  EXPECT_EQ(refused(video, {negative}),
+  EXPECT_EQ(refused(video, Json::array({negative})),
             argument + "element 0: field `width`: invalid value: integer `-1`, expected u32");
-  EXPECT_EQ(refused(video, {Json::array()}),
+  EXPECT_EQ(refused(video, Json::array({Json::array()})),
             argument + "element 0: invalid type: sequence, expected struct VideoThumbPayload");
   EXPECT_EQ(thumbnail_files(), 0u);
 }
@@ -197,7 +197,7 @@ TEST_F(VideoThumbCommands, ATwiceSentSizeStoresNoRowAndTheFileIsRecordedLater) {
   EXPECT_EQ(thumbnail_files(), 1u);
   // The leftover file stays as it was and is recorded with its own size, not the one sent.
   const std::string before = platform::read_file(thumb_path(kHashHex, 128)).value();
-  const Json stored = set(video, {item(128, 128, 100)});
+  const Json stored = set(video, Json::array({item(128, 128, 100)}));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["height"], 72);
   EXPECT_EQ(platform::read_file(thumb_path(kHashHex, 128)).value(), before);

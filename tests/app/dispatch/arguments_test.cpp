@@ -9,7 +9,7 @@
 
 #include "app/dispatch/command_table.h"
 #include "app/state/job_kind.h"
-#include "app/state/theme_mode.h"
+#include "app/state/app_config.h"
 #include "tests/app/dispatch/fake_call_peer.h"
 
 namespace quillory {

@@ -48,6 +48,7 @@ struct FakeAnswer {
 class FakeCallPeer final : public shell::CallPeer {
  public:
   shell::WindowLabel window() const override { return shell::WindowLabel::Main; }
+  std::shared_ptr<shell::PageLink> page() const override { return nullptr; }
 
   std::shared_ptr<shell::Channel> channel(std::int64_t channel_id) override {
     std::lock_guard guard(mutex_);

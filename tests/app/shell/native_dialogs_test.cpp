@@ -2,12 +2,16 @@
 // implementations and with a recording stand-in for the native dialogs.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "app/shell/clipboard.h"
 #include "app/shell/native_dialogs.h"
+#include "app/shell/page_path_dialogs.h"
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory::testing {
 namespace {
@@ -21,12 +25,12 @@ bool no_commands(shell::InvokedCall) { return false; }
 // Answers every dialog with what the test set, and records what it was asked and on which thread.
 class RecordingDialogs final : public shell::NativeDialogs {
  public:
-  void open(WindowLabel parent, const FileDialogOptions& options, shell::OpenDone done) override {
-    record(parent, options);
+  void open(const shell::DialogParent& parent, const FileDialogOptions& options, shell::OpenDone done) override {
+    record(parent.window, options);
     done(open_answer);
   }
-  void save(WindowLabel parent, const FileDialogOptions& options, shell::SaveDone done) override {
-    record(parent, options);
+  void save(const shell::DialogParent& parent, const FileDialogOptions& options, shell::SaveDone done) override {
+    record(parent.window, options);
     done(save_answer);
   }
   void message(WindowLabel parent, const MessageOptions& options, UniqueFunction<void()> done) override {
@@ -56,10 +60,16 @@ class DialogOperationsTest : public ::testing::Test {
  protected:
   ~DialogOperationsTest() override { shell::native_dialogs_install(std::make_unique<shell::HeadlessNativeDialogs>()); }
 
+  // Sends one call on a page's socket; returns its id.
+  int send(WsClient& page, const std::string& cmd, const Json& args) {
+    page.send(json_write_compact(Json{{"id", ++last_id_}, {"cmd", cmd}, {"args", args}}));
+    return last_id_;
+  }
+
   // One call on a page's socket, and the frame that answers it.
   Json call(WsClient& page, const std::string& cmd, const Json& args) {
-    page.send(json_write_compact(Json{{"id", ++last_id_}, {"cmd", cmd}, {"args", args}}));
-    std::vector<Json> frames = page.read_until([&](const Json& f) { return f.value("id", -1) == last_id_; });
+    const int id = send(page, cmd, args);
+    std::vector<Json> frames = page.read_until([&](const Json& f) { return f.value("id", -1) == id; });
     Json answer = frames.back();
     answer.erase("id");
     return answer;
@@ -78,18 +88,96 @@ class DialogOperationsTest : public ::testing::Test {
   int last_id_ = 0;
 };
 
-TEST_F(DialogOperationsTest, HeadlessDialogsAnswerAsCancelled) {
+TEST_F(DialogOperationsTest, HeadlessFileDialogsAreShownAndAnsweredByTheAskingPage) {
   shell::native_dialogs_install(std::make_unique<shell::HeadlessNativeDialogs>());
-  EXPECT_EQ(call(main_page, "dialog:open", {{"directory", true}, {"multiple", false}}), Json::parse(R"({"ok":null})"));
-  EXPECT_EQ(call(main_page, "dialog:open", {{"multiple", true}}), Json::parse(R"({"ok":null})"));
-  EXPECT_EQ(call(main_page, "dialog:save", {{"defaultPath", "/tmp/a.png"}}), Json::parse(R"({"ok":null})"));
+  TempDir dir;
+  const std::string photo = (dir / "IMG_1.JPG").string();
+  std::ofstream(photo) << "x";
+  WsClient other_page{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+
+  const Json filters = Json::parse(R"([{"name":"Images","extensions":["jpg"]}])");
+  const int open_id = send(main_page, "dialog:open", {{"multiple", true}, {"title", "Import"}, {"filters", filters}});
+  // The call waits for the page's answer: an answer now would be a dialog never shown.
+  Json shown = main_page.read_until([&](const Json& f) {
+    return f.value("event", "") == "path-dialog:show" || f.value("id", -1) == open_id;
+  }).back();
+  ASSERT_EQ(shown.value("event", ""), "path-dialog:show") << shown;
+  const Json request = shown["payload"]["request"];
+  shown["payload"].erase("request");
+  EXPECT_EQ(shown["payload"], Json::parse(R"({"kind":"open","title":"Import","defaultPath":null,"directory":false,
+                                             "multiple":true,"filters":[{"name":"Images","extensions":["jpg"]}]})"));
+
+  // Only the page that asked may answer, and what it types is checked before the dialog closes.
+  EXPECT_EQ(call(other_page, "dialog:answer", {{"request", request}, {"paths", {photo}}}),
+            Json({{"error", "This dialog is no longer open."}}));
+  EXPECT_EQ(call(main_page, "dialog:answer", {{"request", request}, {"paths", {"IMG_1.JPG"}}}),
+            Json({{"error", "\"IMG_1.JPG\" is not a full path: type it from the top, starting with /."}}));
+  const int answer_id = send(main_page, "dialog:answer", {{"request", request}, {"paths", {photo}}});
+  std::map<int, Json> answers;
+  main_page.read_until([&](const Json& f) {
+    if (f.contains("id")) answers[f["id"].get<int>()] = f.value("ok", Json("not ok"));
+    return answers.size() == 2;
+  });
+  EXPECT_EQ(answers[answer_id], Json());
+  EXPECT_EQ(answers[open_id], Json::array({photo}));
+  EXPECT_EQ(call(main_page, "dialog:answer", {{"request", request}, {"paths", {photo}}}),
+            Json({{"error", "This dialog is no longer open."}}));
+
+  // A cancelled save answers as the native one does.
+  const int save_id = send(main_page, "dialog:save", {{"defaultPath", "/tmp/a.png"}});
+  shown = main_page.read_until([](const Json& f) { return f.value("event", "") == "path-dialog:show"; }).back();
+  EXPECT_EQ(shown["payload"]["kind"], "save");
+  send(main_page, "dialog:answer", {{"request", shown["payload"]["request"]}, {"paths", nullptr}});
+  EXPECT_EQ(main_page.read_until([&](const Json& f) { return f.value("id", -1) == save_id; }).back()["ok"], Json());
+
   EXPECT_EQ(call(main_page, "dialog:message", {{"message", "Done"}, {"kind", "warning"}}),
             Json::parse(R"({"ok":null})"));
-
   std::promise<bool> confirmed;
   shell::native_dialogs().confirm(WindowLabel::Main, MessageOptions{"Delete?", std::nullopt, shell::MessageKind::Info},
                                   [&](bool ok) { confirmed.set_value(ok); });
   EXPECT_FALSE(confirmed.get_future().get());
+}
+
+// A page stand-in that records what it is sent and holds its watchers until the test ends it.
+class FakePage final : public shell::PageLink {
+ public:
+  bool send_event(std::string_view event, const Json& payload) override {
+    if (gone) return false;
+    shown.push_back(Json{{"event", event}, {"payload", payload}});
+    return true;
+  }
+  void on_gone(UniqueFunction<void()> watcher) override { watchers.push_back(std::move(watcher)); }
+  void end() {
+    gone = true;
+    for (UniqueFunction<void()>& watcher : watchers) watcher();
+  }
+
+  bool gone = false;
+  std::vector<Json> shown;
+  std::vector<UniqueFunction<void()>> watchers;
+};
+
+TEST(PagePathDialogsTest, NothingWaitsOnAPageThatGoesOrAsksAgain) {
+  shell::PagePathDialogs dialogs;
+  auto page = std::make_shared<FakePage>();
+  std::vector<std::optional<std::vector<std::string>>> answers;
+  auto record = [&answers](std::optional<std::vector<std::string>> paths) { answers.push_back(std::move(paths)); };
+
+  dialogs.ask(page, shell::PathDialogKind::Open, FileDialogOptions{}, record);
+  dialogs.ask(page, shell::PathDialogKind::Open, FileDialogOptions{}, record);
+  ASSERT_EQ(answers.size(), 1U);  // the first dialog was cancelled by the second
+  EXPECT_FALSE(answers[0].has_value());
+  const std::int64_t second = page->shown.back()["payload"]["request"].get<std::int64_t>();
+
+  page->end();
+  ASSERT_EQ(answers.size(), 2U);
+  EXPECT_FALSE(answers[1].has_value());
+  EXPECT_FALSE(dialogs.answer(page.get(), second, std::nullopt));
+
+  // A page already gone is never left waiting for.
+  dialogs.ask(page, shell::PathDialogKind::Save, FileDialogOptions{}, record);
+  ASSERT_EQ(answers.size(), 3U);
+  EXPECT_FALSE(answers[2].has_value());
 }
 
 TEST_F(DialogOperationsTest, ChosenPathsComeBackInTheShapeAsked) {

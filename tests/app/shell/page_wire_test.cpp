@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "core/compute/task.h"
 #include "tests/app/shell/shell_test_support.h"
@@ -259,6 +262,49 @@ TEST(PageSocketSend, APageThatDoesNotReadIsClosedOnceItsQueueIsFull) {
   other.send(R"({"id":2,"cmd":"echo","args":{}})");
   EXPECT_EQ(other.read().data, R"({"id":2,"ok":true})");
   channel.reset();
+}
+
+
+// Calls whose dispatch needs no main thread are handed over on the socket's own thread, unless
+// calls of the page still wait for the main thread: then they follow those, in page order.
+TEST(PageSocketDispatch, MainThreadFreeCallsSkipItButNeverOvertakeCallsWaitingThere) {
+  std::mutex mutex;
+  std::condition_variable released_signal;
+  bool released = false;
+  std::thread::id main_id;
+  std::atomic<int> dispatched{0};
+  auto dispatch = [&](InvokedCall call) {
+    ++dispatched;
+    if (call.command == "held") {
+      std::unique_lock lock(mutex);
+      released_signal.wait(lock, [&] { return released; });
+      call.peer->answer_json("\"held\"");
+    } else if (call.command == "where") {
+      call.peer->answer_json(std::this_thread::get_id() == main_id ? "\"main\"" : "\"socket\"");
+    } else {
+      return false;
+    }
+    return true;
+  };
+  ServerFixture fixture{dispatch, nullptr, nullptr, [](std::string_view command) { return command == "where"; }};
+  fixture.main_thread.post([&] { main_id = std::this_thread::get_id(); });
+  fixture.main_thread.drain();
+  WsClient page{fixture.port(), fixture.main_token(), page_origin(fixture.port())};
+
+  page.send(R"({"id":1,"cmd":"where"})");
+  EXPECT_EQ(page.read().data, R"({"id":1,"ok":"socket"})");
+
+  page.send(R"({"id":2,"cmd":"held"})");
+  page.send(R"({"id":3,"cmd":"where"})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(dispatched.load(), 2) << "a later call was dispatched before the call held on the main thread";
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  released_signal.notify_all();
+  EXPECT_EQ(page.read().data, R"({"id":2,"ok":"held"})");
+  EXPECT_EQ(page.read().data, R"({"id":3,"ok":"main"})");
 }
 
 }  // namespace

@@ -149,8 +149,10 @@ void WsClient::close() {
 std::string page_origin(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 ServerFixture::ServerFixture(std::function<bool(shell::InvokedCall)> dispatch, shell::AssetScope* assets,
-                             shell::SchemeHandlers* schemes) {
+                             shell::SchemeHandlers* schemes,
+                             std::function<bool(std::string_view)> main_thread_free) {
   shell::ShellServerOptions options{std::move(dispatch), &main_thread};
+  options.main_thread_free = std::move(main_thread_free);
   if (assets != nullptr) options.assets = assets;
   if (schemes != nullptr) options.schemes = schemes;
   auto started = shell::ShellServer::start(std::move(options));

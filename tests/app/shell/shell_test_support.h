@@ -100,7 +100,8 @@ std::string page_origin(std::uint16_t port);
 // A server with the test's dispatch function; the main thread is drained before it stops.
 struct ServerFixture {
   explicit ServerFixture(std::function<bool(shell::InvokedCall)> dispatch, shell::AssetScope* assets = nullptr,
-                         shell::SchemeHandlers* schemes = nullptr);
+                         shell::SchemeHandlers* schemes = nullptr,
+                         std::function<bool(std::string_view)> main_thread_free = nullptr);
   ~ServerFixture();
   std::uint16_t port() const { return server->port(); }
   const std::string& main_token() const { return server->tokens().main_token; }

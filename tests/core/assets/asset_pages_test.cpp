@@ -75,6 +75,32 @@ TEST_F(AssetPages, LimitsAreHeldToOneToAThousandAndAFullLastPageLeadsToAnEmptyOn
   }
 }
 
+// The grid's page is written as text without its tree; both must read the same to the page.
+TEST(AssetPageText, IsTheCompactTextOfThePageTree) {
+  AssetsPage full;
+  AssetRow bare;
+  bare.id = *Uuid::parse(kA);
+  AssetRow rich;
+  rich.id = *Uuid::parse(kB);
+  rich.kind = AssetKind::LivePhoto;
+  rich.width = 4032;
+  rich.height = 3024;
+  rich.duration_ms = 1500;
+  rich.capture_time = -86'400'000;
+  rich.orientation = 6;
+  rich.favorite = true;
+  rich.rating = 5;
+  rich.has_edits = true;
+  rich.missing = true;
+  full.rows = {bare, rich};
+  full.next_cursor = "1700000000000|" + std::string(kB);
+  full.thumbs[rich.id] = {ThumbRecord{256, "/lib/.quillory/thumbnails/b \"quoted\"\n-256.webp", 256, 192},
+                          ThumbRecord{512, "/lib/caf\xc3\xa9/\xff-512.webp", 512, 384}};
+  for (const AssetsPage& page : {AssetsPage{}, full}) {
+    EXPECT_EQ(assets_page_json_text(page), json_write_compact(assets_page_json(page)));
+  }
+}
+
 TEST_F(AssetPages, TheTrashHoldsTrashedAssetsOnlyUntilTheyAreRestored) {
   const std::string live = dated(1);
   const std::string trashed = dated(2);

@@ -181,6 +181,7 @@ export interface CommandMap {
     { directory: boolean; multiple: boolean; filters?: { name: string; extensions: string[] }[] },
     string | string[] | null
   >;
+  'dialog:answer': Call<{ request: number; paths: string[] | null }, null>;
 }
 
 export type CommandName = keyof CommandMap;

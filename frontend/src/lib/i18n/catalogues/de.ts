@@ -73,6 +73,20 @@ const own = {
     locateLibrary: 'Mediathek suchen …',
     locating: 'Wird gesucht …'
   },
+  pathDialog: {
+    fileTitle: 'Datei öffnen',
+    filesTitle: 'Dateien öffnen',
+    folderTitle: 'Ordner wählen',
+    saveTitle: 'Speichern unter',
+    hint: 'Gib den vollständigen Pfad auf dem Computer ein, auf dem Quillory läuft, beginnend mit /.',
+    hintSeveral: 'Gib die vollständigen Pfade auf dem Computer ein, auf dem Quillory läuft, einen pro Zeile, jeden beginnend mit /.',
+    pathLabel: 'Pfad',
+    pathsLabel: 'Pfade, einer pro Zeile',
+    open: 'Öffnen',
+    choose: 'Wählen',
+    save: 'Speichern',
+    cancel: 'Abbrechen'
+  },
   adopt: {
     title: 'Vorhandene Fotos hinzufügen',
     description: 'Dieser Ordner wird zu deiner Mediathek. Wähle, was mit den Dateien darin geschieht.',

@@ -73,6 +73,20 @@ const own = {
     locateLibrary: 'Locate library…',
     locating: 'Locating…'
   },
+  pathDialog: {
+    fileTitle: 'Open a file',
+    filesTitle: 'Open files',
+    folderTitle: 'Choose a folder',
+    saveTitle: 'Save as',
+    hint: 'Type the full path on the computer where Quillory runs, starting with /.',
+    hintSeveral: 'Type the full paths on the computer where Quillory runs, one per line, each starting with /.',
+    pathLabel: 'Path',
+    pathsLabel: 'Paths, one per line',
+    open: 'Open',
+    choose: 'Choose',
+    save: 'Save',
+    cancel: 'Cancel'
+  },
   adopt: {
     title: 'Add your existing photos',
     description: 'This folder becomes your library. Choose what happens to the files in it.',

@@ -74,6 +74,20 @@ const own = {
     locateLibrary: 'Localiser la photothèque…',
     locating: 'Recherche…'
   },
+  pathDialog: {
+    fileTitle: 'Ouvrir un fichier',
+    filesTitle: 'Ouvrir des fichiers',
+    folderTitle: 'Choisir un dossier',
+    saveTitle: 'Enregistrer sous',
+    hint: 'Saisissez le chemin complet sur l’ordinateur où Quillory s’exécute, en commençant par /.',
+    hintSeveral: 'Saisissez les chemins complets sur l’ordinateur où Quillory s’exécute, un par ligne, chacun commençant par /.',
+    pathLabel: 'Chemin',
+    pathsLabel: 'Chemins, un par ligne',
+    open: 'Ouvrir',
+    choose: 'Choisir',
+    save: 'Enregistrer',
+    cancel: 'Annuler'
+  },
   adopt: {
     title: 'Ajouter vos photos existantes',
     description: 'Ce dossier devient votre photothèque. Choisissez ce qu’il advient des fichiers qu’il contient.',

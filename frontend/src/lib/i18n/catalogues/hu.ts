@@ -73,6 +73,20 @@ const own = {
     locateLibrary: 'Fotótár megkeresése…',
     locating: 'Keresés…'
   },
+  pathDialog: {
+    fileTitle: 'Fájl megnyitása',
+    filesTitle: 'Fájlok megnyitása',
+    folderTitle: 'Mappa kiválasztása',
+    saveTitle: 'Mentés másként',
+    hint: 'Írd be a teljes elérési utat azon a számítógépen, amelyen a Quillory fut, /-rel kezdve.',
+    hintSeveral: 'Írd be a teljes elérési utakat azon a számítógépen, amelyen a Quillory fut, soronként egyet, mindet /-rel kezdve.',
+    pathLabel: 'Elérési út',
+    pathsLabel: 'Elérési utak, soronként egy',
+    open: 'Megnyitás',
+    choose: 'Kiválasztás',
+    save: 'Mentés',
+    cancel: 'Mégse'
+  },
   adopt: {
     title: 'Meglévő fotók hozzáadása',
     description: 'Ez a mappa lesz a fotótára. Válassza ki, mi történjen a benne lévő fájlokkal.',

@@ -73,6 +73,20 @@ const own = {
     locateLibrary: 'Trova la libreria…',
     locating: 'Ricerca…'
   },
+  pathDialog: {
+    fileTitle: 'Apri un file',
+    filesTitle: 'Apri file',
+    folderTitle: 'Scegli una cartella',
+    saveTitle: 'Salva come',
+    hint: 'Digita il percorso completo sul computer in cui è in esecuzione Quillory, a partire da /.',
+    hintSeveral: 'Digita i percorsi completi sul computer in cui è in esecuzione Quillory, uno per riga, ciascuno a partire da /.',
+    pathLabel: 'Percorso',
+    pathsLabel: 'Percorsi, uno per riga',
+    open: 'Apri',
+    choose: 'Scegli',
+    save: 'Salva',
+    cancel: 'Annulla'
+  },
   adopt: {
     title: 'Aggiungi le foto che hai già',
     description: 'Questa cartella diventa la tua libreria. Scegli cosa succede ai file che contiene.',

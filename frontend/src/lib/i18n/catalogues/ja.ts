@@ -72,6 +72,20 @@ const own = {
     locateLibrary: 'ライブラリを探す…',
     locating: '探しています…'
   },
+  pathDialog: {
+    fileTitle: 'ファイルを開く',
+    filesTitle: 'ファイルを開く',
+    folderTitle: 'フォルダを選択',
+    saveTitle: '名前を付けて保存',
+    hint: 'Quillory が動いているコンピュータ上のフルパスを / から入力してください。',
+    hintSeveral: 'Quillory が動いているコンピュータ上のフルパスを 1 行に 1 つずつ、それぞれ / から入力してください。',
+    pathLabel: 'パス',
+    pathsLabel: 'パス（1 行に 1 つ）',
+    open: '開く',
+    choose: '選択',
+    save: '保存',
+    cancel: 'キャンセル'
+  },
   adopt: {
     title: '手持ちの写真を追加',
     description: 'このフォルダがライブラリになります。中のファイルをどう扱うか選んでください。',

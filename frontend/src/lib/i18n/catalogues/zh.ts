@@ -69,6 +69,20 @@ const own = {
     locateLibrary: '查找图库…',
     locating: '正在查找…'
   },
+  pathDialog: {
+    fileTitle: '打开文件',
+    filesTitle: '打开文件',
+    folderTitle: '选择文件夹',
+    saveTitle: '另存为',
+    hint: '请输入运行 Quillory 的计算机上的完整路径，以 / 开头。',
+    hintSeveral: '请输入运行 Quillory 的计算机上的完整路径，每行一个，均以 / 开头。',
+    pathLabel: '路径',
+    pathsLabel: '路径（每行一个）',
+    open: '打开',
+    choose: '选择',
+    save: '保存',
+    cancel: '取消'
+  },
   adopt: {
     title: '添加你已有的照片',
     description: '此文件夹将成为你的图库。请选择如何处理其中的文件。',

@@ -1,5 +1,5 @@
-// A library of generated assets for the interface's benchmarks: the program creates the library,
-// then rows are written straight into this computer's catalogue.
+// A library of generated assets for the interface's benchmarks and the tests of large libraries:
+// the program creates the library, then rows are written straight into this computer's catalogue.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
