@@ -31,7 +31,6 @@
 #include "app/state/app_config.h"
 #include "app/state/library_state.h"
 #include "core/base/panic.h"
-#include "core/compute/background_gate.h"
 #include "core/compute/compute_pools.h"
 #include "core/decode/rawlink_loader.h"
 #include "core/jobs/background_activity.h"
@@ -41,8 +40,8 @@
 #include "core/observability/log.h"
 #include "core/observability/panic_hook.h"
 #include "core/video/proxy_builds.h"
-#include "platform/memory.h"
-#include "platform/thread_name.h"
+#include "platform/system_info.h"
+#include "platform/threads.h"
 
 namespace quillory {
 namespace {

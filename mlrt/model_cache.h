@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/base/result.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/compute/task.h"
 #include "mlrt/session.h"
 
@@ -42,13 +42,5 @@ class ModelCache {
   AsyncMutex mutex_;
   std::optional<std::pair<Key, std::shared_ptr<Runner>>> slot_;  // guarded by mutex_
 };
-
-// A runner the caller handed in wins; otherwise the cached getter is awaited.
-template <class Runner, class Getter>
-asio::awaitable<Result<std::shared_ptr<Runner>, std::string>> provided_or_cached(std::shared_ptr<Runner> provided,
-                                                                                  Getter cached) {
-  if (provided) co_return provided;
-  co_return co_await cached();
-}
 
 }  // namespace quillory

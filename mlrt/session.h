@@ -1,4 +1,8 @@
 #pragma once
+// The mlrt module: the machine-learning runtime (the ONNX runtime loaded at run time, sessions,
+// the model files, their download and checks, the face and subject runners). It uses base,
+// platform, observability, compute and editor.
+//
 // One inference session on the CPU, created from a model file with the threading its runner was
 // given, and the values it returns. A session is not safe for two runs at once: each runner
 // keeps its own behind a mutex.

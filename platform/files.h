@@ -1,4 +1,8 @@
 #pragma once
+// The platform module: what the program asks of the operating system (files published or
+// replaced safely, folders, descriptors, threads, the machine, libraries loaded at run time,
+// folder watching). It uses only base.
+//
 // Whole-file reads and the two safe ways of putting a file in place: publishing a new file that
 // never replaces an existing one, and replacing a file atomically. Both write a temporary file
 // first, flush it to the device, move it into place and flush the folder, so that no reader

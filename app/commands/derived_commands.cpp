@@ -5,7 +5,6 @@
 #include "app/commands/library_work.h"
 #include "core/compute/asio.h"
 #include "core/library/library.h"
-#include "core/library/ml_library.h"
 
 namespace quillory {
 

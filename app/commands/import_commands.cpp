@@ -5,7 +5,7 @@
 #include "app/commands/import_sink.h"
 #include "app/dispatch/progress_messages.h"
 #include "app/state/library_state.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/import/import_event.h"
 #include "core/import/import_job.h"
 

@@ -5,7 +5,7 @@
 #include "app/commands/model_download.h"
 #include "app/shell/scheme_handlers.h"
 #include "app/state/library_state.h"
-#include "core/base/percent_decode.h"
+#include "core/base/percent_encoding.h"
 #include "core/compute/task.h"
 #include "core/map/cache.h"
 #include "core/map/pack.h"

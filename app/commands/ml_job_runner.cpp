@@ -7,10 +7,9 @@
 #include "app/state/library_state.h"
 #include "core/base/json_io.h"
 #include "core/base/saturating.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/jobs/background_slot.h"
 #include "core/library/library.h"
-#include "core/library/ml_library.h"
 
 namespace quillory {
 

@@ -9,7 +9,6 @@
 #include "core/derived/ingest.h"
 #include "core/derived/ml_pass.h"
 #include "core/library/library.h"
-#include "core/library/ml_library.h"
 #include "core/ocr/ocr_engine.h"
 #include "core/ocr/ocr_store.h"
 #include "core/ocr/ocr_scan.h"

@@ -2,7 +2,7 @@
 // The program's own commands, apart from any library: opening a web address, the update check,
 // the crash-reporting agreement, the remembered theme and the performance mode.
 #include "app/dispatch/command_call.h"
-#include "core/compute/performance_mode.h"
+#include "core/compute/compute_profile.h"
 
 namespace quillory {
 

@@ -3,7 +3,7 @@
 #include "app/commands/library_work.h"
 #include "app/dispatch/progress_messages.h"
 #include "app/state/library_state.h"
-#include "core/library/ml_library.h"
+#include "core/library/library.h"
 
 namespace quillory {
 

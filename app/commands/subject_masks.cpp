@@ -7,8 +7,10 @@
 #include "core/editor/export/image_encode.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
-#include "core/library/new_file.h"
 #include "core/assets/asset_view.h"
+#include "core/assets/asset_view.h"
+#include "core/library/share_files.h"
+#include "core/library/share_files.h"
 #include "mlrt/session_keys.h"
 #include "mlrt/subject_segmenter.h"
 

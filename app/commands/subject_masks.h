@@ -11,7 +11,7 @@
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/compute/asio.h"
 #include "core/decode/media_decoder.h"
 #include "core/editor/edit_stack.h"

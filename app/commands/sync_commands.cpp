@@ -11,7 +11,7 @@
 #include "core/base/overloaded.h"
 #include "core/compute/race.h"
 #include "core/compute/task.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/folder_watch/local_watch.h"
 #include "core/folder_watch/root_watcher.h"
 #include "core/jobs/library_job.h"

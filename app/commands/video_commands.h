@@ -7,7 +7,7 @@
 #include "app/dispatch/command_call.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"
-#include "core/library/thumb_file.h"
+#include "core/library/share_files.h"
 
 namespace quillory {
 

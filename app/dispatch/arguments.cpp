@@ -10,7 +10,7 @@
 #include "app/state/app_config.h"
 #include "core/albums/smart_rule.h"
 #include "core/base/panic.h"
-#include "core/compute/performance_mode.h"
+#include "core/compute/compute_profile.h"
 #include "core/editor/edit_stack_json.h"
 #include "core/assets/local_dates.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/compute/task.h"
 #include "core/library/device_context.h"
 #include "core/library/library_paths.h"

@@ -10,7 +10,6 @@
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
 #include "core/library/device_context.h"
-#include "core/library/library_layout.h"
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
 #include "core/library/root_claim.h"

@@ -9,7 +9,7 @@
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "core/housekeeping/open_sequence.h"
-#include "core/library/catalog_lock.h"
+#include "core/library/catalog.h"
 #include "core/library/library_paths.h"
 
 namespace quillory {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/percent_decode.h"
+#include "core/base/percent_encoding.h"
 
 namespace quillory::shell {
 

@@ -10,7 +10,7 @@
 
 #include "core/base/io_error.h"
 #include "core/base/result.h"
-#include "core/compute/performance_mode.h"
+#include "core/compute/compute_profile.h"
 
 namespace quillory {
 

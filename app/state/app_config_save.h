@@ -7,7 +7,7 @@
 
 #include "app/state/library_state.h"
 #include "app/state/app_config.h"
-#include "core/compute/performance_mode.h"
+#include "core/compute/compute_profile.h"
 
 namespace quillory {
 

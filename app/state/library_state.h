@@ -19,7 +19,7 @@
 #include "core/base/named_lock.h"
 #include "core/base/result.h"
 #include "core/compute/asio.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/compute/task.h"
 #include "core/compute/unique_function.h"
 #include "core/jobs/library_job.h"

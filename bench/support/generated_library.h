@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library.h"
 #include "tests/core/assets/catalogue_generator.h"
 

@@ -13,7 +13,9 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
-#include "core/library/thumb_file.h"
+#include "core/assets/thumb_records.h"
+#include "core/library/share_files.h"
+#include "core/library/share_files.h"
 
 namespace quillory {
 

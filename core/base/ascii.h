@@ -1,6 +1,7 @@
 #pragma once
-// Case folding of ASCII letters only, for protocol names, file extensions and hex digests: the
-// result never depends on the process's locale.
+// ASCII text without the locale: case folding of letters only, for protocol names, file
+// extensions and hex digests, and the hex digits that content hashes, UUIDs and percent escapes
+// write. The result never depends on the process's locale.
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ inline std::string ascii_lowercase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii_lower(c);
   return out;
+}
+
+// The value of one hex digit of either case; -1 for any other character.
+constexpr int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace quillory

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/base/hex.h"
+#include "core/base/ascii.h"
 
 namespace quillory {
 

@@ -1,4 +1,8 @@
 #pragma once
+// The base module: the vocabulary every other module shares (results and errors as values,
+// I/O errors, UUIDs, content hashes, JSON, path texts, ASCII and percent escapes, panics). It
+// uses nothing of the program but the standard library, tl::expected and nlohmann::json.
+//
 // Errors are values: every fallible operation returns Result<T, E> with a module's own error type.
 // A Result that is dropped unread is a compile error: the failure it may hold would be lost.
 #include <tl/expected.hpp>

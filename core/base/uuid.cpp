@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "core/base/ascii.h"
-#include "core/base/hex.h"
 #include "core/base/panic.h"
 
 namespace quillory {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 
 namespace quillory {
 

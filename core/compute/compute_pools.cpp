@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "core/base/panic.h"
-#include "core/compute/background_priority.h"
+#include "core/observability/log.h"
 #include "platform/system_info.h"
+#include "platform/threads.h"
 
 namespace quillory {
+
 namespace {
 
 std::shared_ptr<ThreadPool> build_foreground(unsigned threads) {
@@ -57,5 +59,34 @@ void compute_pools_resize(PerformanceMode mode) { compute_pools().resize(mode); 
 ComputeBudget compute_budget() { return compute_pools().budget(); }
 
 ComputePools::ReadGuard compute_pools_read() { return compute_pools().read(); }
+
+namespace {
+thread_local bool tl_background = false;
+}  // namespace
+
+bool on_background_thread() { return tl_background; }
+
+void background_thread_start(std::size_t /*index*/) {
+  tl_background = true;
+  auto lowered = platform::lower_current_thread_priority();
+  if (!lowered) {
+    log_warn("quillory::compute", "could not lower a background thread's priority",
+             {{"error", lowered.error().text()}});
+  }
+}
+
+BackgroundGate BackgroundGate::slot() {
+  return BackgroundGate(compute_pools(), Flag::ParallelBackgroundJobs);
+}
+
+BackgroundGate BackgroundGate::activity() {
+  return BackgroundGate(compute_pools(), Flag::BackgroundIgnoresActivity);
+}
+
+bool BackgroundGate::holds_back() const {
+  const ComputeBudget budget = pools_->budget();
+  return flag_ == Flag::ParallelBackgroundJobs ? !budget.parallel_background_jobs
+                                               : !budget.background_ignores_activity;
+}
 
 }  // namespace quillory

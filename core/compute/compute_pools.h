@@ -3,16 +3,25 @@
 // for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
 // the performance mode and the machine. Pool handles are shared: a job that cloned one keeps
 // that pool alive after a resize replaced it.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "core/base/named_lock.h"
-#include "core/compute/background_priority.h"
 #include "core/compute/compute_profile.h"
-#include "core/compute/performance_mode.h"
 #include "core/compute/thread_pool.h"
 
 namespace quillory {
+
+// The start handler of the background pool's threads, and how a thread knows it is one.
+
+// Lowers the calling thread to below-normal priority; a failure is logged as a warning and
+// the thread keeps its normal priority.
+void background_thread_start(std::size_t index);
+
+// Whether the calling thread is one of the background pool's, so that work it splits up stays
+// at its priority.
+bool on_background_thread();
 
 class ComputePools {
  public:
@@ -67,5 +76,25 @@ ComputePools& compute_pools();
 void compute_pools_resize(PerformanceMode mode);
 ComputeBudget compute_budget();
 ComputePools::ReadGuard compute_pools_read();
+
+// The two gates of background yielding: each answers true while the light profile is in force,
+// so that background jobs queue for the background slot and pause for the user's activity.
+class BackgroundGate {
+ public:
+  enum class Flag { ParallelBackgroundJobs, BackgroundIgnoresActivity };
+
+  // The gate of the background slot and the gate of the activity pause, on the process's pools.
+  static BackgroundGate slot();
+  static BackgroundGate activity();
+
+  BackgroundGate(const ComputePools& pools, Flag flag) : pools_(&pools), flag_(flag) {}
+
+  // True while background jobs must hold back: the negation of the flag it reads.
+  bool holds_back() const;
+
+ private:
+  const ComputePools* pools_;
+  Flag flag_;
+};
 
 }  // namespace quillory

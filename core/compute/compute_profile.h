@@ -1,10 +1,30 @@
 #pragma once
 // How many threads each kind of work gets, from the performance mode and the machine.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-#include "core/compute/performance_mode.h"
+#include "core/base/result.h"
 
 namespace quillory {
+
+// The user's performance choice and the profile it leads to, with their text forms.
+enum class PerformanceMode { Auto, Light, Full };
+
+// The stored and wire names, in member order.
+inline constexpr std::array<std::string_view, 3> kPerformanceModeNames = {"auto", "light", "full"};
+
+enum class ComputeProfile { Light, Full };
+
+// "auto", "light", "full".
+std::string_view performance_mode_text(PerformanceMode mode);
+// Refuses any other text with an error that names the three accepted forms.
+Result<PerformanceMode, std::string> performance_mode_parse(std::string_view text);
+
+// "light", "full".
+std::string_view compute_profile_text(ComputeProfile profile);
 
 struct ComputeBudget {
   unsigned interactive_ml_threads = 1;  // model sessions the user waits for

@@ -12,7 +12,7 @@
 
 #include "core/compute/asio.h"
 #include "core/compute/task_executor.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 
 namespace quillory {
 

@@ -1,15 +1,18 @@
 #include "core/compute/runtime.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "core/base/panic.h"
+#include "core/compute/task_executor.h"
 #include "platform/system_info.h"
-#include "platform/thread_name.h"
+#include "platform/threads.h"
 
 namespace quillory {
+
 namespace {
 
 thread_local bool t_runtime_worker = false;
@@ -56,5 +59,17 @@ asio::any_io_executor Runtime::executor() {
 }
 
 bool runtime_on_worker_thread() { return t_runtime_worker; }
+
+asio::awaitable<void> sleep_until(std::chrono::steady_clock::time_point deadline) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, deadline);
+  // The timer may still fire after a cancellation has completed the wait; that does nothing.
+  co_await detail::wait_on([&timer](std::shared_ptr<detail::Waiter> waiter) {
+    timer.async_wait([waiter](boost::system::error_code) { waiter->complete(); });
+  });
+}
+
+asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration duration) {
+  co_await sleep_until(std::chrono::steady_clock::now() + duration);
+}
 
 }  // namespace quillory

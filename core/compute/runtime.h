@@ -1,4 +1,8 @@
 #pragma once
+// The compute module: where work runs (the asynchronous runtime, the blocking, foreground and
+// background pools sized by the performance mode, timers, async locks and budgets). It uses
+// base, platform and observability.
+//
 // The process-wide asynchronous runtime: worker threads ("quillory-rt-N", one per logical
 // processor, at least 2) running Asio coroutines, and a blocking pool ("quillory-blk-N") for
 // file work that may stall on a network share. Created on first use; it lives until the
@@ -9,6 +13,7 @@
 // every handler posted from outside, which made each hand-back from a pool several times
 // slower than a single wake-up.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -38,5 +43,9 @@ class Runtime {
 
 // True on the runtime's worker threads, where blocking waits are forbidden.
 bool runtime_on_worker_thread();
+
+// Timer waits on the runtime: they hold no thread, and a cancelled task leaves them at once.
+asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration duration);
+asio::awaitable<void> sleep_until(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace quillory

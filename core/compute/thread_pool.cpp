@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/base/panic.h"
-#include "platform/thread_name.h"
+#include "platform/threads.h"
 
 namespace quillory {
 

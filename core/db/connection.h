@@ -1,4 +1,8 @@
 #pragma once
+// The db module: SQLite under the catalogue and the map stores (connections, statements, the
+// pool, transactions, migrations and the one SQL helper layer in sql.h). It uses base and
+// SQLite.
+//
 // One SQLite connection with the settings every catalogue connection carries. Used by one
 // thread at a time (the pool hands it to one holder).
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "core/db/file_uri.h"
 
-#include "core/base/percent_encode.h"
+#include "core/base/percent_encoding.h"
 
 namespace quillory::db {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/base/hex.h"
+#include "core/base/ascii.h"
 #include "core/base/uuid.h"
 #include "core/db/transaction.h"
 #include "core/library/library_settings.h"

@@ -1,4 +1,7 @@
 #pragma once
+// The exif module: EXIF and TIFF fields of photos and movies (capture time, camera, place),
+// parsed with bounds from outside bytes. It uses base and quicktime.
+//
 // The EXIF facts of a photo: every field as display text in a map keyed "Primary.DateTimeOriginal"
 // and so on, plus the few values the rest of the program computes with, all from the primary
 // image. Reading never fails: a file without readable EXIF gives empty data.

@@ -13,7 +13,7 @@
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/faces/embedding_rows.h"
 #include "core/people/graph/person_graph.h"
 

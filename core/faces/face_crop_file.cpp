@@ -7,7 +7,7 @@
 
 #include "core/base/path_text.h"
 #include "core/library/library_paths.h"
-#include "core/library/new_file.h"
+#include "core/library/share_files.h"
 #include "core/thumbnails/make/thumb_make.h"
 
 namespace quillory {

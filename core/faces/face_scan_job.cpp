@@ -7,7 +7,7 @@
 #include "core/base/saturating.h"
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/processing_status.h"
 #include "core/db/sql.h"

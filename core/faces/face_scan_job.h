@@ -20,7 +20,6 @@
 #include "core/jobs/background_activity.h"
 #include "core/jobs/cancel_flag.h"
 #include "core/library/library.h"
-#include "core/library/ml_library.h"
 
 namespace quillory::faces {
 

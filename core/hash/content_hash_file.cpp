@@ -47,14 +47,4 @@ Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, s
   return out;
 }
 
-Result<ContentHash, std::string> content_hash_deserialize(const Json& value) {
-  if (!value.is_string()) {
-    return make_unexpected(std::string("invalid type: ") + value.type_name() +
-                           ", expected a content hash text");
-  }
-  const auto& text = value.get_ref<const std::string&>();
-  if (auto hash = ContentHash::from_hex(text)) return *hash;
-  return make_unexpected("not a content hash: " + text);
-}
-
 }  // namespace quillory

@@ -1,4 +1,7 @@
 #pragma once
+// The hash module: content hashes of files read without following links. It uses base,
+// platform and BLAKE3.
+//
 // Hashing a file's content into its ContentHash (BLAKE3, default mode, 32 bytes), and reading a
 // hash back from a serialised record.
 #include <cstdint>
@@ -27,10 +30,5 @@ struct HashedContent {
   std::optional<std::string> bytes;
 };
 Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, std::uint64_t keep_limit);
-
-// A hash inside a serialised record: the value must be a text of 64 hex digits. A value that is
-// not a text gives the reader's own error; a text that is not a hash gives
-// "not a content hash: " and the text.
-Result<ContentHash, std::string> content_hash_deserialize(const Json& value);
 
 }  // namespace quillory

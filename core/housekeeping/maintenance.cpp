@@ -9,7 +9,7 @@
 #include "core/compute/task.h"
 #include "core/db/statement.h"
 #include "core/editor/edit_stack_json.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/device_settings.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"

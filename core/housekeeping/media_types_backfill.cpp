@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/hex.h"
+#include "core/base/ascii.h"
 #include "core/base/io_error.h"
 #include "core/compute/task.h"
 #include "core/db/transaction.h"
@@ -16,7 +16,7 @@
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
-#include "core/library/ml_library.h"
+#include "core/library/library.h"
 #include "core/library/scan_status.h"
 #include "core/media_types/classify.h"
 #include "core/observability/log.h"

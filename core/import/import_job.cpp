@@ -12,7 +12,7 @@
 #include "core/import/import_plan.h"
 #include "core/import/placement.h"
 #include "core/library/library_paths.h"
-#include "platform/memory.h"
+#include "platform/system_info.h"
 
 namespace quillory {
 namespace {

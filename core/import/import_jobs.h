@@ -8,7 +8,7 @@
 
 #include "core/base/result.h"
 #include "core/decode/decoder_registry.h"
-#include "core/library/thumb_file.h"
+#include "core/library/share_files.h"
 
 namespace quillory {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 
 namespace quillory {
 namespace {

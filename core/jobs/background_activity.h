@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/compute/asio.h"
-#include "core/compute/background_gate.h"
+#include "core/compute/compute_pools.h"
 #include "core/jobs/cancel_flag.h"
 
 namespace quillory {

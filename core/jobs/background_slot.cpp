@@ -1,7 +1,7 @@
 #include "core/jobs/background_slot.h"
 
 #include "core/compute/race.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 
 namespace quillory {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/compute/async_semaphore.h"
-#include "core/compute/background_gate.h"
+#include "core/compute/compute_pools.h"
 #include "core/jobs/background_activity.h"
 #include "core/jobs/cancel_flag.h"
 

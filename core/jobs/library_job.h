@@ -1,4 +1,7 @@
 #pragma once
+// The jobs module: how jobs share the machine and the library (cancel flags, the one-job flag,
+// the background slot and the pause for the user's activity). It uses base and compute.
+//
 // One library job at a time: an import, the adoption of a folder and the folder reconciles
 // each hold the library's job flag while they run, so that no reconcile looks at a folder
 // while an import is still putting files into it.

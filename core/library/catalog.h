@@ -3,6 +3,8 @@
 // through a connection pool and brought to the current schema by the embedded migrations.
 // These calls block on file and database work; asynchronous callers run them on blocking threads.
 #include <filesystem>
+#include <memory>
+#include <string_view>
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
@@ -35,5 +37,24 @@ Result<db::Pool, LibraryError> catalog_initialize(const std::filesystem::path& c
 // catalogue's folder with everything in it. Never fails: a folder that cannot be deleted stays.
 void catalog_discard(const db::Pool& pool, const DeviceContext& device, const Uuid& library);
 void catalog_discard(const db::Pool& pool, const std::filesystem::path& catalog_file);
+
+// One program instance per catalogue: an advisory lock (flock) on "catalog.lock" in the
+// catalogue's folder, held while the library is open, so that a second instance on the same
+// library is refused instead of becoming a second writer over the same outbox. Within this
+// process the lock is shared: opening the same library again (a reopen after a boot retry)
+// joins the lock already held.
+class CatalogLock;
+
+// The message of the failure when another process holds the lock, which the start-up screens
+// recognise to tell the user what to do.
+inline constexpr std::string_view kLibraryInUseText = "the library is already open in another instance of the program";
+
+// The lock of a catalogue folder; released when the last holder in this process lets go.
+using CatalogLockHold = std::shared_ptr<const CatalogLock>;
+
+// Creates the folder when missing. Io naming the lock file when another process holds it
+// (kLibraryInUseText) or when it cannot be
+// created or locked.
+Result<CatalogLockHold, LibraryError> catalog_lock_take(const std::filesystem::path& catalog_dir);
 
 }  // namespace quillory

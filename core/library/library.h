@@ -1,22 +1,28 @@
 #pragma once
+// The library module: a library folder and this computer's catalogue of it (open, create, claim,
+// offline open, the catalogue schema, settings, leases, shared-file rules, the one SQL helper
+// layer in LibraryError). It uses base, platform, observability, compute, db, jobs and the
+// thumbnail cache's sizes; every module above the catalogue builds on it.
+//
 // The handle of an open library that commands receive. Built once by an open, then shared
 // between the application state and every running task, and dropped when the last holder lets
 // go; the catalogue pool and this process's lock on the catalogue go with it.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/compute/asio.h"
-#include "core/library/ml_jobs.h"
-#include "core/library/catalog_lock.h"
-#include "core/library/clock.h"
 #include "core/db/pool.h"
-#include "core/library/device_identity.h"
+#include "core/library/catalog.h"
+#include "core/library/device_context.h"
 #include "core/library/device_settings.h"
 #include "core/library/library_settings.h"
 #include "core/library/manifest.h"
+#include "core/library/ml_jobs.h"
 #include "core/library/share_link.h"
 #include "core/thumbnails/cache/capacity.h"
 
@@ -98,5 +104,19 @@ asio::awaitable<bool> share_link_probe(const Library& library);
 void share_link_mark_unanswered(Library& library);
 void share_link_mark_answered(Library& library, bool caught_up);
 LinkState share_link_state(const Library& library);
+
+// The machine-learning lease of an open library: the registry it carries, this computer's
+// identity in it and its clock, for the jobs that run on it.
+MlLeaseOwner ml_lease_owner(const Library& library);
+
+asio::awaitable<Result<MlAdmission, LibraryError>> ml_lease_acquire(const Library& library,
+                                                                    CancelFlag cancel);
+asio::awaitable<Result<std::optional<LeaseHolder>, LibraryError>> ml_lease_holder(const Library& library);
+
+// For the scans, to tell a photo that fails to load from a library folder that went away: each
+// call probes the folder (at most 5 s) and answers true when it answered; when it did not, the
+// registered jobs are stopped first and the answer is false. The callable keeps the library.
+using MlShareCheck = std::function<asio::awaitable<bool>()>;
+MlShareCheck ml_share_check(std::shared_ptr<Library> library);
 
 }  // namespace quillory

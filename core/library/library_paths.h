@@ -11,6 +11,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/library/library_error.h"
+#include "core/library/manifest.h"
 
 namespace quillory {
 
@@ -70,5 +71,12 @@ std::filesystem::path logs_dir(const std::filesystem::path& root, bool on_networ
 
 // "Quillory Library" in the user's profile folder; nothing is created.
 Result<std::filesystem::path, LibraryError> default_library_location();
+
+// Creating the ".quillory" folder of a new library.
+
+// Builds thumbnails, proxies, logs and the manifest in a staging folder ".quillory.tmp.<uuid>"
+// and moves it into place, replacing an empty ".quillory" but never a non-empty one. On failure
+// the staging folder is removed and no half-built ".quillory" is left.
+Status<LibraryError> library_layout_create(const std::filesystem::path& root, const Manifest& manifest);
 
 }  // namespace quillory

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/observability/log.h"
 
 namespace quillory {

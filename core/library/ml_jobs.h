@@ -16,12 +16,11 @@
 
 #include "core/base/result.h"
 #include "core/base/uuid.h"
-#include "core/compute/async_mutex.h"
+#include "core/compute/async_semaphore.h"
 #include "core/compute/task.h"
 #include "core/jobs/cancel_flag.h"
 #include "core/library/lease_file.h"
-#include "core/library/clock.h"
-#include "core/library/device_identity.h"
+#include "core/library/device_context.h"
 #include "core/library/library_error.h"
 
 namespace quillory {

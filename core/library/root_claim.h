@@ -10,7 +10,6 @@
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
 #include "core/library/device_context.h"
-#include "core/library/device_identity.h"
 #include "core/library/library_error.h"
 #include "core/library/manifest.h"
 

@@ -1,15 +1,19 @@
 #include "core/library/share_files.h"
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
-
 #include <system_error>
+#include <utility>
+#include <webp/decode.h>
 
 #include "core/base/path_text.h"
 #include "core/base/uuid.h"
+#include "core/library/library_paths.h"
 #include "platform/files.h"
 
 namespace quillory {
+
 namespace {
 
 // The nearest of `dir` and its ancestors named exactly ".quillory", or an empty path.
@@ -104,6 +108,49 @@ Status<IoError> share_file_publish_copy(const std::filesystem::path& dir, std::s
   return publish_with(dir, name, [&](const platform::OwnedFd& folder, std::string_view tmp) {
     return platform::publish_new_file_copy_at(folder, source, tmp, name);
   });
+}
+
+Result<NewFileOutcome, IoError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  const auto folder = path.parent_path();
+  const auto name = path.filename();
+  if (folder.empty() || name.empty() || name == "." || name == ".." || !utf8_valid(name.native())) {
+    return make_unexpected(
+        IoError::with_message(std::errc::invalid_argument, path_text(path) + " has no directory and file name"));
+  }
+  const auto published = share_file_publish(folder, name.native(), bytes);
+  if (published) return NewFileOutcome::Written;
+  if (published.error().is_already_exists()) return NewFileOutcome::AlreadyExisted;
+  return make_unexpected(published.error());
+}
+
+namespace {
+
+// A thumbnail already in the shared folder may be anyone's file; one this large is not ours.
+constexpr std::size_t kThumbFileMaxBytes = 32 << 20;
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> webp_dimensions(const std::filesystem::path& path) {
+  const auto bytes = platform::read_file(path, kThumbFileMaxBytes);
+  if (!bytes) return std::nullopt;
+  int width = 0;
+  int height = 0;
+  if (!WebPGetInfo(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), &width, &height)) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+}  // namespace
+
+Result<ThumbFileWritten, LibraryError> thumb_file_write(const std::filesystem::path& root, const ContentHash& hash,
+                                                        const VideoThumbPayload& payload) {
+  auto path = thumb_file_path(root, hash, payload.size);
+  const auto outcome = write_new_file(path, platform::bytes_view(payload.bytes));
+  if (!outcome) return make_unexpected(LibraryError::io(path, outcome.error()));
+  ThumbFileWritten written{path, payload.size, payload.width, payload.height};
+  if (*outcome == NewFileOutcome::AlreadyExisted) {
+    if (const auto existing = webp_dimensions(path)) std::tie(written.width, written.height) = *existing;
+  }
+  return written;
 }
 
 }  // namespace quillory

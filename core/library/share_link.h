@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "core/compute/asio.h"
-#include "core/compute/async_mutex.h"
-#include "core/library/clock.h"
+#include "core/compute/async_semaphore.h"
+#include "core/library/device_context.h"
 
 namespace quillory {
 

@@ -1,4 +1,8 @@
 #pragma once
+// The map module: the map's tiles and styles served from built-in packs, a local cache and the
+// upstream service. It uses base, platform, observability, db and mlrt's model files (the map
+// pack is downloaded and checked as one).
+//
 // The two map databases of this computer, shared by every library: the resource cache in front
 // of the tile service and the read-only offline basemap pack. Opened once, on first use, and
 // kept for the life of the process.

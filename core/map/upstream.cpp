@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/base/ascii.h"
-#include "core/base/percent_encode.h"
+#include "core/base/percent_encoding.h"
 #include "core/base/version.h"
 
 namespace quillory {

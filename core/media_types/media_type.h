@@ -1,4 +1,7 @@
 #pragma once
+// The media_types module: the media types an asset is labelled with and how a file is
+// classified into them. It uses base and quicktime.
+//
 // Media subtypes of photos and videos, and the smart-album filter over them. The tokens are the
 // only text form: stored in the catalogue, written into artifacts, read back from both.
 #include <array>
@@ -37,15 +40,9 @@ enum class MediaTypeFilter : std::uint8_t {
 inline constexpr std::size_t kMediaTypeFilterCount = 8;
 
 std::string_view media_type_token(MediaType type);
-std::string_view media_type_filter_token(MediaTypeFilter filter);
 
 // Exact, case-sensitive match of the seven tokens.
 std::optional<MediaType> media_type_from_token(std::string_view token);
-
-// Reading from serialised data: an unknown text is an error naming it and the accepted tokens.
-Result<MediaType, std::string> media_type_deserialize(const Json& value);
-// A rule's filter: its token, or its position 0 to 7.
-Result<MediaTypeFilter, std::string> media_type_filter_deserialize(const Json& value);
 
 // The labels of one asset, without duplicates, in enumeration order.
 class MediaTypeSet {

@@ -1,4 +1,7 @@
 #pragma once
+// The observability module: structured logs (the facade, the filter, the daily files and their
+// writer thread), panics and crash reports. It uses base and platform.
+//
 // The structured-logging facade every module reports through: an event has a level, a target
 // naming the module ("quillory::compute"), a message and named fields. Until a subscriber is
 // installed (file logging starts with the first library), events are discarded at no cost.

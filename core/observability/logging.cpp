@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "core/base/path_text.h"
-#include "core/observability/file_log_subscriber.h"
 #include "core/observability/log.h"
 #include "core/observability/log_filter.h"
+#include "core/observability/log_line.h"
 
 namespace quillory {
+
 namespace {
 
 struct LoggingSlot {
@@ -70,6 +71,17 @@ void logging_use_folder(const LogFolder& log_folder) {
     slot.guard->writer->switch_file(std::move(*file));
   }
   slot.folder = log_folder;
+}
+
+FileLogSubscriber::FileLogSubscriber(LogFilter filter, std::shared_ptr<LogLineQueue> queue)
+    : filter_(std::move(filter)), queue_(std::move(queue)) {}
+
+bool FileLogSubscriber::enabled(LogLevel level, std::string_view target) const {
+  return filter_.enabled(level, target);
+}
+
+void FileLogSubscriber::write(const LogEvent& event) {
+  queue_->try_push(log_line_format(std::chrono::system_clock::now(), event));
 }
 
 }  // namespace quillory

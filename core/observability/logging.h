@@ -8,6 +8,8 @@
 #include "core/base/io_error.h"
 #include "core/base/result.h"
 #include "core/observability/daily_log_file.h"
+#include "core/observability/log.h"
+#include "core/observability/log_filter.h"
 #include "core/observability/log_writer.h"
 
 namespace quillory {
@@ -27,5 +29,19 @@ Result<LogWriterGuard, IoError> logging_init(const LogFolder& log_folder);
 // reported once per process (on standard error while no log file exists); the next install
 // tries again. Calls are serialised.
 void logging_use_folder(const LogFolder& log_folder);
+
+// The subscriber that file logging installs: filters on the caller's thread, formats there, and
+// offers the line to the writer's queue without waiting.
+class FileLogSubscriber final : public LogSubscriber {
+ public:
+  FileLogSubscriber(LogFilter filter, std::shared_ptr<LogLineQueue> queue);
+
+  bool enabled(LogLevel level, std::string_view target) const override;
+  void write(const LogEvent& event) override;
+
+ private:
+  LogFilter filter_;
+  std::shared_ptr<LogLineQueue> queue_;
+};
 
 }  // namespace quillory

@@ -23,4 +23,10 @@ void panic_hook(const PanicInfo& info);
 std::string panic_block_format(std::uint64_t secs, std::string_view thread_name, std::string_view location,
                                std::string_view payload, std::string_view backtrace);
 
+// The calling thread's stack as text, one frame a line ("  3: quillory::panic(...) +0x2c"),
+// innermost first, without the frames of the capture itself.
+
+// `skip` leaves out that many frames of the caller's own (the panic machinery).
+std::string backtrace_short(int skip = 0);
+
 }  // namespace quillory

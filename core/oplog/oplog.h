@@ -17,7 +17,7 @@
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
 #include "core/db/transaction.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library.h"
 #include "core/library/library_error.h"
 #include "core/library/library_settings.h"

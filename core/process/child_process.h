@@ -1,4 +1,7 @@
 #pragma once
+// The process module: child programs run with captured output, a deadline and cancellation.
+// It uses base and platform.
+//
 // Starting and waiting for a child program, the one place the program spawns processes. The
 // child is started from an argument vector (never through a shell), with standard input on the
 // null device and no blocked signals, and is tracked through a pidfd, so a kill can never reach

@@ -1,4 +1,7 @@
 #pragma once
+// The quicktime module: what a movie file's boxes say (duration, size, codecs, capture time,
+// metadata keys), read through bounded box walks. It uses base and hash.
+//
 // What the movie reader takes from a QuickTime or ISO base media file: the movie's duration, the
 // display size and frame rate of the first usable video track, the tracks' codecs, the QuickTime metadata items
 // under "com.apple.quicktime." and the user data's position. The reader never fails; what it

@@ -20,7 +20,7 @@
 #include "core/compute/task.h"
 #include "core/jobs/background_activity.h"
 #include "core/jobs/cancel_flag.h"
-#include "core/library/ml_library.h"
+#include "core/library/library.h"
 
 namespace quillory {
 

@@ -87,12 +87,5 @@ TEST_F(ModelCacheTest, KeysFollowTheComputeBudgetSoAModeChangeReloadsTheRunner) 
   compute_pools_resize(PerformanceMode::Auto);
 }
 
-TEST_F(ModelCacheTest, AHandedInRunnerIsUsedWithoutTouchingTheCache) {
-  auto given = std::make_shared<Runner>(Runner{{9, true}});
-  auto used = block_on(provided_or_cached(given, [&] { return cache.get_or_load({1, false}, counting()); }));
-  EXPECT_EQ(used.value().value().get(), given.get());
-  EXPECT_EQ(loads, 0);
-}
-
 }  // namespace
 }  // namespace quillory

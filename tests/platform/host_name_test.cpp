@@ -1,4 +1,4 @@
-#include "platform/host_name.h"
+#include "platform/system_info.h"
 
 #include <gtest/gtest.h>
 

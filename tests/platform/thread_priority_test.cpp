@@ -1,4 +1,4 @@
-#include "platform/thread_priority.h"
+#include "platform/threads.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -14,7 +14,7 @@
 #include "core/actions/asset_export.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library.h"
 
 namespace quillory {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_sql.h"

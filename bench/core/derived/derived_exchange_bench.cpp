@@ -12,7 +12,7 @@
 #include "core/derived/export.h"
 #include "core/derived/ingest.h"
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_settings.h"

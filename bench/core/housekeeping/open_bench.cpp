@@ -13,7 +13,6 @@
 #include "bench/support/scratch_main.h"
 #include "core/compute/task.h"
 #include "core/library/catalog.h"
-#include "core/library/catalog_lock.h"
 #include "core/library/catalog_migrations.h"
 #include "core/db/migrator.h"
 #include "core/housekeeping/asset_repairs.h"

@@ -20,7 +20,7 @@
 #include "core/compute/task.h"
 #include "core/import/import_job.h"
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/process/captured_run.h"
 
 namespace fs = std::filesystem;

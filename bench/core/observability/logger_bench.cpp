@@ -11,10 +11,9 @@
 #include <string>
 
 #include "core/observability/daily_log_file.h"
-#include "core/observability/file_log_subscriber.h"
+#include "core/observability/logging.h"
 #include "core/observability/log.h"
 #include "core/observability/log_filter.h"
-#include "core/observability/log_queue.h"
 #include "core/observability/log_writer.h"
 
 namespace {

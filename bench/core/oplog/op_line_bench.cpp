@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/db/transaction.h"
 #include "core/oplog/oplog.h"
 #include "core/oplog/op.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/base/path_text.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/library/device_settings.h"
 #include "core/library/library_sql.h"
 #include "core/library/volume_probe.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/compute/race.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
 #include "core/sync/exchange/outbox_writer.h"

@@ -16,7 +16,6 @@
 #include "core/base/io_error.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"
-#include "core/compute/async_mutex.h"
 #include "core/compute/async_semaphore.h"
 #include "core/thumbnails/cache/capacity.h"
 #include "core/thumbnails/cache/disk.h"

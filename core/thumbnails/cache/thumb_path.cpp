@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/base/path_text.h"
-#include "core/base/percent_decode.h"
+#include "core/base/percent_encoding.h"
 
 namespace quillory {
 

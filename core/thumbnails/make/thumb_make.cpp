@@ -3,7 +3,7 @@
 #include <webp/encode.h>
 
 #include "core/decode/resample.h"
-#include "core/library/new_file.h"
+#include "core/library/share_files.h"
 #include "platform/files.h"
 
 namespace quillory {

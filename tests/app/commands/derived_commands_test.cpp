@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "core/library/clock.h"
-#include "core/library/lease_record.h"
+#include "core/library/device_context.h"
+#include "core/library/lease_file.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/commands/map_commands.h"
 #include "core/base/json_io.h"
-#include "core/base/percent_decode.h"
+#include "core/base/percent_encoding.h"
 #include "core/map/resource_path.h"
 #include "core/map/upstream.h"
 #include "tests/support/scoped_env.h"

@@ -13,9 +13,8 @@
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
 #include "core/jobs/background_slot.h"
-#include "core/library/lease_record.h"
+#include "core/library/lease_file.h"
 #include "core/library/library.h"
-#include "core/library/ml_library.h"
 #include "platform/files.h"
 #include "tests/app/opening/library_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/jobs/library_job.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/library/library.h"
 #include "tests/app/commands/library_watch_calls.h"
 #include "tests/app/commands/wire_program.h"

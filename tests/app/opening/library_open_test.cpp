@@ -9,7 +9,7 @@
 #include "app/opening/library_startup.h"
 #include "core/housekeeping/open_sequence.h"
 #include "core/compute/task.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
 #include "tests/support/captured_log.h"

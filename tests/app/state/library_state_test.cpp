@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/state/app_config_save.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 #include "core/observability/log.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/base/percent_decode.h"
+#include "core/base/percent_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "core/compute/race.h"
 #include "core/compute/task.h"
-#include "core/compute/timer.h"
+#include "core/compute/runtime.h"
 
 namespace quillory {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "core/compute/background_gate.h"
 
 namespace quillory {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/compute/performance_mode.h"
 
 namespace quillory {
 namespace {

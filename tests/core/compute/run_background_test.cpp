@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/compute/task.h"
-#include "platform/thread_name.h"
+#include "platform/threads.h"
 
 namespace quillory {
 namespace {

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/compute/async_mutex.h"
 #include "core/compute/async_semaphore.h"
 #include "core/compute/oneshot.h"
 #include "core/compute/race.h"
 #include "core/compute/task.h"
-#include "core/compute/timer.h"
-#include "platform/thread_name.h"
+#include "core/compute/runtime.h"
+#include "platform/threads.h"
 
 namespace quillory {
 namespace {

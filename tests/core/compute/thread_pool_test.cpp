@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "core/compute/compute_pools.h"
-#include "platform/thread_name.h"
-#include "platform/thread_priority.h"
+#include "platform/threads.h"
 
 namespace quillory {
 namespace {

@@ -102,13 +102,6 @@ TEST(ReadOnlyFile, AFifoIsRefusedWithoutWaitingForAWriter) {
   EXPECT_NE(hashed->error().text().find("is not a regular file"), std::string::npos) << hashed->error().text();
 }
 
-TEST(ContentHashDeserialize, TextsOnlyAndNamesTheOffendingText) {
-  const std::string hex = "0a" + std::string(62, 'f');
-  EXPECT_EQ(content_hash_deserialize(Json(hex))->to_hex(), hex);
-  EXPECT_EQ(content_hash_deserialize(Json("abc")).error(), "not a content hash: abc");
-  EXPECT_FALSE(content_hash_deserialize(Json(12)));
-}
-
 TEST(ContentHashFile, MatchesB3sumOnEveryRealFixture) {
   QUILLORY_NEEDS_REAL_FIXTURES();
   const std::filesystem::path root = testing::real_fixtures_dir();

@@ -7,8 +7,8 @@
 #include "core/derived/export.h"
 #include "core/derived/share.h"
 #include "core/housekeeping/media_types_backfill.h"
-#include "core/library/clock.h"
-#include "core/library/lease_record.h"
+#include "core/library/device_context.h"
+#include "core/library/lease_file.h"
 #include "tests/core/derived/derived_fixture.h"
 #include "tests/support/captured_log.h"
 

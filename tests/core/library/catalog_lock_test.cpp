@@ -1,4 +1,4 @@
-#include "core/library/catalog_lock.h"
+#include "core/library/catalog.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

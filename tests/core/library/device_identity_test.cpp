@@ -1,4 +1,4 @@
-#include "core/library/device_identity.h"
+#include "core/library/device_context.h"
 
 #include <gtest/gtest.h>
 

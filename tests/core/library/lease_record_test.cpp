@@ -1,4 +1,4 @@
-#include "core/library/lease_record.h"
+#include "core/library/lease_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
-#include "core/library/library_layout.h"
+#include "core/library/library_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 
-#include "core/library/library_paths.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/library/ml_library.h"
+#include "core/library/library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/library/new_file.h"
+#include "core/library/share_files.h"
 
 #include <gtest/gtest.h>
 

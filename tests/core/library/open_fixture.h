@@ -11,9 +11,8 @@
 #include <string>
 
 #include "core/base/uuid.h"
-#include "core/library/clock.h"
-#include "core/db/connection.h"
 #include "core/library/device_context.h"
+#include "core/db/connection.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 
 namespace quillory::testing {
 

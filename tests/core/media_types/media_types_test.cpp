@@ -108,21 +108,6 @@ TEST(MediaTypeTokens, TokensAreExactAndFilterAddsVideo) {
     const auto type = static_cast<MediaType>(i);
     EXPECT_EQ(media_type_from_token(media_type_token(type)), type);
   }
-
-  EXPECT_EQ(media_type_filter_deserialize(Json("video")), MediaTypeFilter::Video);
-  EXPECT_EQ(media_type_filter_deserialize(Json(4)), MediaTypeFilter::TimeLapse);
-  EXPECT_FALSE(media_type_filter_deserialize(Json(8)));
-  const auto unknown = media_type_filter_deserialize(Json("movie"));
-  ASSERT_FALSE(unknown);
-  EXPECT_NE(unknown.error().find("`movie`"), std::string::npos);
-  EXPECT_NE(unknown.error().find("`video`, `selfie`"), std::string::npos);
-
-  const auto refused = media_type_deserialize(Json("video"));
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
-            "unknown variant `video`, expected one of `selfie`, `portrait`, `panorama`, "
-            "`time_lapse`, `slo_mo`, `screenshot`, `screen_recording`");
-  EXPECT_EQ(media_type_deserialize(Json("slo_mo")), MediaType::SloMo);
 }
 
 }  // namespace

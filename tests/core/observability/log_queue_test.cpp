@@ -1,4 +1,4 @@
-#include "core/observability/log_queue.h"
+#include "core/observability/log_writer.h"
 
 #include <gtest/gtest.h>
 

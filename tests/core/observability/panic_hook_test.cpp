@@ -16,7 +16,7 @@
 #include "core/base/json_io.h"
 #include "core/observability/crash_reports.h"
 #include "core/observability/log.h"
-#include "platform/thread_name.h"
+#include "platform/threads.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
 

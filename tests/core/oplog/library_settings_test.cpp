@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/library/catalog_lock.h"
+#include "core/library/catalog.h"
 #include "core/library/library.h"
 #include "core/oplog/oplog.h"
 #include "core/oplog/store.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/library/catalog.h"
-#include "core/library/clock.h"
+#include "core/library/device_context.h"
 #include "core/db/pool.h"
 #include "core/oplog/hlc.h"
 #include "tests/support/temp_dir.h"

@@ -1,12 +1,28 @@
-#include "platform/thread_priority.h"
-
-#include <sys/resource.h>
-#include <unistd.h>
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 
 namespace quillory::platform {
+
+namespace {
+
+thread_local std::string t_name = "unnamed";
+
+}  // namespace
+
+void set_current_thread_name(std::string_view name) {
+  t_name = std::string(name);
+  // The kernel keeps at most 15 bytes and a terminator.
+  const std::string kernel_name = t_name.substr(0, 15);
+  pthread_setname_np(pthread_self(), kernel_name.c_str());
+}
+
+const std::string& current_thread_name() { return t_name; }
 
 Status<IoError> lower_current_thread_priority() {
   const auto thread_id = static_cast<id_t>(gettid());

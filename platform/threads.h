@@ -1,0 +1,25 @@
+#pragma once
+// Threads: their names and their priority. Names as the program knows them: "main",
+// "quillory-fg-0", ...; a thread that never named itself is "unnamed". The name is also given to
+// the kernel (cut to its 15 bytes).
+#include <string>
+#include <string_view>
+
+#include "core/base/io_error.h"
+#include "core/base/result.h"
+
+namespace quillory::platform {
+
+void set_current_thread_name(std::string_view name);
+const std::string& current_thread_name();
+
+// Thread priority. Linux gives each thread its own nice value, so lowering one thread leaves
+// the rest of the process alone.
+
+// The nice value of a below-normal thread: the foreground (nice 0) wins the processor.
+inline constexpr int kBelowNormalNice = 10;
+
+// Lowers the calling thread to below-normal priority; a thread already lower stays as it is.
+Status<IoError> lower_current_thread_priority();
+
+}  // namespace quillory::platform
