@@ -30,8 +30,7 @@ class ModelCache {
     // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice, which
     // matters once the key holds more than plain numbers.
     auto load = [loader = std::move(loader), key] { return loader(key); };
-    auto loading = run_blocking(std::move(load));
-    auto ran = co_await std::move(loading);
+    auto ran = co_await run_blocking(std::move(load));
     if (!ran) co_return make_unexpected("the model load stopped: " + ran.error().text());
     if (!*ran) co_return make_unexpected(std::move(ran->error()));
     slot_.emplace(key, **ran);

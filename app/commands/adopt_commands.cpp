@@ -5,7 +5,6 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_adopt(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("libraryState");
   if (!state) co_return make_unexpected(state.error());
@@ -21,6 +20,5 @@ asio::awaitable<CommandOutcome> library_adopt(CommandCall call) {
   asset_scope_allow_library(*status);
   co_return Json(library_status_json(*status));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -21,7 +21,6 @@ CommandOutcome null_or(const Status<std::string>& done) {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_asset_copy_image(CommandCall call) {
   Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
@@ -61,6 +60,5 @@ asio::awaitable<CommandOutcome> clipboard_write_text(CommandCall call) {
   ClipboardWrite write = [text = call.args.text("text")](shell::Clipboard& board) { return board.write_text(text); };
   co_return null_or(co_await clipboard_write_on_main(std::move(write)));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

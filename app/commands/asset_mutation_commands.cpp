@@ -44,7 +44,6 @@ asio::awaitable<CommandOutcome> library_asset_restore(CommandCall call) {
 }
 
 // Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_asset_purge(CommandCall call) {
   Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
@@ -52,6 +51,5 @@ asio::awaitable<CommandOutcome> library_asset_purge(CommandCall call) {
   Status<LibraryError> purged = co_await assets_purge_when_reachable(std::move(*library), std::move(ids));
   co_return answer(purged);
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

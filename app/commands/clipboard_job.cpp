@@ -5,7 +5,6 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Status<std::string>> clipboard_write_on_main(ClipboardWrite write) {
   auto [sender, receiver] = oneshot_channel<Status<std::string>>();
   shell::post_to_serving_main_thread([write = std::move(write), sender = std::move(sender)]() mutable {
@@ -15,6 +14,5 @@ asio::awaitable<Status<std::string>> clipboard_write_on_main(ClipboardWrite writ
   if (!outcome) co_return make_unexpected(std::string("receiving on a closed channel"));
   co_return std::move(*outcome);
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

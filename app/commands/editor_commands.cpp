@@ -71,7 +71,6 @@ asio::awaitable<CommandOutcome> editor_set_stack(CommandCall call) {
 
 asio::awaitable<CommandOutcome> editor_revert(CommandCall call) { return library_command<read_revert>(std::move(call)); }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> editor_source_rgba(CommandCall call) {
   Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
@@ -84,6 +83,5 @@ asio::awaitable<CommandOutcome> editor_source_rgba(CommandCall call) {
   if (!*image) co_return make_unexpected(image->error());
   co_return CommandAnswer(sized_pixels_reply((*image)->width, (*image)->height, (*image)->pixels));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

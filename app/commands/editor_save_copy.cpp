@@ -109,7 +109,6 @@ Status<std::string> copy_capture_time_set(const Library& library, const std::str
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) co_return make_unexpected(state.error());
@@ -185,6 +184,5 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   }
   co_return CommandAnswer(Json{{"dest", plan.destination.string()}, {"asset_id", *asset_id}});
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -24,9 +24,7 @@ asio::awaitable<Result<std::vector<faces::ClusterAnchor>, std::string>> seed_anc
     if (!anchors) return make_unexpected(anchors.error().display());
     return std::move(*anchors);
   };
-  asio::awaitable<TaskResult<Result<std::vector<faces::ClusterAnchor>, std::string>>> reading =
-      run_blocking(std::move(read));
-  auto ran = co_await std::move(reading);
+  auto ran = co_await run_blocking(std::move(read));
   if (!ran) co_return make_unexpected(ran.error().message);
   co_return std::move(*ran);
 }
@@ -39,21 +37,17 @@ struct RunningFlag {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
                                          std::shared_ptr<const BackgroundActivity> activity, CancelFlag cancel) {
   // Results other computers published for pending photos are taken over before anything is
   // counted or seeded; a failure is logged there and the pass goes on.
-  asio::awaitable<void> ingesting = derived_ingest_before_job(library, DerivedKind::Faces);
-  co_await std::move(ingesting);
+  co_await derived_ingest_before_job(library, DerivedKind::Faces);
   auto clusterer = std::make_shared<faces::SharedClusterer>();
-  asio::awaitable<Result<std::vector<faces::ClusterAnchor>, std::string>> seeding = seed_anchors(library->pool);
-  auto anchors = co_await std::move(seeding);
+  auto anchors = co_await seed_anchors(library->pool);
   if (!anchors) co_return make_unexpected(std::move(anchors.error()));
   {
-    asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
-    AsyncMutexGuard guard = co_await std::move(locking);
+    AsyncMutexGuard guard = co_await clusterer->lock.lock();
     for (const faces::ClusterAnchor& anchor : *anchors) faces::clusterer_add_anchor(clusterer->clusterer, anchor);
   }
 
@@ -61,18 +55,14 @@ asio::awaitable<Count> face_pipeline_run(std::shared_ptr<Library> library,
   ModelCache<FaceRunners, FaceRunnersKey>::Loader loader = [](const FaceRunnersKey& held) {
     return face_runners_load(held.threading);
   };
-  asio::awaitable<Result<std::shared_ptr<FaceRunners>, std::string>> loading =
-      face_runners_cache().get_or_load(key, loader);
-  auto runners = co_await std::move(loading);
+  auto runners = co_await face_runners_cache().get_or_load(key, loader);
   if (!runners) co_return make_unexpected(std::move(runners.error()));
   faces::AnalysisContext context{faces::scrfd_detector((*runners)->detector),
                                  faces::face_embedder((*runners)->embedder),
                                  std::make_shared<faces::FileFaceImageLoader>()};
   faces::FaceScanOptions options = faces::scan_runner_new_faces(library, std::move(activity));
   options.after_batch = [library]() { return derived_export_after_pass(library, DerivedKind::Faces); };
-  asio::awaitable<Result<std::uint32_t, faces::FaceError>> scanning =
-      faces::face_scan_job(std::move(options), library, std::move(context), std::move(clusterer), std::move(cancel));
-  auto scanned = co_await std::move(scanning);
+  auto scanned = co_await faces::face_scan_job(std::move(options), library, std::move(context), std::move(clusterer), std::move(cancel));
   if (!scanned) co_return make_unexpected(scanned.error().display());
   co_return *scanned;
 }
@@ -89,17 +79,13 @@ asio::awaitable<Count> face_pass_run(LibraryState& state, FacePassPreparation pr
     // A rescan prepares on its first run only; a second run after the folder came back scans.
     if (!*prepared) {
       *prepared = true;
-      asio::awaitable<Status<std::string>> preparing = prepare(library);
-      auto done = co_await std::move(preparing);
+      auto done = co_await prepare(library);
       if (!done) co_return make_unexpected(std::move(done.error()));
     }
-    asio::awaitable<Count> scanning = face_pipeline_run(library, activity, std::move(cancel));
-    co_return co_await std::move(scanning);
+    co_return co_await face_pipeline_run(library, activity, std::move(cancel));
   };
-  asio::awaitable<Count> run = ml_job_run(state, library, JobKind::FaceScan, std::move(pass));
-  co_return co_await std::move(run);
+  co_return co_await ml_job_run(state, library, JobKind::FaceScan, std::move(pass));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

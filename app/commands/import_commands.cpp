@@ -16,7 +16,6 @@ constexpr auto kJobFlagRetry = std::chrono::milliseconds(500);
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> import_paths(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("libraryState");
@@ -51,6 +50,5 @@ asio::awaitable<CommandOutcome> import_paths(CommandCall call) {
   co_return Json(import_stats_json(*stats));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

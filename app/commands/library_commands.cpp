@@ -30,7 +30,6 @@ Result<std::filesystem::path, std::string> library_root_existing(const LibrarySt
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_status(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
@@ -69,6 +68,5 @@ asio::awaitable<CommandOutcome> library_root_open(CommandCall call) {
   co_return Json(nullptr);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -16,7 +16,6 @@ Result<std::shared_ptr<Library>, std::string> call_library(const CommandCall& ca
 }
 
 // Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_work_run(CommandCall call, LibraryWork work) {
   Result<std::shared_ptr<Library>, std::string> library = call_library(call);
   if (!library) co_return make_unexpected(library.error());
@@ -25,6 +24,5 @@ asio::awaitable<CommandOutcome> library_work_run(CommandCall call, LibraryWork w
   if (!done) co_return make_unexpected(done.error().text());
   co_return std::move(*done);
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -17,7 +17,6 @@ CommandOutcome library_maintenance_status(const CommandCall& call) {
   return maintenance_status_json(maintenance_status_read(**library));
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_maintenance_run(CommandCall call) {
   auto library = call_library(call);
@@ -46,6 +45,5 @@ asio::awaitable<CommandOutcome> library_reaper_run_if_due(CommandCall call) {
   co_return *reaped ? Json(**reaped) : Json(nullptr);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -97,7 +97,6 @@ shell::SchemeResponse scheme_answer(Result<Bytes, MapError> found) {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> map_resource(CommandCall call) {
   MapWork work = [path = call.args.text("path")](MapState& state) -> CommandOutcome {
@@ -177,7 +176,6 @@ asio::awaitable<shell::SchemeResponse> map_scheme_serve(std::shared_ptr<MapState
   co_return std::move(*done);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 void map_scheme_register(std::shared_ptr<MapState> state) {
   shell::scheme_handlers().register_handler(std::string(shell::kMapScheme), [state](shell::SchemeRequest request) {

@@ -30,7 +30,6 @@ asio::awaitable<bool> share_watch(const LibraryState& state, const Library& libr
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& state, std::shared_ptr<Library> library,
                                                                JobKind kind, MlPass pass) {
@@ -41,13 +40,10 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
   std::uint32_t total = 0;
   bool repetition = false;
   for (;;) {
-    asio::awaitable<std::optional<SlotTurn>> waiting =
-        background_job_begin(*state.background_slot(), *state.background_activity(), cancel);
-    std::optional<SlotTurn> turn = co_await std::move(waiting);
+    std::optional<SlotTurn> turn = co_await background_job_begin(*state.background_slot(), *state.background_activity(), cancel);
     if (!turn) co_return total;
 
-    asio::awaitable<Result<MlAdmission, LibraryError>> taking = ml_lease_acquire(*library, cancel);
-    auto admitted = co_await std::move(taking);
+    auto admitted = co_await ml_lease_acquire(*library, cancel);
     bool lost = false;
     if (!admitted) {
       const bool folder_gone = repetition && !co_await share_link_probe(*library);
@@ -57,11 +53,9 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
       co_return total;
     } else {
       MlJobGuard guard = std::get<MlJobGuard>(std::move(*admitted));
-      asio::awaitable<Result<std::uint32_t, std::string>> running = pass(guard, cancel);
-      auto ran = co_await std::move(running);
+      auto ran = co_await pass(guard, cancel);
       lost = guard.stopped();
-      asio::awaitable<void> releasing = ml_lease_release(std::move(guard));
-      co_await std::move(releasing);
+      co_await ml_lease_release(std::move(guard));
       if (!ran) co_return make_unexpected(std::move(ran.error()));
       total = saturating_add(total, *ran);
     }
@@ -75,7 +69,6 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
   }
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 std::string ml_running_elsewhere_error(const std::string& device) {
   Json error = Json::object();

@@ -41,7 +41,6 @@ Json download_error_to_json(const Status<DownloadError>& outcome) {
               {"message", outcome.error().message}};
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Status<DownloadError>> model_set_download(LibraryState& state, std::shared_ptr<shell::Channel> channel,
                                                           std::shared_ptr<const ModelSet> set) {
@@ -70,14 +69,11 @@ asio::awaitable<CommandOutcome> model_download_run(CommandCall call, ModelSetBui
   co_return Json(nullptr);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> people_models_download(CommandCall call) {
   co_return co_await model_download_run(std::move(call), &face_model_set);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

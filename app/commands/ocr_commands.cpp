@@ -106,7 +106,6 @@ asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_pass(std::shared_pt
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> ocr_scan_run(CommandCall call) {
   auto ran = co_await scan_command(std::move(call), JobKind::OcrScan, &ocr_scan_pass);
@@ -141,6 +140,5 @@ asio::awaitable<CommandOutcome> ocr_recognize_asset(CommandCall call) {
   co_return answer;
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

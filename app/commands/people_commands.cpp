@@ -30,8 +30,7 @@ using Preparation = std::function<Status<std::string>(const Library&)>;
 FacePassPreparation blocking_preparation(Preparation work) {
   return [work = std::move(work)](std::shared_ptr<Library> library) -> asio::awaitable<Status<std::string>> {
     auto job = [work, library] { return work(*library); };
-    asio::awaitable<TaskResult<Status<std::string>>> running = run_blocking(std::move(job));
-    auto ran = co_await std::move(running);
+    auto ran = co_await run_blocking(std::move(job));
     if (!ran) co_return make_unexpected(ran.error().message);
     co_return std::move(*ran);
   };
@@ -47,8 +46,7 @@ Status<std::string> new_faces_generation(const Library& library) {
 asio::awaitable<CommandOutcome> face_pass_command(CommandCall call, FacePassPreparation prepare) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) co_return make_unexpected(state.error());
-  asio::awaitable<Result<std::uint32_t, std::string>> running = face_pass_run(**state, std::move(prepare));
-  auto finished = co_await std::move(running);
+  auto finished = co_await face_pass_run(**state, std::move(prepare));
   if (!finished) co_return make_unexpected(std::move(finished.error()));
   co_return Json(*finished);
 }
@@ -278,7 +276,6 @@ asio::awaitable<CommandOutcome> people_create_from_faces(CommandCall call) {
   return library_command<create_from_faces>(std::move(call));
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> people_face_crops_backfill(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) co_return make_unexpected(state.error());
@@ -298,6 +295,5 @@ asio::awaitable<CommandOutcome> people_face_crops_backfill(CommandCall call) {
   if (!generated) co_return make_unexpected(std::move(generated.error()));
   co_return CommandAnswer(Json(*generated));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

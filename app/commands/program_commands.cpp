@@ -16,21 +16,17 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> system_open_url(CommandCall call) {
   Status<std::string> opened = co_await open_web_url_blocking(call.args.text("url"));
   if (!opened) co_return make_unexpected(std::move(opened.error()));
   co_return Json(nullptr);
 }
-QUILLORY_ASIO_FRAMES_END
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> update_check(CommandCall) {
   Result<UpdateInfo, std::string> info = co_await update_check_run();
   if (!info) co_return make_unexpected(std::move(info.error()));
   co_return Json(update_info_json(*info));
 }
-QUILLORY_ASIO_FRAMES_END
 
 namespace {
 

@@ -37,7 +37,6 @@ std::optional<std::uint32_t> edge_of(std::string_view query) {
   return edge;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<shell::SchemeResponse> rendition_serve(std::shared_ptr<LibraryState> state,
                                                        shell::SchemeRequest request) {
   std::shared_ptr<Library> library = state->current_library();
@@ -64,7 +63,6 @@ asio::awaitable<shell::SchemeResponse> rendition_serve(std::shared_ptr<LibrarySt
   response.headers.emplace_back("Cache-Control", "no-store");
   co_return response;
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace
 

@@ -43,7 +43,6 @@ ScanRunner scan_runner_for(const LibraryState& state, std::shared_ptr<Library> l
   return runner;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Result<ScanRunOutcome, std::string>> scan_command_run(LibraryState& state,
                                                                       std::shared_ptr<Library> library, JobKind kind,
@@ -76,6 +75,5 @@ asio::awaitable<Result<ScanRunOutcome, std::string>> scan_command(CommandCall ca
   co_return co_await scan_command_run(held, open, kind, running, std::move(pass));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -49,7 +49,6 @@ std::string cutout_file_name(const std::string& filename) {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 namespace {
 
 // The full-size photo and its mask, the mask computed and stored first when there is none.
@@ -176,6 +175,5 @@ asio::awaitable<CommandOutcome> subject_cutout_export(CommandCall call) {
   if (!utf8_valid(**written)) co_return make_unexpected(std::string("the written path is not valid text"));
   co_return CommandAnswer(Json(**written));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

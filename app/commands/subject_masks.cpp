@@ -34,7 +34,6 @@ AsyncMutex& subject_mask_lock() {
   return lock;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<std::filesystem::path, std::string>> asset_subject_mask_path(std::shared_ptr<Library> library, Uuid id) {
   auto job = [library = std::move(library), id]() -> Result<std::filesystem::path, std::string> {
     Result<std::optional<ContentHash>, LibraryError> hash = asset_content_hash(*library, id);
@@ -109,6 +108,5 @@ asio::awaitable<Result<std::optional<SubjectMask>, std::string>> stack_subject_m
   if (!mask) co_return make_unexpected(subject_mask_missing_text());
   co_return std::optional<SubjectMask>(std::move(*mask));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

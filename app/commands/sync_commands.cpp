@@ -26,12 +26,10 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<CommandOutcome> library_sync_status(CommandCall call) {
   auto library = call_library(call, "libraryState");
   if (!library) co_return make_unexpected(library.error());
-  // Temporaries stay out of the co_await expression: GCC 12 destroys some of them twice.
   auto job = [open = *library] { return share_status_read(*open); };
   auto read = co_await run_blocking(std::move(job));
   if (!read) co_return make_unexpected(read.error().text());
@@ -48,11 +46,9 @@ asio::awaitable<CommandOutcome> library_sync_scan(CommandCall call) {
   if (!library) co_return make_unexpected(library.error());
   ReconcileContext context{*library, nullptr, static_cast<std::int32_t>(call.args.signed_integer("importerOffsetMinutes")),
                            reconcile_sink_to(call.args.channel("onEvent")), (*state)->cancel_flag_take(JobKind::Sync)};
-  auto run = reconcile_library(std::move(context));
-  auto report = co_await std::move(run);
+  auto report = co_await reconcile_library(std::move(context));
   if (!report) co_return make_unexpected(report.error().message());
-  auto pull = sync_pull_and_ingest(*library);
-  co_await std::move(pull);
+  co_await sync_pull_and_ingest(*library);
   co_return reconcile_report_json(*report);
 }
 
@@ -68,8 +64,7 @@ asio::awaitable<CommandOutcome> library_watch(CommandCall call) {
                           static_cast<std::int32_t>(call.args.signed_integer("importerOffsetMinutes")),
                           call.args.channel("onEvent")};
   if ((*library)->on_network_volume()) {
-    auto watch = network_sync_run(args, *library);
-    co_await std::move(watch);
+    co_await network_sync_run(args, *library);
     co_return Json(nullptr);
   }
   auto still_current = [state = args.state, generation = args.generation] { return state->generation() == generation; };
@@ -83,7 +78,6 @@ asio::awaitable<CommandOutcome> library_watch(CommandCall call) {
   co_return Json(nullptr);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 namespace {
 
@@ -97,9 +91,7 @@ std::vector<ReconcileFolder> reconcile_folders_of(const std::vector<ChangedPath>
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
-// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 asio::awaitable<Status<std::string>> folder_sync_job(SyncScanArgs args, std::optional<std::vector<ChangedPath>> scopes) {
   std::optional<LibraryJobHold> hold;
   for (;;) {
@@ -116,12 +108,10 @@ asio::awaitable<Status<std::string>> folder_sync_job(SyncScanArgs args, std::opt
                     : reconcile_library(std::move(context));
   auto report = co_await std::move(run);
   if (!report) co_return make_unexpected(report.error().message());
-  auto pull = sync_pull_and_ingest(*library);
-  co_await std::move(pull);
+  co_await sync_pull_and_ingest(*library);
   co_return Status<std::string>{};
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 namespace {
 
@@ -168,9 +158,7 @@ bool named_paths_waiting(const Library& library) {
   return !removed->empty();
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
-// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 asio::awaitable<void> collect_watcher(NetworkSync& sync) {
   if (!sync.starting || !sync.starting->is_finished()) co_return;
   WatcherStart started = std::move(*sync.starting);
@@ -188,8 +176,7 @@ asio::awaitable<void> collect_watcher(NetworkSync& sync) {
 }
 
 asio::awaitable<void> tick(NetworkSync& sync) {
-  auto collect = collect_watcher(sync);
-  co_await std::move(collect);
+  co_await collect_watcher(sync);
   if (!sync.share_usable()) {
     if (!sync.link_lost) log_info(kLogTarget, "the share does not answer: timed reconciles wait until it does");
     sync.link_lost = true;
@@ -214,8 +201,7 @@ asio::awaitable<void> tick(NetworkSync& sync) {
   if (!report) {
     log_warn(kLogTarget, "a timed reconcile of the share failed", {{"error", report.error().message()}});
   } else {
-    auto pull = sync_pull_and_ingest(sync.library);
-    co_await std::move(pull);
+    co_await sync_pull_and_ingest(sync.library);
   }
   hold.reset();
   if (pass == NetworkPass::Whole) {
@@ -248,18 +234,15 @@ asio::awaitable<void> network_sync_run(SyncScanArgs args, std::shared_ptr<Librar
       }
       while (sync.running->try_receive()) {
       }
-      auto job = folder_sync_job(args, std::nullopt);
-      Status<std::string> done = co_await std::move(job);
+      Status<std::string> done = co_await folder_sync_job(args, std::nullopt);
       if (!done) log_warn(kLogTarget, "reconcile after a local change failed", {{"error", done.error()}});
       continue;
     }
     next_tick = std::max(next_tick + kTick, std::chrono::steady_clock::now());
-    auto step = tick(sync);
-    co_await std::move(step);
+    co_await tick(sync);
   }
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 ReconcileEvent reconcile_event_of(const ReconcileProgress& progress) {
   return std::visit(Overloaded{

@@ -89,7 +89,6 @@ asio::awaitable<CommandOutcome> tags_models_download(CommandCall call) {
   return model_download_run(std::move(call), &tag_model_set);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 namespace {
 
@@ -113,6 +112,5 @@ asio::awaitable<CommandOutcome> tags_scan_run(CommandCall call) {
   co_return Json(ran->total);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -29,7 +29,6 @@ Result<VideoProxyBuilds*, std::string> proxy_builds(const CommandCall& call) {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_video_playback_path(CommandCall call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) co_return make_unexpected(state.error());
@@ -60,7 +59,6 @@ asio::awaitable<CommandOutcome> library_video_playback_path(CommandCall call) {
   if (!outcome) co_return make_unexpected(std::move(outcome.error()));
   co_return CommandAnswer(Json(std::move(*outcome)));
 }
-QUILLORY_ASIO_FRAMES_END
 
 CommandOutcome library_video_playback_cancel(const CommandCall& call) {
   Result<VideoProxyBuilds*, std::string> builds = proxy_builds(call);
@@ -78,7 +76,6 @@ asio::awaitable<CommandOutcome> library_assets_missing_video_thumbs(CommandCall 
   return library_work_run(std::move(call), std::move(work));
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<CommandOutcome> library_asset_set_video_thumbs(CommandCall call) {
   // The items are read whole before anything else, as the other arguments are.
   Result<std::vector<VideoThumbPayload>, std::string> payload = video_thumb_payload_read(call.args.json("payload"));
@@ -98,7 +95,6 @@ asio::awaitable<CommandOutcome> library_asset_set_video_thumbs(CommandCall call)
   CommandOutcome done = co_await library_work_run(std::move(call), std::move(work));
   co_return done;
 }
-QUILLORY_ASIO_FRAMES_END
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryStatus, std::string>> adopt_run(LibraryState& state, AdoptRequest request,
                                                               LibraryInstallOptions install) {
   // Taken before the library is made, and let go of on every way out.
@@ -38,6 +37,5 @@ asio::awaitable<Result<LibraryStatus, std::string>> adopt_run(LibraryState& stat
   if (!*stats) co_return make_unexpected(stats->error().message());
   co_return LibraryStatus{LibraryStatus::Ready{**stats, path_text(library->root)}};
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -56,7 +56,6 @@ void sync_loop_starter_install(SyncLoopStarter starter) {
   slot.starter = std::move(starter);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandle library, LibraryState& state,
                                                                     LibraryInstallOptions options) {
   logging_start(*library, state);
@@ -80,7 +79,6 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandl
   }
   co_return status;
 }
-QUILLORY_ASIO_FRAMES_END
 
 void asset_scope_allow_library(const LibraryStatus& status, shell::AssetScope& scope) {
   const LibraryStatus::Ready* ready = status.ready();

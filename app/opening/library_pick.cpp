@@ -45,7 +45,6 @@ Result<LibraryHandle, LibraryError> create_new(const std::filesystem::path& fold
   return library_settings_open(std::move(parts), context);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 // Remembers the folder for the next start, then installs. A failed save drops the library.
 asio::awaitable<Outcome> remember_and_install(LibraryHandle library, const std::filesystem::path& folder,
@@ -114,6 +113,5 @@ asio::awaitable<Outcome> library_create_at(std::optional<std::filesystem::path> 
   co_return co_await remember_and_install(std::move(*library), folder, state, install);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

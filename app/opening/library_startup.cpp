@@ -18,7 +18,6 @@ namespace {
 
 using Outcome = Result<LibraryStatus, std::string>;
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 // B2: the configured network library is current already; answered from it.
 asio::awaitable<std::optional<Outcome>> answer_from_current(LibraryState& state, const std::filesystem::path& root) {
@@ -41,8 +40,7 @@ OpenProgress boot_progress(BootState& boot) {
 asio::awaitable<Outcome> open_offline(LibraryState& state, BootState& boot, std::filesystem::path root,
                                       DeviceContext context, Uuid library, const StartupOpenOptions& options) {
   open_offline_event(root);
-  auto open = library_open_offline(std::move(root), std::move(context), library, boot_progress(boot));
-  auto opened = co_await std::move(open);
+  auto opened = co_await library_open_offline(std::move(root), std::move(context), library, boot_progress(boot));
   if (!opened) co_return make_unexpected(opened.error().message());
   boot.step_complete(BootStep::RepairDetails);
   co_return co_await library_install(std::move(*opened), state, options.install);
@@ -51,8 +49,7 @@ asio::awaitable<Outcome> open_offline(LibraryState& state, BootState& boot, std:
 // B7: the online open, with the boot steps between its stages.
 asio::awaitable<Outcome> open_online(LibraryState& state, BootState& boot, std::filesystem::path root,
                                      DeviceContext context, const StartupOpenOptions& options) {
-  auto open = library_open(std::move(root), std::move(context), boot_progress(boot));
-  auto opened = co_await std::move(open);
+  auto opened = co_await library_open(std::move(root), std::move(context), boot_progress(boot));
   if (!opened) co_return make_unexpected(opened.error().message());
   boot.step_complete(BootStep::RepairDetails);
   co_return co_await library_install(std::move(*opened), state, options.install);
@@ -114,6 +111,5 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_startup_open(Library
   co_return outcome;
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -27,14 +27,12 @@ OpenerSlot& opener_slot() {
   return slot;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 template <class F>
 asio::awaitable<Status<std::string>> blocking(F job) {
   auto opened = co_await run_blocking(std::move(job));
   if (!opened) co_return make_unexpected(opened.error().text());
   co_return std::move(*opened);
 }
-QUILLORY_ASIO_FRAMES_END
 
 bool is_web_url(std::string_view url) {
   const std::size_t separator = url.find("://");

@@ -94,7 +94,6 @@ Result<std::vector<std::uint8_t>, int> read_chunk(const platform::OwnedFd& file,
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const HttpRequest& request,
                                        const AssetScope& scope, std::string_view encoded_path) {
   const std::optional<std::string> path = percent_decode(encoded_path);
@@ -156,6 +155,5 @@ asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const H
   }
   co_return request.keep_alive();
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory::shell

@@ -83,7 +83,6 @@ ImageResult decode_source_file_preview(const DecodeSource& source, std::uint32_t
   return decode_reduced(source, max_edge, &jpeg_decode_preview);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<DecodeSource, std::string>> asset_decode_source(std::shared_ptr<Library> library, Uuid id) {
   auto job = [library = std::move(library), id] { return decode_source_of(*library, id); };
   TaskResult<Result<DecodeSource, std::string>> source = co_await run_blocking(std::move(job));
@@ -99,7 +98,6 @@ asio::awaitable<ImageResult> decode_asset_image_scaled(std::shared_ptr<Library> 
                                                        std::uint32_t max_edge) {
   co_return co_await run_decode(std::move(library), id, max_edge);
 }
-QUILLORY_ASIO_FRAMES_END
 
 Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const DecodeSource& source,
                                                                         std::uint32_t max_edge) {

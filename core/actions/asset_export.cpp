@@ -66,7 +66,6 @@ Status<std::string> export_one(const Library& library, const Uuid& id, const std
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<ExportReport> assets_export(std::shared_ptr<Library> library, std::vector<Uuid> ids,
                                             std::filesystem::path destination) {
   ExportReport report;
@@ -83,7 +82,6 @@ asio::awaitable<ExportReport> assets_export(std::shared_ptr<Library> library, st
   }
   co_return report;
 }
-QUILLORY_ASIO_FRAMES_END
 
 Json export_report_json(const ExportReport& report) {
   Json failed = Json::array();

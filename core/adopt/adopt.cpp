@@ -26,7 +26,6 @@ struct HeldFinish {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<ImportStats, LibraryError>> adopt_folder(ImportJob job, AdoptMode mode) {
   const std::filesystem::path root = job.library->root;
   const bool answered = co_await share_link_probe(*job.library);
@@ -68,7 +67,6 @@ asio::awaitable<Result<ImportStats, LibraryError>> adopt_folder(ImportJob job, A
   if (held->finished) (*held->page)(*held->finished);
   co_return stats;
 }
-QUILLORY_ASIO_FRAMES_END
 
 void plan_clear_root_albums(ImportPlan& plan, const std::filesystem::path& folder) {
   const std::filesystem::path own = folder.lexically_normal();

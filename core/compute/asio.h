@@ -14,12 +14,15 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-// GCC 12 reports a mismatched delete for Asio coroutine frames of some result types; Asio
-// allocates and frees the frame with its own pair of operators, so the report is false.
-// Coroutines that meet it stand between these two lines.
-#define QUILLORY_ASIO_FRAMES_BEGIN \
-  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmismatched-new-delete\"")
-#define QUILLORY_ASIO_FRAMES_END _Pragma("GCC diagnostic pop")
+// The one rule for coroutines under GCC 12, which builds the program: it destroys some
+// temporaries made inside a co_await expression twice or too early, silently. So none of these
+// stands inside a co_await; it is named first and the name is moved into the call or awaited:
+// - a closure that captures by copy (`co_await run_blocking([x] { ... })`),
+// - a braced temporary (`co_await f(Request{...})`),
+// - a conditional of two awaitables (`co_await (c ? f() : g())`),
+// - an initializer list (`co_await f({a, b})`, which GCC 12 also refuses to compile),
+// - any co_await in the condition of an if or a loop (GCC 12 flows off the coroutine's end).
+// Plain calls, moved locals and temporaries bound to a const reference are safe inside.
 
 namespace quillory {
 

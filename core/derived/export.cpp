@@ -191,7 +191,6 @@ Status<LibraryError> derived_journal_artifacts_written(const Library& library, D
   });
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Result<ExportCounts, LibraryError>> derived_export_pending(std::shared_ptr<Library> library,
                                                                            DerivedKind kind) {
@@ -208,6 +207,5 @@ asio::awaitable<Result<ExportCounts, LibraryError>> derived_export_assets(std::s
   co_return co_await std::move(pass);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -177,12 +177,10 @@ Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& librar
   return counts;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<IngestCounts, LibraryError>> derived_ingest(std::shared_ptr<Library> library, DerivedKind kind) {
   auto pass = derived_blocking(std::move(library), [kind](const Library& held) { return derived_ingest_blocking(held, kind); });
   co_return co_await std::move(pass);
 }
-QUILLORY_ASIO_FRAMES_END
 
 Result<bool, LibraryError> derived_ingest_asset_blocking(const Library& library, DerivedKind kind, const Uuid& asset) {
   auto hash = pending_hash(library, kind, asset);
@@ -203,13 +201,11 @@ Result<bool, LibraryError> derived_ingest_asset_blocking(const Library& library,
   return true;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<bool, LibraryError>> derived_ingest_asset(std::shared_ptr<Library> library, DerivedKind kind,
                                                                  Uuid asset) {
   auto pass = derived_blocking(std::move(library),
                                [kind, asset](const Library& held) { return derived_ingest_asset_blocking(held, kind, asset); });
   co_return co_await std::move(pass);
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -17,32 +17,25 @@ void warn(std::string_view message, const LibraryError& error, DerivedKind kind)
 
 }  // namespace
 
-// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<void> derived_ingest_before_job(std::shared_ptr<Library> library, DerivedKind kind) {
-  auto ingest = derived_ingest(library, kind);
-  const auto ingested = co_await std::move(ingest);
+  const auto ingested = co_await derived_ingest(library, kind);
   if (!ingested) warn("derived: ingesting before a job failed", ingested.error(), kind);
-  auto exported = derived_export_after_pass(std::move(library), kind);
-  co_await std::move(exported);
+  co_await derived_export_after_pass(std::move(library), kind);
 }
 
 asio::awaitable<void> derived_export_after_pass(std::shared_ptr<Library> library, DerivedKind kind) {
-  auto pass = derived_export_pending(std::move(library), kind);
-  const auto exported = co_await std::move(pass);
+  const auto exported = co_await derived_export_pending(std::move(library), kind);
   if (!exported) warn("derived: writing artifacts failed", exported.error(), kind);
 }
 
 // Each kind on its own: one that fails (a damaged share folder, say) holds back none of the others.
 asio::awaitable<void> derived_ingest_all(std::shared_ptr<Library> library) {
   for (DerivedKind kind : kDerivedKinds) {
-    auto ingest = derived_ingest(library, kind);
-    const auto ingested = co_await std::move(ingest);
+    const auto ingested = co_await derived_ingest(library, kind);
     if (!ingested) warn("op log: ingesting artifacts failed", ingested.error(), kind);
   }
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -70,7 +70,6 @@ Json crop_backfill_event_json(const CropBackfillEvent& event) {
                     event.value);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<std::uint32_t, std::string>> face_crops_backfill(std::shared_ptr<Library> library,
                                                                       CancelFlag cancel,
                                                                       std::shared_ptr<BackgroundActivity> activity,
@@ -115,7 +114,6 @@ asio::awaitable<Result<std::uint32_t, std::string>> face_crops_backfill(std::sha
   sink(CropBackfillEvent{CropBackfillEvent::Finished{count, raised(cancel)}});
   co_return count;
 }
-QUILLORY_ASIO_FRAMES_END
 
 namespace {
 

@@ -64,22 +64,18 @@ class ScanRun {
   asio::awaitable<Count> run() {
     std::uint32_t finished = 0;
     for (;;) {
-      asio::awaitable<Result<PendingCounts, FaceError>> counting =
-          with_connection(library_->pool, [](db::Connection& c) { return face_pending_counts(c); });
-      auto counts = co_await std::move(counting);
+      auto counts = co_await with_connection(library_->pool, [](db::Connection& c) { return face_pending_counts(c); });
       if (!counts) co_return make_unexpected(std::move(counts.error()));
       const std::uint32_t done_at_start = counts->total > counts->pending ? counts->total - counts->pending : 0;
       const std::optional<std::int64_t> last_run = face_processing_status_read(*library_).last_run_unix_ms;
       (void)face_processing_status_store(*library_, {ProcessingPhase::scanning(done_at_start, counts->total), last_run});
       if (counts->pending == 0) break;
 
-      asio::awaitable<Result<Batch, FaceError>> running = run_batch(done_at_start, counts->total, last_run);
-      auto batch = co_await std::move(running);
+      auto batch = co_await run_batch(done_at_start, counts->total, last_run);
       if (!batch) co_return make_unexpected(std::move(batch.error()));
       finished = saturating_add(finished, batch->done);
       if (options_.after_batch) {
-        asio::awaitable<void> exporting = options_.after_batch();
-        co_await std::move(exporting);
+        co_await options_.after_batch();
       }
       if (cancel_->load()) {
         (void)face_processing_status_write(*library_, ProcessingPhase::idle());
@@ -113,8 +109,7 @@ class ScanRun {
         batch.stopped = true;
         break;
       }
-      asio::awaitable<Result<bool, FaceError>> finishing = finish_photo(photo, started_ms);
-      auto outcome = co_await std::move(finishing);
+      auto outcome = co_await finish_photo(photo, started_ms);
       if (!outcome) co_return make_unexpected(std::move(outcome.error()));
       if (!*outcome) {
         batch.stopped = true;
@@ -128,13 +123,11 @@ class ScanRun {
             *library_, {ProcessingPhase::scanning(saturating_add(done_at_start, batch.done), total), last_run});
       }
       if (options_.cluster_every != 0 && batch.done % options_.cluster_every == 0) {
-        asio::awaitable<Count> clustering = face_clusters_persist(library_->pool, clusterer_, started_ms);
-        auto clustered = co_await std::move(clustering);
+        auto clustered = co_await face_clusters_persist(library_->pool, clusterer_, started_ms);
         if (!clustered) co_return make_unexpected(std::move(clustered.error()));
       }
     }
-    asio::awaitable<Count> clustering = face_clusters_persist(library_->pool, clusterer_, started_ms);
-    auto clustered = co_await std::move(clustering);
+    auto clustered = co_await face_clusters_persist(library_->pool, clusterer_, started_ms);
     if (!clustered) co_return make_unexpected(std::move(clustered.error()));
     co_return batch;
   }
@@ -162,8 +155,7 @@ class ScanRun {
       auto stored = co_await std::move(storing);
       if (!stored) co_return make_unexpected(std::move(stored.error()));
       if (!*stored) co_return true;  // finished elsewhere: its faces are not this pass's
-      asio::awaitable<AsyncMutexGuard> locking = clusterer_->lock.lock();
-      AsyncMutexGuard guard = co_await std::move(locking);
+      AsyncMutexGuard guard = co_await clusterer_->lock.lock();
       for (const DetectedFace& face : faces) {
         if (auto added = clusterer_add(clusterer_->clusterer, face.id, face.embedding); !added) {
           co_return make_unexpected(
@@ -191,9 +183,7 @@ class ScanRun {
 
   asio::awaitable<Result<std::vector<DetectedFace>, FaceError>> analyse(AnalysisRequest request) {
     auto job = [context = context_, request = std::move(request)] { return face_analyze_image(context, request); };
-    asio::awaitable<Result<Result<std::vector<DetectedFace>, FaceError>, IoError>> running =
-        compute_run_background(std::move(job));
-    auto ran = co_await std::move(running);
+    auto ran = co_await compute_run_background(std::move(job));
     if (!ran) co_return make_unexpected(FaceError::stopped(ran.error().text()));
     co_return std::move(*ran);
   }
@@ -207,7 +197,6 @@ class ScanRun {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 FaceScanOptions scan_runner_new_faces(std::shared_ptr<Library> library, std::shared_ptr<const BackgroundActivity> activity) {
   FaceScanOptions options;
@@ -221,14 +210,11 @@ asio::awaitable<Result<std::uint32_t, FaceError>> face_clusters_persist(db::Pool
                                                                         std::shared_ptr<SharedClusterer> clusterer,
                                                                         std::int64_t now_ms) {
   // Merges and the user's choices made since the last write, possibly hours ago, count first.
-  asio::awaitable<Result<CatalogueView, FaceError>> reading =
-      with_connection(pool, [](db::Connection& c) { return face_catalogue_view_read(c); });
-  auto view = co_await std::move(reading);
+  auto view = co_await with_connection(pool, [](db::Connection& c) { return face_catalogue_view_read(c); });
   if (!view) co_return make_unexpected(std::move(view.error()));
   std::vector<ClusterAssignment> assignments;
   {
-    asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
-    AsyncMutexGuard guard = co_await std::move(locking);
+    AsyncMutexGuard guard = co_await clusterer->lock.lock();
     clusterer_refresh(clusterer->clusterer, *view);
     clusterer_cluster_pending(clusterer->clusterer);
     assignments = clusterer->clusterer.assignments;
@@ -240,8 +226,7 @@ asio::awaitable<Result<std::uint32_t, FaceError>> face_clusters_persist(db::Pool
   if (!written) co_return make_unexpected(std::move(written.error()));
   // Only what committed leaves the queue; what a failed write held is tried again next time.
   {
-    asio::awaitable<AsyncMutexGuard> locking = clusterer->lock.lock();
-    AsyncMutexGuard guard = co_await std::move(locking);
+    AsyncMutexGuard guard = co_await clusterer->lock.lock();
     auto& queue = clusterer->clusterer.assignments;
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(std::min(assignments.size(), queue.size())));
   }
@@ -253,10 +238,8 @@ asio::awaitable<Result<std::uint32_t, FaceError>> face_scan_job(FaceScanOptions 
                                                                 std::shared_ptr<SharedClusterer> clusterer,
                                                                 CancelFlag cancel) {
   ScanRun run(std::move(options), std::move(library), std::move(context), std::move(clusterer), std::move(cancel));
-  asio::awaitable<Count> running = run.run();
-  co_return co_await std::move(running);
+  co_return co_await run.run();
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory::faces

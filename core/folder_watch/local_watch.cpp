@@ -10,9 +10,7 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
-// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 asio::awaitable<Status<std::string>> local_watch_run(std::filesystem::path root, std::function<bool()> still_current,
                                                      ScopesReconcile reconcile) {
   auto handle = root_watcher_create(root);
@@ -28,13 +26,11 @@ asio::awaitable<Status<std::string>> local_watch_run(std::filesystem::path root,
     auto scopes = co_await run_blocking(std::move(probe));
     if (!scopes) co_return make_unexpected(scopes.error().text());
     if (*scopes && (*scopes)->empty()) continue;
-    auto run = reconcile(std::move(*scopes));
-    Status<std::string> ran = co_await std::move(run);
+    Status<std::string> ran = co_await reconcile(std::move(*scopes));
     if (!ran) co_return ran;
   }
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 namespace {
 

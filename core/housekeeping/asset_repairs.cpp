@@ -107,7 +107,6 @@ asio::awaitable<void> dimension_backfill(db::Pool pool, std::filesystem::path ro
   if (!error.empty()) log_warn("quillory::library", "asset dimension backfill failed", {{"error", error}});
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 // One blocking job per batch, so that a cancelled housekeeping run ends between batches rather
 // than after a pass over the whole catalogue.
 asio::awaitable<void> camera_text_repair(db::Pool pool) {
@@ -128,6 +127,5 @@ asio::awaitable<void> camera_text_repair(db::Pool pool) {
     after = std::move((*done)->last_id);
   }
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -251,49 +251,39 @@ asio::awaitable<Result<std::uint64_t, LibraryError>> media_types_backfill(db::Po
   }
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Status<LibraryError>> media_pass_run(std::shared_ptr<Library> library) {
-  auto first = pending_ids(library->pool);
-  auto pending = co_await std::move(first);
+  auto pending = co_await pending_ids(library->pool);
   if (!pending) co_return make_unexpected(pending.error());
   if (pending->empty()) co_return Status<LibraryError>{};
   // Types another computer classified already are taken over rather than worked out again.
-  auto ingest = derived_ingest(library, DerivedKind::MediaTypes);
-  auto ingested = co_await std::move(ingest);
+  auto ingested = co_await derived_ingest(library, DerivedKind::MediaTypes);
   if (!ingested) co_return make_unexpected(ingested.error());
-  auto second = pending_ids(library->pool);
-  pending = co_await std::move(second);
+  pending = co_await pending_ids(library->pool);
   if (!pending) co_return make_unexpected(pending.error());
   if (pending->empty()) co_return Status<LibraryError>{};
 
-  auto acquire = ml_lease_acquire(*library, cancel_flag_new());
-  auto admitted = co_await std::move(acquire);
+  auto admitted = co_await ml_lease_acquire(*library, cancel_flag_new());
   if (!admitted) co_return make_unexpected(admitted.error());
   if (auto* holder = std::get_if<LeaseHolder>(&*admitted)) {
     log_info("quillory::media_types", "media types: another device is on it", {{"device", holder->device_name}});
     co_return Status<LibraryError>{};
   }
   MlJobGuard guard = std::get<MlJobGuard>(std::move(*admitted));
-  auto backfill = media_types_backfill(library->pool, library->root);
-  auto marked = co_await std::move(backfill);
+  auto marked = co_await media_types_backfill(library->pool, library->root);
   Status<LibraryError> outcome;
   if (!marked) {
     outcome = make_unexpected(marked.error());
   } else {
-    auto export_pass = derived_export_assets(library, DerivedKind::MediaTypes, std::move(*pending));
-    auto exported = co_await std::move(export_pass);
+    auto exported = co_await derived_export_assets(library, DerivedKind::MediaTypes, std::move(*pending));
     if (!exported) outcome = make_unexpected(exported.error());
   }
-  auto release = ml_lease_release(std::move(guard));
-  co_await std::move(release);
+  co_await ml_lease_release(std::move(guard));
   co_return outcome;
 }
 
 asio::awaitable<void> media_types_backfill_at_open(std::shared_ptr<Library> library) {
-  auto pass = media_pass_run(std::move(library));
-  auto done = co_await std::move(pass);
+  auto done = co_await media_pass_run(std::move(library));
   if (!done) log_warn("quillory::media_types", "media type backfill failed", {{"error", done.error().message()}});
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

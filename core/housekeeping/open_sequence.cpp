@@ -8,20 +8,17 @@
 #include "core/library/volume_probe.h"
 
 namespace quillory {
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesystem::path root, DeviceContext context,
                                                                   OpenProgress progress) {
   auto read_manifest = [root] { return catalogue_stage_manifest(root); };
   auto manifest = co_await run_blocking(std::move(read_manifest));
   if (!manifest) co_return make_unexpected(open_job_failure(root, manifest.error()));
   if (!*manifest) co_return make_unexpected(manifest->error());
-  auto catalogue = library_catalogue_open(root, context, **manifest, RootAccess::Reachable, std::move(progress));
-  auto opened = co_await std::move(catalogue);
+  auto opened = co_await library_catalogue_open(root, context, **manifest, RootAccess::Reachable, std::move(progress));
   if (!opened) co_return make_unexpected(opened.error());
   LibraryParts parts = std::move(*opened);
 
-  auto repair = dimension_backfill(parts.pool, parts.root);
-  co_await std::move(repair);
+  co_await dimension_backfill(parts.pool, parts.root);
 
   auto load_settings = [parts = std::move(parts), context]() mutable {
     parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);
@@ -31,10 +28,8 @@ asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesyste
   if (!library) co_return make_unexpected(open_job_failure(root, library.error()));
   if (!*library) co_return make_unexpected(library->error());
 
-  auto media_pass = media_types_backfill_at_open(**library);
-  co_await std::move(media_pass);
+  co_await media_types_backfill_at_open(**library);
   co_return std::move(**library);
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

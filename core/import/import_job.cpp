@@ -57,7 +57,6 @@ std::size_t import_permits() {
   return std::max<std::size_t>(2, 2 * threads);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<ImportStats> import_items_run(ImportJob job, std::vector<ImportJobItem> items,
                                               std::vector<std::optional<std::string>> album_names) {
@@ -140,6 +139,5 @@ asio::awaitable<Result<ImportStats, LibraryError>> import_paths_run(ImportJob jo
   co_return co_await import_items_run(std::move(job), std::move(items), plan_album_names(*planned));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

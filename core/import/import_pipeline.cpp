@@ -180,7 +180,6 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCandidate candidate,
                                                                        std::shared_ptr<const Library> library,
                                                                        std::shared_ptr<const ImportEnv> env) {
@@ -338,6 +337,5 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   }
   co_return ImportEvent(import_events::FileImported{asset_id.to_string(), source_text, is_video ? "video" : "photo"});
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

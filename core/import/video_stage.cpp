@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kLogTarget = "quillory::import";
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at) {
   VideoStageResult result;
@@ -51,6 +50,5 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
   result.thumbs.push_back(std::move(*row));
   co_return result;
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -24,8 +24,7 @@ asio::awaitable<SlotTurn> background_slot_acquire(BackgroundSlot& slot, CancelFl
 asio::awaitable<std::optional<SlotTurn>> background_job_begin(BackgroundSlot& slot,
                                                               const BackgroundActivity& activity,
                                                               CancelFlag cancel) {
-  asio::awaitable<SlotTurn> acquiring = background_slot_acquire(slot, cancel);
-  SlotTurn turn = co_await std::move(acquiring);
+  SlotTurn turn = co_await background_slot_acquire(slot, cancel);
   if (turn.cancelled) co_return std::nullopt;
   asio::awaitable<bool> yielding = background_yield_wait(activity, std::move(cancel));
   if (!co_await std::move(yielding)) co_return std::nullopt;

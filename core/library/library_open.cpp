@@ -106,7 +106,6 @@ Status<LibraryError> catalogue_stage_migrate(const ConnectedCatalogue& connected
   return migrated;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryParts, LibraryError>> library_catalogue_open(std::filesystem::path root,
                                                                            DeviceContext context, Manifest manifest,
                                                                            RootAccess access, OpenProgress progress) {
@@ -135,7 +134,6 @@ asio::awaitable<Result<LibraryParts, LibraryError>> library_catalogue_open(std::
   if (!claimed) co_return make_unexpected(open_job_failure(root, claimed.error()));
   co_return std::move(*claimed);
 }
-QUILLORY_ASIO_FRAMES_END
 
 Result<Manifest, LibraryError> catalogue_stage_manifest(const std::filesystem::path& root) {
   if (auto required = require_library_at(root); !required) return make_unexpected(required.error());

@@ -92,8 +92,7 @@ asio::awaitable<Result<MlAdmission, LibraryError>> ml_lease_acquire(std::shared_
 
 asio::awaitable<void> ml_lease_release(MlJobGuard guard) {
   guard.released_ = true;
-  asio::awaitable<void> releasing = release_job(guard.jobs_, guard.token_, guard.sequence_);
-  co_await std::move(releasing);
+  co_await release_job(guard.jobs_, guard.token_, guard.sequence_);
 }
 
 asio::awaitable<Result<std::optional<LeaseHolder>, LibraryError>> ml_lease_holder(MlLeaseOwner owner) {

@@ -70,7 +70,6 @@ void open_offline_event(const std::filesystem::path& root) {
   log_info("quillory::library", "the library folder does not answer, opening offline", {{"root", path_text(root)}});
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<LibraryHandle, LibraryError>> library_open_offline(std::filesystem::path root,
                                                                           DeviceContext context, Uuid library,
                                                                           OpenProgress progress) {
@@ -96,10 +95,8 @@ asio::awaitable<std::optional<Result<LibraryHandle, LibraryError>>> library_open
   auto probe = library_folder_answers(root, std::move(inspect), timeout);
   if (co_await std::move(probe)) co_return std::nullopt;
   open_offline_event(root);
-  auto open = library_open_offline(std::move(root), std::move(context), *library);
-  co_return co_await std::move(open);
+  co_return co_await library_open_offline(std::move(root), std::move(context), *library);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

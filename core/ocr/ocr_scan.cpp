@@ -10,7 +10,6 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 namespace {
 
@@ -80,7 +79,6 @@ asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest 
   co_return co_await scan_pass_run<OcrCandidate>(request.runner, request.cancel, events, std::move(steps));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 OcrOutcome ocr_recognize_photo(const ImageLoader& loader, const std::string& path, std::uint32_t orientation,
                                const TextEngine& engine) {

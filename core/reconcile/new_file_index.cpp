@@ -18,7 +18,6 @@ ImportCandidate reconcile_import_candidate(const std::filesystem::path& file, st
   return candidate;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Status<LibraryError>> reconcile_index_new_file(ImportCandidate candidate,
                                                                std::shared_ptr<const Library> library,
                                                                std::shared_ptr<const ImportEnv> env,
@@ -30,6 +29,5 @@ asio::awaitable<Status<LibraryError>> reconcile_index_new_file(ImportCandidate c
   if (std::holds_alternative<import_events::FileFailed>(*outcome)) ++report.failed;
   co_return Status<LibraryError>{};
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

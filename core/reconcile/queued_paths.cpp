@@ -49,7 +49,6 @@ Result<bool, LibraryError> path_catalogued(const db::Pool& pool, const std::stri
   return library_sql::step(*query);
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<Result<AddedPathsChecked, LibraryError>> check_added(const Library& library,
                                                                     std::vector<std::string> paths) {
@@ -114,11 +113,9 @@ asio::awaitable<void> yield_to_runtime() {
   co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_queued_paths(ReconcileContext context) {
   Library& library = *context.library;
   if (!co_await share_link_probe(library)) co_return make_unexpected(LibraryError::share_unreachable(library.root));
@@ -164,6 +161,5 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_queued_paths(Re
   context.send(reconcile_events::Finished{report});
   co_return report;
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -98,7 +98,6 @@ class EntriesRun {
   // takes the rows out of the missing state. The files are looked at and the rows written on the
   // blocking pool: on a first reconcile that is every file of the library, and a runtime thread
   // held that long kept other commands' answers waiting.
-  QUILLORY_ASIO_FRAMES_BEGIN
   asio::awaitable<Status<LibraryError>> write_facts(const std::vector<ReconcileDiff::RowAtEntry>& rows,
                                                     bool clear_missing, std::uint64_t& count) {
     if (rows.empty()) co_return Status<LibraryError>{};
@@ -127,9 +126,7 @@ class EntriesRun {
     count += done->count;
     co_return Status<LibraryError>{};
   }
-  QUILLORY_ASIO_FRAMES_END
 
-  QUILLORY_ASIO_FRAMES_BEGIN
   asio::awaitable<Status<LibraryError>> rehash_changed() {
     for (const auto& [row_index, entry] : diff_.changed) {
       const AssetFileRow& row = rows_[row_index];
@@ -149,11 +146,9 @@ class EntriesRun {
     }
     co_return Status<LibraryError>{};
   }
-  QUILLORY_ASIO_FRAMES_END
 
   // A file back at a path whose rows are all missing, but not with any one's size and time: only
   // its content tells whether it is one of them.
-  QUILLORY_ASIO_FRAMES_BEGIN
   asio::awaitable<Status<LibraryError>> rehash_returned() {
     for (const ReconcileDiff::Returned& returned : diff_.returned) {
       const std::string& rel = listing_.entries[returned.entry].rel;
@@ -200,7 +195,6 @@ class EntriesRun {
     }
     co_return Status<LibraryError>{};
   }
-  QUILLORY_ASIO_FRAMES_END
 
   // Whether the content's own row still has its file where it says.
   bool owner_file_present(const HashOwner& owner) {
@@ -213,7 +207,6 @@ class EntriesRun {
     return file && file->regular;
   }
 
-  QUILLORY_ASIO_FRAMES_BEGIN
   asio::awaitable<Status<LibraryError>> mark_missing() {
     const std::int64_t now = std::max<std::int64_t>(library_.clock->now(), 0);
     std::vector<std::string> ids;
@@ -229,7 +222,6 @@ class EntriesRun {
     report_.marked_missing += **marked;
     co_return Status<LibraryError>{};
   }
-  QUILLORY_ASIO_FRAMES_END
 
   const ReconcileContext& context_;
   Library& library_;
@@ -247,13 +239,11 @@ class EntriesRun {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_entries(
     const ReconcileContext& context, std::vector<AssetFileRow> rows, DiskListing listing,
     std::optional<std::vector<ReconcileFolder>> folders) {
   EntriesRun run(context, std::move(rows), std::move(listing), std::move(folders));
   co_return co_await run.run();
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -34,7 +34,6 @@ Result<Queues, LibraryError> queues_read(const db::Pool& pool) {
 using RowsJob = std::function<Result<std::vector<AssetFileRow>, LibraryError>()>;
 using ListingJob = std::function<DiskListing()>;
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 // The rows and the listing are read at the same time, each on a blocking thread.
 asio::awaitable<Result<ReconcileReport, LibraryError>> rows_against_disk(
@@ -76,11 +75,9 @@ asio::awaitable<Status<LibraryError>> settle_queues(const Library& library, cons
   co_return Status<LibraryError>{};
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_library(ReconcileContext context) {
   Library& library = *context.library;
   if (!co_await share_link_probe(library)) co_return make_unexpected(LibraryError::share_unreachable(library.root));
@@ -117,6 +114,5 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_folders(Reconci
   context.send(reconcile_events::Finished{*report});
   co_return std::move(*report);
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -75,7 +75,6 @@ Status<LibraryError> settle_one(const Library& library, const RemovedPath& entry
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<RemovedPathsChecked, LibraryError>> removed_paths_filter_absent(const Library& library,
                                                                                       std::vector<RemovedPath> entries) {
   auto job = [root = library.root, entries = std::move(entries)]() mutable {
@@ -108,7 +107,6 @@ asio::awaitable<Result<bool, LibraryError>> removed_paths_settle(const Library& 
   }
   co_return true;
 }
-QUILLORY_ASIO_FRAMES_END
 
 Status<LibraryError> removed_paths_refuse(const Library& library, const std::vector<RemovedPath>& refused) {
   for (const RemovedPath& entry : refused) {

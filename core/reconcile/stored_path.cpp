@@ -84,7 +84,6 @@ Result<StoredFile, PathRefusal> StoredPathResolver::resolve(std::string_view rel
   return file;
 }
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<Result<HashedFile, HashFailure>> stored_file_hash(StoredPathResolver resolver, std::string rel,
                                                                    bool from_peer) {
   auto job = [resolver = std::move(resolver), rel = std::move(rel), from_peer]() -> Result<HashedFile, HashFailure> {
@@ -98,7 +97,6 @@ asio::awaitable<Result<HashedFile, HashFailure>> stored_file_hash(StoredPathReso
   if (!ran) co_return make_unexpected(HashFailure{std::nullopt, ran.error().text()});
   co_return std::move(*ran);
 }
-QUILLORY_ASIO_FRAMES_END
 
 void log_refused_stored_path(const std::string& rel, PathRefusal refusal) {
   log_warn("quillory::reconcile", "[reconcile] refused a catalogue path",

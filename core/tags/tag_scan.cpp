@@ -9,7 +9,6 @@
 
 namespace quillory {
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 namespace {
 
@@ -69,7 +68,6 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest 
   co_return co_await scan_pass_run<TagCandidate>(request.runner, request.cancel, events, std::move(steps));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, ImageEncoder& encoder) {
   // Thumbnails are written upright.

@@ -46,7 +46,6 @@ void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
   if (!co_await share_link_probe(*library)) {
@@ -96,7 +95,6 @@ asio::awaitable<void> share_poll_loop(std::shared_ptr<Library> library) {
   }
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 Result<ShareStatus, LibraryError> share_status_read(const Library& library) {
   ShareStatus status;

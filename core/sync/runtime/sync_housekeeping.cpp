@@ -34,22 +34,16 @@ void warn_failed(std::string_view message, const R& outcome) {
 
 }  // namespace
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
-// Temporaries stay out of the co_await expressions: GCC 12 destroys some of them twice.
 asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   // An open that skipped its repairs (the folder did not answer) leaves them to the first run
   // that finds the link online.
   if (library->repairs_pending.exchange(false)) {
-    auto dimensions = dimension_backfill(library->pool, library->root);
-    co_await std::move(dimensions);
-    auto media_types = media_types_backfill_at_open(library);
-    co_await std::move(media_types);
+    co_await dimension_backfill(library->pool, library->root);
+    co_await media_types_backfill_at_open(library);
   }
-  auto pull = sync_pull_and_ingest(library);
-  co_await std::move(pull);
-  auto artifacts = derived_ingest_all(library);
-  co_await std::move(artifacts);
+  co_await sync_pull_and_ingest(library);
+  co_await derived_ingest_all(library);
   const auto snapshot = co_await sync_blocking(library, [](const SyncSite& site) { return snapshot_write(site); });
   warn_failed("op log: writing a snapshot failed", snapshot);
   const auto pruned = co_await sync_blocking(library, [](const SyncSite& site) { return prune_own_segments(site); });
@@ -59,19 +53,15 @@ asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   // Last and never at open: on a catalogue made before the stored camera texts this reads every
   // asset's EXIF row once (about a minute for a million assets), and rules give the same answers
   // meanwhile by reading the EXIF rows of unread assets themselves.
-  auto camera = camera_text_repair(library->pool);
-  co_await std::move(camera);
+  co_await camera_text_repair(library->pool);
 }
 
 asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> library) {
   if (share_link_state(*library) != LinkState::Online) co_return;
-  auto run = sync_housekeeping(std::move(library));
-  co_await std::move(run);
+  co_await sync_housekeeping(std::move(library));
 }
 
-QUILLORY_ASIO_FRAMES_END
 
-QUILLORY_ASIO_FRAMES_BEGIN
 asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library) {
   const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
   if (!pulled) {
@@ -80,9 +70,7 @@ asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library) {
   }
   // Another computer published results: take them over now rather than compute them again.
   if (pulled->artifact_ops == 0) co_return;
-  auto ingest = derived_ingest_all(std::move(library));
-  co_await std::move(ingest);
+  co_await derived_ingest_all(std::move(library));
 }
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace quillory

@@ -57,7 +57,6 @@ struct LoopState {
   bool was_online = false;
 };
 
-QUILLORY_ASIO_FRAMES_BEGIN
 
 asio::awaitable<void> flush_if_due(LoopState& loop) {
   auto stats = co_await sync_blocking(loop.library, &sync_outbox_stats);
@@ -130,7 +129,6 @@ asio::awaitable<void> sync_flush_loop(std::shared_ptr<Library> library, ChannelR
   (void)ended;  // closes the ended channel when the frame goes, after the last flush
 }
 
-QUILLORY_ASIO_FRAMES_END
 
 }  // namespace
 
