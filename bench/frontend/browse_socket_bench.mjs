@@ -5,15 +5,21 @@
 // before, every 50th undated, 1 % trashed (yesterday, so that the reaper leaves them), a 512-pixel thumbnail row for each, their media types and
 // search entries made as an import makes them.
 // Run after the program is built: node bench/frontend/browse_socket_bench.mjs [asset count]
+// QUILLORY_BENCH_HOME=<folder> keeps the program's home folder there: a later run finds the
+// library already generated and skips the minutes of generation (so two builds, QUILLORY_BIN,
+// can be timed in turn on one catalogue). QUILLORY_BENCH_GRID_ONLY=1 times the grid pages alone.
 import { execFileSync } from 'node:child_process';
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
 import { clientScript } from '../../frontend/e2e/page-client.mjs';
 import { findCatalogue, withoutReconcile } from '../../frontend/e2e/generated-library.mjs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
 const ASSETS = Number(process.argv[2] ?? 1_000_000);
 const MAIN = { width: 1280, height: 800 };
 const ROUNDS = 20;
+const KEPT_HOME = process.env.QUILLORY_BENCH_HOME;
+const GRID_ONLY = process.env.QUILLORY_BENCH_GRID_ONLY === '1';
 
 function generate(catalogue, count) {
   const span = 20 * 365 * 86_400_000;
@@ -66,19 +72,24 @@ async function timed(page, cmd, args, times, touch = null) {
 
 function summary({ each, bytes }) {
   const sorted = [...each].sort((a, b) => a - b);
-  return { p50_ms: +percentile(sorted, 50).toFixed(1), p99_ms: +percentile(sorted, 99).toFixed(1), answer_bytes: bytes };
+  const at = (p) => +percentile(sorted, p).toFixed(1);
+  return { calls: sorted.length, p50_ms: at(50), p90_ms: at(90), p99_ms: at(99), answer_bytes: bytes };
 }
 
-const program = await startProgram();
+const generated = KEPT_HOME !== undefined && existsSync(join(KEPT_HOME, 'data')) && findCatalogue(join(KEPT_HOME, 'data'));
+const program = await startProgram(KEPT_HOME === undefined ? {} : { home: KEPT_HOME });
 const browser = await launchChromium();
 try {
-  const setup = await openWindow(browser, program.pages.main, MAIN);
-  await setup.getByRole('button', { name: 'Create library' }).click();
-  await setup.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
-  await setup.context().close();
-  const generatedAt = Date.now();
-  generate(findCatalogue(join(program.home, 'data')), ASSETS);
-  const generateMs = Date.now() - generatedAt;
+  let generateMs = null;
+  if (!generated) {
+    const setup = await openWindow(browser, program.pages.main, MAIN);
+    await setup.getByRole('button', { name: 'Create library' }).click();
+    await setup.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
+    await setup.context().close();
+    const generatedAt = Date.now();
+    generate(findCatalogue(join(program.home, 'data')), ASSETS);
+    generateMs = Date.now() - generatedAt;
+  }
 
   // The command client is put in the page from outside, past the page's script policy.
   const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
@@ -97,7 +108,7 @@ try {
   // The timeline's two calls: the bucket list (no samples) when it opens, after any change of
   // the catalogue, and the samples of the 25 stations a screen and its overscan draw; beside
   // them the answer with every bucket's samples.
-  for (const granularity of ['day', 'month']) {
+  for (const granularity of GRID_ONLY ? [] : ['day', 'month']) {
     const list = { granularity, ...offset, sampleKeys: [] };
     results[`buckets_${granularity}_list_fresh`] = summary(await timed(page, 'library_assets_buckets', list, 5, touch));
     results[`buckets_${granularity}_list_repeated`] = summary(await timed(page, 'library_assets_buckets', list, ROUNDS));
@@ -120,7 +131,7 @@ try {
   }
   const pageTimes = [];
   let pageBytes = 0;
-  for (let round = 0; round < 5; round++) {
+  for (let round = 0; round < 10; round++) {
     for (const c of cursors) {
       const { each, bytes } = await timed(page, 'library_assets_page', { cursor: c, limit: 200 }, 1);
       pageTimes.push(...each);
@@ -128,7 +139,7 @@ try {
     }
   }
   results.grid_page_200 = summary({ each: pageTimes, bytes: pageBytes });
-  console.log(JSON.stringify({ assets: ASSETS, generate_ms: generateMs, first_grid_ms: firstGridMs, ...results }, null, 2));
+  console.log(JSON.stringify({ assets: generated ? 'kept' : ASSETS, generate_ms: generateMs, first_grid_ms: firstGridMs, ...results }, null, 2));
 } finally {
   await browser.close();
   await program.stop();

@@ -1,6 +1,7 @@
 #include "core/assets/asset_pages.h"
 
 #include "core/library/library.h"
+#include "core/library/library_sql.h"
 #include "core/assets/asset_row.h"
 #include "core/assets/page_cursor.h"
 
@@ -60,17 +61,18 @@ struct PagePart {
 
 Status<LibraryError> gather_parts(const Library& library, std::span<const PagePart> parts, std::uint32_t limit,
                                   GatheredRows& gathered, std::optional<std::string_view> time_column) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   for (const PagePart& part : parts) {
     const std::int64_t wanted = std::int64_t{limit} - static_cast<std::int64_t>(gathered.rows.size());
     if (wanted <= 0) break;
-    auto statement = library_sql::prepare(**connection, *part.sql);
+    // The grid asks for a page on every scroll: its few statements are kept prepared.
+    auto statement = library_sql::prepare_cached(**connection, *part.sql);
     if (!statement) return make_unexpected(statement.error());
     std::vector<library_sql::SqlParam> params = part.keys;
     params.emplace_back(wanted);
-    if (auto bound = library_sql::bind(*statement, params); !bound) return bound;
-    if (auto read = gather_asset_rows(*statement, gathered, time_column); !read) return read;
+    if (auto bound = library_sql::bind(**statement, params); !bound) return bound;
+    if (auto read = gather_asset_rows(**statement, gathered, time_column); !read) return read;
   }
   return {};
 }

@@ -92,8 +92,7 @@ Json asset_kind_json(AssetKind kind) { return Json(asset_kind_text(kind)); }
 namespace {
 
 // The record's members in their order, listed once for its tree and its text.
-template <class Member>
-void asset_row_members(const AssetRow& row, Member&& member) {
+constexpr auto asset_row_members = [](const AssetRow& row, auto&& member) {
   member("id", row.id.to_string());
   member("kind", asset_kind_text(row.kind));
   member("width", row.width);
@@ -105,23 +104,13 @@ void asset_row_members(const AssetRow& row, Member&& member) {
   member("rating", row.rating);
   member("has_edits", row.has_edits);
   member("missing", row.missing);
-}
+};
 
 }  // namespace
 
-Json asset_row_json(const AssetRow& row) {
-  Json out = Json::object();
-  asset_row_members(row, [&out](std::string_view key, const auto& value) {
-    json_append_unique(out, std::string(key), json_member_value(value));
-  });
-  return out;
-}
+Json asset_row_json(const AssetRow& row) { return json_members_tree(row, asset_row_members); }
 
-void asset_row_write(JsonTextWriter& out, const AssetRow& row) {
-  out.begin_object();
-  asset_row_members(row, [&out](std::string_view key, const auto& value) { out.member(key, value); });
-  out.end_object();
-}
+void asset_row_write(JsonTextWriter& out, const AssetRow& row) { json_members_write(out, row, asset_row_members); }
 
 Json asset_rows_json(const std::vector<AssetRow>& rows) {
   Json out = Json::array();

@@ -86,13 +86,4 @@ Status<LibraryError> gather_asset_rows(db::Statement& statement, GatheredRows& i
 Result<std::vector<AssetRow>, LibraryError> asset_rows_query(db::Connection& connection, std::string_view sql,
                                                              std::span<const library_sql::SqlParam> params);
 
-// Adding a member to a large answer object whose keys the caller knows to be distinct: the
-// ordered object's own insert searches its members first, which is quadratic over thousands
-// of ids.
-inline void json_append_unique(Json& object, std::string key, Json value) {
-  if (!object.is_object()) object = Json::object();
-  auto& members = object.get_ref<Json::object_t&>();
-  static_cast<std::vector<Json::object_t::value_type>&>(members).emplace_back(std::move(key), std::move(value));
-}
-
 }  // namespace quillory

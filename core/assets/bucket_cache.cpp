@@ -42,8 +42,8 @@ Result<std::shared_ptr<const BucketsPage>, LibraryError> cached_page(const Libra
                                                                     std::int32_t offset_minutes, bool with_thumbs) {
   std::int64_t generation = 0;
   {
-    auto connection = library.pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(library.pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     auto read = catalog_generation(**connection);
     if (!read) return make_unexpected(read.error());
     generation = *read;

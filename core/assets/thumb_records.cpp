@@ -1,6 +1,7 @@
 #include "core/assets/thumb_records.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <iterator>
 
@@ -16,20 +17,30 @@ namespace {
 
 // Beyond a page's worth, one statement per chunk keeps the statement text small to prepare.
 constexpr std::size_t kChunk = 1000;
+// The fewest placeholders a lookup statement has.
+constexpr std::size_t kFewestSlots = 16;
 
 // The index holds every column read, so the rows come from it alone, in id and size order.
-std::string lookup_sql(std::size_t count) {
+std::string lookup_sql(std::size_t slots) {
   std::string sql =
       "SELECT asset_id, size, path, width, height\n"
       "         FROM thumbs INDEXED BY idx_thumbs_asset\n"
       "         WHERE asset_id IN (";
-  for (std::size_t i = 1; i <= count; ++i) {
+  for (std::size_t i = 1; i <= slots; ++i) {
     if (i > 1) sql += ',';
     sql += '?';
     sql += std::to_string(i);
   }
   sql += ')';
   return sql;
+}
+
+// The placeholders of the statement that looks up `count` ids: a power of two (the slots past
+// the ids stay NULL, which matches no row), so that a few statement texts serve every count and
+// stay prepared on the connection. Preparing numbered placeholders costs time that grows with
+// the square of their count.
+std::size_t lookup_slots(std::size_t count, std::size_t chunk) {
+  return std::min(chunk, std::bit_ceil(std::max(count, kFewestSlots)));
 }
 
 // library_path_resolve as text, without building a path per record: a day view resolves the
@@ -56,20 +67,19 @@ std::uint32_t dimension(const db::Statement& statement, int index) {
   return static_cast<std::uint32_t>(stored);
 }
 
-// Runs the lookup statement of exactly ids.size() placeholders, binding these ids. The texts are
-// read in place: a day view looks up the thumbnails of tens of thousands of samples.
+// Runs a lookup statement of at least ids.size() placeholders, all unbound, binding these ids.
+// The texts are read in place: a day view looks up the thumbnails of tens of thousands of samples.
 Status<LibraryError> lookup_chunk(db::Statement& statement, const std::string& root_text, std::span<const Uuid> ids,
                                   ThumbMap& thumbs) {
-  statement.reset();
   std::string previous;
   auto current = thumbs.end();
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    auto bound = statement.bind_text(static_cast<int>(i + 1), ids[i].to_string());
-    if (!bound) return make_unexpected(LibraryError(bound.error()));
+    auto bound = library_sql::check(statement.bind_text(static_cast<int>(i + 1), ids[i].to_string()));
+    if (!bound) return bound;
   }
   for (;;) {
-    auto row = statement.step();
-    if (!row) return make_unexpected(LibraryError(row.error()));
+    auto row = library_sql::step(statement);
+    if (!row) return make_unexpected(row.error());
     if (!*row) return {};
     if (statement.column_type(0) != db::ColumnType::Text || statement.column_type(2) != db::ColumnType::Text) {
       auto checked = read_text(statement, statement.column_type(0) != db::ColumnType::Text ? 0 : 2);
@@ -104,19 +114,11 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(db::Connection& connection, con
   const std::size_t chunk =
       std::min<std::size_t>(kChunk, static_cast<std::size_t>(std::max(1, connection.parameter_limit())));
   const std::string root_text = path_text(root);
-  // Every full chunk reuses one prepared statement: preparing numbered placeholders costs
-  // the catalogue time that grows with the square of their count.
-  std::optional<db::Statement> full;
   for (std::size_t start = 0; start < ids.size(); start += chunk) {
     const std::size_t count = std::min(chunk, ids.size() - start);
-    std::optional<db::Statement> tail;
-    std::optional<db::Statement>& statement = count == chunk ? full : tail;
-    if (!statement) {
-      auto prepared = connection.prepare(lookup_sql(count));
-      if (!prepared) return make_unexpected(LibraryError(prepared.error()));
-      statement.emplace(std::move(*prepared));
-    }
-    auto looked_up = lookup_chunk(*statement, root_text, std::span(ids).subspan(start, count), thumbs);
+    auto statement = library_sql::prepare_cached(connection, lookup_sql(lookup_slots(count, chunk)));
+    if (!statement) return make_unexpected(statement.error());
+    auto looked_up = lookup_chunk(**statement, root_text, std::span(ids).subspan(start, count), thumbs);
     if (!looked_up) return make_unexpected(looked_up.error());
   }
   return thumbs;
@@ -125,8 +127,8 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(db::Connection& connection, con
 Result<ThumbMap, LibraryError> thumbs_for_assets(const db::Pool& pool, const std::filesystem::path& root,
                                                  std::span<const Uuid> asset_ids) {
   if (asset_ids.empty()) return ThumbMap{};
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return thumbs_for_assets(**connection, root, asset_ids);
 }
 
@@ -137,23 +139,16 @@ Result<ThumbMap, LibraryError> thumbs_for_assets(const Library& library, std::sp
 namespace {
 
 // The record's members in their order, listed once for its tree and its text.
-template <class Member>
-void thumb_record_members(const ThumbRecord& record, Member&& member) {
+constexpr auto thumb_record_members = [](const ThumbRecord& record, auto&& member) {
   member("size", record.size);
   member("path", record.path);
   member("width", record.width);
   member("height", record.height);
-}
+};
 
 }  // namespace
 
-Json thumb_record_json(const ThumbRecord& record) {
-  Json out = Json::object();
-  thumb_record_members(record, [&out](std::string_view key, const auto& value) {
-    json_append_unique(out, std::string(key), json_member_value(value));
-  });
-  return out;
-}
+Json thumb_record_json(const ThumbRecord& record) { return json_members_tree(record, thumb_record_members); }
 
 Json thumb_map_json(const ThumbMap& thumbs) {
   Json out = Json::object();
@@ -170,11 +165,7 @@ void thumb_map_write(JsonTextWriter& out, const ThumbMap& thumbs) {
   for (const auto& [id, records] : thumbs) {
     out.key(id.to_string());
     out.begin_array();
-    for (const ThumbRecord& record : records) {
-      out.begin_object();
-      thumb_record_members(record, [&out](std::string_view key, const auto& value) { out.member(key, value); });
-      out.end_object();
-    }
+    for (const ThumbRecord& record : records) json_members_write(out, record, thumb_record_members);
     out.end_array();
   }
   out.end_object();

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/base/json_io.h"
 
@@ -62,6 +64,15 @@ class JsonTextWriter {
   bool after_value_ = false;  // the next value or key needs a comma before it
 };
 
+// Adding a member to a large answer object whose keys the caller knows to be distinct: the
+// ordered object's own insert searches its members first, which is quadratic over thousands
+// of ids.
+inline void json_append_unique(Json& object, std::string key, Json value) {
+  if (!object.is_object()) object = Json::object();
+  auto& members = object.get_ref<Json::object_t&>();
+  static_cast<std::vector<Json::object_t::value_type>&>(members).emplace_back(std::move(key), std::move(value));
+}
+
 // The tree form of a value the writer takes, for a record listed once and written both ways.
 template <class T>
 Json json_member_value(const T& member_value) {
@@ -70,6 +81,23 @@ Json json_member_value(const T& member_value) {
 template <class T>
 Json json_member_value(const std::optional<T>& maybe) {
   return json_or_null(maybe);
+}
+
+// A record whose members are listed once, by `members(record, member)` calling member(key, value)
+// for each in order, as a tree and as text: json_write_compact of the tree gives the text.
+template <class Record, class Members>
+Json json_members_tree(const Record& record, Members&& members) {
+  Json out = Json::object();
+  members(record, [&out](std::string_view key, const auto& value) {
+    json_append_unique(out, std::string(key), json_member_value(value));
+  });
+  return out;
+}
+template <class Record, class Members>
+void json_members_write(JsonTextWriter& out, const Record& record, Members&& members) {
+  out.begin_object();
+  members(record, [&out](std::string_view key, const auto& value) { out.member(key, value); });
+  out.end_object();
 }
 
 }  // namespace quillory

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -82,25 +83,49 @@ Result<Connection, DbError> Connection::open_untrusted(const std::filesystem::pa
   return connection;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), statements_(std::move(other.statements_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close_handle();
     db_ = std::exchange(other.db_, nullptr);
+    statements_ = std::move(other.statements_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close_handle(); }
 
-void Connection::close() { sqlite3_close_v2(std::exchange(db_, nullptr)); }
+void Connection::close() {
+  close_handle();
+  db_ = nullptr;
+}
 
-Result<Statement, DbError> Connection::prepare(std::string_view sql) {
+// The kept statements go first: a handle with statements left open only closes when the last
+// of them is finalized.
+void Connection::close_handle() {
+  if (statements_) statements_->close();
+  sqlite3_close_v2(db_);
+}
+
+Result<Statement, DbError> Connection::prepare(std::string_view sql) { return prepare_with(sql, 0); }
+
+Result<CachedStatement, DbError> Connection::prepare_cached(std::string_view sql) {
+  if (db_ == nullptr) return make_unexpected(closed_error());
+  if (std::optional<Statement> kept = statements_->take(sql)) {
+    return CachedStatement(statements_, std::string(sql), std::move(*kept));
+  }
+  auto prepared = prepare_with(sql, SQLITE_PREPARE_PERSISTENT);
+  if (!prepared) return make_unexpected(std::move(prepared.error()));
+  return CachedStatement(statements_, std::string(sql), std::move(*prepared));
+}
+
+Result<Statement, DbError> Connection::prepare_with(std::string_view sql, unsigned flags) {
   if (db_ == nullptr) return make_unexpected(closed_error());
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), flags, &stmt, &tail);
   if (rc != SQLITE_OK) return make_unexpected(error_of(db_, rc));
   Statement statement(db_, stmt);
   if (stmt == nullptr) {

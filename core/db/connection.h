@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "core/base/result.h"
 #include "core/db/db_error.h"
 #include "core/db/statement.h"
+#include "core/db/statement_cache.h"
 
 struct sqlite3;
 
@@ -50,6 +52,9 @@ class Connection {
 
   // Prepares one statement (trailing text after the first statement is refused).
   Result<Statement, DbError> prepare(std::string_view sql);
+  // The same, lent from the statements this connection keeps for a text it runs on every call
+  // (see statement_cache.h): prepared the first time, reset and reused after.
+  Result<CachedStatement, DbError> prepare_cached(std::string_view sql);
   // Runs a script of one or more statements without parameters.
   Status<DbError> execute(std::string_view sql);
 
@@ -60,7 +65,8 @@ class Connection {
   int parameter_limit() const;
 
   // Closes the handle now, for a connection left in a state no later holder may inherit; every
-  // later call fails or reports nothing.
+  // later call fails or reports nothing. Kept statements are finalized; one still lent is
+  // finalized when its holder lets it go, and SQLite closes the handle then.
   void close();
   bool is_open() const { return db_ != nullptr; }
 
@@ -73,8 +79,12 @@ class Connection {
   sqlite3* handle() const { return db_; }
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db) : db_(db), statements_(std::make_shared<StatementCache>()) {}
+  Result<Statement, DbError> prepare_with(std::string_view sql, unsigned flags);
+  void close_handle();
+
   sqlite3* db_ = nullptr;
+  std::shared_ptr<StatementCache> statements_;  // empty once moved from
 };
 
 }  // namespace quillory::db

@@ -86,6 +86,9 @@ struct SqlAs {
   static Result<Statement, E> prepare(Connection& connection, std::string_view sql) {
     return check(connection.prepare(sql));
   }
+  static Result<CachedStatement, E> prepare_cached(Connection& connection, std::string_view sql) {
+    return check(connection.prepare_cached(sql));
+  }
   static Result<bool, E> step(Statement& statement) { return check(statement.step()); }
   static Status<E> bind(Statement& statement, std::span<const SqlParam> params) {
     return check(db::bind(statement, params));

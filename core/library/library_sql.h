@@ -21,6 +21,10 @@ using Sql = db::SqlAs<LibraryError>;
 inline Result<db::Statement, LibraryError> prepare(db::Connection& connection, std::string_view sql) {
   return Sql::prepare(connection, sql);
 }
+// Lent from the connection's kept statements, for a text run on every call of a busy read.
+inline Result<db::CachedStatement, LibraryError> prepare_cached(db::Connection& connection, std::string_view sql) {
+  return Sql::prepare_cached(connection, sql);
+}
 inline Status<LibraryError> check(const Status<db::DbError>& done) { return Sql::check(done); }
 // Any other result of the database layer (a pooled connection, a transaction, a row count, ...).
 template <class T>

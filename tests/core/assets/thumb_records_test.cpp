@@ -51,5 +51,26 @@ TEST_F(ThumbRecords, MoreIdsThanOneStatementMayBindAreLookedUpInParts) {
   EXPECT_EQ(thumbs->size(), 2u);
 }
 
+// The lookup statements are kept per connection and serve many counts (the slots past the ids
+// stay NULL): a smaller lookup after a larger one on the same statement finds only its own ids,
+// and every count finds all of its records.
+TEST_F(ThumbRecords, EachCountFindsItsOwnRecordsWhenTheStatementsAreReused) {
+  std::vector<Uuid> with_thumbs;
+  for (int i = 0; i < 1001; ++i) {
+    const std::string id = dated(i + 1);
+    add_thumb(id, 512);
+    with_thumbs.push_back(uuid(id));
+  }
+  for (const std::size_t count : {std::size_t{200}, std::size_t{17}, std::size_t{1}, std::size_t{16},
+                                  std::size_t{1001}, std::size_t{999}, std::size_t{200}}) {
+    std::vector<Uuid> ids(with_thumbs.begin(), with_thumbs.begin() + static_cast<std::ptrdiff_t>(count));
+    ids.push_back(Uuid::new_v4());  // an asset without thumbnails
+    auto thumbs = thumbs_for_assets(library(), ids);
+    ASSERT_TRUE(thumbs) << thumbs.error().message();
+    ASSERT_EQ(thumbs->size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(thumbs->contains(ids[i])) << count << " " << i;
+  }
+}
+
 }  // namespace
 }  // namespace quillory
