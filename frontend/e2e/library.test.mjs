@@ -511,6 +511,7 @@ describe('a library over twenty years', () => {
         assert.ok(seen.labels >= 10, `${at}: ${JSON.stringify(seen)}`);
         assert.equal(seen.covering, 0, `${at}: ${JSON.stringify(seen)}`);
         if (at === 'end') assert.ok(Math.abs(seen.tail) <= 1, `${at}: ${JSON.stringify(seen)}`);
+        if (at === 'middle') await shoot(view, `scrubber-years-${viewport.width}`);
       }
       await view.context().close();
     });
@@ -528,6 +529,7 @@ describe('a library over twenty years', () => {
       Math.max(...[...element.querySelectorAll('[data-asset-id]')].map((tile) => tile.getBoundingClientRect().bottom))
     );
     assert.ok(lastBottom <= barTop + 1, `the last row ends at ${lastBottom}, the bar starts at ${barTop}`);
+    await shoot(view, 'grid-end-selection-light');
     await view.context().close();
   });
 });
