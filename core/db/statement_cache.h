@@ -40,9 +40,10 @@ class StatementCache {
   bool closed_ = false;
 };
 
-// A statement lent from a connection's cache, given back when this goes out of scope. Used on
-// the connection's thread, like the connection; it stays safe when the connection is closed or
-// gone first (the statement is then finalized instead).
+// A statement lent from a connection's cache, given back when this goes out of scope. Used by
+// the connection's holder and let go before the connection goes back to its pool, like a
+// Statement; it stays safe when the connection is closed or gone first (the statement is then
+// finalized instead).
 class CachedStatement {
  public:
   CachedStatement(std::shared_ptr<StatementCache> cache, std::string sql, Statement statement)
