@@ -38,6 +38,7 @@
 #include "core/observability/log.h"
 #include "core/observability/panic_hook.h"
 #include "core/video/proxy_builds.h"
+#include "platform/dynlib.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
 
@@ -101,7 +102,23 @@ void quit_when_main_closed() { shell::main_loop_quit(); }
 
 }  // namespace
 
+Result<std::filesystem::path, std::string> shell_resource_folder() {
+  auto program = platform::executable_path();
+  if (!program) return make_unexpected(std::move(program.error()));
+  return program->parent_path();
+}
+
+void rawlink_startup_path_prepare(const Result<std::filesystem::path, std::string>& resource_folder) {
+  if (!resource_folder) {
+    log_warn(kTarget, "[raw] resource dir unavailable, bridge discovery falls back: " + resource_folder.error());
+    return;
+  }
+  rawlink_set_startup_path(*resource_folder / "rawlink" / kRawlinkFileName);
+}
+
 void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr<BootState>& boot) {
+  // Before the performance mode, whose thread limit is the bridge's first use.
+  rawlink_startup_path_prepare(shell_resource_folder());
   performance_mode_apply(state->app_config_get().performance_mode);
   crash_upload_pass_spawn(state);
   library_sync_loop_install();

@@ -405,10 +405,6 @@ Status<IoError> write_file_synced(const std::filesystem::path& path, std::string
   return write_synced(AT_FDCWD, path.c_str(), O_TRUNC, bytes);
 }
 
-Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes) {
-  return write_new_synced(AT_FDCWD, path.c_str(), bytes);
-}
-
 Status<IoError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_new_synced(AT_FDCWD, path.c_str(), bytes, Flush::No);
 }
@@ -451,13 +447,6 @@ Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::fi
                                  std::string_view bytes) {
   return write_then_move_path(
       tmp, target, [&](int dir, const char* name) { return write_new_synced(dir, name, bytes); },
-      rename_no_replace_in);
-}
-
-Status<IoError> publish_new_file_copy(const std::filesystem::path& source, const std::filesystem::path& tmp,
-                                      const std::filesystem::path& target) {
-  return write_then_move_path(
-      tmp, target, [&](int dir, const char* name) { return copy_new_file_synced(source, dir, name); },
       rename_no_replace_in);
 }
 

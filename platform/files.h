@@ -83,6 +83,8 @@ Status<IoError> publish_new_file_at(const OwnedFd& folder, std::string_view tmp,
                                     std::string_view bytes);
 Status<IoError> replace_file_at(const OwnedFd& folder, std::string_view tmp, std::string_view name,
                                 std::string_view bytes);
+// publish_new_file_at with the content of the local file `source`, copied a block at a time so
+// that a large file is never held in memory.
 Status<IoError> publish_new_file_copy_at(const OwnedFd& folder, const std::filesystem::path& source,
                                          std::string_view tmp, std::string_view name);
 // Moves `from` over `to` (names in the folder), replacing it; never follows a link.
@@ -96,10 +98,9 @@ std::optional<std::filesystem::path> real_path(const std::filesystem::path& path
 // Creates or truncates the file, writes every byte and flushes the file to the device.
 Status<IoError> write_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
-// Creates a new file (never one that exists, never through a symbolic link), writes every byte
-// and flushes it to the device: the way to write a temporary file that is then moved into place.
-Status<IoError> write_new_file_synced(const std::filesystem::path& path, std::string_view bytes);
-// The same without the flush, for files that may be lost in a power cut (caches).
+// Creates a new file (never one that exists, never through a symbolic link) and writes every
+// byte, without a flush: for files that may be lost in a power cut (caches). Files that must
+// survive one are published with publish_new_file or replace_file below.
 Status<IoError> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Moves `from` to `to` only when nothing has the name `to`; else fails with kind already
@@ -114,11 +115,6 @@ Status<IoError> rename_no_replace(const std::filesystem::path& from, const std::
 // failure `tmp` is removed and `target` is untouched; an existing target is kind already exists.
 Status<IoError> publish_new_file(const std::filesystem::path& tmp, const std::filesystem::path& target,
                                  std::string_view bytes);
-
-// The same with the content of the local file `source`, copied a block at a time so that a large
-// file is never held in memory.
-Status<IoError> publish_new_file_copy(const std::filesystem::path& source, const std::filesystem::path& tmp,
-                                      const std::filesystem::path& target);
 
 // Writes `bytes` to `tmp`, then renames it over `target`. On failure `tmp` is removed and the
 // previous `target` stays as it was.

@@ -37,8 +37,8 @@ Result<std::vector<ExportCandidate>, LibraryError> candidates_of(db::Statement& 
 }
 
 Result<std::vector<ExportCandidate>, LibraryError> unmarked_batch(const Library& library, DerivedKind kind) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string column(derived_status_column(kind));
   const std::string sql = "SELECT a.id, a.original_hash, a." + column + " FROM assets a WHERE a." + column +
                           " <> " + scan_status::sql(scan_status::kPending) +
@@ -51,8 +51,8 @@ Result<std::vector<ExportCandidate>, LibraryError> unmarked_batch(const Library&
 
 Result<std::vector<ExportCandidate>, LibraryError> listed_candidate(const Library& library, DerivedKind kind,
                                                                     const Uuid& asset) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string column(derived_status_column(kind));
   const std::string sql = "SELECT id, original_hash, " + column + " FROM assets WHERE id = ?1 AND " + column +
                           " <> " + scan_status::sql(scan_status::kPending) + " AND length(original_hash) = 32";
@@ -63,8 +63,8 @@ Result<std::vector<ExportCandidate>, LibraryError> listed_candidate(const Librar
 }
 
 Status<LibraryError> mark(const Library& library, DerivedKind kind, const ContentHash& hash) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   return derived_exports_mark(**connection, kind, hash);
 }
 
@@ -130,8 +130,8 @@ Status<LibraryError> derived_export(const Library& library, const fs::path& kind
   std::vector<std::uint8_t> bytes;
   {
     // The connection goes back to the pool before the share is touched.
-    auto connection = library.pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(library.pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     auto artifact = artifact_from_rows(**connection, kind, candidate.asset_id, candidate.outcome);
     if (!artifact) return make_unexpected(artifact.error());
     bytes = artifact_encode(*artifact);

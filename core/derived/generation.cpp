@@ -11,8 +11,6 @@
 #include "core/oplog/entity_key.h"
 #include "core/assets/asset_faces_delete.h"
 #include "core/oplog/oplog.h"
-#include "core/oplog/oplog.h"
-#include "core/oplog/oplog.h"
 #include "core/people/graph/people_rows.h"
 #include "core/people/graph/person_names.h"
 
@@ -24,8 +22,8 @@ constexpr std::size_t kGenerationMaxLength = 32;
 constexpr std::size_t kGenerationWrittenLength = 12;
 
 Result<std::optional<std::string>, LibraryError> stored_generation(const Library& library) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare(**connection, "SELECT faces_generation FROM derived_state WHERE id = 1");
   if (!statement) return make_unexpected(statement.error());
   auto row = library_sql::step(*statement);
@@ -38,16 +36,6 @@ Status<LibraryError> reset_faces(db::Connection& connection, std::string_view ge
   if (auto reset = faces_reset(connection); !reset) return reset;
   if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
   return derived_state_set_generation(connection, generation);
-}
-
-template <class Body>
-Status<LibraryError> in_transaction(const Library& library, Body&& body) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
-  if (auto done = body(*transaction); !done) return done;
-  return library_sql::check(transaction->commit());
 }
 
 }  // namespace
@@ -72,8 +60,8 @@ Status<LibraryError> faces_generation_ensure(const Library& library) {
   auto stored = stored_generation(library);
   if (!stored) return make_unexpected(stored.error());
   if (*stored == generation) return {};
-  return in_transaction(library,
-                        [&](db::Transaction& transaction) { return reset_faces(transaction.connection(), *generation); });
+  return in_write_transaction(
+      library.pool, [&](db::Transaction& transaction) { return reset_faces(transaction.connection(), *generation); });
 }
 
 Status<LibraryError> faces_generation_start_new(const Library& library) {
@@ -83,7 +71,7 @@ Status<LibraryError> faces_generation_start_new(const Library& library) {
   // One transaction: a setting without this catalogue's record would make the next ensure throw
   // this computer's own faces away.
   const std::string key(kFacesGenerationSetting);
-  auto moved = in_transaction(library, [&](db::Transaction& transaction) -> Status<LibraryError> {
+  auto moved = in_write_transaction(library.pool, [&](db::Transaction& transaction) -> Status<LibraryError> {
     if (auto journaled = library_setting_journal(transaction, journal_clock(library), key, Json(digits)); !journaled) {
       return journaled;
     }

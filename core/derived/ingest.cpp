@@ -12,6 +12,7 @@
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/observability/log.h"
+#include "core/oplog/oplog.h"
 #include "core/oplog/pending.h"
 #include "core/assets/assets.h"
 
@@ -29,8 +30,8 @@ struct PendingAsset {
 };
 
 Result<std::vector<PendingAsset>, LibraryError> pending_assets(const Library& library, DerivedKind kind) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   const std::string sql = "SELECT id, original_hash FROM assets\nWHERE " + std::string(derived_status_column(kind)) +
                           " = " + scan_status::sql(scan_status::kPending) + " AND length(original_hash) = 32";
   auto select = library_sql::prepare(**connection, sql);
@@ -85,8 +86,8 @@ Status<LibraryError> apply_waiting_ops(const Library& library) {
 
 Result<std::optional<ContentHash>, LibraryError> pending_hash(const Library& library, DerivedKind kind,
                                                               const Uuid& asset) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto pending = derived_asset_is_pending(**connection, kind, asset);
   if (!pending) return make_unexpected(pending.error());
   if (!*pending) return std::optional<ContentHash>{};
@@ -120,31 +121,27 @@ Status<LibraryError> derived_exports_mark(db::Connection& connection, DerivedKin
 Result<bool, LibraryError> derived_apply_artifact(const Library& library, const Uuid& asset, const ContentHash& hash,
                                                   const Artifact& artifact) {
   const DerivedKind kind = artifact_kind(artifact);
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
-  auto transaction = db::Transaction::begin(**connection);
-  if (!transaction) return make_unexpected(LibraryError(transaction.error()));
-  auto pending = derived_asset_is_pending(**connection, kind, asset);
-  if (!pending) return make_unexpected(pending.error());
-  if (!*pending) return false;
-  if (kind == DerivedKind::Faces) {
-    // Faces are never merged into an asset that has face rows already.
-    const std::string id = asset.to_string();
-    auto faces = library_sql::prepare_bound(**connection, "SELECT COUNT(*) FROM faces WHERE asset_id = ?1",
-                                            {std::string_view(id)});
-    if (!faces) return make_unexpected(faces.error());
-    auto row = library_sql::step(*faces);
-    if (!row) return make_unexpected(row.error());
-    if (*row && faces->column_int64(0) > 0) return false;
-  }
-  if (auto written = rows_replace_from_artifact(**connection, asset, artifact, library.clock->now()); !written) {
-    return make_unexpected(written.error());
-  }
-  if (auto marked = derived_exports_mark(**connection, kind, hash); !marked) return make_unexpected(marked.error());
-  if (auto committed = library_sql::check(transaction->commit()); !committed) {
-    return make_unexpected(committed.error());
-  }
-  return true;
+  return in_write_transaction(library.pool, [&](db::Transaction& transaction) -> Result<bool, LibraryError> {
+    db::Connection& connection = transaction.connection();
+    auto pending = derived_asset_is_pending(connection, kind, asset);
+    if (!pending) return make_unexpected(pending.error());
+    if (!*pending) return false;
+    if (kind == DerivedKind::Faces) {
+      // Faces are never merged into an asset that has face rows already.
+      const std::string id = asset.to_string();
+      auto faces = library_sql::prepare_bound(connection, "SELECT COUNT(*) FROM faces WHERE asset_id = ?1",
+                                              {std::string_view(id)});
+      if (!faces) return make_unexpected(faces.error());
+      auto row = library_sql::step(*faces);
+      if (!row) return make_unexpected(row.error());
+      if (*row && faces->column_int64(0) > 0) return false;
+    }
+    if (auto written = rows_replace_from_artifact(connection, asset, artifact, library.clock->now()); !written) {
+      return make_unexpected(written.error());
+    }
+    if (auto marked = derived_exports_mark(connection, kind, hash); !marked) return make_unexpected(marked.error());
+    return true;
+  });
 }
 
 Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& library, DerivedKind kind) {

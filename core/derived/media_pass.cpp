@@ -10,8 +10,8 @@
 namespace quillory {
 
 Result<std::vector<Uuid>, LibraryError> media_pass_pending_assets(const db::Pool& pool) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto select = library_sql::prepare(
       **connection, "SELECT id FROM assets WHERE media_type_scan_status = " + scan_status::sql(scan_status::kPending));
   if (!select) return make_unexpected(select.error());

@@ -139,8 +139,8 @@ Result<double, LibraryError> box_value(const db::Statement& row, int column) {
 
 Result<std::vector<CropAsset>, LibraryError> faces_missing_crops(const db::Pool& pool,
                                                                  const std::filesystem::path& root) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto rows = library_sql::prepare(**connection, kSelect);
   if (!rows) return make_unexpected(rows.error());
   std::vector<CropAsset> assets;

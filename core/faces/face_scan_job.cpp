@@ -23,8 +23,8 @@ using Count = Result<std::uint32_t, FaceError>;
 template <class F, class R = std::invoke_result_t<F&, db::Connection&>>
 asio::awaitable<R> with_connection(const db::Pool& pool, F work) {
   auto job = [pool, work]() mutable -> R {
-    auto connection = pool.acquire();
-    if (!connection) return make_unexpected(FaceError::database(connection.error().text()));
+    auto connection = db::SqlAs<FaceError>::check(pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     return work(connection->get());
   };
   auto ran = co_await run_blocking(std::move(job));

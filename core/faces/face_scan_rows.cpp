@@ -7,13 +7,18 @@
 #include "core/db/transaction.h"
 #include "core/derived/generation.h"
 #include "core/derived/rows.h"
+#include "core/people/graph/people_rows.h"
 #include "core/people/graph/person_graph.h"
+#include "core/people/graph/person_names.h"
 
 namespace quillory::faces {
 
 namespace {
 
 using Sql = db::SqlAs<FaceError>;
+
+// A failure of the catalogue's own helpers (people, search text, reset) as the pass reports it.
+FaceError database_failure(const LibraryError& error) { return FaceError::database(error.message()); }
 
 Result<std::int64_t, FaceError> count(db::Connection& connection, std::string_view sql) {
   auto statement = Sql::check(connection.prepare(sql));
@@ -135,7 +140,7 @@ Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection)
 Status<FaceError> face_scan_reset(db::Connection& connection) {
   auto transaction = Sql::check(db::Transaction::begin(connection));
   if (!transaction) return make_unexpected(transaction.error());
-  if (auto reset = faces_reset(connection); !reset) return make_unexpected(FaceError::database(reset.error().message()));
+  if (auto reset = faces_reset(connection); !reset) return make_unexpected(database_failure(reset.error()));
   return Sql::check(transaction->commit());
 }
 
@@ -160,7 +165,7 @@ Result<std::vector<ClusterAnchor>, FaceError> face_seed_anchors(db::Connection& 
 
 Result<CatalogueView, FaceError> face_catalogue_view_read(db::Connection& connection) {
   auto graph = person_graph_load(connection);
-  if (!graph) return make_unexpected(FaceError::database(graph.error().message()));
+  if (!graph) return make_unexpected(database_failure(graph.error()));
   CatalogueView view{std::move(*graph), {}};
   auto statement = Sql::check(connection.prepare("SELECT id, person_id FROM faces WHERE assigned_by_user = 1"));
   if (!statement) return make_unexpected(statement.error());
@@ -183,7 +188,8 @@ Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connecti
   if (!transaction) return make_unexpected(transaction.error());
   // Read again inside the transaction: a merge or deletion since the clustering still counts.
   auto graph = person_graph_load(connection);
-  if (!graph) return make_unexpected(FaceError::database(graph.error().message()));
+  if (!graph) return make_unexpected(database_failure(graph.error()));
+  std::vector<std::string> touched_assets;
   for (const ClusterAssignment& assignment : assignments) {
     const std::string person = assignment.person_id.to_string();
     if (assignment.new_person) {
@@ -205,6 +211,15 @@ Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connecti
                                 "WHERE id = ?3 AND assigned_by_user = 0",
                                 {std::string_view(person), effective, std::string_view(face)});
     if (!assigned) return make_unexpected(assigned.error());
+    auto asset = people_texts(connection, "SELECT asset_id FROM faces WHERE id = ?1", {std::string_view(face)});
+    if (!asset) return make_unexpected(database_failure(asset.error()));
+    touched_assets.insert(touched_assets.end(), asset->begin(), asset->end());
+  }
+  // The photos' search texts follow the names their faces now count for.
+  std::sort(touched_assets.begin(), touched_assets.end());
+  touched_assets.erase(std::unique(touched_assets.begin(), touched_assets.end()), touched_assets.end());
+  if (auto refreshed = person_names_refresh_fts(connection, touched_assets); !refreshed) {
+    return make_unexpected(database_failure(refreshed.error()));
   }
   if (auto committed = Sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
   return static_cast<std::uint32_t>(std::min<std::size_t>(assignments.size(), std::numeric_limits<std::uint32_t>::max()));

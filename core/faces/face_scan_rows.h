@@ -55,7 +55,8 @@ Result<CatalogueView, FaceError> face_catalogue_view_read(db::Connection& connec
 
 // New people and face assignments queued by clustering, in one transaction: all or none. Each
 // face goes to the live person its assignment leads to (nobody for a deleted one), and a face
-// the user placed keeps the user's person. The number written.
+// the user placed keeps the user's person; the photos' search texts take their people's names in
+// the same transaction. The number written.
 Result<std::uint32_t, FaceError> face_assignments_write(db::Connection& connection,
                                                         const std::vector<ClusterAssignment>& assignments,
                                                         std::int64_t now_ms);

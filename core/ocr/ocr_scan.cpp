@@ -15,10 +15,6 @@ namespace {
 
 using ItemEnd = Result<ScanItemEnd, std::string>;
 
-asio::awaitable<ItemEnd> status_written(const Library& library, const Uuid& id, OcrStatus status) {
-  return scan_item_stored([&library, id, status] { return ocr_status_set(library.pool, id, status); });
-}
-
 asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shared_ptr<TextEngine>& engine,
                                   const OcrCandidate& candidate, std::int64_t batch_time) {
   const Library& library = *request.library;
@@ -27,7 +23,7 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
   if (!resolved) {
     log_warn("quillory::ocr", "[ocr] could not decode photo",
              {LogField{"asset", candidate.id.to_string()}, LogField{"reason", resolved.error().message()}});
-    co_return co_await status_written(library, candidate.id, OcrStatus::DecodeFailed);
+    co_return co_await scan_status_stored(library, kOcrStatus, candidate.id, OcrStatus::DecodeFailed);
   }
   const std::string path = resolved->string();
   auto job = [loader = request.loader, engine, path, orientation = candidate.orientation] {
@@ -49,11 +45,11 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
   if (failed != nullptr) {
     if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::ocr", "[ocr] could not decode photo", {LogField{"asset", id}, LogField{"reason", failed->reason}});
-    co_return co_await status_written(library, candidate.id, OcrStatus::DecodeFailed);
+    co_return co_await scan_status_stored(library, kOcrStatus, candidate.id, OcrStatus::DecodeFailed);
   }
   const std::string error = std::get<OcrError>(*outcome).message();
   log_warn("quillory::ocr", "[ocr] recognition failed", {LogField{"asset", id}, LogField{"err", error}});
-  co_return co_await status_written(library, candidate.id, OcrStatus::ProcessingFailed);
+  co_return co_await scan_status_stored(library, kOcrStatus, candidate.id, OcrStatus::ProcessingFailed);
 }
 
 }  // namespace

@@ -46,21 +46,6 @@ Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row
 
 }  // namespace
 
-std::string_view ocr_status_text(OcrStatus status) {
-  // In the order of the enumeration.
-  constexpr std::array<std::string_view, 4> kWords{scan_status::kPending, scan_status::kScanned,
-                                                   scan_status::kDecodeFailed, scan_status::kProcessingFailed};
-  return kWords.at(static_cast<std::size_t>(status));
-}
-
-Status<ScanIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status) {
-  return scan_status_write(connection, "ocr_status", ocr_status_text(status), asset_id);
-}
-
-Status<ScanIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status) {
-  return scan_status_write(pool, "ocr_status", ocr_status_text(status), asset_id);
-}
-
 Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
   auto count = scan_count(pool,
                           "SELECT COUNT(*) FROM assets WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
@@ -170,7 +155,7 @@ Status<ScanIndexError> ocr_result_store(const db::Pool& pool, const Uuid& asset_
         !written) {
       return make_unexpected(ScanIndexError::of_library(written.error()));
     }
-    return ocr_status_set(connection, asset_id, OcrStatus::Scanned);
+    return scan_status_set(connection, kOcrStatus, asset_id, OcrStatus::Scanned);
   });
 }
 

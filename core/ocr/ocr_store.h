@@ -12,22 +12,22 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
+#include "core/library/scan_status.h"
 #include "core/ocr/ocr_types.h"
 #include "core/scan/scan_query.h"
 
 namespace quillory {
 
 enum class OcrStatus { Pending, Scanned, DecodeFailed, ProcessingFailed };
-std::string_view ocr_status_text(OcrStatus status);
+inline constexpr ScanStatusColumn<OcrStatus> kOcrStatus{"ocr_status",
+                                                 {scan_status::kPending, scan_status::kScanned, scan_status::kDecodeFailed,
+                                                  scan_status::kProcessingFailed}};
 
 struct OcrCandidate {
   Uuid id;
   std::string original_path;     // relative to the library root, '/' separators
   std::uint32_t orientation = 1;  // 1 when NULL, negative or too large
 };
-
-Status<ScanIndexError> ocr_status_set(db::Connection& connection, const Uuid& asset_id, OcrStatus status);
-Status<ScanIndexError> ocr_status_set(const db::Pool& pool, const Uuid& asset_id, OcrStatus status);
 
 Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since);
 // Oldest import first; the first row whose id is no UUID fails the whole batch.

@@ -21,6 +21,7 @@
 #include "core/jobs/background_activity.h"
 #include "core/jobs/cancel_flag.h"
 #include "core/library/library.h"
+#include "core/scan/scan_query.h"
 
 namespace quillory {
 
@@ -77,6 +78,14 @@ asio::awaitable<Result<ScanItemEnd, std::string>> scan_item_stored(Job job) {
   if (!written) co_return make_unexpected(written.error().text());
   if (!*written) co_return make_unexpected(written->error().message());
   co_return ScanItemEnd::Finished;
+}
+
+// Stores a pass's status of one asset; the asset is finished once it is stored.
+template <class Enum>
+asio::awaitable<Result<ScanItemEnd, std::string>> scan_status_stored(const Library& library,
+                                                                     const ScanStatusColumn<Enum>& column,
+                                                                     const Uuid& id, Enum status) {
+  return scan_item_stored([&library, &column, id, status] { return scan_status_set(library.pool, column, id, status); });
 }
 
 // The finished count, or the error that failed a batch (failed is sent) or the count (nothing

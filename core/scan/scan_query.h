@@ -2,6 +2,8 @@
 // What the text and tag passes share in the catalogue: their error, the optional import-time
 // bound on the assets they pick up, counts read as 32-bit numbers, an asset's status, candidate
 // rows and their asset ids, and the one transaction a result is stored in.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +57,21 @@ Status<ScanIndexError> scan_status_write(db::Connection& connection, const char*
 // The same on a connection of the pool.
 Status<ScanIndexError> scan_status_write(const db::Pool& pool, const char* column, std::string_view status,
                                          const Uuid& asset_id);
+
+// A pass's status column and the word of each value of its status enumeration, in its order.
+template <class Enum>
+struct ScanStatusColumn {
+  const char* name;
+  std::array<std::string_view, 4> words;
+  std::string_view word(Enum status) const { return words.at(static_cast<std::size_t>(status)); }
+};
+
+// Sets a pass's status of one asset, on a connection or on one of the pool's.
+template <class Enum, class Database>
+Status<ScanIndexError> scan_status_set(Database& database, const ScanStatusColumn<Enum>& column, const Uuid& asset_id,
+                                       Enum status) {
+  return scan_status_write(database, column.name, column.word(status), asset_id);
+}
 
 // Why a candidate row could not be read.
 struct CandidateReadError {

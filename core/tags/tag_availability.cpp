@@ -52,7 +52,7 @@ Result<std::uint32_t, ScanIndexError> tags_follow_vectors(const Library& library
       if (auto gone = rows_clear_kind(connection, DerivedKind::Tags, id); !gone) {
         return make_unexpected(ScanIndexError::of_library(gone.error()));
       }
-      if (auto pending = tag_status_set(connection, id, TagStatus::Pending); !pending) return pending;
+      if (auto pending = scan_status_set(connection, kTagStatus, id, TagStatus::Pending); !pending) return pending;
     }
     reset = static_cast<std::uint32_t>(ids->size());
     return {};

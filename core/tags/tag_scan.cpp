@@ -24,7 +24,7 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
   if (!resolved) {
     log_warn("quillory::tag", "[tag] could not read thumbnail",
              {LogField{"asset", id.to_string()}, LogField{"err", resolved.error().message()}});
-    co_return co_await scan_item_stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::DecodeFailed); });
+    co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::DecodeFailed);
   }
   const std::string path = resolved->string();
   auto job = [loader = request.loader, encoder, path] { return tag_thumbnail(*loader, path, *encoder); };
@@ -40,11 +40,11 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
     if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::tag", "[tag] could not read thumbnail",
              {LogField{"asset", id.to_string()}, LogField{"err", failed->reason}});
-    co_return co_await scan_item_stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::DecodeFailed); });
+    co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::DecodeFailed);
   }
   const std::string error = std::get<TagEncodeFailed>(*outcome).reason;
   log_warn("quillory::tag", "[tag] encoding failed", {LogField{"asset", id.to_string()}, LogField{"err", error}});
-  co_return co_await scan_item_stored([&library, id] { return tag_status_set(library.pool, id, TagStatus::ProcessingFailed); });
+  co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::ProcessingFailed);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "core/tags/tag_store.h"
 
-#include <array>
-
 #include "core/derived/rows.h"
 #include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
@@ -27,21 +25,6 @@ Result<TagCandidate, CandidateReadError> candidate_read(const db::Statement& row
 }
 
 }  // namespace
-
-std::string_view tag_status_text(TagStatus status) {
-  // In the order of the enumeration.
-  constexpr std::array<std::string_view, 4> kWords{scan_status::kPending, scan_status::kTagged,
-                                                   scan_status::kDecodeFailed, scan_status::kProcessingFailed};
-  return kWords.at(static_cast<std::size_t>(status));
-}
-
-Status<ScanIndexError> tag_status_set(db::Connection& connection, const Uuid& asset_id, TagStatus status) {
-  return scan_status_write(connection, "tag_status", tag_status_text(status), asset_id);
-}
-
-Status<ScanIndexError> tag_status_set(const db::Pool& pool, const Uuid& asset_id, TagStatus status) {
-  return scan_status_write(pool, "tag_status", tag_status_text(status), asset_id);
-}
 
 Result<std::uint32_t, ScanIndexError> tag_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
   auto count = scan_count(pool, "SELECT COUNT(*) FROM " + kCandidateSource + scan_since_filter(since, 1), since);
@@ -70,7 +53,7 @@ Status<ScanIndexError> tag_result_store(const db::Pool& pool, const Uuid& asset_
     if (auto written = rows_replace_tags(connection, asset_id, rows, search_text); !written) {
       return make_unexpected(ScanIndexError::of_library(written.error()));
     }
-    return tag_status_set(connection, asset_id, TagStatus::Tagged);
+    return scan_status_set(connection, kTagStatus, asset_id, TagStatus::Tagged);
   });
 }
 

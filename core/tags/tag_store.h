@@ -10,21 +10,21 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
+#include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
 #include "core/tags/tag_image_score.h"
 
 namespace quillory {
 
 enum class TagStatus { Pending, Tagged, DecodeFailed, ProcessingFailed };
-std::string_view tag_status_text(TagStatus status);
+inline constexpr ScanStatusColumn<TagStatus> kTagStatus{"tag_status",
+                                                 {scan_status::kPending, scan_status::kTagged, scan_status::kDecodeFailed,
+                                                  scan_status::kProcessingFailed}};
 
 struct TagCandidate {
   Uuid id;
   std::string path;  // of the 512-pixel thumbnail, relative to the library root
 };
-
-Status<ScanIndexError> tag_status_set(db::Connection& connection, const Uuid& asset_id, TagStatus status);
-Status<ScanIndexError> tag_status_set(const db::Pool& pool, const Uuid& asset_id, TagStatus status);
 
 Result<std::uint32_t, ScanIndexError> tag_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since);
 // Oldest import first; the first row whose id is no UUID fails the whole batch.

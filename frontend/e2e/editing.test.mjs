@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { call } from './page-client.mjs';
-import { launchChromium, screenshotFolder, standInModelsProgramPath, startProgram } from './program.mjs';
+import { launchChromium, screenshotFolder, shoot, standInModelsProgramPath, startProgram } from './program.mjs';
 
 const FIXTURES = join(import.meta.dirname, '../../../shared/fixtures/real');
 const PHOTO = 'jpeg-panorama-360.jpg';
@@ -63,6 +63,7 @@ describe('the photo editor', () => {
     await edit.hover();
     const tip = page.getByRole('tooltip', { name: 'Edit', exact: true });
     await tip.waitFor();
+    await shoot(page, 'viewer-edit-tooltip-light');
     await edit.click();
     await page.getByRole('dialog', { name: 'Photo editor' }).waitFor();
     await tip.waitFor({ state: 'detached' });

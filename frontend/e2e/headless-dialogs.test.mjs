@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { launchChromium, openWindow, startProgram } from './program.mjs';
+import { launchChromium, openWindow, shoot, startProgram } from './program.mjs';
 
 const MAIN = { width: 1280, height: 800 };
 const here = dirname(fileURLToPath(import.meta.url));
@@ -54,6 +54,7 @@ test('Import Files… takes a typed path, after saying what is wrong with a rela
 
   await typeAndConfirm(dialog, 'jpeg-olympus-c8080.jpg', 'Open');
   await dialog.getByRole('alert').getByText('is not a full path').waitFor();
+  await shoot(page, 'path-dialog-refused-light');
   await typeAndConfirm(dialog, join(folder, 'missing.jpg'), 'Open');
   await dialog.getByRole('alert').getByText('There is no file or folder at').waitFor();
 

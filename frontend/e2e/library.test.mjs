@@ -485,18 +485,24 @@ describe('a library over twenty years', () => {
     });
   }
 
+  /** A window on the library's grid with every photo loaded. */
+  async function gridOfAll(viewport) {
+    const view = await openWindow(browser, 'about:blank', viewport);
+    await withoutReconcile(view.context());
+    await view.goto(years.pages.main);
+    const grid = view.getByRole('listbox', { name: /^Photo grid, / });
+    await tiles(view).first().waitFor({ timeout: 30000 });
+    for (let round = 0; round < 100 && (await gridCount(view)) < PHOTOS; round++) {
+      await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
+      await view.waitForTimeout(100);
+    }
+    assert.equal(await gridCount(view), PHOTOS);
+    return { view, grid };
+  }
+
   for (const viewport of [MAIN, { width: 1920, height: 1080 }, { width: 900, height: 800 }]) {
     test(`at ${viewport.width}×${viewport.height} the year labels stand beside the tiles and the grid ends at its last row`, async () => {
-      const view = await openWindow(browser, 'about:blank', viewport);
-      await withoutReconcile(view.context());
-      await view.goto(years.pages.main);
-      const grid = view.getByRole('listbox', { name: /^Photo grid, / });
-      await tiles(view).first().waitFor({ timeout: 30000 });
-      for (let round = 0; round < 100 && (await gridCount(view)) < PHOTOS; round++) {
-        await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
-        await view.waitForTimeout(100);
-      }
-      assert.equal(await gridCount(view), PHOTOS);
+      const { view, grid } = await gridOfAll(viewport);
       for (const at of ['middle', 'end']) {
         await grid.evaluate((element, where) => (element.scrollTop = where === 'end' ? element.scrollHeight : element.scrollHeight / 2), at);
         await view.getByRole('slider', { name: 'Date scrubber' }).locator('.year').first().waitFor();
@@ -505,8 +511,25 @@ describe('a library over twenty years', () => {
         assert.ok(seen.labels >= 10, `${at}: ${JSON.stringify(seen)}`);
         assert.equal(seen.covering, 0, `${at}: ${JSON.stringify(seen)}`);
         if (at === 'end') assert.ok(Math.abs(seen.tail) <= 1, `${at}: ${JSON.stringify(seen)}`);
+        if (at === 'middle') await shoot(view, `scrubber-years-${viewport.width}`);
       }
       await view.context().close();
     });
   }
+
+  test('while photos are selected the last row scrolls into view above the selection bar', async () => {
+    const { view, grid } = await gridOfAll(MAIN);
+    await tiles(view).first().click();
+    const bar = view.locator('.selection-bar');
+    await bar.waitFor();
+    await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
+    await view.waitForTimeout(300);
+    const barTop = (await bar.boundingBox()).y;
+    const lastBottom = await grid.evaluate((element) =>
+      Math.max(...[...element.querySelectorAll('[data-asset-id]')].map((tile) => tile.getBoundingClientRect().bottom))
+    );
+    assert.ok(lastBottom <= barTop + 1, `the last row ends at ${lastBottom}, the bar starts at ${barTop}`);
+    await shoot(view, 'grid-end-selection-light');
+    await view.context().close();
+  });
 });

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "bench/support/reference_tools.h"
 #include "bench/support/scratch_main.h"
 #include "core/compute/task.h"
 #include "core/import/import_job.h"
@@ -36,11 +37,7 @@ int photo_count() {
   return set != nullptr ? std::max(2, std::atoi(set)) : 200;
 }
 
-bool run_tool(ChildCommand command) {
-  auto run = subprocess_run_captured(command, command.program.string(), std::make_shared<std::atomic<bool>>(false),
-                                     std::chrono::minutes(30));
-  return run && run->exit_code == 0;
-}
+bool run_tool(ChildCommand command) { return bench::reference_tool_run(std::move(command)); }
 
 bool ffmpeg(std::vector<std::string> args) {
   args.insert(args.begin(), {"-nostdin", "-loglevel", "error", "-y"});
@@ -156,7 +153,7 @@ void BM_B3sumThenVipsthumbnailWithXargs(benchmark::State& state) {
       if (file.extension() == ".jpg") photos_out << file.string() << '\n';
     }
   }
-  const std::string parallel = std::to_string(import_permits());
+  const auto parallel = static_cast<unsigned>(import_permits());
   const fs::path out = work_dir() / "vips";
   bool ok = true;
   for (auto _ : state) {
@@ -165,9 +162,7 @@ void BM_B3sumThenVipsthumbnailWithXargs(benchmark::State& state) {
     fs::create_directories(out);
     state.ResumeTiming();
     ok = ok && run_tool(ChildCommand{"/usr/bin/xargs", {"-a", all.string(), "b3sum"}}) &&
-         run_tool(ChildCommand{"/usr/bin/xargs",
-                               {"-a", photos.string(), "-P", parallel, "-n", "1", "vipsthumbnail", "--size", "512", "-o",
-                                (out / "%s.webp[Q=85]").string()}});
+         bench::vipsthumbnail_each(photos, parallel, out);
   }
   if (!ok) state.SkipWithError("b3sum or vipsthumbnail failed or is not installed");
   state.counters["permits"] = static_cast<double>(import_permits());

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "bench/support/reference_tools.h"
 #include "bench/support/scratch_main.h"
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
@@ -33,11 +34,7 @@ const fs::path& work_dir() {
   return dir;
 }
 
-bool run_tool(ChildCommand command) {
-  auto run = subprocess_run_captured(command, command.program.string(), std::make_shared<std::atomic<bool>>(false),
-                                     std::chrono::minutes(5));
-  return run && run->exit_code == 0;
-}
+bool run_tool(ChildCommand command) { return bench::reference_tool_run(std::move(command), std::chrono::minutes(5)); }
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

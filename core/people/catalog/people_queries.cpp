@@ -129,8 +129,8 @@ Json json_text(const std::optional<std::string>& text) { return text ? Json(*tex
 template <class RowToJson>
 Result<Json, LibraryError> rows_json(const db::Pool& pool, const std::string& sql,
                                      std::initializer_list<library_sql::SqlParam> params, RowToJson to_json) {
-  auto connection = pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()));
+  auto connection = library_sql::check(pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
   auto statement = library_sql::prepare_bound(**connection, sql, params);
   if (!statement) return make_unexpected(statement.error());
   Json rows = Json::array();

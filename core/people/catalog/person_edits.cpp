@@ -121,8 +121,8 @@ Status<LibraryError> person_set_cover(const PeopleDesk& desk, const Uuid& person
   if (!face) return person_mutation_journal(desk, person, OpField::PersonCoverFace, std::monostate{}, time_ms);
   // Read before the edit's transaction, on a connection given back before it begins.
   auto owner = [&]() -> Result<std::optional<std::string>, LibraryError> {
-    auto connection = desk.pool.acquire();
-    if (!connection) return make_unexpected(LibraryError(connection.error()));
+    auto connection = library_sql::check(desk.pool.acquire());
+    if (!connection) return make_unexpected(connection.error());
     return face_person_text(**connection, *face);
   }();
   if (!owner) return make_unexpected(owner.error());

@@ -7,6 +7,7 @@
 #include "core/faces/face_crop_file.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/faces/processing_status.h"
+#include "core/text_index/text_index.h"
 #include "tests/core/faces/scan_fixture.h"
 
 namespace quillory::faces {
@@ -173,6 +174,42 @@ TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommi
             std::vector<std::string>{survivor.to_string() + " " + merged.to_string()});
   EXPECT_EQ(rows("SELECT person_id FROM faces WHERE id = '" + placed.to_string() + "'"),
             std::vector<std::string>{chosen.to_string()});
+}
+
+// A face that clustering gives to a named person makes its photo findable by that name at once,
+// and a photo whose face went to a person without a name keeps its text.
+TEST_F(FaceScanJob, APhotoIsFoundByThePersonsNameOnceClusteringGivesItsFaceToThem) {
+  const std::string named_photo = add_photo("l.bmp", 230, true);
+  const std::string other_photo = add_photo("m.bmp", 230, true);
+  const Uuid alice = Uuid::new_v4(), unnamed = Uuid::new_v4();
+  const Uuid face = Uuid::new_v4(), other_face = Uuid::new_v4();
+  {
+    auto c = library->pool.acquire().value();
+    exec_ok(*c, "INSERT INTO people (id, name, created_at, updated_at) VALUES ('" + alice.to_string() +
+                    "', 'Alice', 1, 1), ('" + unnamed.to_string() + "', NULL, 1, 1)");
+    exec_ok(*c, "INSERT INTO faces (id, asset_id) VALUES ('" + face.to_string() + "', '" + named_photo + "'), ('" +
+                    other_face.to_string() + "', '" + other_photo + "')");
+    for (const std::string& photo : {named_photo, other_photo}) {
+      ASSERT_TRUE(fts_row_upsert(*c, *Uuid::parse(photo), FtsTexts{"photo.bmp", std::nullopt, "", "", "", ""}));
+    }
+  }
+  auto clusterer = std::make_shared<SharedClusterer>();
+  std::vector<float> toward_alice(512, 0.0f), toward_unnamed(512, 0.0f);
+  toward_alice[0] = 1.0f;
+  toward_unnamed[1] = 1.0f;
+  clusterer_add_anchor(clusterer->clusterer, {toward_alice, alice, Uuid::new_v4()});
+  clusterer_add_anchor(clusterer->clusterer, {toward_unnamed, unnamed, Uuid::new_v4()});
+  ASSERT_TRUE(clusterer_add(clusterer->clusterer, face, toward_alice));
+  ASSERT_TRUE(clusterer_add(clusterer->clusterer, other_face, toward_unnamed));
+
+  auto written = block_on(face_clusters_persist(library->pool, clusterer, 1));
+  ASSERT_TRUE(written.has_value() && *written);
+  EXPECT_EQ(**written, 2u);
+  EXPECT_EQ(rows("SELECT m.asset_id FROM assets_fts_map m WHERE m.fts_rowid IN "
+                 "(SELECT rowid FROM assets_fts WHERE assets_fts MATCH 'Alice')"),
+            std::vector<std::string>{named_photo});
+  EXPECT_EQ(rows("SELECT person_names FROM assets_fts_map WHERE asset_id = '" + other_photo + "'"),
+            std::vector<std::string>{""});
 }
 
 // The stand-in embedder gives every light face the direction (1, 2, ..., 512), before its

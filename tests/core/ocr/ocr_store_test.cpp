@@ -38,8 +38,8 @@ TEST_F(OcrStore, CandidatesArePendingLivePhotosOldestFirst) {
   const std::string scanned = asset("photo", 5);
   exec("UPDATE assets SET deleted_at = 1 WHERE id = '" + trashed + "'");
   exec("UPDATE assets SET missing_since = 1 WHERE id = '" + missing + "'");
-  ASSERT_TRUE(ocr_status_set(library().pool, *Uuid::parse(scanned), OcrStatus::Scanned));
-  ASSERT_TRUE(ocr_status_set(library().pool, Uuid::new_v4(), OcrStatus::Scanned));  // no row: nothing happens
+  ASSERT_TRUE(scan_status_set(library().pool, kOcrStatus, *Uuid::parse(scanned), OcrStatus::Scanned));
+  ASSERT_TRUE(scan_status_set(library().pool, kOcrStatus, Uuid::new_v4(), OcrStatus::Scanned));  // no row: nothing happens
 
   EXPECT_EQ(ocr_pending_count(library().pool, std::nullopt).value(), 3u);
   EXPECT_EQ(ocr_pending_count(library().pool, 20).value(), 2u);

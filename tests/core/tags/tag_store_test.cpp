@@ -70,12 +70,12 @@ TEST_F(TagStore, CandidatesArePendingLiveAssetsWithA512Thumbnail) {
 TEST_F(TagStore, StatusesMoveAssetsOutOfTheCandidates) {
   const std::string a = asset("photo", 1);
   const std::string b = asset("photo", 2);
-  ASSERT_TRUE(tag_status_set(library().pool, *Uuid::parse(a), TagStatus::DecodeFailed));
+  ASSERT_TRUE(scan_status_set(library().pool, kTagStatus, *Uuid::parse(a), TagStatus::DecodeFailed));
   {
     auto c = connection();
-    ASSERT_TRUE(tag_status_set(*c, *Uuid::parse(b), TagStatus::ProcessingFailed));
+    ASSERT_TRUE(scan_status_set(*c, kTagStatus, *Uuid::parse(b), TagStatus::ProcessingFailed));
   }
-  ASSERT_TRUE(tag_status_set(library().pool, Uuid::new_v4(), TagStatus::Tagged));  // no such row: nothing changes
+  ASSERT_TRUE(scan_status_set(library().pool, kTagStatus, Uuid::new_v4(), TagStatus::Tagged));  // no such row: nothing changes
   EXPECT_EQ(texts("SELECT tag_status FROM assets ORDER BY imported_at"),
             (std::vector<std::string>{"decode_failed", "processing_failed"}));
   EXPECT_EQ(pending(), 0u);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <latch>
 
+#include "bench/support/reference_tools.h"
 #include "bench/support/scratch_main.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"
@@ -29,11 +30,7 @@ namespace {
 
 constexpr int kPhotos = 20;
 
-bool run_tool(ChildCommand command) {
-  auto run = subprocess_run_captured(command, command.program.string(), std::make_shared<std::atomic<bool>>(false),
-                                     std::chrono::minutes(10));
-  return run && run->exit_code == 0;
-}
+bool run_tool(ChildCommand command) { return bench::reference_tool_run(std::move(command), std::chrono::minutes(10)); }
 
 const fs::path& work_dir() {
   static const fs::path dir = [] {
@@ -106,9 +103,7 @@ void BM_VipsthumbnailWithXargs(benchmark::State& state) {
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
-    ok = ok && run_tool(ChildCommand{"/usr/bin/xargs",
-                                     {"-a", list.string(), "-P", std::to_string(threads), "-n", "1", "vipsthumbnail",
-                                      "--size", "512", "-o", (out / "%s.webp[Q=85]").string()}});
+    ok = ok && bench::vipsthumbnail_each(list, threads, out);
   }
   if (!ok) state.SkipWithError("vipsthumbnail failed or is not installed");
   state.counters["threads"] = threads;
