@@ -99,9 +99,9 @@ Result<SnapshotVector, LibraryError> build_copy(const std::filesystem::path& cat
     if (auto bound = library_sql::bind(*vacuum, params); !bound) return make_unexpected(bound.error());
     if (auto done = library_sql::step(*vacuum); !done) return make_unexpected(done.error());
   }
-  auto copy = db::Connection::open(
-      {.file = building, .create_if_missing = false, .journal_mode = db::JournalMode::Delete, .foreign_keys = false});
-  if (!copy) return make_unexpected(LibraryError(copy.error()));
+  auto copy = library_sql::check(db::Connection::open(
+      {.file = building, .create_if_missing = false, .journal_mode = db::JournalMode::Delete, .foreign_keys = false}));
+  if (!copy) return make_unexpected(copy.error());
   if (auto quick = library_sql::check(copy->execute("PRAGMA synchronous = OFF")); !quick) {
     return make_unexpected(quick.error());
   }
