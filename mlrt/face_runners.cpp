@@ -1,9 +1,9 @@
 #include "mlrt/face_runners.h"
 
 #include "mlrt/model_catalogue.h"
-#include "mlrt/model_file_check.h"
-#include "mlrt/output_checks.h"
+#include "mlrt/model_store.h"
 #include "mlrt/runtime_loader.h"
+#include "mlrt/session.h"
 
 namespace quillory {
 

@@ -1,7 +1,8 @@
 #pragma once
 // One loaded runner per kind for the life of the process: shared by every caller, loaded at
 // most once at a time, and loaded again only when the key it was made with (its threading, and
-// for the text engine also the installed packs) no longer matches the request's.
+// for the text engine also the installed packs) no longer matches the request's; and the
+// threading each kind of runner is keyed by.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,5 +42,13 @@ class ModelCache {
   AsyncMutex mutex_;
   std::optional<std::pair<Key, std::shared_ptr<Runner>>> slot_;  // guarded by mutex_
 };
+
+// The threading each kind of runner is made with, read from the compute budget just before a
+// cache is asked: the background scans sleep when idle, the editor's interactive model spins.
+//
+// Face runners, text engine, image encoder: the budget's scan threads, no spinning.
+SessionThreading scan_session_threading();
+// The subject segmenter: the budget's interactive threads, spinning allowed.
+SessionThreading interactive_session_threading();
 
 }  // namespace quillory

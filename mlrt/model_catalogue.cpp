@@ -6,7 +6,6 @@
 
 #include "core/base/panic.h"
 #include "core/base/path_text.h"
-#include "mlrt/model_files.h"
 
 namespace quillory {
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/result.h"
@@ -63,5 +65,35 @@ ModelSet map_pack_model_set_in(std::filesystem::path dir);
 std::string model_download_url(const std::string& address);
 // The same with the override given (none: no override), for callers that read it once.
 std::string model_download_url(const std::string& address, const std::optional<std::string>& override_base);
+
+// The table of every file the downloads fetch (and of the built-in label vectors): server path,
+// size, SHA-256 digest and whether that digest is a published file's. Generated at build time
+// from mlrt/model_files.tsv, which the mirror script reads too, so both verify against the same
+// digests.
+enum class ModelFileState {
+  Published,    // the digest is the published file's
+  Placeholder,  // no published file yet: no digest, so nothing of it can be verified or used
+  StandIn,      // built in and not the real thing; the digest only tells this copy apart
+};
+
+struct ModelFileRow {
+  std::string_view file;
+  std::string_view path;  // on the model server; empty when not served on its own
+  std::uint64_t size = 0;
+  std::string_view sha256;  // 64 lower-case hex digits; empty for a placeholder
+  ModelFileState state = ModelFileState::Placeholder;
+};
+
+// The rows in table order. This function is alone in its object file: a test program links its
+// own definition (scripts/stand_in_model_files.py: the generated test models' digests under the
+// real names) and the shipping program's is then never linked in.
+std::span<const ModelFileRow> model_file_rows();
+
+// The row of a file; a name the table lacks is a build defect and panics.
+const ModelFileRow& model_file(std::string_view file);
+
+inline constexpr std::string_view kRuntimeLibraryName = "libonnxruntime.so.1";
+inline constexpr std::string_view kRuntimeArchiveName = "onnxruntime-node-1.30.0.tgz";
+inline constexpr std::string_view kLabelVectorsFile = "label-embeddings.bin";
 
 }  // namespace quillory

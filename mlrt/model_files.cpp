@@ -1,4 +1,4 @@
-#include "mlrt/model_files.h"
+#include "mlrt/model_catalogue.h"
 
 namespace quillory {
 

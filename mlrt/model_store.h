@@ -1,6 +1,7 @@
 #pragma once
 // The per-user model store (the "onnx" folder of the per-user "quillory" folder), the presence
-// of a set's files and the SHA-256 digests downloads are verified with.
+// of a set's files, the SHA-256 digests downloads are verified with, and the check of a file's
+// digest before it is loaded.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,5 +43,18 @@ Result<std::string, std::error_code> file_sha256_hex(const std::filesystem::path
 // Same length and equal ignoring ASCII case; any failure to read is false.
 bool file_digest_matches(const std::filesystem::path& path, const std::string& expected);
 bool digest_equal(const std::string& computed, const std::string& expected);
+
+// A set's model file is opened only once its bytes are the catalogued ones: a file copied into
+// the store by hand with other bytes (or damaged since) is refused, never loaded. Presence alone
+// still counts as installed for the status queries, which never hash.
+//
+// The file's path in the set's folder when it matches its spec's digest, or when there is no
+// file (its opener reports that in its own words); else why not, in a plain sentence. The
+// verdict of a file is kept for its identity (device, inode, size, modification time), so
+// loading it again hashes nothing.
+Result<std::filesystem::path, std::string> model_file_checked(const ModelSet& set, const std::string& file);
+
+// The same for any file against an expected digest (the runtime library in the store).
+Status<std::string> file_checked(const std::filesystem::path& path, const std::string& expected);
 
 }  // namespace quillory

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "core/base/result.h"
-#include "mlrt/ort_binding.h"
+#include "mlrt/ort_api.h"
+#include "mlrt/runtime_loader.h"
 
 namespace quillory {
 
@@ -110,5 +111,31 @@ class InferenceSession {
   std::vector<std::string> outputs_;
   std::vector<bool> output_tensors_;
 };
+
+// The checks every runner applies to what a model returns, before it reads a tensor's data.
+//
+// The most elements an output may hold (2^24).
+inline constexpr std::uint64_t kMaxOutputElements = 16'777'216;
+
+// The element count of an output with these dimensions; every dimension must be at least 1.
+Result<std::size_t, std::string> output_element_count(const std::string& name, std::span<const std::int64_t> dims);
+// An output read as floats must hold floats, as many as its shape counts (`held` is the runtime's
+// own count of the elements it holds, `expected` the shape's).
+Status<std::string> check_float_data(const std::string& name, ort::ElementType element, std::size_t held,
+                                     std::size_t expected);
+// The first output without a name fails.
+Status<std::string> check_output_names(const std::vector<std::string>& names);
+
+// One run of a single-input model, read back as the shape and floats of its first declared
+// output, after the checks every such runner makes: the model declares outputs, each with a
+// name, the run returned the first, and its shape is plausible. Errors are plain messages.
+struct ModelOutput {
+  std::vector<std::int64_t> shape;
+  std::vector<float> values;
+};
+
+// The caller keeps the session to itself until this returns.
+Result<ModelOutput, std::string> session_run_first_output(InferenceSession& session, std::span<const std::int64_t> shape,
+                                                          std::span<const float> values);
 
 }  // namespace quillory

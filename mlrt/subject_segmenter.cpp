@@ -5,10 +5,10 @@
 #include <cmath>
 #include <system_error>
 
-#include "mlrt/first_output.h"
 #include "mlrt/model_catalogue.h"
-#include "mlrt/model_file_check.h"
+#include "mlrt/model_store.h"
 #include "mlrt/runtime_loader.h"
+#include "mlrt/session.h"
 
 namespace quillory {
 

@@ -1,6 +1,6 @@
 #include "app/commands/adopt_commands.h"
 
-#include "app/commands/import_sink.h"
+#include "app/commands/import_commands.h"
 #include "app/opening/library_adopt.h"
 
 namespace quillory {

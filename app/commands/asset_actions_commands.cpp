@@ -1,9 +1,8 @@
 #include "app/commands/asset_actions_commands.h"
 
-#include "app/commands/clipboard_job.h"
+#include "app/commands/library_work.h"
 #include "app/services/reveal.h"
 #include "app/shell/clipboard.h"
-#include "app/commands/library_work.h"
 #include "core/actions/asset_decode.h"
 #include "core/actions/asset_export.h"
 #include "core/actions/asset_source.h"
@@ -26,10 +25,10 @@ asio::awaitable<CommandOutcome> library_asset_copy_image(CommandCall call) {
   if (!library) co_return make_unexpected(library.error());
   ImageResult image = co_await decode_asset_image(std::move(*library), call.args.uuid("id"));
   if (!image) co_return make_unexpected(image.error());
-  ClipboardWrite write = [image = std::make_shared<DecodedImage>(std::move(*image))](shell::Clipboard& board) {
+  shell::ClipboardWrite write = [image = std::make_shared<DecodedImage>(std::move(*image))](shell::Clipboard& board) {
     return board.write_image(image->pixels, static_cast<int>(image->width), static_cast<int>(image->height));
   };
-  co_return null_or(co_await clipboard_write_on_main(std::move(write)));
+  co_return null_or(co_await shell::clipboard_write_on_main(std::move(write)));
 }
 
 asio::awaitable<CommandOutcome> library_asset_reveal(CommandCall call) {
@@ -57,8 +56,8 @@ asio::awaitable<CommandOutcome> library_asset_export(CommandCall call) {
 }
 
 asio::awaitable<CommandOutcome> clipboard_write_text(CommandCall call) {
-  ClipboardWrite write = [text = call.args.text("text")](shell::Clipboard& board) { return board.write_text(text); };
-  co_return null_or(co_await clipboard_write_on_main(std::move(write)));
+  shell::ClipboardWrite write = [text = call.args.text("text")](shell::Clipboard& board) { return board.write_text(text); };
+  co_return null_or(co_await shell::clipboard_write_on_main(std::move(write)));
 }
 
 }  // namespace quillory

@@ -8,7 +8,7 @@
 #include "core/faces/face_scan_rows.h"
 #include "core/library/library.h"
 #include "mlrt/face_runners.h"
-#include "mlrt/session_keys.h"
+#include "mlrt/model_cache.h"
 
 namespace quillory {
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "app/commands/import_sink.h"
 #include "app/dispatch/progress_messages.h"
 #include "app/state/library_state.h"
 #include "core/compute/runtime.h"
@@ -50,5 +49,9 @@ asio::awaitable<CommandOutcome> import_paths(CommandCall call) {
   co_return Json(import_stats_json(*stats));
 }
 
+std::shared_ptr<const ImportEventSink> import_sink_to(std::shared_ptr<shell::Channel> channel) {
+  return std::make_shared<const ImportEventSink>(
+      [channel = std::move(channel)](const ImportEvent& event) { static_cast<void>(progress_send(*channel, event)); });
+}
 
 }  // namespace quillory

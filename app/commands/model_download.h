@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "app/dispatch/command_call.h"
-#include "mlrt/download_event.h"
 #include "mlrt/model_catalogue.h"
+#include "mlrt/model_download.h"
 
 namespace quillory {
 

@@ -10,10 +10,10 @@
 #include "core/derived/ml_pass.h"
 #include "core/library/library.h"
 #include "core/ocr/ocr_engine.h"
-#include "core/ocr/ocr_store.h"
 #include "core/ocr/ocr_scan.h"
+#include "core/ocr/ocr_store.h"
+#include "mlrt/model_cache.h"
 #include "mlrt/model_store.h"
-#include "mlrt/session_keys.h"
 
 namespace quillory {
 

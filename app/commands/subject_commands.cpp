@@ -2,15 +2,15 @@
 // bytes) and the cut-out of the photo's subject onto the clipboard or into a PNG file.
 #include <filesystem>
 
-#include "app/commands/clipboard_job.h"
 #include "app/commands/editor_commands.h"
 #include "app/commands/library_work.h"
 #include "app/commands/model_download.h"
 #include "app/commands/subject_masks.h"
+#include "app/shell/clipboard.h"
 #include "core/actions/asset_decode.h"
+#include "core/actions/asset_export.h"
 #include "core/actions/asset_source.h"
 #include "core/actions/editor_preview.h"
-#include "core/actions/asset_export.h"
 #include "core/actions/subject_mask_load.h"
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
@@ -135,10 +135,10 @@ asio::awaitable<CommandOutcome> subject_cutout_copy(CommandCall call) {
   const Uuid id = call.args.uuid("id");
   ImageOutcome cut = co_await subject_cutout_build(std::move(*library), id);
   if (!cut) co_return make_unexpected(cut.error());
-  ClipboardWrite write = [image = std::make_shared<DecodedImage>(std::move(*cut))](shell::Clipboard& board) {
+  shell::ClipboardWrite write = [image = std::make_shared<DecodedImage>(std::move(*cut))](shell::Clipboard& board) {
     return board.write_image(image->pixels, static_cast<int>(image->width), static_cast<int>(image->height));
   };
-  Status<std::string> written = co_await clipboard_write_on_main(std::move(write));
+  Status<std::string> written = co_await shell::clipboard_write_on_main(std::move(write));
   if (!written) co_return make_unexpected(written.error());
   co_return CommandAnswer(Json(nullptr));
 }

@@ -3,15 +3,13 @@
 #include "core/actions/asset_decode.h"
 #include "core/actions/asset_source.h"
 #include "core/actions/subject_mask_load.h"
+#include "core/assets/asset_view.h"
 #include "core/compute/task.h"
 #include "core/editor/export/image_encode.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
-#include "core/assets/asset_view.h"
-#include "core/assets/asset_view.h"
 #include "core/library/share_files.h"
-#include "core/library/share_files.h"
-#include "mlrt/session_keys.h"
+#include "mlrt/model_cache.h"
 #include "mlrt/subject_segmenter.h"
 
 namespace quillory {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/dispatch/command_spec.h"
+#include "app/dispatch/command_table.h"
 #include "app/shell/invoked_call.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"

@@ -1,5 +1,6 @@
 #include "app/dispatch/command_bindings.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -9,25 +10,24 @@
 #include "app/commands/asset_mutation_commands.h"
 #include "app/commands/boot_commands.h"
 #include "app/commands/browse_commands.h"
-#include "app/commands/program_commands.h"
 #include "app/commands/derived_commands.h"
 #include "app/commands/editor_commands.h"
-#include "app/commands/model_download.h"
 #include "app/commands/import_commands.h"
 #include "app/commands/jobs_commands.h"
 #include "app/commands/library_commands.h"
 #include "app/commands/library_settings_commands.h"
 #include "app/commands/maintenance_commands.h"
 #include "app/commands/map_commands.h"
+#include "app/commands/model_download.h"
 #include "app/commands/ocr_commands.h"
 #include "app/commands/people_commands.h"
+#include "app/commands/program_commands.h"
 #include "app/commands/search_commands.h"
 #include "app/commands/sync_commands.h"
 #include "app/commands/tags_commands.h"
 #include "app/commands/thumbs_commands.h"
 #include "app/commands/video_commands.h"
 #include "app/dispatch/command_table.h"
-#include "app/dispatch/unavailable_commands.h"
 #include "core/base/panic.h"
 
 namespace quillory {
@@ -185,6 +185,26 @@ BindingIndex build_index() {
 const CommandBinding* command_binding(const CommandSpec& spec) {
   static const BindingIndex index = build_index();
   return index.by_command[command_index(spec)];
+}
+
+namespace {
+
+// The commands whose owning subsystem is not built yet, by the area module that will hold
+// them. They are recognised, their arguments are read, and they answer that they are not
+// available. Wiring one means binding it in command_bindings.cpp and taking it off this list.
+// Every subsystem is built now, so the list is empty.
+constexpr std::array<std::string_view, 0> kUnavailable{};
+
+}  // namespace
+
+std::span<const std::string_view> unavailable_commands() { return kUnavailable; }
+
+bool command_unavailable(std::string_view name) {
+  return std::find(std::begin(kUnavailable), std::end(kUnavailable), name) != std::end(kUnavailable);
+}
+
+std::string unavailable_text(std::string_view name) {
+  return std::string(name) + " is not available in this build";
 }
 
 }  // namespace quillory

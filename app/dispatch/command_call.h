@@ -9,14 +9,31 @@
 #include <vector>
 
 #include "app/dispatch/arguments.h"
-#include "app/dispatch/command_spec.h"
-#include "app/dispatch/managed_states.h"
+#include "app/dispatch/command_table.h"
 #include "app/shell/invoked_call.h"
 #include "core/base/json_io.h"
 #include "core/base/result.h"
 #include "core/compute/asio.h"
 
 namespace quillory {
+
+// The shared states that commands receive, registered once when the shell is built and handed
+// to every call that declares them.
+class LibraryState;
+class BootState;
+class MapState;
+class VideoProxyBuilds;
+
+struct ManagedStates {
+  std::shared_ptr<LibraryState> library;
+  std::shared_ptr<BootState> boot;
+  std::shared_ptr<MapState> map;
+  std::shared_ptr<VideoProxyBuilds> builds;
+};
+
+// Replaces the registered states; the shell calls it once before it serves calls.
+void managed_states_register(ManagedStates states);
+ManagedStates managed_states();
 
 // Compact JSON text a command wrote itself, answered as it stands: the large answers skip
 // building a tree only to write it out.

@@ -7,8 +7,6 @@
 #include "app/dispatch/command_bindings.h"
 #include "app/dispatch/command_call.h"
 #include "app/dispatch/command_table.h"
-#include "app/dispatch/managed_states.h"
-#include "app/dispatch/unavailable_commands.h"
 #include "core/compute/task.h"
 #include "core/observability/log.h"
 

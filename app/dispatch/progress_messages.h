@@ -11,7 +11,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/import/import_event.h"
-#include "mlrt/download_event.h"
+#include "mlrt/model_download.h"
 
 namespace quillory {
 

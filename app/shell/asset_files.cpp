@@ -4,19 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "app/shell/byte_range.h"
-#include "app/shell/file_content_type.h"
 #include "app/shell/request_checks.h"
+#include "core/base/ascii.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
 #include "platform/owned_fd.h"
@@ -154,6 +156,68 @@ asio::awaitable<bool> asset_file_serve(boost::beast::tcp_stream& stream, const H
     sent += chunk;
   }
   co_return request.keep_alive();
+}
+
+namespace {
+
+std::optional<std::uint64_t> number(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ByteRange byte_range_parse(std::string_view header, std::uint64_t file_size) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (header.substr(0, kUnit.size()) != kUnit) return {};
+  const std::string_view spec = header.substr(kUnit.size());
+  const std::size_t dash = spec.find('-');
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
+  const std::string_view first_text = spec.substr(0, dash);
+  const std::string_view last_text = spec.substr(dash + 1);
+  if (first_text.empty()) {
+    const std::optional<std::uint64_t> suffix = number(last_text);
+    if (!suffix) return {};
+    if (*suffix == 0 || file_size == 0) return {ByteRange::Kind::Unsatisfiable};
+    const std::uint64_t length = *suffix < file_size ? *suffix : file_size;
+    return {ByteRange::Kind::Part, file_size - length, file_size - 1};
+  }
+  const std::optional<std::uint64_t> first = number(first_text);
+  if (!first) return {};
+  std::uint64_t last = file_size == 0 ? 0 : file_size - 1;
+  if (!last_text.empty()) {
+    const std::optional<std::uint64_t> given = number(last_text);
+    if (!given || *given < *first) return {};
+    if (*given < last) last = *given;
+  }
+  if (*first >= file_size) return {ByteRange::Kind::Unsatisfiable};
+  return {ByteRange::Kind::Part, *first, last};
+}
+
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+    {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},      {".png", "image/png"},
+    {".gif", "image/gif"},        {".webp", "image/webp"},      {".avif", "image/avif"},
+    {".heic", "image/heic"},      {".heif", "image/heif"},      {".jxl", "image/jxl"},
+    {".tif", "image/tiff"},       {".tiff", "image/tiff"},      {".bmp", "image/bmp"},
+    {".ico", "image/x-icon"},     {".svg", "image/svg+xml"},    {".mp4", "video/mp4"},
+    {".m4v", "video/mp4"},        {".mov", "video/quicktime"},  {".webm", "video/webm"},
+    {".mkv", "video/x-matroska"}, {".avi", "video/x-msvideo"},  {".mts", "video/mp2t"},
+    {".m2ts", "video/mp2t"},      {".3gp", "video/3gpp"},       {".json", "application/json"},
+    {".txt", "text/plain; charset=utf-8"},
+};
+
+}  // namespace
+
+std::string_view file_content_type(const std::filesystem::path& path) {
+  const std::string extension = ascii_lowercase(path.extension().string());
+  for (const auto& [known, type] : kTypes) {
+    if (extension == known) return type;
+  }
+  return "application/octet-stream";
 }
 
 }  // namespace quillory::shell

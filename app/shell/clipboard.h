@@ -3,6 +3,7 @@
 // thread (callers on other threads post there and wait for the outcome); a refusal comes back
 // as the clipboard's error text.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/compute/asio.h"
 
 namespace quillory::shell {
 
@@ -51,5 +53,20 @@ class HeadlessClipboard final : public Clipboard {
 Clipboard& clipboard();
 // Called once by start-up, before the server serves calls.
 void clipboard_install(std::unique_ptr<Clipboard> installed);
+
+// The desktop's clipboard (the CLIPBOARD selection of the default display) through GTK.
+class GtkSystemClipboard final : public Clipboard {
+ public:
+  // On the GTK main thread, after gtk_init; so is every call.
+  Status<std::string> write_text(const std::string& text) override;
+  Status<std::string> write_image(std::span<const std::uint8_t> rgba, int width, int height) override;
+};
+
+// Writing to the process's clipboard from a command, which is served on the main thread: the
+// command awaits the outcome without holding a runtime worker.
+using ClipboardWrite = std::function<Status<std::string>(Clipboard&)>;
+
+// "receiving on a closed channel" when the main thread dropped the job.
+asio::awaitable<Status<std::string>> clipboard_write_on_main(ClipboardWrite write);
 
 }  // namespace quillory::shell

@@ -5,13 +5,147 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "app/shell/gtk_file_drop.h"
 #include "app/shell/launch_tokens.h"
 #include "app/shell/shell_config.h"
+#include "app/shell/shell_server.h"
 
 namespace quillory::shell {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hex_value(text[i + 1]);
+    const int low = hex_value(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    const char byte = static_cast<char>(high * 16 + low);
+    if (byte == '\0') return std::nullopt;
+    out += byte;
+    i += 2;
+  }
+  return out;
+}
+
+std::string_view trimmed(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  return line;
+}
+
+std::optional<std::string> path_of(std::string_view uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (uri.size() < kScheme.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    const char c = uri[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return std::nullopt;
+  }
+  std::string_view rest = uri.substr(kScheme.size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view host = rest.substr(0, slash);
+  if (!host.empty() && host != "localhost") return std::nullopt;
+  return percent_decoded(rest.substr(slash));
+}
+
+}  // namespace
+
+std::vector<std::string> paths_from_uri_list(std::string_view list) {
+  std::vector<std::string> paths;
+  while (!list.empty()) {
+    const std::size_t end = list.find('\n');
+    const std::string_view line = trimmed(list.substr(0, end));
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (auto path = path_of(line)) paths.push_back(std::move(*path));
+  }
+  return paths;
+}
+
+namespace {
+
+constexpr const char* kUriList = "text/uri-list";
+
+// A drag from another program that offers a URI list; a drag from the page itself has its view
+// as source.
+bool is_outside_file_drag(GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) != nullptr) return false;
+  const GdkAtom wanted = gdk_atom_intern_static_string(kUriList);
+  for (GList* target = gdk_drag_context_list_targets(context); target != nullptr; target = target->next) {
+    if (GDK_POINTER_TO_ATOM(target->data) == wanted) return true;
+  }
+  return false;
+}
+
+// Set while an outside drag is over the view, so that "enter" goes out once per visit.
+constexpr const char* kInsideKey = "quillory-file-drag-inside";
+
+gboolean on_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!is_outside_file_drag(context)) return FALSE;
+  if (g_object_get_data(G_OBJECT(view), kInsideKey) == nullptr) {
+    g_object_set_data(G_OBJECT(view), kInsideKey, GINT_TO_POINTER(1));
+    shell_event_emit("drag:enter", Json::object());
+  }
+  shell_event_emit("drag:over", Json::object());
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  return TRUE;
+}
+
+void on_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
+  if (!is_outside_file_drag(context)) return;
+  g_object_set_data(G_OBJECT(view), kInsideKey, nullptr);
+  shell_event_emit("drag:leave", Json::object());
+  g_signal_stop_emission_by_name(view, "drag-leave");
+}
+
+gboolean on_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!is_outside_file_drag(context)) return FALSE;
+  gtk_drag_get_data(view, context, gdk_atom_intern_static_string(kUriList), time);
+  return TRUE;
+}
+
+void on_data(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
+             gpointer) {
+  if (!is_outside_file_drag(context)) return;
+  g_signal_stop_emission_by_name(view, "drag-data-received");
+  const guchar* bytes = gtk_selection_data_get_data(data);
+  const gint length = gtk_selection_data_get_length(data);
+  Json paths = Json::array();
+  if (bytes != nullptr && length > 0) {
+    for (auto& path : paths_from_uri_list(std::string(reinterpret_cast<const char*>(bytes), length))) {
+      paths.push_back(std::move(path));
+    }
+  }
+  gtk_drag_finish(context, !paths.empty(), FALSE, time);
+  shell_event_emit("drag:drop", Json{{"paths", std::move(paths)}});
+}
+
+// Called on the GTK main thread once the view exists.
+void gtk_file_drop_attach(GtkWidget* view) {
+  g_signal_connect(view, "drag-motion", G_CALLBACK(&on_motion), nullptr);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(&on_leave), nullptr);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(&on_drop), nullptr);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(&on_data), nullptr);
+}
+
+}  // namespace
+
 namespace {
 
 struct HostedWindow {

@@ -1,8 +1,11 @@
 #pragma once
 // The program's two windows as GTK 3 windows holding a WebKitGTK web view each, made from the
 // shell configuration's records in order ("splash" shown at once, "main" hidden), each
-// loading its page's start URL with that window's token.
+// loading its page's start URL with that window's token; and the files dropped on them.
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/shell/shell_server.h"
 #include "app/shell/window_host.h"
@@ -34,5 +37,15 @@ class GtkWindowHost final : public WindowHost {
  private:
   std::shared_ptr<GtkWindows> windows_;
 };
+
+// Files dragged onto a window from another program: the page cannot learn their paths from the
+// web view, so the window takes such drags itself and tells the main pages through the events
+// "drag:enter", "drag:over", "drag:leave" and "drag:drop" {paths}. Drags that start in the page,
+// and drags that carry no URI list, stay the web view's.
+//
+// The local paths named by a drag's URI list (RFC 2483): one URI a line, "#" lines comments. Only
+// file URIs count, on no host or on localhost; percent escapes are decoded, and a URI whose
+// escapes are broken or decode to a NUL is left out.
+std::vector<std::string> paths_from_uri_list(std::string_view list);
 
 }  // namespace quillory::shell

@@ -2,11 +2,13 @@
 // null-dereference analysis on a thread-info pointer that Asio checks before use; the
 // diagnostic state must be set before the first Asio header.
 #pragma GCC diagnostic ignored "-Wnull-dereference"
-
 #include "app/shell/shell_server.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -17,7 +19,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "app/shell/http_session.h"
-#include "app/shell/server_core.h"
+#include "app/shell/page_socket.h"
 #include "app/shell/shell_config.h"
 #include "core/compute/runtime.h"
 #include "core/compute/task.h"
@@ -119,5 +121,59 @@ std::string ShellServer::page_url(WindowLabel window) const {
 void ShellServer::broadcast_event(std::string_view event, const Json& payload) {
   core_->broadcast_text(WindowLabel::Main, json_write_compact(Json{{"event", event}, {"payload", payload}}));
 }
+
+std::uint64_t ServerCore::connection_add(int descriptor) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t id = next_connection_++;
+  connections_.emplace_back(id, descriptor);
+  if (stopped.load()) ::shutdown(descriptor, SHUT_RDWR);
+  return id;
+}
+
+void ServerCore::connection_remove(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(connections_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void ServerCore::page_add(const std::shared_ptr<PageSocket>& page) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(pages_, [](const std::weak_ptr<PageSocket>& entry) { return entry.expired(); });
+  pages_.push_back(page);
+}
+
+void ServerCore::broadcast_text(WindowLabel window, const std::string& text) {
+  std::vector<std::shared_ptr<PageSocket>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (const std::weak_ptr<PageSocket>& entry : pages_) {
+      if (std::shared_ptr<PageSocket> page = entry.lock(); page && page->window() == window) {
+        targets.push_back(std::move(page));
+      }
+    }
+  }
+  for (const std::shared_ptr<PageSocket>& page : targets) page->send_text(text);
+}
+
+void ServerCore::stop() {
+  std::lock_guard lock(mutex_);
+  stopped.store(true);
+  // shutdown(2) is safe from any thread and wakes the pending accept or read of each one.
+  for (const auto& [id, descriptor] : connections_) ::shutdown(descriptor, SHUT_RDWR);
+}
+
+namespace {
+
+std::atomic<ShellServer*> g_server{nullptr};
+
+}  // namespace
+
+bool shell_event_emit(std::string_view event, const Json& payload) {
+  ShellServer* server = g_server.load(std::memory_order_acquire);
+  if (server == nullptr) return false;
+  server->broadcast_event(event, payload);
+  return true;
+}
+
+void shell_events_attach(ShellServer* server) { g_server.store(server, std::memory_order_release); }
 
 }  // namespace quillory::shell

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/json_io.h"
-#include "core/db/text_function.h"
+#include "core/db/connection.h"
 #include "core/db/transaction.h"
 #include "core/library/library_sql.h"
 

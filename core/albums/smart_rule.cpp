@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/albums/asset_camera_texts.h"
-#include "core/db/like_pattern.h"
+#include "core/db/sql.h"
 
 namespace quillory {
 namespace {

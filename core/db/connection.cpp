@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/db/file_uri.h"
+#include "core/base/percent_encoding.h"
 
 namespace quillory::db {
 namespace {
@@ -32,6 +32,27 @@ int busy_look_again(void* timeout_ms, int count) {
 
 void busy_wait_set(sqlite3* db, std::chrono::milliseconds timeout) {
   sqlite3_busy_handler(db, busy_look_again, reinterpret_cast<void*>(static_cast<std::intptr_t>(timeout.count())));
+}
+
+void call_text_function(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* function = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int size = sqlite3_value_bytes(argv[0]);
+  std::optional<std::string> answer;
+  try {
+    answer = function(std::string_view(bytes, static_cast<std::size_t>(size)));
+  } catch (...) {
+    answer.reset();  // nothing may unwind through SQLite
+  }
+  if (!answer) {
+    sqlite3_result_null(context);
+    return;
+  }
+  sqlite3_result_text64(context, answer->data(), answer->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 }  // namespace
@@ -161,5 +182,26 @@ int Connection::parameter_limit() const { return sqlite3_limit(db_, SQLITE_LIMIT
 Status<DbError> Connection::ping() { return execute("SELECT 1"); }
 
 DbError Connection::error(int rc) const { return error_of(db_, rc); }
+
+std::string sqlite_file_uri(const std::filesystem::path& path, std::string_view query) {
+  // An empty authority keeps a path that begins with "//" from being read as a host.
+  std::string uri = path.is_absolute() ? "file://" : "file:";
+  percent_encode_path_append(uri, path.native());
+  if (!query.empty()) {
+    uri += '?';
+    uri += query;
+  }
+  return uri;
+}
+
+
+Status<DbError> register_text_function(Connection& connection, const char* name, TextFunction function) {
+  const int rc = sqlite3_create_function_v2(connection.handle(), name, 1,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                            reinterpret_cast<void*>(function), call_text_function, nullptr, nullptr,
+                                            nullptr);
+  if (rc != SQLITE_OK) return make_unexpected(connection.error(rc));
+  return {};
+}
 
 }  // namespace quillory::db

@@ -3,12 +3,15 @@
 // pool, transactions, migrations and the one SQL helper layer in sql.h). It uses base and
 // SQLite.
 //
-// One SQLite connection with the settings every catalogue connection carries. Used by one
-// thread at a time (the pool hands it to one holder).
+// One SQLite connection with the settings every catalogue connection carries, the "file:" URIs
+// it opens by, and the SQL functions computed in C++ registered on it. Used by one thread at a
+// time (the pool hands it to one holder).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/base/result.h"
@@ -86,5 +89,21 @@ class Connection {
   sqlite3* db_ = nullptr;
   std::shared_ptr<StatementCache> statements_;  // empty once moved from
 };
+
+// SQLite's "file:" URIs for local paths. A path is bytes: every byte outside the unreserved
+// characters and "/" is percent-encoded, so a "?", "#" or "%" in a folder name stays part of the
+// path instead of starting the query or an escape.
+//
+// "file:" and the encoded path ("file:///..." for an absolute one), then "?" and `query` when
+// it is not empty. The query is the caller's own text and is not encoded.
+std::string sqlite_file_uri(const std::filesystem::path& path, std::string_view query);
+
+// SQL functions of one text argument computed in C++. A value that is not text, or one the
+// function cannot take (it answers none or throws), gives NULL: the statement never fails for
+// a stored value.
+using TextFunction = std::optional<std::string> (*)(std::string_view);
+
+// Registers `function` under `name` on the connection; registering again replaces it.
+Status<DbError> register_text_function(Connection& connection, const char* name, TextFunction function);
 
 }  // namespace quillory::db

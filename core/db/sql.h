@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -101,5 +102,20 @@ struct SqlAs {
     return check(db::run(connection, sql, params));
   }
 };
+
+// LIKE patterns that match a text literally: backslash, percent and underscore lose their
+// meaning behind a backslash, so the statement names ESCAPE '\'.
+inline std::string like_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '%' || c == '_') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A pattern that matches every text containing `text`.
+inline std::string like_contains(std::string_view text) { return "%" + like_escaped(text) + "%"; }
 
 }  // namespace quillory::db

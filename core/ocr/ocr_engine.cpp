@@ -1,7 +1,6 @@
 #include "core/ocr/ocr_engine.h"
 
 #include "core/ocr/ocr_runners.h"
-#include "mlrt/model_file_check.h"
 #include "mlrt/model_store.h"
 #include "mlrt/runtime_loader.h"
 

@@ -12,7 +12,6 @@
 
 #include "core/base/result.h"
 #include "core/ocr/text_engine.h"
-#include "mlrt/first_output.h"
 #include "mlrt/session.h"
 
 namespace quillory {

@@ -6,7 +6,7 @@
 #include "core/observability/log.h"
 #include "core/ocr/ocr_engine.h"
 #include "core/ocr/ocr_store.h"
-#include "mlrt/session_keys.h"
+#include "mlrt/model_cache.h"
 
 namespace quillory {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "core/db/like_pattern.h"
+#include "core/assets/asset_row.h"
+#include "core/assets/assets.h"
+#include "core/assets/column_read.h"
+#include "core/db/sql.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
-#include "core/assets/column_read.h"
-#include "core/assets/assets.h"
-#include "core/assets/asset_row.h"
 #include "core/search/search_text.h"
 
 namespace quillory {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/db/text_function.h"
+#include "core/db/connection.h"
 
 namespace quillory {
 namespace {

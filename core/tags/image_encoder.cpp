@@ -3,10 +3,10 @@
 #include <array>
 
 #include "core/tags/clip_preprocess.h"
-#include "mlrt/first_output.h"
 #include "mlrt/model_catalogue.h"
-#include "mlrt/model_file_check.h"
+#include "mlrt/model_store.h"
 #include "mlrt/runtime_loader.h"
+#include "mlrt/session.h"
 
 namespace quillory {
 

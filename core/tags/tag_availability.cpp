@@ -6,7 +6,7 @@
 #include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
 #include "core/tags/image_encoder.h"
-#include "mlrt/model_files.h"
+#include "mlrt/model_catalogue.h"
 
 namespace quillory {
 

@@ -5,7 +5,7 @@
 #include "core/library/library_paths.h"
 #include "core/observability/log.h"
 #include "core/tags/tag_store.h"
-#include "mlrt/session_keys.h"
+#include "mlrt/model_cache.h"
 
 namespace quillory {
 

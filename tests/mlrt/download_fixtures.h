@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "mlrt/download_event.h"
 #include "mlrt/model_catalogue.h"
+#include "mlrt/model_download.h"
 #include "mlrt/model_store.h"
 
 namespace quillory::testing {

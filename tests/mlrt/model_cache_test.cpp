@@ -1,7 +1,6 @@
 #include "mlrt/model_cache.h"
 
 #include "core/compute/compute_pools.h"
-#include "mlrt/session_keys.h"
 
 #include <gtest/gtest.h>
 

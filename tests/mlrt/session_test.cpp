@@ -4,8 +4,6 @@
 
 #include <array>
 
-#include "mlrt/first_output.h"
-#include "mlrt/output_checks.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/commands/map_commands.h"
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "bench/support/call_percentiles.h"
 #include "core/db/connection.h"
 #include "core/map/pack.h"

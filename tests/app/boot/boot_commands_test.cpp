@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "app/boot/boot_state.h"
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "app/state/library_state.h"
-#include "tests/support/captured_log.h"
 #include "tests/app/boot/recording_windows.h"
 #include "tests/app/dispatch/fake_call_peer.h"
+#include "tests/support/captured_log.h"
 
 namespace quillory {
 namespace {

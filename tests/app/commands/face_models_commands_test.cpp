@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "tests/app/commands/page_calls.h"
 #include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/model_server.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "app/state/library_state.h"
 #include "core/compute/compute_pools.h"
 #include "core/jobs/background_slot.h"

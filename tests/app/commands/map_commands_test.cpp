@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/commands/map_commands.h"
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "app/shell/scheme_handlers.h"
 #include "core/db/connection.h"
 #include "mlrt/model_store.h"

@@ -3,8 +3,8 @@
 // dark faces are two people).
 #include <gtest/gtest.h>
 
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "app/opening/library_pick.h"
 #include "core/compute/compute_pools.h"
 #include "core/compute/task.h"

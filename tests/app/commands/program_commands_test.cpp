@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
 #include "app/state/library_state.h"
 #include "platform/files.h"
 #include "tests/app/dispatch/fake_call_peer.h"

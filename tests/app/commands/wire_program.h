@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/boot/boot_state.h"
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
-#include "app/dispatch/managed_states.h"
-#include "app/shell/shell_events.h"
+#include "app/shell/shell_server.h"
 #include "core/video/proxy_builds.h"
 #include "tests/app/boot/recording_windows.h"
 #include "tests/app/commands/page_calls.h"

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/boot/boot_state.h"
+#include "app/dispatch/command_bindings.h"
+#include "app/dispatch/command_call.h"
 #include "app/dispatch/command_table.h"
-#include "app/dispatch/managed_states.h"
-#include "app/dispatch/unavailable_commands.h"
 #include "app/state/library_state.h"
 #include "tests/app/dispatch/fake_call_peer.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/dispatch/command_bindings.h"
-#include "app/dispatch/unavailable_commands.h"
 
 namespace quillory {
 namespace {

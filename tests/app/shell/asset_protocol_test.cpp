@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "app/shell/byte_range.h"
+#include "app/shell/asset_files.h"
 #include "tests/app/shell/shell_test_support.h"
 #include "tests/support/temp_dir.h"
 

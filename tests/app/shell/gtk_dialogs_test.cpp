@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/gtk_clipboard.h"
+#include "app/shell/clipboard.h"
 #include "app/shell/gtk_native_dialogs.h"
 #include "app/shell/gtk_window_host.h"
 #include "tests/app/shell/gtk_display.h"

@@ -1,6 +1,6 @@
 // Paths typed into the page's own file dialog are taken only where a native dialog could have
 // returned them.
-#include "app/shell/typed_path_check.h"
+#include "app/shell/page_path_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/uri_list.h"
+#include "app/shell/gtk_window_host.h"
 
 #include <gtest/gtest.h>
 

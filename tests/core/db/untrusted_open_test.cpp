@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/db/connection.h"
-#include "core/db/file_uri.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/db/like_pattern.h"
-#include "core/text_index/text_index.h"
+#include "core/db/sql.h"
 #include "core/search/search_text.h"
+#include "core/text_index/text_index.h"
 #include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory {

@@ -7,7 +7,6 @@
 
 #include "mlrt/model_catalogue.h"
 #include "mlrt/model_download.h"
-#include "mlrt/model_files.h"
 #include "tests/mlrt/download_fixtures.h"
 #include "tests/mlrt/model_server.h"
 #include "tests/support/scoped_env.h"

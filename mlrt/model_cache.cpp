@@ -1,4 +1,4 @@
-#include "mlrt/session_keys.h"
+#include "mlrt/model_cache.h"
 
 #include "core/compute/compute_pools.h"
 
