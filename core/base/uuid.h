@@ -22,7 +22,6 @@ class Uuid {
 
   std::string to_string() const;  // lower-case hyphenated
   const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
-  bool is_nil() const;
 
   auto operator<=>(const Uuid&) const = default;
 

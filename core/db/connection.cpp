@@ -169,10 +169,6 @@ Status<DbError> Connection::execute(std::string_view sql) {
   return {};
 }
 
-std::int64_t Connection::last_insert_rowid() const {
-  return db_ == nullptr ? 0 : sqlite3_last_insert_rowid(db_);
-}
-
 std::int64_t Connection::changes() const { return db_ == nullptr ? 0 : sqlite3_changes64(db_); }
 
 bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }

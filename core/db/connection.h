@@ -61,7 +61,6 @@ class Connection {
   // Runs a script of one or more statements without parameters.
   Status<DbError> execute(std::string_view sql);
 
-  std::int64_t last_insert_rowid() const;
   std::int64_t changes() const;  // rows changed by the last INSERT, UPDATE or DELETE
   bool in_transaction() const;   // false in autocommit mode
   // The most parameters one statement may bind on this connection.

@@ -35,11 +35,6 @@ DbError DbError::migration(std::string message) {
   return e;
 }
 
-bool DbError::is_busy() const {
-  const int primary = code & 0xff;
-  return kind == DbErrorKind::Sqlite && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
-}
-
 bool DbError::is_constraint() const {
   return kind == DbErrorKind::Sqlite && (code & 0xff) == SQLITE_CONSTRAINT;
 }

@@ -25,7 +25,6 @@ struct DbError {
   // e.g. "migration 7 was previously applied but has been modified".
   static DbError migration(std::string message);
 
-  bool is_busy() const;        // SQLITE_BUSY or SQLITE_LOCKED in any of their extended forms
   bool is_constraint() const;  // SQLITE_CONSTRAINT in any of its extended forms
   // The display text: SQLite's message, or the pool's own sentence.
   const std::string& text() const { return message; }
