@@ -334,6 +334,15 @@ describe('albums and the viewer', () => {
     await page.locator(`.tile[data-asset-id="${byName.get(PLAYABLE_VIDEO).id}"]`).dblclick();
     const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
     await viewer.locator('video.ready').waitFor();
+    // The viewer opens with a short zoom: measured during it, the stage is still scaled.
+    await page.evaluate(() =>
+      Promise.all(
+        document
+          .getAnimations()
+          .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+          .map((animation) => animation.finished.catch(() => {}))
+      )
+    );
     const stage = await viewer.locator('.stage').first().boundingBox();
     const video = await viewer.locator('video').boundingBox();
     await shoot(page, 'viewer-video-portrait-dark');
