@@ -29,12 +29,24 @@ struct PendingAsset {
   ContentHash hash;
 };
 
+std::string pending_select(std::string_view columns, DerivedKind kind) {
+  return "SELECT " + std::string(columns) + " FROM assets\nWHERE " + std::string(derived_status_column(kind)) +
+         " = " + scan_status::sql(scan_status::kPending) + " AND length(original_hash) = 32";
+}
+
+// Read through the status column's index, so that it costs little whatever the catalogue's size.
+Result<bool, LibraryError> any_pending(const Library& library, DerivedKind kind) {
+  auto connection = library_sql::check(library.pool.acquire());
+  if (!connection) return make_unexpected(connection.error());
+  auto select = library_sql::prepare(**connection, pending_select("1", kind) + " LIMIT 1");
+  if (!select) return make_unexpected(select.error());
+  return library_sql::step(*select);
+}
+
 Result<std::vector<PendingAsset>, LibraryError> pending_assets(const Library& library, DerivedKind kind) {
   auto connection = library_sql::check(library.pool.acquire());
   if (!connection) return make_unexpected(connection.error());
-  const std::string sql = "SELECT id, original_hash FROM assets\nWHERE " + std::string(derived_status_column(kind)) +
-                          " = " + scan_status::sql(scan_status::kPending) + " AND length(original_hash) = 32";
-  auto select = library_sql::prepare(**connection, sql);
+  auto select = library_sql::prepare(**connection, pending_select("id, original_hash", kind));
   if (!select) return make_unexpected(select.error());
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> rows;
   for (;;) {
@@ -148,13 +160,18 @@ Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& librar
   if (kind == DerivedKind::Faces) {
     if (auto ensured = faces_generation_ensure(library); !ensured) return make_unexpected(ensured.error());
   }
-  auto pending = pending_assets(library, kind);
-  if (!pending) return make_unexpected(pending.error());
   IngestCounts counts;
-  if (pending->empty()) return counts;
+  auto waiting = any_pending(library, kind);
+  if (!waiting) return make_unexpected(waiting.error());
+  if (!*waiting) return counts;
+  // The share is listed before the pending assets are read: with nothing published (no other
+  // computer runs this scan), a catalogue never scanned, a million assets pending, is not read.
   const fs::path kind_dir = derived_kind_dir(library, kind);
   auto listed = artifact_hashes_list(kind_dir);
   if (!listed) return make_unexpected(LibraryError::io(kind_dir, listed.error()));
+  if (listed->empty()) return counts;
+  auto pending = pending_assets(library, kind);
+  if (!pending) return make_unexpected(pending.error());
   for (const PendingAsset& asset : *pending) {
     if (!listed->contains(asset.hash)) continue;
     auto artifact = read_artifact(kind_dir, kind, asset.hash);

@@ -1,6 +1,7 @@
 // The exchange of derived results: the artifact codec on a photo of eight faces with 512-value
-// embeddings, the ingest of 1 000 text artifacts another computer published, and the export of
-// 1 000 media-type artifacts (each file written, flushed and renamed into place).
+// embeddings, the ingest of 1 000 text artifacts another computer published, the ingest a library
+// of a million photos never scanned runs at every open when no computer published any, and the
+// export of 1 000 media-type artifacts (each file written, flushed and renamed into place).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -106,6 +107,25 @@ void BM_IngestTextArtifacts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAssets);
 }
 BENCHMARK(BM_IngestTextArtifacts)->Unit(benchmark::kMillisecond);
+
+void BM_IngestWithNothingPublished(benchmark::State& state) {
+  // Made once: the benchmark's function runs again for each round of iterations.
+  static const std::shared_ptr<Library> library = [] {
+    auto made = computer("unscanned");
+    run(*made,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+        "INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at, size_bytes, ocr_status) "
+        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || substr(lower(hex(randomblob(2))), 2) "
+        "|| '-8' || substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))), 'photo', 'u/' || i || '.jpg', "
+        "randomblob(32), i || '.jpg', i, 0, 'pending' FROM n;");
+    return made;
+  }();
+  for (auto _ : state) {
+    auto counts = derived_ingest_blocking(*library, DerivedKind::Ocr);
+    if (!counts || counts->applied != 0) state.SkipWithError("the ingest failed or applied an artifact");
+  }
+}
+BENCHMARK(BM_IngestWithNothingPublished)->Unit(benchmark::kMillisecond);
 
 void BM_ExportMediaTypeArtifacts(benchmark::State& state) {
   auto library = computer("exporter");
