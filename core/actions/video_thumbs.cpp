@@ -22,7 +22,8 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view kMissingSql =
-    "SELECT a.id, a.original_path, a.mime_type FROM assets a WHERE a.kind = 'video' AND a.deleted_at IS NULL "
+    "SELECT a.id, a.original_path, a.mime_type FROM assets a INDEXED BY idx_assets_live_videos "
+    "WHERE a.kind = 'video' AND a.deleted_at IS NULL "
     "AND NOT EXISTS (SELECT 1 FROM thumbs t WHERE t.asset_id = a.id) ORDER BY a.imported_at DESC, a.id ASC";
 
 constexpr std::string_view kInsertSql =

@@ -44,7 +44,7 @@ Result<std::vector<PendingPhoto>, FaceError> face_pending_batch(db::Connection& 
   for (;;) {
     auto statement = Sql::check(connection.prepare(
         "SELECT a.id, a.original_hash, a.original_path\n"
-        "           FROM assets a\n"
+        "           FROM assets a INDEXED BY idx_assets_faces_waiting\n"
         "          WHERE a.face_scan_status = " + scan_status::sql(scan_status::kPending) + "\n"
         "            AND a.deleted_at IS NULL\n"
         "          ORDER BY a.imported_at ASC\n"
@@ -129,7 +129,8 @@ Result<bool, FaceError> face_photo_store(db::Connection& connection, const Uuid&
 
 Result<PendingCounts, FaceError> face_pending_counts(db::Connection& connection) {
   auto pending = count(connection,
-                       "SELECT COUNT(*) AS c FROM assets WHERE face_scan_status = " + scan_status::sql(scan_status::kPending) +
+                       "SELECT COUNT(*) AS c FROM assets INDEXED BY idx_assets_faces_waiting WHERE face_scan_status = " +
+                           scan_status::sql(scan_status::kPending) +
                            " AND deleted_at IS NULL");
   if (!pending) return make_unexpected(pending.error());
   auto total = count(connection, "SELECT COUNT(*) AS c FROM assets WHERE deleted_at IS NULL");

@@ -51,7 +51,8 @@ Result<std::vector<SizeRow>, LibraryError> rows_without_size(const db::Pool& poo
   auto connection = library_sql::check(pool.acquire());
   if (!connection) return make_unexpected(connection.error());
   auto query = library_sql::prepare(**connection,
-      "SELECT id, original_path, orientation FROM assets WHERE width IS NULL OR height IS NULL");
+      "SELECT id, original_path, orientation FROM assets INDEXED BY idx_assets_size_unknown\n"
+      "WHERE width IS NULL OR height IS NULL");
   if (!query) return make_unexpected(query.error());
   std::vector<SizeRow> rows;
   for (;;) {

@@ -642,7 +642,23 @@ BEGIN
 END;
 )";
 
-constexpr std::array<db::Migration, 31> kMigrations{{
+// The few assets that reads at every open, every start of the page and every batch of a scan
+// look for, each kept in imported order; without them each read goes through the whole assets
+// table (at a million assets: 0.2 s in every open, 0.6 s at every start of the page, and up to
+// 0.5 s for faces, 0.5 s for text and 3.7 s for tags in each batch of 32 photos a scan takes).
+// The readers name them, so that a condition that no longer matches fails loudly.
+constexpr std::string_view kWaitingReads = R"(
+CREATE INDEX idx_assets_size_unknown ON assets(id) WHERE width IS NULL OR height IS NULL;
+CREATE INDEX idx_assets_live_videos ON assets(imported_at DESC, id) WHERE kind = 'video' AND deleted_at IS NULL;
+CREATE INDEX idx_assets_faces_waiting ON assets(imported_at) WHERE face_scan_status = 'pending' AND deleted_at IS NULL;
+CREATE INDEX idx_assets_ocr_waiting ON assets(imported_at)
+    WHERE ocr_status = 'pending' AND kind IN ('photo', 'live_photo') AND deleted_at IS NULL AND missing_since IS NULL;
+CREATE INDEX idx_assets_tags_waiting ON assets(imported_at)
+    WHERE tag_status = 'pending' AND kind IN ('photo', 'live_photo', 'video') AND deleted_at IS NULL
+      AND missing_since IS NULL;
+)";
+
+constexpr std::array<db::Migration, 32> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -674,6 +690,7 @@ constexpr std::array<db::Migration, 31> kMigrations{{
     {29, "place live counts", kPlaceLiveCounts},
     {30, "fts prefixes", kFtsPrefixes},
     {31, "trash received", kTrashReceived},
+    {32, "waiting reads", kWaitingReads},
 }};
 
 }  // namespace

@@ -48,7 +48,8 @@ Result<OcrCandidate, CandidateReadError> candidate_read(const db::Statement& row
 
 Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, const std::optional<std::int64_t>& since) {
   auto count = scan_count(pool,
-                          "SELECT COUNT(*) FROM assets WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
+                          "SELECT COUNT(*) FROM assets INDEXED BY idx_assets_ocr_waiting WHERE ocr_status = " +
+                              scan_status::sql(scan_status::kPending) +
                               " AND " + std::string(kEligible) +
                               scan_since_filter(since, 1),
                           since);
@@ -59,7 +60,7 @@ Result<std::uint32_t, ScanIndexError> ocr_pending_count(const db::Pool& pool, co
 Result<std::vector<OcrCandidate>, ScanIndexError> ocr_pending_batch(const db::Pool& pool, std::uint32_t limit,
                                                                     const std::optional<std::int64_t>& since) {
   auto batch = scan_candidates<OcrCandidate>(pool,
-                                             "SELECT id, original_path, orientation FROM assets\n          "
+                                             "SELECT id, original_path, orientation FROM assets INDEXED BY idx_assets_ocr_waiting\n          "
                                              "WHERE ocr_status = " + scan_status::sql(scan_status::kPending) +
                                                  " AND " + std::string(kEligible) +
                                                  scan_since_filter(since, 2) +

@@ -11,7 +11,7 @@ namespace quillory {
 namespace {
 
 const std::string kCandidateSource =
-    "assets a JOIN thumbs t ON t.asset_id = a.id AND t.size = 512"
+    "assets a INDEXED BY idx_assets_tags_waiting JOIN thumbs t ON t.asset_id = a.id AND t.size = 512"
     "\nWHERE a.tag_status = " + scan_status::sql(scan_status::kPending) +
     "\nAND a.kind IN ('photo', 'live_photo', 'video')"
     "\nAND a.deleted_at IS NULL AND a.missing_since IS NULL";
