@@ -8,10 +8,13 @@
 // QUILLORY_BENCH_HOME=<folder> keeps the program's home folder there: a later run finds the
 // library already generated and skips the minutes of generation (so two builds, QUILLORY_BIN,
 // can be timed in turn on one catalogue). QUILLORY_BENCH_GRID_ONLY=1 times the grid pages alone.
+// The grid pages are reported beside the same answer from a server that does no work
+// (`grid_page_200_no_work_server`): the share of the browser's socket and the page's parse.
 import { execFileSync } from 'node:child_process';
 import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
 import { clientScript } from '../../frontend/e2e/page-client.mjs';
 import { findCatalogue, withoutReconcile } from '../../frontend/e2e/generated-library.mjs';
+import { startReplaySocket } from './replay-socket.mjs';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -56,15 +59,16 @@ async function timed(page, cmd, args, times, touch = null) {
     async ([name, given, count, change]) => {
       const { invoke } = window.quilloryIpc;
       const each = [];
-      let bytes = 0;
+      let answer = null;
       for (let i = 0; i < count; i++) {
         if (change) await invoke(change.cmd, { ...change.args, favorite: i % 2 === 0 });
         const started = performance.now();
-        const answer = await invoke(name, given);
+        answer = await invoke(name, given);
         each.push(performance.now() - started);
-        bytes = JSON.stringify(answer).length;
       }
-      return { each, bytes };
+      // Measured once, after the calls: text made between calls would leave the page garbage to
+      // collect during the next ones.
+      return { each, bytes: JSON.stringify(answer).length };
     },
     [cmd, args, times, touch]
   );
@@ -129,16 +133,55 @@ try {
     const next = await page.evaluate((c) => window.quilloryIpc.invoke('library_assets_page', { cursor: c, limit: 2000 }), cursor);
     cursor = next.next_cursor;
   }
+  // Beside them, rounds interleaved, the floor: a page of the same browser calling a server that
+  // does no work and answers each call with one of these pages' answer, as the program frames it.
+  const answerText = await page.evaluate(
+    (c) => window.quilloryIpc.invoke('library_assets_page', { cursor: c, limit: 200 }).then(JSON.stringify),
+    cursors[1] ?? null
+  );
+  const replay = await startReplaySocket(answerText);
+  const floorPage = await context.newPage();
+  await floorPage.goto(replay.page);
+  await floorPage.evaluate(async (address) => {
+    const socket = new WebSocket(address);
+    const waiting = new Map();
+    let next = 1;
+    socket.onmessage = (message) => {
+      const frame = JSON.parse(message.data);
+      waiting.get(frame.id)?.(frame.ok);
+      waiting.delete(frame.id);
+    };
+    await new Promise((opened) => (socket.onopen = opened));
+    const invoke = (cmd, args) =>
+      new Promise((answered) => {
+        const id = next++;
+        waiting.set(id, answered);
+        socket.send(JSON.stringify({ id, cmd, args }));
+      });
+    window.quilloryIpc = { invoke };
+  }, replay.socket);
   const pageTimes = [];
+  const floorTimes = [];
   let pageBytes = 0;
-  for (let round = 0; round < 10; round++) {
-    for (const c of cursors) {
-      const { each, bytes } = await timed(page, 'library_assets_page', { cursor: c, limit: 200 }, 1);
-      pageTimes.push(...each);
-      pageBytes = bytes;
+  let floorBytes = 0;
+  try {
+    for (let round = 0; round < 10; round++) {
+      for (const c of cursors) {
+        const { each, bytes } = await timed(page, 'library_assets_page', { cursor: c, limit: 200 }, 1);
+        pageTimes.push(...each);
+        pageBytes = bytes;
+      }
+      for (const c of cursors) {
+        const { each, bytes } = await timed(floorPage, 'library_assets_page', { cursor: c, limit: 200 }, 1);
+        floorTimes.push(...each);
+        floorBytes = bytes;
+      }
     }
+  } finally {
+    await replay.close();
   }
   results.grid_page_200 = summary({ each: pageTimes, bytes: pageBytes });
+  results.grid_page_200_no_work_server = summary({ each: floorTimes, bytes: floorBytes });
   console.log(JSON.stringify({ assets: generated ? 'kept' : ASSETS, generate_ms: generateMs, first_grid_ms: firstGridMs, ...results }, null, 2));
 } finally {
   await browser.close();
