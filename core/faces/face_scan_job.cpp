@@ -19,6 +19,10 @@ namespace {
 
 using Count = Result<std::uint32_t, FaceError>;
 
+// Counting reads every live asset (a fifth of a second at a million, against a batch of 32
+// photos): between counts the batches' own progress moves the pending count on.
+constexpr std::chrono::seconds kRecountEvery{10};
+
 // Runs the catalogue work on a blocking thread with a connection of its own.
 template <class F, class R = std::invoke_result_t<F&, db::Connection&>>
 asio::awaitable<R> with_connection(const db::Pool& pool, F work) {
@@ -63,9 +67,19 @@ class ScanRun {
 
   asio::awaitable<Count> run() {
     std::uint32_t finished = 0;
+    std::optional<PendingCounts> counts;
+    std::chrono::steady_clock::time_point counted_at;
     for (;;) {
-      auto counts = co_await with_connection(library_->pool, [](db::Connection& c) { return face_pending_counts(c); });
-      if (!counts) co_return make_unexpected(std::move(counts.error()));
+      // Counted afresh now and then, and before a batch could reach photos newer than the count
+      // (a batch takes the oldest first): photos imported meanwhile join the count before the
+      // progress could pass its total.
+      const auto now = std::chrono::steady_clock::now();
+      if (!counts || counts->pending < options_.batch || now - counted_at >= kRecountEvery) {
+        auto counted = co_await with_connection(library_->pool, [](db::Connection& c) { return face_pending_counts(c); });
+        if (!counted) co_return make_unexpected(std::move(counted.error()));
+        counts = *counted;
+        counted_at = now;
+      }
       const std::uint32_t done_at_start = counts->total > counts->pending ? counts->total - counts->pending : 0;
       const std::optional<std::int64_t> last_run = face_processing_status_read(*library_).last_run_unix_ms;
       (void)face_processing_status_store(*library_, {ProcessingPhase::scanning(done_at_start, counts->total), last_run});
@@ -82,6 +96,7 @@ class ScanRun {
         co_return finished;
       }
       if (batch->done == 0) break;
+      counts->pending -= std::min(counts->pending, batch->done);
       co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
     }
     const auto ended = static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

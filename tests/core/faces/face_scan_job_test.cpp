@@ -127,6 +127,27 @@ TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces
   EXPECT_EQ(rows("SELECT COUNT(*) FROM people"), std::vector<std::string>{"0"});
 }
 
+TEST_F(FaceScanJob, PhotosImportedDuringAScanAreScannedAndTheProgressNeverPassesItsTotal) {
+  for (int i = 0; i < 5; ++i) add_photo("p" + std::to_string(i) + ".bmp", 0, false);
+  options.batch = 2;
+  int batches = 0;
+  std::vector<ProcessingPhase> seen;
+  options.after_batch = [&]() -> asio::awaitable<void> {
+    seen.push_back(face_processing_status_read(*library).phase);
+    if (++batches == 1) {
+      for (int i = 0; i < 3; ++i) add_photo("late" + std::to_string(i) + ".bmp", 0, false);
+    }
+    co_return;
+  };
+  auto scanned = scan();
+  ASSERT_TRUE(scanned) << scanned.error().display();
+  EXPECT_EQ(*scanned, 8u);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM assets WHERE face_scan_status = 'pending'"), std::vector<std::string>{"0"});
+  ASSERT_EQ(seen.size(), 4u);
+  for (const ProcessingPhase& phase : seen) EXPECT_LE(phase.done, phase.total);
+  EXPECT_EQ(seen.back().total, 8u);
+}
+
 TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommit) {
   const std::string asset = add_photo("l.bmp", 230, true);
   const Uuid merged = Uuid::new_v4(), survivor = Uuid::new_v4(), chosen = Uuid::new_v4();
