@@ -11,12 +11,14 @@
 namespace quillory {
 namespace {
 
-// The dated part in capture order, then the undated part by id, each along the live capture
-// index instead of one sort of the whole library.
+// The dated part in capture order, then the undated part by id, each along the index of the
+// located live assets: it holds the order and the columns, so only located assets are read.
 constexpr std::string_view kParts[] = {
-    "SELECT id, latitude, longitude FROM assets WHERE deleted_at IS NULL AND capture_time IS NOT NULL "
+    "SELECT id, latitude, longitude FROM assets INDEXED BY idx_assets_live_located "
+    "WHERE deleted_at IS NULL AND capture_time IS NOT NULL "
     "AND latitude IS NOT NULL AND longitude IS NOT NULL ORDER BY capture_time DESC, id ASC",
-    "SELECT id, latitude, longitude FROM assets WHERE deleted_at IS NULL AND capture_time IS NULL "
+    "SELECT id, latitude, longitude FROM assets INDEXED BY idx_assets_live_located "
+    "WHERE deleted_at IS NULL AND capture_time IS NULL "
     "AND latitude IS NOT NULL AND longitude IS NOT NULL ORDER BY id ASC",
 };
 

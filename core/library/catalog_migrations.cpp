@@ -658,7 +658,14 @@ CREATE INDEX idx_assets_tags_waiting ON assets(imported_at)
       AND missing_since IS NULL;
 )";
 
-constexpr std::array<db::Migration, 32> kMigrations{{
+// The map's located live assets in grid order, with their coordinates: it read every live asset
+// to find them (at a million assets, 0.8 to 2.2 s for a library without one located photo).
+constexpr std::string_view kLocatedReads = R"(
+CREATE INDEX idx_assets_live_located ON assets(capture_time DESC, id, latitude, longitude)
+    WHERE deleted_at IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL;
+)";
+
+constexpr std::array<db::Migration, 33> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -691,6 +698,7 @@ constexpr std::array<db::Migration, 32> kMigrations{{
     {30, "fts prefixes", kFtsPrefixes},
     {31, "trash received", kTrashReceived},
     {32, "waiting reads", kWaitingReads},
+    {33, "located reads", kLocatedReads},
 }};
 
 }  // namespace

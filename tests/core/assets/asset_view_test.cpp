@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/base/json_io.h"
 #include "core/base/path_text.h"
 #include "core/assets/geo_points.h"
@@ -101,9 +103,20 @@ TEST_F(AssetViews, GeoPointsAreTheLocatedLiveAssetsInGridOrder) {
   trashed.id = Uuid::new_v4().to_string();
   trashed.deleted_at = 1;
   insert(trashed);
+  AssetSpec newest = newer;
+  newest.id = Uuid::new_v4().to_string();
+  newest.capture_time = 40;
+  insert(newest);
+  AssetSpec undated_too = undated;
+  undated_too.id = Uuid::new_v4().to_string();
+  insert(undated_too);
+  const auto [first_undated, second_undated] = std::minmax(undated.id, undated_too.id);
   auto points = geo_points_load(library());
   ASSERT_TRUE(points);
-  EXPECT_EQ(*points, (std::vector<GeoPoint>{{uuid(newer.id), 3, 4}, {uuid(undated.id), 1, 2}}));
+  EXPECT_EQ(*points, (std::vector<GeoPoint>{{uuid(newest.id), 3, 4},
+                                            {uuid(newer.id), 3, 4},
+                                            {uuid(first_undated), 1, 2},
+                                            {uuid(second_undated), 1, 2}}));
   EXPECT_EQ(json_write_compact(geo_points_json({{uuid(newer.id), 3, 4}})),
             R"([{"asset_id":")" + newer.id + R"(","latitude":3.0,"longitude":4.0}])");
 }
