@@ -133,8 +133,9 @@ try {
     const next = await page.evaluate((c) => window.quilloryIpc.invoke('library_assets_page', { cursor: c, limit: 2000 }), cursor);
     cursor = next.next_cursor;
   }
-  // Beside them, rounds interleaved, the floor: a page of the same browser calling a server that
-  // does no work and answers each call with one of these pages' answer, as the program frames it.
+  // Beside them, rounds interleaved, the floor: a page of the same browser, with the same command
+  // client, calling a server that does no work and answers each call with one of these pages'
+  // answer, as the program frames it.
   const answerText = await page.evaluate(
     (c) => window.quilloryIpc.invoke('library_assets_page', { cursor: c, limit: 200 }).then(JSON.stringify),
     cursors[1] ?? null
@@ -142,24 +143,7 @@ try {
   const replay = await startReplaySocket(answerText);
   const floorPage = await context.newPage();
   await floorPage.goto(replay.page);
-  await floorPage.evaluate(async (address) => {
-    const socket = new WebSocket(address);
-    const waiting = new Map();
-    let next = 1;
-    socket.onmessage = (message) => {
-      const frame = JSON.parse(message.data);
-      waiting.get(frame.id)?.(frame.ok);
-      waiting.delete(frame.id);
-    };
-    await new Promise((opened) => (socket.onopen = opened));
-    const invoke = (cmd, args) =>
-      new Promise((answered) => {
-        const id = next++;
-        waiting.set(id, answered);
-        socket.send(JSON.stringify({ id, cmd, args }));
-      });
-    window.quilloryIpc = { invoke };
-  }, replay.socket);
+  await floorPage.addScriptTag({ content: await clientScript() });
   const pageTimes = [];
   const floorTimes = [];
   let pageBytes = 0;

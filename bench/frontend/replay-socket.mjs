@@ -54,7 +54,8 @@ function clientFrames(buffer) {
 }
 
 /** Starts the server on a loopback port; every call `{"id":N,…}` is answered `{"id":N,"ok":<answer>}`.
- * Resolves with the page address to open and `close`. */
+ * Resolves with the page address to open (the command client of a page there connects to the
+ * socket of its own origin) and `close`. */
 export async function startReplaySocket(answerText) {
   const answer = Buffer.from(answerText);
   const sockets = new Set();
@@ -92,7 +93,6 @@ export async function startReplaySocket(answerText) {
   const { port } = server.address();
   return {
     page: `http://127.0.0.1:${port}/`,
-    socket: `ws://127.0.0.1:${port}/ipc`,
     close: () =>
       new Promise((closed) => {
         for (const socket of sockets) socket.destroy();

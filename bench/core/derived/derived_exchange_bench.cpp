@@ -1,13 +1,15 @@
 // The exchange of derived results: the artifact codec on a photo of eight faces with 512-value
-// embeddings, the ingest of 1 000 text artifacts another computer published, the ingest a library
-// of a million photos never scanned runs at every open when no computer published any, and the
-// export of 1 000 media-type artifacts (each file written, flushed and renamed into place).
+// embeddings, the ingest of 1 000 text artifacts another computer published, the ingest that the
+// generated library of a million assets, never scanned for text, runs at every open when no
+// computer published any, and the export of 1 000 media-type artifacts (each file written,
+// flushed and renamed into place).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/support/generated_library.h"
 #include "bench/support/scratch_main.h"
 #include "core/derived/artifact.h"
 #include "core/derived/export.h"
@@ -108,18 +110,10 @@ void BM_IngestTextArtifacts(benchmark::State& state) {
 }
 BENCHMARK(BM_IngestTextArtifacts)->Unit(benchmark::kMillisecond);
 
+// The generated catalogue of a million assets, none scanned for text yet.
 void BM_IngestWithNothingPublished(benchmark::State& state) {
-  // Made once: the benchmark's function runs again for each round of iterations.
-  static const std::shared_ptr<Library> library = [] {
-    auto made = computer("unscanned");
-    run(*made,
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-        "INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at, size_bytes, ocr_status) "
-        "SELECT lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || substr(lower(hex(randomblob(2))), 2) "
-        "|| '-8' || substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))), 'photo', 'u/' || i || '.jpg', "
-        "randomblob(32), i || '.jpg', i, 0, 'pending' FROM n;");
-    return made;
-  }();
+  // Opened once: the benchmark's function runs again for each round of iterations.
+  static const std::shared_ptr<Library> library = bench::generated_library("quillory-catalogue-1m-v1");
   for (auto _ : state) {
     auto counts = derived_ingest_blocking(*library, DerivedKind::Ocr);
     if (!counts || counts->applied != 0) state.SkipWithError("the ingest failed or applied an artifact");
