@@ -12,12 +12,10 @@
 //
 //   node build-basemap.mjs --out FILE [--max-zoom N]
 import { createRequire } from 'node:module';
-import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { geoEquirectangular } from 'd3-geo';
-import { geoProject } from 'd3-geo-projection';
 import GeoJSONVT from 'geojson-vt';
 import pako from 'pako';
 import polylabel from '@mapbox/polylabel';
@@ -25,6 +23,8 @@ import polygonClipping from 'polygon-clipping';
 import initSqlJs from 'sql.js';
 import { feature, mesh } from 'topojson-client';
 import vtpbf from 'vt-pbf';
+
+import { planar, polygonsOf, worldAtlas, writeBuilt } from './world-data.mjs';
 
 const require = createRequire(import.meta.url);
 const fontnik = require('fontnik');
@@ -55,10 +55,6 @@ if (!options.out) fail('usage: node build-basemap.mjs --out FILE [--max-zoom N]'
 const maxZoom = Number(options['max-zoom']);
 if (!Number.isInteger(maxZoom) || maxZoom < 0 || maxZoom > 8) fail('--max-zoom must be a whole number from 0 to 8');
 
-function worldAtlas(name) {
-  return JSON.parse(readFileSync(require.resolve(`world-atlas/${name}`), 'utf8'));
-}
-
 // Ring area in square degrees (sign by winding); only compared with other rings' areas.
 function ringArea(ring) {
   let sum = 0;
@@ -66,28 +62,6 @@ function ringArea(ring) {
     sum += (ring[j][0] - ring[i][0]) * (ring[j][1] + ring[i][1]);
   }
   return sum / 2;
-}
-
-function polygonsOf(geometry) {
-  if (geometry.type === 'Polygon') return [geometry.coordinates];
-  if (geometry.type === 'MultiPolygon') return geometry.coordinates;
-  return [];
-}
-
-// The world data is spherical: Eurasia's coast crosses the antimeridian and Antarctica's holds
-// the south pole. Projected to plain degrees they are cut at the antimeridian, as the tile cutter
-// needs. The projection's y grows southward, which is the winding its rings are sorted into
-// outer rings and holes by (with y flipped first, every hole, the Caspian among them, would come
-// out as land of its own); y is turned into latitude after.
-function planar(collection) {
-  const degrees = geoEquirectangular().scale(180 / Math.PI).translate([0, 0]).precision(0);
-  const projected = geoProject(collection, degrees);
-  for (const f of projected.features) {
-    for (const polygon of polygonsOf(f.geometry)) {
-      for (const ring of polygon) for (const point of ring) point[1] = -point[1];
-    }
-  }
-  return projected;
 }
 
 // Twice the signed area of a ring of tile points: positive for the outer rings of the tiles (and of
@@ -354,14 +328,10 @@ async function main() {
   const bytes = db.export();
   db.close();
 
-  // Written beside its place under a temporary name, then moved in.
-  const temporary = join(dirname(options.out), `.${process.pid}.world-basemap.partial`);
   try {
-    writeFileSync(temporary, bytes);
-    renameSync(temporary, options.out);
+    writeBuilt(options.out, bytes);
   } catch (error) {
-    rmSync(temporary, { force: true });
-    fail(`could not write ${options.out}: ${error.message}`);
+    fail(error.message);
   }
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
   console.log(`build-basemap: ${options.out}: ${keys.length} resources, ${bytes.length} bytes, zoom 0-${maxZoom}, ${seconds} s`);
