@@ -18,9 +18,12 @@ ocr_det.onnx   x [1,3,H,W] -> map [1,1,H,W]: the first (blue) plane turned back 
 ocr_rec.onnx   x [1,3,48,W] -> probs [1,W,3]: per column of the middle row, sigmoid(20 v) of the
                planes red, green, blue as classes blank, "a", " " (metadata character = "a")
 ocr_rec_nochars.onnx  the same without the metadata
-scene.onnx     x [1,3,224,224] -> embedding [1,512]: the embedder's formula at 224 pixels
+scene.onnx     the scene image encoder's signature: pixel_values [1,3,224,224] -> last_hidden_state
+               [1,50,768] (zeros), image_embeds [1,512]: m0 - m1 - m2 at DOG_BUCKET, 0 elsewhere
+               (m_c the mean of channel c), so that red pictures point at "a dog" and others away
 text_encoder.onnx  the scene text encoder's signature: input_ids, attention_mask int64 [1,77] ->
-               text_embeds [1,512] = float(input_ids * attention_mask) . W, W[i][j] = (i*512+j) % 7 - 3
+               last_hidden_state [1,77,512], text_embeds [1,512]: per unmasked token a 1 at
+               (id mod 510), summed
 --bench writes only bench_embedder.onnx: the embedder's signature with about 260 MB of weights
 (the build runs both forms at once, so neither rewrites the other's files).
 """
@@ -189,28 +192,48 @@ def ocr_rec(path, characters):
     os.replace(tmp, path)
 
 
+# The token bucket (id mod 510) that among the labels' prompts only "a dog" holds: the stand-in
+# scene model points red pictures at it.
+DOG_BUCKET = 1929 % 510
+
+
 def scene(path):
-    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, 224, 224])
-    y = helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, 512])
-    weights = np.array([[0.001 * (c + 1) * (j + 1) for j in range(512)] for c in range(3)], dtype=np.float32)
+    x = helper.make_tensor_value_info("pixel_values", TensorProto.FLOAT, [1, 3, 224, 224])
+    hidden = helper.make_tensor_value_info("last_hidden_state", TensorProto.FLOAT, [1, 50, 768])
+    y = helper.make_tensor_value_info("image_embeds", TensorProto.FLOAT, [1, 512])
+    weights = np.zeros((3, 512), dtype=np.float32)
+    weights[:, DOG_BUCKET] = [1, -1, -1]
+    inits = [numpy_helper.from_array(weights, "w"),
+             numpy_helper.from_array(np.array([1, 50, 768], dtype=np.int64), "hidden_shape")]
     nodes = [
-        helper.make_node("ReduceMean", ["x"], ["means"], axes=[2, 3], keepdims=0),
-        helper.make_node("MatMul", ["means", "w"], ["embedding"]),
+        helper.make_node("ConstantOfShape", ["hidden_shape"], ["last_hidden_state"]),
+        helper.make_node("ReduceMean", ["pixel_values"], ["means"], axes=[2, 3], keepdims=0),
+        helper.make_node("MatMul", ["means", "w"], ["image_embeds"]),
     ]
-    save(helper.make_graph(nodes, "scene", [x], [y], [numpy_helper.from_array(weights, "w")]), path)
+    save(helper.make_graph(nodes, "scene", [x], [hidden, y], inits), path)
 
 
 def text_encoder(path):
     ids = helper.make_tensor_value_info("input_ids", TensorProto.INT64, [1, 77])
     mask = helper.make_tensor_value_info("attention_mask", TensorProto.INT64, [1, 77])
+    hidden = helper.make_tensor_value_info("last_hidden_state", TensorProto.FLOAT, [1, 77, 512])
     y = helper.make_tensor_value_info("text_embeds", TensorProto.FLOAT, [1, 512])
-    weights = (np.arange(77 * 512).reshape(77, 512) % 7 - 3).astype(np.float32)
-    nodes = [
-        helper.make_node("Mul", ["input_ids", "attention_mask"], ["kept"]),
-        helper.make_node("Cast", ["kept"], ["values"], to=TensorProto.FLOAT),
-        helper.make_node("MatMul", ["values", "w"], ["text_embeds"]),
+    inits = [
+        numpy_helper.from_array(np.array(510, dtype=np.int64), "buckets"),
+        numpy_helper.from_array(np.array(512, dtype=np.int64), "depth"),
+        numpy_helper.from_array(np.array([0, 1], dtype=np.float32), "off_on"),
+        numpy_helper.from_array(np.array([2], dtype=np.int64), "last_axis"),
+        numpy_helper.from_array(np.array([1], dtype=np.int64), "token_axis"),
     ]
-    save(helper.make_graph(nodes, "text_encoder", [ids, mask], [y], [numpy_helper.from_array(weights, "w")]), path)
+    nodes = [
+        helper.make_node("Mod", ["input_ids", "buckets"], ["bucket"]),
+        helper.make_node("OneHot", ["bucket", "depth", "off_on"], ["hot"], axis=-1),
+        helper.make_node("Cast", ["attention_mask"], ["kept"], to=TensorProto.FLOAT),
+        helper.make_node("Unsqueeze", ["kept", "last_axis"], ["kept_column"]),
+        helper.make_node("Mul", ["hot", "kept_column"], ["last_hidden_state"]),
+        helper.make_node("ReduceSum", ["last_hidden_state", "token_axis"], ["text_embeds"], keepdims=0),
+    ]
+    save(helper.make_graph(nodes, "text_encoder", [ids, mask], [hidden, y], inits), path)
 
 
 def main():
