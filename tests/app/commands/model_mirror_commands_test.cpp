@@ -92,6 +92,17 @@ class MirrorDownloads : public ::testing::Test {
     return lines;
   }
   fs::path store() const { return computer.dir / "config" / "quillory" / "onnx"; }
+  // The user's folder of model files: every published name, so that the mirror fetches nothing
+  // from the public sources, and the runtime package.
+  fs::path given_folder() {
+    const fs::path given = files / "given";
+    fs::create_directories(given);
+    for (const auto& entry : fs::directory_iterator(testing::kTestModels / "published")) {
+      fs::copy_file(entry.path(), given / entry.path().filename());
+    }
+    fs::copy_file(testing::kRuntimeTarball, given / testing::kRuntimeTarball.filename());
+    return given;
+  }
   std::vector<std::string> sql(const std::string& statement) { return testing::catalogue_rows(*program.state, statement); }
 
   testing::TestComputer computer;
@@ -102,13 +113,7 @@ class MirrorDownloads : public ::testing::Test {
 };
 
 TEST_F(MirrorDownloads, TheFeatureDownloadsCompleteAndTheFaceAndTextScansRunOnTheFirstPhoto) {
-  // The user's folder of model files: the published names, and the runtime package.
-  const fs::path given = files / "given";
-  fs::create_directories(given);
-  for (const auto& entry : fs::directory_iterator(testing::kTestModels / "published")) {
-    fs::copy_file(entry.path(), given / entry.path().filename());
-  }
-  fs::copy_file(testing::kRuntimeTarball, given / testing::kRuntimeTarball.filename());
+  const fs::path given = given_folder();
   MirrorProcess mirror(files / "mirror", given);
   ASSERT_TRUE(mirror.url.starts_with("http://127.0.0.1:")) << mirror.output;
   EXPECT_NE(mirror.output.find("scrfd_10g_bnkps.onnx: copied"), std::string::npos) << mirror.output;
@@ -143,13 +148,7 @@ TEST_F(MirrorDownloads, TheFeatureDownloadsCompleteAndTheFaceAndTextScansRunOnTh
 }
 
 TEST_F(MirrorDownloads, TheSceneDownloadInstallsBothEncodersAndARedPhotoIsFoundAsADogInEveryLanguage) {
-  const fs::path given = files / "given";
-  fs::create_directories(given);
-  for (const char* file : {"clip-vit-b-32-vision-quantized.onnx", "clip-vit-b-32-text-quantized.onnx"}) {
-    fs::copy_file(testing::kTestModels / "published" / file, given / file);
-  }
-  fs::copy_file(testing::kRuntimeTarball, given / testing::kRuntimeTarball.filename());
-  MirrorProcess mirror(files / "mirror", given);
+  MirrorProcess mirror(files / "mirror", given_folder());
   ASSERT_TRUE(mirror.url.starts_with("http://127.0.0.1:")) << mirror.output;
   computer.env.set("QUILLORY_MODELS_URL", mirror.url);
   EXPECT_EQ(program.ok("tags_status")["will_tag"], false);

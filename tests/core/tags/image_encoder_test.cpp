@@ -132,8 +132,7 @@ TEST_F(SceneModel, KeepsItsVectorsAndMakesThemAgainWhenTheStoredOnesAreOfAnother
 }
 
 TEST(ImageEncoderOpen, RefusesAModelWithoutTheImageEmbedsOutput) {
-  testing::ScopedEnv env;
-  env.set(std::string(kRuntimePathVariable), (testing::kRuntimeFolder / "libonnxruntime.so.1").native());
+  ASSERT_TRUE(ensure_onnx_runtime(ModelSet{testing::kRuntimeFolder, {}, builtin_runtime_package()}));
   EXPECT_EQ(image_encoder_open(testing::kTestModels / "embedder.onnx", {1, false}).error(),
             "the scene model has no output `image_embeds`, so it is not the published image encoder");
 }

@@ -7,28 +7,32 @@
 #include <cmath>
 
 #include "core/tags/builtin_tag_data.h"
+#include "mlrt/model_catalogue.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
-#include "tests/support/scoped_env.h"
 
 namespace quillory {
 namespace {
 
 class LabelVectors : public ::testing::Test {
  protected:
-  LabelVectors() { env.set(std::string(kRuntimePathVariable), (testing::kRuntimeFolder / "libonnxruntime.so.1").native()); }
+  void SetUp() override {
+    auto ready = ensure_onnx_runtime(ModelSet{testing::kRuntimeFolder, {}, builtin_runtime_package()});
+    ASSERT_TRUE(ready) << ready.error();
+  }
   std::unique_ptr<InferenceSession> session(const char* model) {
     auto opened = InferenceSession::open(testing::kTestModels / model, {1, false});
     EXPECT_TRUE(opened) << opened.error().text;
     return opened ? std::move(*opened) : nullptr;
   }
-  testing::ScopedEnv env;
 };
 
 TEST_F(LabelVectors, AreTheEncodersUnitVectorsOfThePromptsTokensInVocabularyOrder) {
   const Vocabulary& vocabulary = builtin_vocabulary();
   const std::array<std::uint8_t, 32> version{9};
-  auto vectors = label_vectors_compute(*session("text_encoder.onnx"), vocabulary, builtin_clip_tokenizer(), version);
+  const auto encoder = session("text_encoder.onnx");
+  ASSERT_TRUE(encoder);
+  auto vectors = label_vectors_compute(*encoder, vocabulary, builtin_clip_tokenizer(), version);
   ASSERT_TRUE(vectors) << vectors.error();
   EXPECT_EQ(vectors->dim, 512u);
   EXPECT_EQ(vectors->digest, version);
@@ -52,13 +56,16 @@ TEST_F(LabelVectors, AreTheEncodersUnitVectorsOfThePromptsTokensInVocabularyOrde
 }
 
 TEST_F(LabelVectors, RefuseAnotherModelAndAPromptLongerThanTheContext) {
-  EXPECT_EQ(label_vectors_compute(*session("scene.onnx"), builtin_vocabulary(), builtin_clip_tokenizer(), {}).error(),
+  const auto image_encoder = session("scene.onnx");
+  const auto text_encoder = session("text_encoder.onnx");
+  ASSERT_TRUE(image_encoder && text_encoder);
+  EXPECT_EQ(label_vectors_compute(*image_encoder, builtin_vocabulary(), builtin_clip_tokenizer(), {}).error(),
             "the scene text encoder has no input `input_ids`");
   std::string words;
   for (int i = 0; i < 80; ++i) words += " dog";
   auto long_prompt = vocabulary_parse("id\tprompt\ten\tde\tfr\tit\thu\tru\tja\tzh\nmany\t" + words + "\ta\tb\tc\td\te\tf\tg\th\n");
   ASSERT_TRUE(long_prompt);
-  EXPECT_EQ(label_vectors_compute(*session("text_encoder.onnx"), *long_prompt, builtin_clip_tokenizer(), {}).error(),
+  EXPECT_EQ(label_vectors_compute(*text_encoder, *long_prompt, builtin_clip_tokenizer(), {}).error(),
             "the prompt of the label many is 82 tokens long, more than the text encoder's 77");
 }
 
