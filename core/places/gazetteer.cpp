@@ -68,9 +68,9 @@ class TableReader {
 
 // A position after a signed step, when it stays a coordinate.
 std::optional<std::int32_t> stepped(std::int32_t from, std::optional<std::int64_t> step, double limit_degrees) {
-  if (!step) return std::nullopt;
-  const std::int64_t to = std::int64_t{from} + *step;
   const auto limit = static_cast<std::int64_t>(limit_degrees * kGazetteerUnitsPerDegree);
+  if (!step || *step < -2 * limit || *step > 2 * limit) return std::nullopt;
+  const std::int64_t to = std::int64_t{from} + *step;
   if (to < -limit || to > limit) return std::nullopt;
   return static_cast<std::int32_t>(to);
 }
