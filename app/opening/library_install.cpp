@@ -71,9 +71,8 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandl
   if (SyncLoopStarter start = sync_loop_starter()) {
     if (std::optional<OplogTask> loop = start(library)) {
       // A loop still in the slot is one the stop could not reach in time; it is stopped too.
-      if (std::optional<OplogTask> stale = co_await state.oplog_task_take(); stale && stale->fire_stop) {
-        stale->fire_stop();
-      }
+      std::optional<OplogTask> stale = co_await state.oplog_task_take();
+      if (stale && stale->fire_stop) stale->fire_stop();
       co_await state.oplog_task_put(std::move(*loop));
     }
   }
