@@ -11,6 +11,7 @@
 #include "core/derived/generation.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
+#include "core/derived/tag_vectors.h"
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/observability/log.h"
@@ -75,11 +76,12 @@ struct ArtifactFile {
   bool passed_over = false;
 };
 
-// A file that reads but is no artifact this version takes over stays so until another is
-// published in its place; one the share would not give (a permission, say) may read at a later
-// pass. Either way the asset stays pending and the next pass looks again, and no other asset
-// waits for it.
-ArtifactFile read_artifact(const fs::path& kind_dir, DerivedKind kind, const ContentHash& hash) {
+// A file that reads but is no artifact this computer takes over stays so until another is
+// published in its place (or, for tags of other label vectors, until this computer's vectors are
+// those); one the share would not give (a permission, say) may read at a later pass. Either way
+// the asset stays pending and the next pass looks again, and no other asset waits for it.
+ArtifactFile read_artifact(const Library& library, const fs::path& kind_dir, DerivedKind kind,
+                           const ContentHash& hash) {
   auto bytes = artifact_read(kind_dir, hash);
   if (!bytes) {
     if (bytes.error().is_not_found()) return {};
@@ -94,6 +96,10 @@ ArtifactFile read_artifact(const fs::path& kind_dir, DerivedKind kind, const Con
   auto artifact = artifact_accept(kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!artifact) {
     log_warn(kLog, "derived: skipped an artifact this version cannot read", {{"error", artifact.error()}});
+    return {std::nullopt, true};
+  }
+  if (auto refused = artifact_vectors_refusal(library, *artifact)) {
+    log_warn(kLog, "derived: passed over tags made with other label vectors", {{"error", *refused}});
     return {std::nullopt, true};
   }
   return {std::move(*artifact), false};
@@ -183,7 +189,7 @@ Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& librar
   if (!pending) return make_unexpected(pending.error());
   for (const PendingAsset& asset : *pending) {
     if (!listed->contains(asset.hash)) continue;
-    ArtifactFile file = read_artifact(kind_dir, kind, asset.hash);
+    ArtifactFile file = read_artifact(library, kind_dir, kind, asset.hash);
     if (file.passed_over) ++counts.skipped;
     if (!file.artifact) continue;
     auto applied = derived_apply_artifact(library, asset.id, asset.hash, *file.artifact);
@@ -207,7 +213,7 @@ Result<bool, LibraryError> derived_ingest_asset_blocking(const Library& library,
   if (!hash) return make_unexpected(hash.error());
   if (!*hash) return false;
   const fs::path kind_dir = derived_kind_dir(library, kind);
-  ArtifactFile file = read_artifact(kind_dir, kind, **hash);
+  ArtifactFile file = read_artifact(library, kind_dir, kind, **hash);
   if (!file.artifact) return false;
   auto applied = derived_apply_artifact(library, asset, **hash, *file.artifact);
   if (!applied || !*applied) return applied;

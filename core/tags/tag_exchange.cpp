@@ -3,7 +3,6 @@
 #include "core/base/path_text.h"
 #include "core/derived/artifact_check.h"
 #include "core/tags/builtin_tag_data.h"
-#include "core/tags/tag_availability.h"
 
 namespace quillory {
 
@@ -20,9 +19,7 @@ std::string shown_label(const std::string& label) {
 
 }  // namespace
 
-std::optional<std::string> tag_result_refusal(const Vocabulary& vocabulary, const std::optional<std::string>& unavailable,
-                                              const TagsArtifact& artifact) {
-  if (unavailable) return *unavailable;
+std::optional<std::string> tag_result_refusal(const Vocabulary& vocabulary, const TagsArtifact& artifact) {
   for (const ArtifactTag& tag : artifact.tags) {
     if (vocabulary.find(tag.label_id) == nullptr) {
       return "the label \"" + shown_label(tag.label_id) + "\" is not in this version's vocabulary";
@@ -33,7 +30,7 @@ std::optional<std::string> tag_result_refusal(const Vocabulary& vocabulary, cons
 
 void tag_results_check_install() {
   artifact_tag_check_install([](const TagsArtifact& artifact) {
-    return tag_result_refusal(builtin_vocabulary(), tag_unavailable_reason(), artifact);
+    return tag_result_refusal(builtin_vocabulary(), artifact);
   });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Which tag results of other computers this program takes over: a tag means something here only
-// when it was made with the labels this version scores, and only while this version tags at all
-// (tags from stand-in vectors would be stored and searched as if they meant something). The
-// exchange of results asks this for every tag artifact, after its own checks of numbers and sizes.
+// when its label is one this version scores. The exchange of results asks this for every tag
+// artifact, after its own checks of numbers and sizes (and it takes only tags of this computer's
+// label vectors, derived/tag_vectors.h).
 #include <optional>
 #include <string>
 
@@ -11,13 +11,11 @@
 
 namespace quillory {
 
-// None when the result is one to take over; else why not, in a plain sentence. `unavailable` is
-// why this build does not tag (tag_unavailable_reason), none when it does.
-std::optional<std::string> tag_result_refusal(const Vocabulary& vocabulary, const std::optional<std::string>& unavailable,
-                                              const TagsArtifact& artifact);
+// None when every label of the result is the vocabulary's; else why not, in a plain sentence.
+std::optional<std::string> tag_result_refusal(const Vocabulary& vocabulary, const TagsArtifact& artifact);
 
-// Hands the exchange this build's check: the built-in vocabulary and this build's availability.
-// The program calls it once at start.
+// Hands the exchange this build's check, against the built-in vocabulary. The program calls it
+// once at start.
 void tag_results_check_install();
 
 }  // namespace quillory
