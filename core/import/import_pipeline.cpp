@@ -272,7 +272,14 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   std::vector<ThumbRow> thumbs;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
-    auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
+    // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
+    auto input = video_input_share(source->file.descriptor(), source_text);
+    VideoStageResult stage;
+    if (input) {
+      stage = co_await import_video_stage(std::move(*input), hash, library->root, imported_at);
+    } else {
+      stage.frame_error = std::move(input.error());
+    }
     // Neither a movie header nor a frame: whatever the name says, this is no video.
     if (!movie && stage.frame_error) {
       roll_back();
