@@ -48,6 +48,8 @@ struct TagEncodeFailed {
 
 using TagOutcome = std::variant<std::vector<TagScore>, TagDecodeFailed, TagEncodeFailed>;
 
-TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, ImageEncoder& encoder);
+// The thumbnail is read below the library's `root`, through no link.
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::filesystem::path& root, const std::string& thumbnail,
+                         ImageEncoder& encoder);
 
 }  // namespace quillory

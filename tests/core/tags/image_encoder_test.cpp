@@ -49,7 +49,7 @@ TEST(ImageEncoder, OpensFromTheStoreEncodesAndScores) {
   }
 
   const ModelImageLoader loader;
-  const TagOutcome unreadable = tag_thumbnail(loader, (dir / "gone.webp").string(), **encoder);
+  const TagOutcome unreadable = tag_thumbnail(loader, dir.path(), (dir / "gone.webp").string(), **encoder);
   EXPECT_TRUE(std::holds_alternative<TagDecodeFailed>(unreadable));
 }
 
