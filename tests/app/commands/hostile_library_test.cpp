@@ -42,6 +42,7 @@
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/runtime/sync_housekeeping.h"
 #include "core/video/ffmpeg_run.h"
+#include "mlrt/model_catalogue.h"
 #include "mlrt/runtime_loader.h"
 #include "mlrt/subject_segmenter.h"
 #include "platform/files.h"
@@ -216,7 +217,8 @@ class HostileLibrary : public ::testing::TestWithParam<Layout> {
              {"embedder.onnx", "glintr100.onnx"},
              {"ocr_det.onnx", "ch_PP-OCRv5_det_mobile.onnx"},
              {"ocr_rec.onnx", "latin_PP-OCRv5_rec_mobile.onnx"},
-             {"scene.onnx", "clip-vit-b-32-visual-int8.onnx"},
+             {"scene.onnx", std::string(kSceneImageModelFile)},
+             {"text_encoder.onnx", std::string(kSceneTextModelFile)},
              {"segmenter.onnx", std::string(kSubjectModelFile)}}) {
       fs::copy_file(testing::kTestModels / model, store / as);
     }
