@@ -104,7 +104,7 @@ Result<std::shared_ptr<SourceFile>, IoError> open_source(const std::filesystem::
   if (!got) return make_unexpected(got.error());
   head.resize(*got);
   auto opened = std::make_shared<SourceFile>(SourceFile{std::move(*file), std::move(head), *size, std::nullopt});
-  if (!opened->head.empty()) opened->header_size = image_header_size(source);
+  if (!opened->head.empty()) opened->header_size = image_header_size(opened->file.descriptor(), source);
   return opened;
 }
 
@@ -140,10 +140,11 @@ struct PictureOutcome {
 asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
                                                                    std::shared_ptr<const std::string> bytes,
                                                                    const ImportCandidate& candidate,
+                                                                   std::optional<PictureSize> header_size,
                                                                    SourceFormat format, const ContentHash& hash,
                                                                    const ExifData& exif, std::int64_t imported_at) {
   PictureOutcome outcome;
-  if (auto reused = thumb_row_reuse(library.root, hash, candidate.source_path, imported_at, exif.orientation)) {
+  if (auto reused = thumb_row_reuse(library.root, hash, header_size, imported_at, exif.orientation)) {
     outcome.thumbs.push_back(std::move(reused->row));
     co_return outcome;
   }
@@ -237,7 +238,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   const std::uint64_t size_bytes = is_video ? source->size : bytes->size();
   std::optional<QuickTimeInfo> movie;
   if (is_video) {
-    auto read_movie = [path = candidate.source_path] { return quicktime_read_file(path); };
+    auto read_movie = [source] { return quicktime_read_file(source->file); };
     auto movie_read = co_await run_blocking(std::move(read_movie));
     if (movie_read) movie = std::move(*movie_read);
   }
@@ -272,7 +273,14 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   std::vector<ThumbRow> thumbs;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
-    auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
+    // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
+    auto input = video_input_share(source->file.descriptor(), source_text);
+    VideoStageResult stage;
+    if (input) {
+      stage = co_await import_video_stage(std::move(*input), hash, library->root, imported_at);
+    } else {
+      stage.frame_error = std::move(input.error());
+    }
     // Neither a movie header nor a frame: whatever the name says, this is no video.
     if (!movie && stage.frame_error) {
       roll_back();
@@ -291,7 +299,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     }
     thumbs = std::move(stage.thumbs);
   } else {
-    auto picture = co_await picture_stage(*library, *env, bytes, candidate, *format, hash, exif, imported_at);
+    auto picture =
+        co_await picture_stage(*library, *env, bytes, candidate, source->header_size, *format, hash, exif, imported_at);
     if (!picture) {
       roll_back();
       co_return fail(picture.error());
