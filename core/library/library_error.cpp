@@ -56,6 +56,9 @@ LibraryError LibraryError::io(std::filesystem::path path, const IoError& source)
 LibraryError LibraryError::share_unreachable(std::filesystem::path path) {
   return make(LibraryErrorKind::ShareUnreachable, std::move(path));
 }
+LibraryError LibraryError::folder_gone(std::filesystem::path path) {
+  return make(LibraryErrorKind::FolderGone, std::move(path));
+}
 LibraryError LibraryError::database(std::string source) {
   return make(LibraryErrorKind::Database, {}, std::move(source));
 }
@@ -88,6 +91,8 @@ std::string LibraryError::message() const {
       return "io error at " + path_text(path) + ": " + source;
     case LibraryErrorKind::ShareUnreachable:
       return "the library folder " + path_text(path) + " isn't reachable";
+    case LibraryErrorKind::FolderGone:
+      return "the library folder is no longer available";
     case LibraryErrorKind::Database:
       return "database error: " + source;
     case LibraryErrorKind::Migration:

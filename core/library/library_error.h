@@ -22,6 +22,8 @@ enum class LibraryErrorKind {
   OpEncode,
   Io,
   ShareUnreachable,
+  // The folder an import opened no longer lies at the library's path (a share that dropped).
+  FolderGone,
   Database,
   Migration,
 };
@@ -49,6 +51,7 @@ struct LibraryError {
   static LibraryError op_encode(std::string source);
   static LibraryError io(std::filesystem::path path, const IoError& source);
   static LibraryError share_unreachable(std::filesystem::path path);
+  static LibraryError folder_gone(std::filesystem::path path);
   static LibraryError database(std::string source);
   static LibraryError migration(std::string source);
 

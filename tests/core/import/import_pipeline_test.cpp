@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/video/ffmpeg_run.h"
 #include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/fifo_trap.h"
@@ -79,17 +78,7 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 
-// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
-void make_clip(const fs::path& out, const std::string& container, std::vector<std::string> extra = {}) {
-  const auto ffmpeg = ffmpeg_locate();
-  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
-                                   "-c:v", "mpeg4", "-f", container};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(out.string());
-  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
-  ASSERT_TRUE(made && made->exit_code == 0);
-}
+using testing::make_clip;
 
 TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
   make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
