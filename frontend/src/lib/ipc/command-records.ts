@@ -146,6 +146,8 @@ export interface ShareStatus {
   waiting_changes: number;
   synced_at_ms: number | null;
   remote_changes: number;
+  /** Why the last pull of other computers' changes failed; null once one succeeded. */
+  pull_error: string | null;
 }
 
 // Browsing
