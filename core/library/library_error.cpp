@@ -15,7 +15,13 @@ LibraryError make(LibraryErrorKind kind, std::filesystem::path path = {}, std::s
 
 }  // namespace
 
-LibraryError::LibraryError(const db::DbError& error) : kind(LibraryErrorKind::Database), source(error.text()) {}
+// SQLite's "database or disk is full" would send the user to the library's disk, a share; the
+// store's databases (the catalogue and its local copies) are all in this computer's data folder.
+LibraryError::LibraryError(const db::DbError& error)
+    : kind(LibraryErrorKind::Database),
+      source(error.is_full() ? "this computer's data folder, which holds the library's catalogue, is full (" +
+                                   error.text() + ")"
+                             : error.text()) {}
 
 std::string database_text(const db::DbError& error) { return LibraryError(error).message(); }
 

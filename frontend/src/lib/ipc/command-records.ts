@@ -76,7 +76,6 @@ export interface LibraryStats {
 
 export type LibraryStatus =
   | { kind: 'no_library_configured'; default_location: string }
-  | { kind: 'not_initialized' }
   | { kind: 'library_missing'; configured_root: string }
   | { kind: 'incompatible'; schema_version: number }
   | { kind: 'ready'; stats: LibraryStats; root: string };
