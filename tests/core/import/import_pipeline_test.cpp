@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <string>
+
 #include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/fifo_trap.h"
@@ -133,9 +137,25 @@ void make_sparse(const fs::path& path, std::uintmax_t size, const std::string& h
   fs::resize_file(path, size);
 }
 
+// What this process has read so far, all threads and every kind of read, as the kernel counts.
+std::uint64_t bytes_read_by_this_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "/proc/self/io has no rchar";
+  return 0;
+}
+
 TEST_F(ImportPipeline, APictureBeyondTheDecodersByteLimitIsRefusedWithoutBeingRead) {
   make_sparse(dir_ / "huge.jpg", std::uintmax_t{1536} << 20, std::string("\xFF\xD8\xFF\xE0", 4));
+  const std::uint64_t read_before = bytes_read_by_this_process();
   const auto event = run(dir_ / "huge.jpg", "x/huge.jpg");
+  // The refusal comes from its size alone: hashing the file first would give the same error
+  // after reading its 1.5 GB (the sparse file reads fast, but every byte counts here).
+  EXPECT_LT(bytes_read_by_this_process() - read_before, std::uint64_t{16} << 20);
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->error, "the file holds 1610612736 bytes, more than the 512 MiB a picture may have to be decoded");
