@@ -85,7 +85,12 @@ asio::awaitable<Outcome> decide_and_open(LibraryState& state, BootState& boot, c
   auto inspection_job = [root] { return library_root_inspect(root); };
   auto inspection = stage_settled(co_await run_blocking(std::move(inspection_job)));
   if (!inspection) co_return make_unexpected(inspection.error());
-  if (std::holds_alternative<RootInspection::None>(inspection->state)) co_return LibraryStatus{LibraryStatus::NotInitialized{}};
+  // The configured folder was remembered when a library opened there; holding none now, it is
+  // a share that is not mounted (its empty mount point) or a library moved away: the library
+  // folder cannot be reached, which the interface answers by offering to locate it.
+  if (std::holds_alternative<RootInspection::None>(inspection->state)) {
+    co_return LibraryStatus{LibraryStatus::LibraryMissing{path_text(root)}};
+  }
   if (const auto* other = std::get_if<RootInspection::Incompatible>(&inspection->state)) {
     co_return LibraryStatus{LibraryStatus::Incompatible{other->schema_version}};
   }

@@ -198,13 +198,14 @@ describe('a configured folder that has gone', () => {
   });
 });
 
-describe('a folder without a library', () => {
+// A share that is not mounted leaves its mount point: an empty folder where the library was.
+describe('a configured folder that holds no library', () => {
   let program;
   before(async () => {
     program = await startProgram({
       prepare: (home) => {
-        mkdirSync(join(home, 'Pictures'));
-        return { library_root: join(home, 'Pictures') };
+        mkdirSync(join(home, 'Share'));
+        return { library_root: join(home, 'Share') };
       }
     });
     await expectLibraryStatus(program);
@@ -213,12 +214,12 @@ describe('a folder without a library', () => {
     await program?.stop();
   });
 
-  test('welcomes without a location, light and dark', async () => {
+  test('says the library cannot be found there rather than offering a new one, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const main = await openWindow(browser, program.pages.main, MAIN, scheme);
-      await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
-      assert.equal(await main.locator('.well').count(), 0);
-      await shoot(main, `welcome-without-location-${scheme}`);
+      await main.getByRole('heading', { name: 'Library not found' }).waitFor();
+      assert.equal(await main.locator('.inline-path').innerText(), join(program.home, 'Share'));
+      await shoot(main, `locate-empty-folder-${scheme}`);
       await main.context().close();
     }
   });

@@ -237,7 +237,7 @@ TEST_F(Pull, AnApplyEndedByAnExceptionLeavesEveryConnectionFlushingItsCommits) {
   ASSERT_TRUE(a_.flush());
   ClockThatStops clock;
   const SyncSite usual = b_.site();
-  const SyncSite site{usual.root, usual.device, usual.pool, usual.catalogue_path, clock, usual.share, nullptr, {}};
+  const SyncSite site{usual.root, usual.device, usual.pool, usual.catalogue_path, clock, usual.share, nullptr, nullptr, {}};
   EXPECT_THROW((void)reader_pull_peers(site), std::runtime_error);
   ASSERT_EQ(clock.calls, 2) << "the apply had begun";
   std::vector<db::PooledConnection> all;
