@@ -250,6 +250,35 @@ describe('albums and the viewer', () => {
         `(${shown.natural.join(' × ')} for a ${shown.box.map(Math.round).join(' × ')} place)`
     );
     await shoot(page, 'viewer-heic-dark');
+
+    // Zoomed to 1:1 the picture is asked again at the photo's own size; the fitted one shows
+    // until it has come, and a size already held is not asked again.
+    const renders = () =>
+      page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => name.includes('/quillory-render/')));
+    const before = await renders();
+    const zoomedAt = Date.now();
+    await viewer.locator('img.photo').dblclick();
+    const sharpened = await page.waitForFunction(
+      () => {
+        const image = document.querySelector('[role="dialog"] img.photo');
+        return image && image.naturalWidth >= 3024 ? [image.naturalWidth, image.naturalHeight] : null;
+      },
+      null,
+      { timeout: 30000 }
+    );
+    const natural = await sharpened.jsonValue();
+    assert.deepEqual(natural, [3024, 4032]);
+    console.log(`viewer: 12 MP HEIC zoomed to 1:1, full-size picture after ${Date.now() - zoomedAt} ms`);
+    assert.equal(await viewer.locator('img.photo.loaded').count(), 1, 'the photo stayed shown');
+    const asked = (await renders()).slice(before.length);
+    assert.equal(asked.length, 1, `one more picture asked (${asked})`);
+    assert.match(asked[0], /edge=4032$/);
+    // Back to the fit and to 1:1 again: nothing new is asked.
+    await viewer.locator('img.photo').dblclick();
+    await viewer.locator('img.photo').dblclick();
+    await page.waitForTimeout(600);
+    assert.equal((await renders()).length, before.length + 1);
+    await shoot(page, 'viewer-heic-zoomed-dark');
     await page.context().close();
   });
 
