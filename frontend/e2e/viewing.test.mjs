@@ -302,7 +302,27 @@ describe('albums and the viewer', () => {
       assert.equal(await value('Dimensions').innerText(), photo.dimensions, photo.file);
       if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(1\/\d+|\d+(\.\d)?) s$/);
       if (index === 0) {
+        // The 3264 × 2448 photo fits the stage the panel leaves, beside it and not under it.
+        await viewer.locator('img.photo.loaded').waitFor();
+        const placed = async () => {
+          const photo = await viewer.locator('img.photo').boundingBox();
+          const beside = await viewer.locator('aside.panel').boundingBox();
+          return { right: photo.x + photo.width, left: photo.x, panel: beside.x };
+        };
+        await page.waitForFunction(() => {
+          const panel = document.querySelector('[aria-label="Photo information"]');
+          const photo = document.querySelector('[role="dialog"] img.photo');
+          return panel && photo && photo.getBoundingClientRect().right <= panel.getBoundingClientRect().left + 0.5;
+        }, null, { timeout: 3000 }).catch(() => {});
+        const open = await placed();
+        assert.ok(open.right <= open.panel + 0.5, `the photo ends at ${open.right}, the panel begins at ${open.panel}`);
+        assert.ok(Math.abs(open.left - (MAIN.width - 320 - open.right)) <= 1, `centred on the stage left (${JSON.stringify(open)})`);
         await shoot(page, 'viewer-info-light');
+        await page.keyboard.press('i');
+        await page.waitForTimeout(400);
+        const closed = await placed();
+        assert.ok(Math.abs(closed.left - (MAIN.width - closed.right)) <= 1, `centred on the whole width again (${JSON.stringify(closed)})`);
+        await page.keyboard.press('i');
       }
     }
     await page.context().close();
