@@ -252,6 +252,66 @@ describe('a new library and the real corpus', () => {
     assert.equal(await selectedCount(page), 0);
   });
 
+  test('the focus stays with the selection through the keys and the viewer; Home and End in the viewer', async () => {
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForTimeout(200);
+    const idAt = (index) => tiles(page).nth(index).getAttribute('data-asset-id');
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-asset-id') ?? null);
+    const selected = () => page.locator('[role="listbox"] [data-asset-id][aria-selected="true"]').getAttribute('data-asset-id');
+    await tiles(page).nth(0).click();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await selected(), await idAt(2));
+    assert.equal(await focused(), await idAt(2), 'the focus ring is on the selected tile');
+    await shoot(page, 'grid-keyboard-focus-light');
+
+    // Stepped on in the viewer, the grid is left on the photo shown last.
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await page.keyboard.press('Enter');
+    await viewer.waitFor();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForTimeout(200);
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.equal(await selected(), await idAt(4));
+    assert.equal(await focused(), await idAt(4));
+
+    // End and Home show the last and the first photo; back in the grid, the last one is in view.
+    await page.keyboard.press('Enter');
+    await viewer.waitFor();
+    await page.keyboard.press('End');
+    await viewer.getByRole('button', { name: 'Next photo' }).and(page.locator(':disabled')).waitFor();
+    const lastName = await viewer.locator('.toolbar .name').innerText();
+    await page.keyboard.press('Home');
+    await viewer.getByRole('button', { name: 'Previous photo' }).and(page.locator(':disabled')).waitFor();
+    await page.keyboard.press('End');
+    await viewer.locator('.toolbar .name', { hasText: lastName }).waitFor();
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    const last = await selected();
+    assert.equal(await focused(), last);
+    const inView = await page.evaluate((id) => {
+      const grid = document.querySelector('[role="listbox"]').getBoundingClientRect();
+      const tile = document.querySelector(`[role="listbox"] [data-asset-id="${id}"]`).getBoundingClientRect();
+      return tile.top >= grid.top && tile.bottom <= grid.bottom;
+    }, last);
+    assert.ok(inView, 'the last photo is scrolled into view');
+    await shoot(page, 'grid-back-from-viewer-light');
+    await page.keyboard.press('Escape');
+
+    // The shortcut sheet lists them.
+    await page.keyboard.press('?');
+    const sheet = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    const rows = await sheet.locator('section', { has: page.getByRole('heading', { name: 'Viewer' }) }).locator('li').allInnerTexts();
+    assert.ok(rows.includes('Show the first photo\nHome'), rows.join(' | '));
+    assert.ok(rows.includes('Show the last photo\nEnd'), rows.join(' | '));
+    await sheet.getByText('Show the last photo').scrollIntoViewIfNeeded();
+    await shoot(page, 'shortcuts-viewer-light');
+    await page.keyboard.press('Escape');
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+  });
+
   test('favourite from the context menu and find them under Favorites', async () => {
     await tiles(page).nth(0).click();
     await tiles(page).nth(2).click({ modifiers: ['Shift'] });
