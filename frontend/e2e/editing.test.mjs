@@ -94,6 +94,15 @@ describe('the photo editor', () => {
     const stored = await call(page, 'editor_get_stack', { id: photoId });
     assert.equal(stored.ops.length, 1);
     assert.equal(stored.ops[0].exposure, 0.5);
+    // The panel's buttons keep their labels on one line.
+    const lines = await editor.getByRole('complementary', { name: 'Adjustments' }).locator('header button').evaluateAll((buttons) =>
+      buttons.map((button) => {
+        const range = document.createRange();
+        range.selectNodeContents(button);
+        return [button.textContent, new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top))).size];
+      })
+    );
+    assert.deepEqual(lines, [['Snap to scale', 1], ['Copy adjustments', 1]]);
     await page.screenshot({ path: join(screenshotFolder, 'editor-exposure.png') });
 
     await editor.getByRole('button', { name: 'Save a copy', exact: true }).click();

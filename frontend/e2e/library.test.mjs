@@ -179,6 +179,47 @@ describe('a new library and the real corpus', () => {
     await view.context().close();
   });
 
+  test('every sidebar label shows whole, in each of the eight languages', async () => {
+    for (const locale of ['en', 'de', 'it', 'fr', 'hu', 'ru', 'ja', 'zh']) {
+      const view = await openWindow(browser, program.pages.main, MAIN, 'light', locale);
+      const group = view.locator('nav.sidebar .entry.group');
+      await group.waitFor();
+      if ((await group.getAttribute('aria-expanded')) !== 'true') await group.click();
+      await view.locator('nav.sidebar .entry:not(.group)').nth(12).waitFor();
+      // Cut short, or a word broken elsewhere than at a space or a soft hyphen.
+      const cut = await view.locator('nav.sidebar .entry .label').evaluateAll((labels) =>
+        labels
+          .filter((label) => {
+            if (label.scrollWidth > label.clientWidth || label.getBoundingClientRect().right > label.parentElement.getBoundingClientRect().right) return true;
+            // Each line break must follow a space or a soft hyphen.
+            const text = label.firstChild;
+            const content = text.textContent;
+            let top = null;
+            for (let index = 0; index < content.length; index++) {
+              const range = document.createRange();
+              range.setStart(text, index);
+              range.setEnd(text, index + 1);
+              const box = [...range.getClientRects()].filter((rect) => rect.width > 0).at(-1);
+              if (!box) continue;
+              if (top !== null && box.top > top + 1 && !/[\s\u00AD]/.test(content[index - 1])) return true;
+              top = box.top;
+            }
+            return false;
+          })
+          .map((label) => `${label.textContent} (${label.scrollWidth} px in ${label.clientWidth} px)`)
+      );
+      assert.deepEqual(cut, [], `labels cut short in ${locale}`);
+      if (locale === 'de') {
+        const recordings = view.locator('nav.sidebar .entry .label', { hasText: /^Bildschirm\u00ADaufnahmen$/ });
+        const lines = await recordings.evaluate((label) => Math.round(label.getBoundingClientRect().height / parseFloat(getComputedStyle(label).lineHeight)));
+        assert.equal(lines, 2, 'the long German label breaks at its soft hyphen');
+        await view.locator('nav.sidebar').screenshot({ path: join(screenshotFolder, 'sidebar-media-types-de.png') });
+      }
+      if (locale === 'fr') await view.locator('nav.sidebar').screenshot({ path: join(screenshotFolder, 'sidebar-media-types-fr.png') });
+      await view.context().close();
+    }
+  });
+
   test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
     const grid = page.locator('[role="listbox"]');
     const scrubber = page.getByRole('slider', { name: 'Date scrubber' });
