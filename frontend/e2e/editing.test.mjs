@@ -68,6 +68,17 @@ describe('the photo editor', () => {
     await page.getByRole('dialog', { name: 'Photo editor' }).waitFor();
     await tip.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('tooltip').count(), 0);
+    // Neither button that closes the editor carries a native title; Close has the page's tooltip.
+    const editor = page.getByRole('dialog', { name: 'Photo editor' });
+    const close = editor.getByRole('button', { name: 'Close editor' });
+    assert.equal(await editor.getByRole('button', { name: 'Save a copy' }).getAttribute('title'), null);
+    assert.equal(await close.getAttribute('title'), null);
+    await close.hover();
+    await page.getByRole('tooltip', { name: 'Close (Esc)' }).waitFor();
+    await shoot(page, 'editor-close-tooltip-light');
+    await close.click();
+    await editor.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('tooltip', { name: 'Close (Esc)' }).count(), 0);
     await page.context().close();
   });
 

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -103,6 +104,25 @@ class GtkViewerChild : public ::testing::Test {
               "sent");
   }
 
+  // The pointer moved over the element's centre, as the user moves it: the virtual display's
+  // pointer is warped there, so the web view gets the display's own motion events.
+  void hover(const std::string& element) {
+    const std::optional<std::string> centre = evaluate_script(
+        view, "(() => { const box = (" + element + ").getBoundingClientRect(); return `${Math.round(box.x + box.width / 2)} ${Math.round(box.y + box.height / 2)}`; })()");
+    ASSERT_TRUE(centre) << element;
+    int x = 0;
+    int y = 0;
+    ASSERT_EQ(std::sscanf(centre->c_str(), "%d %d", &x, &y), 2) << *centre;
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view));
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(target, &origin_x, &origin_y);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
+    gdk_device_warp(pointer, gdk_window_get_screen(target), origin_x + x, origin_y + y);
+  }
+  // Whether the web view carries a native tooltip (an element's title under the pointer).
+  bool native_tooltip() const { return gtk_widget_get_has_tooltip(GTK_WIDGET(view)) != FALSE; }
+
   TempDir home;
   std::unique_ptr<HeadlessProgram> program;
   std::string heic_id;
@@ -123,6 +143,40 @@ TEST_F(GtkViewerChild, AZoomedHeicIsShownFromAPictureOfItsOwnSize) {
       << evaluate_script(view, std::string(kPhoto) + ".naturalWidth").value_or("?");
   pump_for(std::chrono::milliseconds(500));
   shoot_screen("gtk-viewer-heic-zoomed");
+}
+
+// A native tooltip (an element's title) stays up after the element has gone, until the pointer
+// moves: the editor's buttons that close it carry none. And its panel's buttons do not wrap.
+TEST_F(GtkViewerChild, TheEditorsClosingButtonsLeaveNoNativeTooltipBehind) {
+  double_click(tile_script());
+  ASSERT_TRUE(until_true(std::string(kPhoto) + "?.classList.contains('loaded')"));
+  ASSERT_EQ(evaluate_script(view, "document.querySelector('[aria-label=\"Edit photo\"]').click(), 'sent'"), "sent");
+  ASSERT_TRUE(until_true("document.querySelector('[role=\"dialog\"][aria-label=\"Photo editor\"]') !== null"));
+  pump_for(std::chrono::milliseconds(500));
+  const auto button = [](const std::string& text) {
+    return "[...document.querySelectorAll('[aria-label=\"Photo editor\"] header button')].find((b) => b.textContent.trim() === '" +
+           text + "' || b.getAttribute('aria-label') === '" + text + "')";
+  };
+  // The Adjustments panel's buttons keep their labels on one line here too.
+  EXPECT_EQ(evaluate_script(view, "[...document.querySelectorAll('[aria-label=\"Adjustments\"] header button')].map((button) => {"
+                                  " const range = document.createRange(); range.selectNodeContents(button);"
+                                  " return button.textContent + ' ' + new Set([...range.getClientRects()].filter((r) => r.width > 0)"
+                                  ".map((r) => Math.round(r.top))).size; }).join(', ')"),
+            "Snap to scale 1, Copy adjustments 1");
+  // Revert keeps its native tooltip: the pointer's moves reach the web view.
+  hover(button("Revert"));
+  EXPECT_TRUE(pump_until([&] { return native_tooltip(); }, 5)) << "no tooltip over Revert: the pointer did not reach the view";
+  for (const char* closing : {"Save a copy", "Close editor"}) {
+    hover(button(closing));
+    pump_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(native_tooltip()) << closing << " carries a native tooltip";
+  }
+  shoot_screen("gtk-editor-close-hovered");
+  ASSERT_EQ(evaluate_script(view, "(" + button("Close editor") + ").click(), 'sent'"), "sent");
+  ASSERT_TRUE(until_true("document.querySelector('[aria-label=\"Photo editor\"]') === null"));
+  pump_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(native_tooltip()) << "a tooltip stayed after the editor closed";
+  shoot_screen("gtk-editor-closed");
 }
 
 }  // namespace
