@@ -335,9 +335,10 @@ describe('a new library and the real corpus', () => {
     const inView = await page.evaluate((id) => {
       const grid = document.querySelector('[role="listbox"]').getBoundingClientRect();
       const tile = document.querySelector(`[role="listbox"] [data-asset-id="${id}"]`).getBoundingClientRect();
-      return tile.top >= grid.top && tile.bottom <= grid.bottom;
+      // Within a pixel: the scroll position and the rows may fall between pixels.
+      return tile.top >= grid.top - 1 && tile.bottom <= grid.bottom + 1 ? true : JSON.stringify({ grid, tile });
     }, last);
-    assert.ok(inView, 'the last photo is scrolled into view');
+    assert.equal(inView, true, 'the last photo is scrolled into view');
     await shoot(page, 'grid-back-from-viewer-light');
     await page.keyboard.press('Escape');
 
