@@ -281,6 +281,29 @@ describe('a library already open in another instance', () => {
       /This library is already open in another Quillory window\. Switch to that window, or quit it and try again\./
     );
     await shoot(splash, 'splash-library-in-use-light');
+
+    // Its main page says the same, with the same actions, instead of opening for ever.
+    const told = main.getByRole('alert');
+    await told.waitFor({ timeout: 20000 });
+    assert.equal(await told.innerText(), await splash.getByRole('alert').locator('p').innerText());
+    assert.equal(await main.evaluate(() => document.activeElement?.textContent?.trim()), 'Try again');
+    await main.getByRole('button', { name: 'Quit Quillory' }).waitFor();
+    await shoot(main, 'main-library-in-use-light');
+    await main.getByRole('button', { name: 'Try again' }).click();
+    await main.getByRole('alert').waitFor({ timeout: 20000 });
+    await main.getByRole('button', { name: 'Quit Quillory' }).click();
+    const ended = async () => {
+      for (let waited = 0; waited < 10000; waited += 100) {
+        try {
+          process.kill(second.pid, 0);
+        } catch {
+          return true;
+        }
+        await main.waitForTimeout(100);
+      }
+      return false;
+    };
+    assert.ok(await ended(), 'Quit Quillory ended the second instance');
     for (const opened of [page, main, splash]) await opened.context().close();
   });
 });
