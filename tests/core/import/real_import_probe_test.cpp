@@ -68,7 +68,14 @@ std::int64_t utc_ms(const std::smatch& m, std::size_t first, const std::string& 
   return ms;
 }
 
+// Damaged files that import all the same: cut short inside their picture, they show the rows
+// they hold, grey below, as image viewers do.
+bool shows_what_it_holds(const ManifestRow& row) {
+  return row.file == "broken-truncated.jpg" || row.file == "broken-truncated.gif";
+}
+
 bool is_damaged(const ManifestRow& row) {
+  if (shows_what_it_holds(row)) return false;
   return row.file.starts_with("broken-") || row.file.starts_with("fuzz-") || row.about.find("not decodable") != std::string::npos;
 }
 
