@@ -42,7 +42,8 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
       connection,
       "INSERT INTO assets (id, kind, original_path, original_hash, filename, width, height, capture_time, "
       "imported_at, orientation, mime_type, size_bytes, latitude, longitude, duration_ms, file_mtime_ms, "
-      "media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, " +
+      "raw_data_damaged, media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+      "?15, ?16, ?17, " +
           scan_status::sql(scan_status::kScanned) + ")");
   if (!insert) return make_unexpected(insert.error());
   const std::optional<std::uint32_t> orientation = facts.exif ? facts.exif->orientation : std::nullopt;
@@ -74,6 +75,9 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
   if (auto m = library_sql::check(facts.file_mtime_ms ? insert->bind_int64(16, *facts.file_mtime_ms) : insert->bind_null(16));
       !m) {
     return make_unexpected(m.error());
+  }
+  if (auto r = library_sql::check(insert->bind_int64(17, facts.raw_data_damaged ? 1 : 0)); !r) {
+    return make_unexpected(r.error());
   }
   if (auto ran = insert->run(); !ran) {
     if (ran.error().is_constraint()) return false;

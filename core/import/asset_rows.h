@@ -37,6 +37,7 @@ struct ImportedAssetFacts {
   std::optional<std::int64_t> file_mtime_ms;
   MediaTypeSet labels;
   std::vector<ThumbRow> thumbs;
+  bool raw_data_damaged = false;  // shown by its embedded preview
 };
 
 struct RowsCommitted {};

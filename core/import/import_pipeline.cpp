@@ -133,6 +133,7 @@ struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
+  bool raw_data_damaged = false;
 };
 
 // The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
@@ -160,6 +161,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   SizedPreview preview = std::move(**decoded);
   outcome.width = preview.source_width;
   outcome.height = preview.source_height;
+  outcome.raw_data_damaged = preview.raw_data_damaged;
   if (orientation_swaps_edges(exif.orientation)) std::swap(outcome.width, outcome.height);
   // A thumbnail that skipped its turn would be wrong and then reused for ever, so a failed turn
   // fails the thumbnail.
@@ -270,6 +272,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   facts_input.format = *format;
   facts_input.exif = &exif;
   std::vector<ThumbRow> thumbs;
+  bool raw_data_damaged = false;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
     auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
@@ -298,6 +301,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     }
     facts_input.decoded_width = picture->width;
     facts_input.decoded_height = picture->height;
+    raw_data_damaged = picture->raw_data_damaged;
     thumbs = std::move(picture->thumbs);
   }
   const std::string filename = last_component(placed->rel);
@@ -326,6 +330,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.file_mtime_ms = file_mtime_ms(placed_path);
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
+  rows.raw_data_damaged = raw_data_damaged;
   auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
   if (!written) {
     roll_back();

@@ -31,6 +31,9 @@ const Expected kCorpora[] = {
     // Cut short: the rows it holds, grey below.
     {"jpeg-truncated.jpg", 290, 442},
     {"tiff-rgb32f.tiff", 32, 32},
+    // Cut after 100,000 bytes, before its image data, with no preview left: refused, not black.
+    {"dng-leica-m10-truncated.dng", 0, 0, "decode failed: the RAW file is cut short before its image data"},
+    {"heif-uncompressed-rgb.heif", 0, 0, "decode failed: this kind of HEIF (uncompressed) is not supported"},
 };
 
 class CorporaImport : public testing::ImportPipelineTest {
@@ -62,6 +65,22 @@ TEST_F(CorporaImport, EachFileImportsUprightOrIsRefusedWithAPlainReason) {
     EXPECT_EQ(one("SELECT width || 'x' || height" + where), std::to_string(e.width) + "x" + std::to_string(e.height));
     EXPECT_EQ(one("SELECT coalesce(latitude, 'none') || ' ' || coalesce(longitude, 'none')" + where), "none none");
   }
+}
+
+// A RAW stub says it is too short to be one, not "Input/output error", which reads like a disk
+// fault.
+TEST_F(CorporaImport, ARawStubIsTooShortToBeARaw) {
+  QUILLORY_NEEDS_CORPORA_FIXTURES();
+  testing::ScopedEnv bridge;
+  bridge.set("QUILLORY_RAWLINK_PATH", std::string(QUILLORY_BUILD_DIR) + "/libquillory_rawlink.so");
+  std::vector<std::uint8_t> stub = testing::fixture_bytes(testing::corpora_fixtures_dir() / "dng-leica-m10-truncated.dng");
+  stub.resize(128);
+  const auto path = root().parent_path() / "stub.dng";
+  testing::write_file(path, std::string_view(reinterpret_cast<const char*>(stub.data()), stub.size()));
+  const ImportEvent event = run(path, "stub.dng");
+  const auto* failed = std::get_if<import_events::FileFailed>(&event);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "decode failed: unrecognized RAW: the file is too short to be a RAW (128 bytes)");
 }
 
 // Turned once: the thumbnail shows the conformance suite's upright reference.
