@@ -188,6 +188,26 @@ TEST(ImageReader, TruncatedOrGarbageInputIsACodecError) {
   EXPECT_FALSE(read_image(ByteVec{}));
 }
 
+// A damaged PNG says what is wrong in plain words, not in libpng's chunk names.
+TEST(ImageReader, DamagedPngSaysPlainlyWhatIsWrong) {
+  const ByteVec whole = testing::encode_png(pattern_rgba(64, 64), 64, 64);
+  ByteVec headless = whole;
+  std::copy_n("eXIf", 4, headless.begin() + 12);  // the first chunk is no header
+  ByteVec bad_checksum = whole;
+  bad_checksum[16] ^= 1;  // a bit of the width: the header's checksum no longer matches
+  const ByteVec cut(whole.begin(), whole.end() - 40);
+  const std::pair<ByteVec, const char*> cases[] = {
+      {headless, "decode failed: the PNG file is damaged: it does not begin with its header"},
+      {bad_checksum, "decode failed: the PNG file is damaged: the checksum of its IHDR data does not match"},
+      {cut, "decode failed: the PNG file is damaged: its picture data ends early"},
+  };
+  for (const auto& [file, text] : cases) {
+    const auto decoded = read_image(file);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().text(), text);
+  }
+}
+
 // A JPEG or GIF cut inside its picture data shows the rows it holds and grey below them, as
 // image viewers show it, rather than being refused.
 TEST(ImageReader, TruncatedJpegAndGifShowWhatTheyHoldGreyBelow) {
