@@ -46,7 +46,8 @@ const en = {
       tags: 'Tags',
       tagsUnavailable: 'Not available in this version',
       searchTag: 'Search for {name}',
-      location: 'Location'
+      location: 'Location',
+      rawDataDamaged: 'The RAW image data is damaged; this is the camera’s preview.'
     },
     exif: {
       make: 'Camera make',

@@ -51,7 +51,8 @@ const fr: Viewing = {
       tags: 'Étiquettes',
       tagsUnavailable: 'Non disponible dans cette version',
       searchTag: 'Rechercher {name}',
-      location: 'Lieu'
+      location: 'Lieu',
+      rawDataDamaged: 'Les données d’image RAW sont endommagées ; voici l’aperçu de l’appareil photo.'
     },
     exif: {
       make: 'Marque de l’appareil',

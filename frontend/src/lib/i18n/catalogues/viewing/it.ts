@@ -51,7 +51,8 @@ const it: Viewing = {
       tags: 'Etichette',
       tagsUnavailable: 'Non disponibile in questa versione',
       searchTag: 'Cerca {name}',
-      location: 'Luogo'
+      location: 'Luogo',
+      rawDataDamaged: 'I dati immagine RAW sono danneggiati; questa è l’anteprima della fotocamera.'
     },
     exif: {
       make: 'Marca fotocamera',

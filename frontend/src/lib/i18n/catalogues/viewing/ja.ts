@@ -51,7 +51,8 @@ const ja: Viewing = {
       tags: 'タグ',
       tagsUnavailable: 'このバージョンでは利用できません',
       searchTag: '{name} を検索',
-      location: '位置'
+      location: '位置',
+      rawDataDamaged: 'RAW の画像データが破損しています。これはカメラのプレビューです。'
     },
     exif: {
       make: 'カメラメーカー',
