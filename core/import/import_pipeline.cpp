@@ -331,6 +331,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
   rows.raw_data_damaged = raw_data_damaged;
+  if (exif.latitude && exif.longitude) rows.place = builtin_place_finder().place_at(*exif.latitude, *exif.longitude);
   auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
   if (!written) {
     roll_back();

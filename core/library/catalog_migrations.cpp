@@ -665,13 +665,20 @@ CREATE INDEX idx_assets_live_located ON assets(capture_time DESC, id, latitude, 
     WHERE deleted_at IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL;
 )";
 
+// The located assets without a place, which the place backfill looks for at every housekeeping:
+// those of catalogues made before places were found at import, and those no place is found for.
+constexpr std::string_view kPlaceReads = R"(
+CREATE INDEX idx_assets_place_unread ON assets(id)
+    WHERE place IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL;
+)";
+
 // A camera RAW whose image data the RAW bridge found missing, cut short or corrupt, shown by its
 // embedded preview: the information panel says so. Each computer finds it as it imports.
 constexpr std::string_view kRawDataDamaged = R"(
 ALTER TABLE assets ADD COLUMN raw_data_damaged INTEGER NOT NULL DEFAULT 0;
 )";
 
-constexpr std::array<db::Migration, 34> kMigrations{{
+constexpr std::array<db::Migration, 35> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -705,7 +712,8 @@ constexpr std::array<db::Migration, 34> kMigrations{{
     {31, "trash received", kTrashReceived},
     {32, "waiting reads", kWaitingReads},
     {33, "located reads", kLocatedReads},
-    {34, "raw data damaged", kRawDataDamaged},
+    {34, "place reads", kPlaceReads},
+    {35, "raw data damaged", kRawDataDamaged},
 }};
 
 }  // namespace

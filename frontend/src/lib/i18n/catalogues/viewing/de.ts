@@ -52,6 +52,7 @@ const de: Viewing = {
       tagsUnavailable: 'In dieser Version nicht verfügbar',
       searchTag: 'Nach {name} suchen',
       location: 'Ort',
+      place: 'Ortsname',
       rawDataDamaged: 'Die RAW-Bilddaten sind beschädigt; dies ist die Vorschau der Kamera.'
     },
     exif: {

@@ -52,6 +52,7 @@ const fr: Viewing = {
       tagsUnavailable: 'Non disponible dans cette version',
       searchTag: 'Rechercher {name}',
       location: 'Lieu',
+      place: 'Localité',
       rawDataDamaged: 'Les données d’image RAW sont endommagées ; voici l’aperçu de l’appareil photo.'
     },
     exif: {

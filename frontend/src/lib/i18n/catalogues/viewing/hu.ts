@@ -52,6 +52,7 @@ const hu: Viewing = {
       tagsUnavailable: 'Ebben a verzióban nem érhető el',
       searchTag: 'Keresés erre: {name}',
       location: 'Hely',
+      place: 'Helyszín',
       rawDataDamaged: 'A RAW képadatok sérültek; ez a fényképezőgép előnézete.'
     },
     exif: {

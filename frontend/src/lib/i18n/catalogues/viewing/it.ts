@@ -52,6 +52,7 @@ const it: Viewing = {
       tagsUnavailable: 'Non disponibile in questa versione',
       searchTag: 'Cerca {name}',
       location: 'Luogo',
+      place: 'Località',
       rawDataDamaged: 'I dati immagine RAW sono danneggiati; questa è l’anteprima della fotocamera.'
     },
     exif: {

@@ -52,6 +52,7 @@ const ru: Viewing = {
       tagsUnavailable: 'Недоступно в этой версии',
       searchTag: 'Искать «{name}»',
       location: 'Место',
+      place: 'Местность',
       rawDataDamaged: 'Данные RAW-изображения повреждены; это превью камеры.'
     },
     exif: {
