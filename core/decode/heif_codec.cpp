@@ -110,7 +110,9 @@ bool is_metadata(std::string_view type) { return type == "Exif" || type == "mime
 std::optional<std::string> unsupported_kind(Bytes bytes) {
   const auto items = item_types(bytes);
   if (!items) return std::nullopt;
-  const auto& [primary, types] = *items;
+  // Named, not bound, for a lambda to capture.
+  const std::uint32_t primary = items->first;
+  const std::vector<ItemType>& types = items->second;
   const bool primary_derived = std::any_of(types.begin(), types.end(), [&](const ItemType& item) {
     return item.id == primary && is_derived(item.type);
   });
