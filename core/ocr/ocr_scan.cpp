@@ -43,7 +43,8 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
     });
   }
   if (failed != nullptr) {
-    if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
+    const bool answers = co_await scan_share_answers(request.runner);
+    if (!answers) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::ocr", "[ocr] could not decode photo", {LogField{"asset", id}, LogField{"reason", failed->reason}});
     co_return co_await scan_status_stored(library, kOcrStatus, candidate.id, OcrStatus::DecodeFailed);
   }

@@ -37,7 +37,8 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
     co_return co_await scan_item_stored([&library, id, scores] { return tag_result_store(library.pool, id, *scores); });
   }
   if (failed != nullptr) {
-    if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
+    const bool answers = co_await scan_share_answers(request.runner);
+    if (!answers) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::tag", "[tag] could not read thumbnail",
              {LogField{"asset", id.to_string()}, LogField{"err", failed->reason}});
     co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::DecodeFailed);
