@@ -8,7 +8,7 @@ find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 find_package(CURL REQUIRED)
-find_package(ICU REQUIRED COMPONENTS uc)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
 
 # tl::expected is header-only; Debian installs it under /usr/include/tl.
 find_path(TL_EXPECTED_INCLUDE_DIR tl/expected.hpp REQUIRED)

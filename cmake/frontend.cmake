@@ -8,9 +8,11 @@ set(QUILLORY_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
 file(GLOB_RECURSE QUILLORY_FRONTEND_INPUTS CONFIGURE_DEPENDS
   ${QUILLORY_FRONTEND_DIR}/src/* ${QUILLORY_FRONTEND_DIR}/static/*)
 list(FILTER QUILLORY_FRONTEND_INPUTS EXCLUDE REGEX "\\.test\\.ts$")
+# The model file table too: Settings shows the download sizes it holds.
 list(APPEND QUILLORY_FRONTEND_INPUTS
   ${QUILLORY_FRONTEND_DIR}/package.json ${QUILLORY_FRONTEND_DIR}/svelte.config.js
-  ${QUILLORY_FRONTEND_DIR}/vite.config.ts ${QUILLORY_FRONTEND_DIR}/tsconfig.json)
+  ${QUILLORY_FRONTEND_DIR}/vite.config.ts ${QUILLORY_FRONTEND_DIR}/tsconfig.json
+  ${CMAKE_SOURCE_DIR}/mlrt/model_files.tsv)
 
 # npm writes this file on every install; scripts/setup.sh installs the same way.
 set(QUILLORY_FRONTEND_INSTALLED ${QUILLORY_FRONTEND_DIR}/node_modules/.package-lock.json)

@@ -95,6 +95,8 @@ quillory_module(core/compute DEPENDS base platform observability)
 quillory_module(core/process DEPENDS base platform)
 quillory_module(core/db DEPENDS base LIBS SQLite::SQLite3 OpenSSL::Crypto)
 quillory_module(core/hash DEPENDS base platform LIBS blake3)
+# Its places table is built and embedded with the world map (cmake/basemap.cmake).
+quillory_module(core/places DEPENDS base LIBS ICU::uc ICU::i18n)
 quillory_module(core/quicktime DEPENDS base hash)
 quillory_module(core/exif DEPENDS base quicktime)
 quillory_module(core/decode DEPENDS base platform observability compute exif LIBS PkgConfig::MEDIA ${GIF_LIBRARY})
@@ -119,42 +121,48 @@ quillory_module(core/sync/exchange DEPENDS library oplog editor people_graph)
 quillory_module(core/thumbnails/make DEPENDS library decode thumbnails_cache LIBS PkgConfig::MEDIA)
 quillory_module(core/actions DEPENDS library assets decode editor thumbnails_make)
 quillory_module(core/video DEPENDS library oplog decode process)
-quillory_module(core/import DEPENDS library oplog assets albums hash exif quicktime decode media_types thumbnails_make video)
+quillory_module(core/import DEPENDS library oplog assets albums hash exif quicktime decode media_types thumbnails_make video places)
 quillory_module(core/reconcile DEPENDS library oplog assets hash decode import)
 quillory_module(core/adopt DEPENDS library import)
 quillory_module(mlrt DEPENDS base platform observability compute editor LIBS CURL::libcurl OpenSSL::Crypto PkgConfig::MEDIA)
 # The catalogue's table of downloadable files, generated from mlrt/model_files.tsv (which the
-# mirror script reads too); the build fails when the built-in label vectors are not the file
-# whose digest the table carries.
+# mirror script reads too).
 set(QUILLORY_MODEL_FILES_TABLE ${CMAKE_SOURCE_DIR}/mlrt/model_files.tsv)
 set(QUILLORY_MODEL_FILES_INC ${CMAKE_BINARY_DIR}/generated/model_files/model_files.inc)
 add_custom_command(OUTPUT ${QUILLORY_MODEL_FILES_INC}
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/model_files_source.py ${QUILLORY_MODEL_FILES_TABLE}
-    ${QUILLORY_MODEL_FILES_INC} label-embeddings.bin=${CMAKE_SOURCE_DIR}/core/tags/data/label-embeddings.bin
+    ${QUILLORY_MODEL_FILES_INC}
   DEPENDS ${CMAKE_SOURCE_DIR}/scripts/model_files_source.py ${CMAKE_SOURCE_DIR}/scripts/model_files.py
-    ${QUILLORY_MODEL_FILES_TABLE} ${CMAKE_SOURCE_DIR}/core/tags/data/label-embeddings.bin
+    ${QUILLORY_MODEL_FILES_TABLE}
   COMMENT "Generating the model file table" VERBATIM)
 target_sources(quillory_mlrt PRIVATE ${QUILLORY_MODEL_FILES_INC})
 target_include_directories(quillory_mlrt PRIVATE ${CMAKE_BINARY_DIR}/generated/model_files)
 quillory_module(core/map DEPENDS base platform observability db mlrt LIBS CURL::libcurl PkgConfig::MEDIA)
 quillory_module(core/derived DEPENDS library oplog people_graph text_index assets media_types)
 quillory_module(core/scan DEPENDS base db compute jobs library)
-quillory_module(core/tags DEPENDS library search decode mlrt scan derived)
+quillory_module(core/tags DEPENDS library search decode mlrt scan derived LIBS ICU::uc ICU::i18n)
 quillory_module(core/ocr DEPENDS library search decode mlrt scan derived)
-# The built-in label files, compiled in as byte arrays.
+# The built-in label files and the part of CLIP's byte-pair merges its tokenizer uses, compiled
+# in as byte arrays.
 set(QUILLORY_TAG_DATA ${CMAKE_SOURCE_DIR}/core/tags/data)
 set(QUILLORY_TAG_DATA_SOURCE ${CMAKE_BINARY_DIR}/generated/tag_data.cpp)
+set(QUILLORY_CLIP_MERGES ${CMAKE_BINARY_DIR}/generated/clip_merges.txt)
+add_custom_command(OUTPUT ${QUILLORY_CLIP_MERGES}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/clip_merges.py ${QUILLORY_TAG_DATA}/bpe_simple_vocab_16e6.txt.gz
+    ${QUILLORY_CLIP_MERGES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/clip_merges.py ${QUILLORY_TAG_DATA}/bpe_simple_vocab_16e6.txt.gz
+  COMMENT "Extracting the CLIP merges" VERBATIM)
 add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/embed_files.py ${QUILLORY_TAG_DATA_SOURCE} quillory::tag_data
     vocabulary_tsv=${QUILLORY_TAG_DATA}/vocabulary.tsv themes_tsv=${QUILLORY_TAG_DATA}/themes.tsv
-    label_embeddings_bin=${QUILLORY_TAG_DATA}/label-embeddings.bin
+    clip_merges_txt=${QUILLORY_CLIP_MERGES}
   DEPENDS ${CMAKE_SOURCE_DIR}/scripts/embed_files.py ${QUILLORY_TAG_DATA}/vocabulary.tsv
-    ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_TAG_DATA}/label-embeddings.bin
+    ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_CLIP_MERGES}
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
 quillory_module(core/faces DEPENDS library people_graph oplog decode exif mlrt thumbnails_make actions derived)
 quillory_module(core/people/catalog DEPENDS library oplog assets people_graph faces)
-quillory_module(core/housekeeping DEPENDS library oplog assets albums decode exif media_types editor derived)
+quillory_module(core/housekeeping DEPENDS library oplog text_index assets albums decode exif media_types editor derived places)
 quillory_module(core/sync/runtime DEPENDS library oplog sync_exchange housekeeping derived)
 quillory_module(core/folder_watch DEPENDS library import)
 quillory_module(app DEPENDS housekeeping sync_runtime folder_watch albums search import reconcile adopt thumbnails_make video mlrt faces ocr tags map actions

@@ -57,11 +57,11 @@ function(quillory_uses_stand_in_models target)
   endif()
 endfunction()
 
-set(QUILLORY_BENCH_MODEL ${QUILLORY_TEST_MODELS_DIR}/bench_embedder.onnx)
+set(QUILLORY_BENCH_MODEL ${QUILLORY_TEST_MODELS_DIR}/bench_embedder.onnx ${QUILLORY_TEST_MODELS_DIR}/bench_text_encoder.onnx)
 add_custom_command(OUTPUT ${QUILLORY_BENCH_MODEL}
   COMMAND ${QUILLORY_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py ${QUILLORY_TEST_MODELS_DIR} --bench
   DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make_test_models.py
-  COMMENT "Generating the benchmark model" VERBATIM)
+  COMMENT "Generating the benchmark models" VERBATIM)
 add_custom_target(quillory_bench_model DEPENDS ${QUILLORY_BENCH_MODEL})
 
 # Programs that run models or hand out the runtime wait for both.

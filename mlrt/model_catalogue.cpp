@@ -100,7 +100,7 @@ Result<ModelSet, ModelStoreError> ocr_pack_model_set(const std::vector<OcrPack>&
 }
 
 Result<ModelSet, ModelStoreError> tag_model_set() {
-  return store_set({catalogued("clip-vit-b-32-visual-int8.onnx")});
+  return store_set({catalogued(kSceneImageModelFile), catalogued(kSceneTextModelFile)});
 }
 
 Result<ModelSet, ModelStoreError> subject_model_set() {

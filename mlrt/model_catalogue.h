@@ -66,14 +66,13 @@ std::string model_download_url(const std::string& address);
 // The same with the override given (none: no override), for callers that read it once.
 std::string model_download_url(const std::string& address, const std::optional<std::string>& override_base);
 
-// The table of every file the downloads fetch (and of the built-in label vectors): server path,
-// size, SHA-256 digest and whether that digest is a published file's. Generated at build time
+// The table of every file the downloads fetch: server path, size, SHA-256 digest and whether that
+// digest is a published file's. Generated at build time
 // from mlrt/model_files.tsv, which the mirror script reads too, so both verify against the same
 // digests.
 enum class ModelFileState {
   Published,    // the digest is the published file's
   Placeholder,  // no published file yet: no digest, so nothing of it can be verified or used
-  StandIn,      // built in and not the real thing; the digest only tells this copy apart
 };
 
 struct ModelFileRow {
@@ -93,7 +92,10 @@ std::span<const ModelFileRow> model_file_rows();
 const ModelFileRow& model_file(std::string_view file);
 
 inline constexpr std::string_view kRuntimeLibraryName = "libonnxruntime.so.1";
+// The scene model's two files: its image encoder, and the text encoder the labels' vectors are
+// computed with.
+inline constexpr std::string_view kSceneImageModelFile = "clip-vit-b-32-vision-quantized.onnx";
+inline constexpr std::string_view kSceneTextModelFile = "clip-vit-b-32-text-quantized.onnx";
 inline constexpr std::string_view kRuntimeArchiveName = "onnxruntime-node-1.30.0.tgz";
-inline constexpr std::string_view kLabelVectorsFile = "label-embeddings.bin";
 
 }  // namespace quillory

@@ -116,6 +116,13 @@ Result<std::string, std::error_code> file_sha256_hex(const std::filesystem::path
   return hex(digest, length);
 }
 
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  return hex(digest, length);
+}
+
 bool digest_equal(const std::string& computed, const std::string& expected) {
   return ascii_iequals(computed, expected);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -40,6 +41,8 @@ Result<Json, std::string> model_status_list_to_json(const std::vector<ModelFileS
 
 // 64 lower-case hex digits, read through a fixed 64 KiB buffer.
 Result<std::string, std::error_code> file_sha256_hex(const std::filesystem::path& path);
+// The same of bytes in memory.
+std::string sha256_hex(std::string_view bytes);
 // Same length and equal ignoring ASCII case; any failure to read is false.
 bool file_digest_matches(const std::filesystem::path& path, const std::string& expected);
 bool digest_equal(const std::string& computed, const std::string& expected);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 
 namespace quillory {
 
@@ -223,10 +225,16 @@ Result<std::vector<OutputValue>, InferenceError> InferenceSession::run(std::span
   std::vector<const ort::Value*> values_in;
   for (const TensorInput& input : inputs) {
     ort::Value* value = nullptr;
+    // The runtime only reads an input's data.
+    const auto [data, bytes, element] = std::visit(
+        []<class T>(std::span<const T> held) {
+          return std::tuple(static_cast<void*>(const_cast<T*>(held.data())), held.size_bytes(),
+                            std::is_same_v<T, float> ? ort::ElementType::Float : ort::ElementType::Int64);
+        },
+        input.data);
     failed = ort_status_take(api, api.get<Slot::CreateTensorWithDataAsOrtValue>()(
-                                      memory.value, const_cast<float*>(input.data.data()),
-                                      input.data.size_bytes(), input.shape.data(), input.shape.size(),
-                                      ort::ElementType::Float, &value));
+                                      memory.value, data, bytes, input.shape.data(), input.shape.size(), element,
+                                      &value));
     if (!failed.empty()) return make_unexpected(InferenceError::invalid_input(failed));
     tensors_in.emplace_back(runtime_, value);
     values_in.push_back(value);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/base/result.h"
@@ -44,10 +45,10 @@ std::vector<std::pair<std::string, std::string>> session_threading_entries(const
 Status<std::string> session_apply_threading(const OrtRuntime& runtime, ort::SessionOptions* options,
                                             const SessionThreading& threading);
 
-// A float tensor handed to a run; the data must outlive the run.
+// A float or 64-bit integer tensor handed to a run; the data must outlive the run.
 struct TensorInput {
   std::span<const std::int64_t> shape;
-  std::span<const float> data;
+  std::variant<std::span<const float>, std::span<const std::int64_t>> data;
 };
 
 // A value a run returned; released when dropped.
@@ -98,7 +99,7 @@ class InferenceSession {
   // The value of one custom entry of the model's metadata, none when the model has no such entry.
   Result<std::optional<std::string>, std::string> custom_metadata(const std::string& key) const;
 
-  // One float input per declared input, in order; every declared output comes back, in order.
+  // One input per declared input, in order; every declared output comes back, in order.
   Result<std::vector<OutputValue>, InferenceError> run(std::span<const TensorInput> inputs);
 
  private:

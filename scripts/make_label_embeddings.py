@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes stand-in vectors to core/tags/data/label-embeddings.bin from core/tags/data/vocabulary.tsv.
+"""Writes the tests' stand-in label vectors, tests/core/tags/data/label-embeddings.bin, from
+core/tags/data/vocabulary.tsv.
 
-The real vectors come from the text encoder paired with the scene model, run on each label's
-prompt (scripts/make_label_vectors.mjs, where that encoder can be had). This writes stand-ins:
-one deterministic unit vector per label, drawn from the SHA-256 stream of its prompt, in the real
-file layout (magic, version, dim, count, the vocabulary's digest, the rows), and marks them as
-stand-ins in mlrt/model_files.tsv, so tagging stays unavailable while they are built in.
+The program computes the labels' real vectors itself, from the scene model's text encoder. The
+tests score against these stand-ins where they need the full set of labels without running a
+text encoder: one deterministic unit vector per label, drawn from the SHA-256 stream of its
+prompt, in the label file layout (magic, version, dim, count, the vocabulary's digest, the rows).
 """
 import hashlib
 import math
@@ -44,23 +44,17 @@ def vector(prompt: str):
 
 def main():
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
-    data = root / "core" / "tags" / "data"
-    vocabulary = (data / "vocabulary.tsv").read_bytes()
+    vocabulary = (root / "core" / "tags" / "data" / "vocabulary.tsv").read_bytes()
     prompts = list(rows(vocabulary))
     out = bytearray(b"LTLE")
     out += struct.pack("<III", 1, DIM, len(prompts))
     out += hashlib.sha256(vocabulary).digest()
     for prompt in prompts:
         out += struct.pack(f"<{DIM}f", *vector(prompt))
-    (data / "label-embeddings.bin").write_bytes(bytes(out))
-    table = root / "mlrt" / "model_files.tsv"
-    lines = table.read_text(encoding="utf-8").split("\n")
-    for i, line in enumerate(lines):
-        cells = line.split("\t")
-        if cells[0] == "label-embeddings.bin":
-            cells[3], cells[4] = hashlib.sha256(bytes(out)).hexdigest(), "stand-in"
-            lines[i] = "\t".join(cells)
-    table.write_text("\n".join(lines), encoding="utf-8")
+    target = root / "tests" / "core" / "tags" / "data" / "label-embeddings.bin"
+    tmp = target.with_name(target.name + ".tmp")
+    tmp.write_bytes(bytes(out))
+    tmp.replace(target)
 
 
 if __name__ == "__main__":

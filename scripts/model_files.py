@@ -4,7 +4,7 @@ import pathlib
 import re
 
 COLUMNS = ["file", "path", "size", "sha256", "state", "upstream"]
-STATES = {"published", "placeholder", "stand-in"}
+STATES = {"published", "placeholder"}
 DEFAULT_TABLE = pathlib.Path(__file__).resolve().parent.parent / "mlrt" / "model_files.tsv"
 _DIGEST = re.compile(r"^[0-9a-f]{64}$")
 

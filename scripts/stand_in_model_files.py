@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the table that test builds verify against: the real table with the generated test
-models in place of the model files (their digests, the real names, sizes and paths) and the
-built-in label vectors taken as real. Never used by the shipping program. Beside OUT it lays the
+models in place of the model files (their digests, the real names, sizes and paths). Never used
+by the shipping program. Beside OUT it lays the
 generated models out under the published names ("published/"), as a user's folder of model files
 would hold them, for the mirror tests.
 
@@ -21,7 +21,8 @@ STAND_INS = {
     "latin_PP-OCRv5_rec_mobile.onnx": "ocr_rec.onnx",
     "ch_PP-OCRv5_rec_mobile.onnx": "ocr_rec.onnx",
     "cyrillic_PP-OCRv5_rec_mobile.onnx": "ocr_rec.onnx",
-    "clip-vit-b-32-visual-int8.onnx": "scene.onnx",
+    "clip-vit-b-32-vision-quantized.onnx": "scene.onnx",
+    "clip-vit-b-32-text-quantized.onnx": "text_encoder.onnx",
     "BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx": "segmenter.onnx",
 }
 
@@ -39,8 +40,6 @@ def main():
             tmp = published / (row["file"] + ".tmp")
             tmp.write_bytes(data)
             tmp.replace(published / row["file"])
-        elif row["file"] == "label-embeddings.bin":
-            row["state"] = "published"
     model_files.write(rows, out)
 
 

@@ -5,11 +5,11 @@
 #include "app/commands/scan_run.h"
 #include "core/library/library.h"
 #include "core/tags/builtin_tag_data.h"
-#include "core/tags/image_encoder.h"
 #include "core/tags/library_tags.h"
 #include "core/tags/tag_availability.h"
 #include "core/tags/tag_queries.h"
 #include "core/tags/tag_scan.h"
+#include "mlrt/model_catalogue.h"
 #include "mlrt/model_store.h"
 
 namespace quillory {
@@ -19,16 +19,13 @@ namespace {
 CommandOutcome status_of(const Library& library) {
   auto set = tag_model_set();
   if (!set) return make_unexpected(set.error().message());
-  const bool model = model_set_is_installed(*set, kSceneModelFile);
+  const bool model = model_set_is_installed(*set, std::string(kSceneImageModelFile)) &&
+                     model_set_is_installed(*set, std::string(kSceneTextModelFile));
   std::error_code ec;
   const bool runtime = std::filesystem::exists(set->dir / runtime_library_file(*set), ec);
   const std::optional<std::string> unavailable = tag_unavailable_reason();
   // The counts follow the vectors: tags that other vectors made wait to be made again.
-  if (!unavailable) {
-    if (auto followed = tags_follow_vectors(library, tag_vectors_version()); !followed) {
-      return make_unexpected(followed.error().message());
-    }
-  }
+  if (auto followed = tags_follow_program_vectors(library); !followed) return make_unexpected(followed.error().message());
   auto pending = tag_pending_count(library.pool, std::nullopt);
   if (!pending) return make_unexpected(pending.error().message());
   auto tagged = tagged_count(library.pool);
@@ -96,9 +93,7 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_pass(std::shared_pt
                                                                   CancelFlag cancel, std::optional<std::int64_t> since,
                                                                   ScanEvents events) {
   // Tags that other vectors made are cleared first, so this pass tags their assets again.
-  if (auto followed = tags_follow_vectors(*library, tag_vectors_version()); !followed) {
-    co_return make_unexpected(followed.error().message());
-  }
+  if (auto followed = tags_follow_program_vectors(*library); !followed) co_return make_unexpected(followed.error().message());
   TagScanRequest request{std::move(library), std::move(runner), std::move(cancel), since, nullptr};
   co_return co_await tag_scan_job(std::move(request), std::move(events));
 }

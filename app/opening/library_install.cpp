@@ -9,7 +9,9 @@
 #include "core/compute/task.h"
 #include "core/library/device_context.h"
 #include "core/library/library_paths.h"
+#include "core/observability/log.h"
 #include "core/observability/logging.h"
+#include "core/tags/tag_availability.h"
 
 namespace quillory {
 
@@ -64,6 +66,14 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandl
   if (!stats) co_return make_unexpected(stats.error().text());
   if (!*stats) co_return make_unexpected(stats->error().message());
   LibraryStatus status{LibraryStatus::Ready{**stats, path_text(library->root)}};
+  // From the open on, the library's tags are those of this program's label vectors: tags of
+  // others are cleared to be made again, and other computers' tags are taken over only when
+  // made with the same vectors.
+  auto follow_job = [library] { return tags_follow_program_vectors(*library); };
+  if (auto followed = co_await run_blocking(std::move(follow_job)); !followed || !*followed) {
+    log_warn("quillory::tag", "[tag] could not follow the label vectors",
+             {LogField{"err", !followed ? followed.error().text() : followed->error().message()}});
+  }
 
   AsyncMutexGuard installing = co_await install_lock().lock();
   state.set_current(library);

@@ -76,6 +76,9 @@ struct TagsArtifact {
   ArtifactOutcome outcome = ArtifactOutcome::Done;
   std::vector<ArtifactTag> tags;
   std::string search_text;
+  // The version of the label vectors the tags were scored against (key "vectors", null when
+  // unknown; readers that do not know the key pass over it).
+  std::optional<std::string> vectors;
   bool operator==(const TagsArtifact&) const = default;
 };
 struct MediaTypesArtifact {

@@ -256,15 +256,20 @@ Result<Artifact, CborError> read_ocr(CborReader& in, const CborHead& head) {
 }
 
 Result<Artifact, CborError> read_tags(CborReader& in, const CborHead& head) {
-  static constexpr std::string_view kKeys[] = {"outcome", "tags", "search_text"};
+  static constexpr std::string_view kKeys[] = {"outcome", "tags", "search_text", "vectors"};
   TagsArtifact body;
-  auto read = read_record(in, head, kKeys, 0, [&](std::size_t key, const CborHead& value) -> Status<CborError> {
+  auto read = read_record(in, head, kKeys, 0b1000, [&](std::size_t key, const CborHead& value) -> Status<CborError> {
     if (key == 0) return assign(read_outcome(in, value), body.outcome);
     if (key == 1) {
       return assign(read_sequence<ArtifactTag>(in, value, [&](const CborHead& h) { return read_tag(in, h); }),
                     body.tags);
     }
-    return assign(in.text_after(value), body.search_text);
+    if (key == 2) return assign(in.text_after(value), body.search_text);
+    if (is_absent(value)) return {};
+    auto vectors = in.text_after(value);
+    if (!vectors) return make_unexpected(vectors.error());
+    body.vectors = std::move(*vectors);
+    return {};
   });
   if (!read) return make_unexpected(read.error());
   // An asset holds a label once: a second one could not be stored.

@@ -87,12 +87,18 @@ void write_body(CborWriter& out, const OcrArtifact& body) {
 }
 
 void write_body(CborWriter& out, const TagsArtifact& body) {
-  out.map(3);
+  out.map(4);
   write_outcome(out, body.outcome);
   write_sequence(out, "tags", body.tags, [&](const ArtifactTag& tag) {
     write_record(out, {{"label_id", tag.label_id}, {"probability", tag.probability}});
   });
   write_text(out, "search_text", body.search_text);
+  out.text("vectors");
+  if (body.vectors) {
+    out.text(*body.vectors);
+  } else {
+    out.null();
+  }
 }
 
 void write_body(CborWriter& out, const MediaTypesArtifact& body) {

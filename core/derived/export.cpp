@@ -9,6 +9,7 @@
 #include "core/derived/ingest.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
+#include "core/derived/tag_vectors.h"
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/observability/log.h"
@@ -109,10 +110,11 @@ Status<LibraryError> artifact_adopt(const Library& library, const fs::path& kind
     unreadable = bytes.error().text();
   } else {
     artifact = artifact_decode(kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    if (!artifact) unreadable = artifact.error().text();
+    unreadable = artifact ? artifact_vectors_refusal(library, *artifact) : artifact.error().text();
   }
   if (unreadable) {
-    // Our own rows stay; the mark keeps the asset out of later passes.
+    // Our own rows stay (tags made with other label vectors are no better than none); the mark
+    // keeps the asset out of later passes.
     log_warn(kLog, "derived: an artifact on the share cannot be read", {{"error", *unreadable}});
     return mark(library, kind, candidate.hash);
   }
@@ -134,6 +136,7 @@ Status<LibraryError> derived_export(const Library& library, const fs::path& kind
     if (!connection) return make_unexpected(connection.error());
     auto artifact = artifact_from_rows(**connection, kind, candidate.asset_id, candidate.outcome);
     if (!artifact) return make_unexpected(artifact.error());
+    artifact_vectors_stamp(library, *artifact);
     bytes = artifact_encode(*artifact);
   }
   auto written = artifact_write(kind_dir, candidate.hash,

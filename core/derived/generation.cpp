@@ -34,7 +34,7 @@ Result<std::optional<std::string>, LibraryError> stored_generation(const Library
 
 Status<LibraryError> reset_faces(db::Connection& connection, std::string_view generation) {
   if (auto reset = faces_reset(connection); !reset) return reset;
-  if (auto cleared = derived_exports_clear_kind(connection); !cleared) return cleared;
+  if (auto cleared = derived_exports_clear_kind(connection, DerivedKind::Faces); !cleared) return cleared;
   return derived_state_set_generation(connection, generation);
 }
 
@@ -75,7 +75,7 @@ Status<LibraryError> faces_generation_start_new(const Library& library) {
     if (auto journaled = library_setting_journal(transaction, journal_clock(library), key, Json(digits)); !journaled) {
       return journaled;
     }
-    if (auto cleared = derived_exports_clear_kind(transaction.connection()); !cleared) return cleared;
+    if (auto cleared = derived_exports_clear_kind(transaction.connection(), DerivedKind::Faces); !cleared) return cleared;
     return derived_state_set_generation(transaction.connection(), digits);
   });
   if (!moved) return moved;
@@ -113,9 +113,8 @@ Status<LibraryError> derived_state_set_generation(db::Connection& connection, st
                           {generation});
 }
 
-Status<LibraryError> derived_exports_clear_kind(db::Connection& connection) {
-  return library_sql::run(connection, "DELETE FROM derived_exports WHERE kind = ?1",
-                          {derived_kind_name(DerivedKind::Faces)});
+Status<LibraryError> derived_exports_clear_kind(db::Connection& connection, DerivedKind kind) {
+  return library_sql::run(connection, "DELETE FROM derived_exports WHERE kind = ?1", {derived_kind_name(kind)});
 }
 
 }  // namespace quillory

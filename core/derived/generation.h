@@ -12,6 +12,7 @@
 #include "core/db/connection.h"
 #include "core/library/library.h"
 #include "core/library/library_error.h"
+#include "core/oplog/entity_key.h"
 
 namespace quillory {
 
@@ -46,6 +47,8 @@ Status<LibraryError> faces_reset(db::Connection& connection, std::string_view ke
 
 // Inside the caller's transaction.
 Status<LibraryError> derived_state_set_generation(db::Connection& connection, std::string_view generation);
-Status<LibraryError> derived_exports_clear_kind(db::Connection& connection);
+// This catalogue's marks of the kind's artifacts, so that its results of the kind are offered to
+// the share again.
+Status<LibraryError> derived_exports_clear_kind(db::Connection& connection, DerivedKind kind);
 
 }  // namespace quillory

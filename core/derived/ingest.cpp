@@ -9,6 +9,7 @@
 #include "core/derived/generation.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
+#include "core/derived/tag_vectors.h"
 #include "core/library/library_sql.h"
 #include "core/library/scan_status.h"
 #include "core/observability/log.h"
@@ -71,8 +72,8 @@ void warn_skipped(const std::string& error) {
 }
 
 // The file's artifact; none, with the warning, when it is no artifact this version takes over.
-Result<std::optional<Artifact>, LibraryError> read_artifact(const fs::path& kind_dir, DerivedKind kind,
-                                                            const ContentHash& hash) {
+Result<std::optional<Artifact>, LibraryError> read_artifact(const Library& library, const fs::path& kind_dir,
+                                                            DerivedKind kind, const ContentHash& hash) {
   auto bytes = artifact_read(kind_dir, hash);
   if (!bytes) {
     if (!artifact_read_refused(bytes.error())) {
@@ -85,6 +86,10 @@ Result<std::optional<Artifact>, LibraryError> read_artifact(const fs::path& kind
       kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!artifact) {
     warn_skipped(artifact.error().text());
+    return std::optional<Artifact>{};
+  }
+  if (auto refused = artifact_vectors_refusal(library, *artifact)) {
+    log_warn(kLog, "derived: passed over tags made with other label vectors", {{"error", *refused}});
     return std::optional<Artifact>{};
   }
   return std::optional<Artifact>(std::move(*artifact));
@@ -174,7 +179,7 @@ Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& librar
   if (!pending) return make_unexpected(pending.error());
   for (const PendingAsset& asset : *pending) {
     if (!listed->contains(asset.hash)) continue;
-    auto artifact = read_artifact(kind_dir, kind, asset.hash);
+    auto artifact = read_artifact(library, kind_dir, kind, asset.hash);
     if (!artifact) return make_unexpected(artifact.error());
     if (!*artifact) {
       ++counts.skipped;
@@ -201,7 +206,7 @@ Result<bool, LibraryError> derived_ingest_asset_blocking(const Library& library,
   if (!hash) return make_unexpected(hash.error());
   if (!*hash) return false;
   const fs::path kind_dir = derived_kind_dir(library, kind);
-  auto artifact = read_artifact(kind_dir, kind, **hash);
+  auto artifact = read_artifact(library, kind_dir, kind, **hash);
   if (!artifact) {
     if (artifact.error().is_not_found()) return false;
     return make_unexpected(artifact.error());

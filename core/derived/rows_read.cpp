@@ -80,7 +80,7 @@ Result<Artifact, LibraryError> ocr_from_rows(db::Connection& connection, std::st
 
 Result<Artifact, LibraryError> tags_from_rows(db::Connection& connection, std::string_view asset,
                                               ArtifactOutcome outcome) {
-  TagsArtifact body{outcome, {}, {}};
+  TagsArtifact body{outcome, {}, {}, std::nullopt};  // the export names the vectors
   auto tags = library_sql::prepare_bound(
       connection,
       "SELECT label_id, probability FROM asset_tags WHERE asset_id = ?1 ORDER BY probability DESC, label_id", {asset});

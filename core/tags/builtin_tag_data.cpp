@@ -1,7 +1,6 @@
 #include "core/tags/builtin_tag_data.h"
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "core/base/panic.h"
@@ -11,8 +10,6 @@ extern const unsigned char vocabulary_tsv[];
 extern const std::size_t vocabulary_tsv_size;
 extern const unsigned char themes_tsv[];
 extern const std::size_t themes_tsv_size;
-extern const unsigned char label_embeddings_bin[];
-extern const std::size_t label_embeddings_bin_size;
 }  // namespace quillory::tag_data
 
 namespace quillory {
@@ -32,7 +29,7 @@ const auto& parsed_or_panic(const Parsed& parsed, std::string_view file) {
 }  // namespace
 
 const Vocabulary& builtin_vocabulary() {
-  static const auto parsed = vocabulary_parse(text_of(tag_data::vocabulary_tsv, tag_data::vocabulary_tsv_size));
+  static const auto parsed = vocabulary_parse(builtin_vocabulary_text());
   return parsed_or_panic(parsed, "data/vocabulary.tsv");
 }
 
@@ -41,10 +38,6 @@ const Themes& builtin_themes() {
   return parsed_or_panic(parsed, "themes.tsv");
 }
 
-const LabelEmbeddings& builtin_label_embeddings() {
-  static const auto parsed = label_embeddings_parse(
-      std::span<const std::uint8_t>(tag_data::label_embeddings_bin, tag_data::label_embeddings_bin_size));
-  return parsed_or_panic(parsed, "data/label-embeddings.bin");
-}
+std::string_view builtin_vocabulary_text() { return text_of(tag_data::vocabulary_tsv, tag_data::vocabulary_tsv_size); }
 
 }  // namespace quillory

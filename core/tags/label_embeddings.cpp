@@ -13,6 +13,10 @@ std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
          std::uint32_t{bytes[at + 3]} << 24;
 }
 
+void write_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
 }  // namespace
 
 std::string LabelEmbeddingsError::message() const {
@@ -47,6 +51,16 @@ Result<LabelEmbeddings, LabelEmbeddingsError> label_embeddings_parse(std::span<c
   for (std::size_t i = 0; i < out.values.size(); ++i) {
     out.values[i] = std::bit_cast<float>(read_u32(bytes, kLabelEmbeddingsHeader + 4 * i));
   }
+  return out;
+}
+
+std::string label_embeddings_bytes(const LabelEmbeddings& embeddings) {
+  std::string out("LTLE");
+  write_u32(out, 1);
+  write_u32(out, embeddings.dim);
+  write_u32(out, static_cast<std::uint32_t>(embeddings.rows()));
+  out.append(reinterpret_cast<const char*>(embeddings.digest.data()), embeddings.digest.size());
+  for (const float value : embeddings.values) write_u32(out, std::bit_cast<std::uint32_t>(value));
   return out;
 }
 

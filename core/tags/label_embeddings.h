@@ -1,7 +1,8 @@
 #pragma once
 // One unit vector per built-in label, in vocabulary order, against which image embeddings are
-// scored. File: "LTLE", version 1, dim, count, the vocabulary file's SHA-256, then the rows as
-// little-endian 32-bit floats.
+// scored. File: "LTLE", version 1, dim, count, a 32-byte digest, then the rows as little-endian
+// 32-bit floats. The vectors the program computes carry their version as the digest (see
+// label_vectors.h); the tests' stand-in file carries its vocabulary's SHA-256.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,5 +33,7 @@ struct LabelEmbeddingsError {
 inline constexpr std::size_t kLabelEmbeddingsHeader = 48;
 
 Result<LabelEmbeddings, LabelEmbeddingsError> label_embeddings_parse(std::span<const std::uint8_t> bytes);
+// The file's bytes, which label_embeddings_parse reads back.
+std::string label_embeddings_bytes(const LabelEmbeddings& embeddings);
 
 }  // namespace quillory

@@ -2,25 +2,24 @@
 
 #include <vector>
 
+#include "core/derived/generation.h"
 #include "core/derived/rows.h"
+#include "core/derived/tag_vectors.h"
 #include "core/library/scan_status.h"
 #include "core/scan/scan_query.h"
-#include "core/tags/image_encoder.h"
+#include "core/tags/label_vectors.h"
 #include "mlrt/model_catalogue.h"
 
 namespace quillory {
 
 std::optional<std::string> tag_unavailable_reason() {
-  if (model_file(kSceneModelFile).state != ModelFileState::Published) {
-    return "the scene model has not been published yet, so scene tags are not available in this version";
-  }
-  if (model_file(kLabelVectorsFile).state != ModelFileState::Published) {
-    return "the scene labels of this version are stand-ins, so scene tags are not available in this version";
+  for (const std::string_view file : {kSceneImageModelFile, kSceneTextModelFile}) {
+    if (model_file(file).state != ModelFileState::Published) {
+      return "the scene model has not been published yet, so scene tags are not available in this version";
+    }
   }
   return std::nullopt;
 }
-
-std::string tag_vectors_version() { return std::string(model_file(kLabelVectorsFile).sha256); }
 
 namespace {
 
@@ -42,8 +41,7 @@ Result<std::vector<Uuid>, ScanIndexError> tagged_assets(db::Connection& connecti
 }  // namespace
 
 Result<std::uint32_t, ScanIndexError> tags_follow_vectors(const Library& library, const std::string& version) {
-  const std::optional<Json> recorded = device_setting_get(*library.device_settings, kTagVectorsSetting);
-  if (recorded && recorded->is_string() && recorded->get<std::string>() == version) return 0u;
+  if (tag_vectors_recorded(library) == version) return 0u;
   std::uint32_t reset = 0;
   auto cleared = scan_store_in_transaction<ScanIndexError>(library.pool, [&](db::Connection& connection) -> Status<ScanIndexError> {
     auto ids = tagged_assets(connection);
@@ -54,6 +52,9 @@ Result<std::uint32_t, ScanIndexError> tags_follow_vectors(const Library& library
       }
       if (auto pending = scan_status_set(connection, kTagStatus, id, TagStatus::Pending); !pending) return pending;
     }
+    if (auto forgotten = derived_exports_clear_kind(connection, DerivedKind::Tags); !forgotten) {
+      return make_unexpected(ScanIndexError::of_library(forgotten.error()));
+    }
     reset = static_cast<std::uint32_t>(ids->size());
     return {};
   });
@@ -62,6 +63,11 @@ Result<std::uint32_t, ScanIndexError> tags_follow_vectors(const Library& library
     return make_unexpected(ScanIndexError::of_library(saved.error()));
   }
   return reset;
+}
+
+Result<std::uint32_t, ScanIndexError> tags_follow_program_vectors(const Library& library) {
+  if (tag_unavailable_reason()) return 0u;
+  return tags_follow_vectors(library, tag_vectors_version());
 }
 
 }  // namespace quillory

@@ -1,11 +1,10 @@
 #pragma once
-// Whether scene tags can run in this build, and following a change of the built-in label
-// vectors. Tags from a scene model nobody published or from stand-in vectors would be stored,
-// searched and shared as if they meant something, so none are made from them; tags that older
-// vectors made are cleared and their assets tagged again once other vectors arrive.
+// Whether scene tags can run in this build, and following a change of the labels' vectors. Tags
+// from a scene model nobody published would be stored, searched and shared as if they meant
+// something, so none are made from one; tags that other vectors made are cleared and their assets
+// tagged again.
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/base/result.h"
 #include "core/library/library.h"
@@ -16,15 +15,15 @@ namespace quillory {
 // Why tagging is not available in this build, in a plain sentence; none when it is.
 std::optional<std::string> tag_unavailable_reason();
 
-// The version of the built-in label vectors: their digest in the model file table.
-std::string tag_vectors_version();
-
-// The device setting that keeps the version of the vectors the library's tags were made with.
-inline constexpr std::string_view kTagVectorsSetting = "tags.vectors";
-
 // When the library's tags were made with other vectors than `version` (or with vectors of
-// unknown version), clears every tagged asset's labels and tag text and sets it back to pending,
-// in one transaction, then records `version`. Answers the number of assets set back.
+// unknown version), in one transaction: clears every tagged asset's labels and tag text, sets it
+// back to pending and forgets which tags artifacts this catalogue has on the share, so that the
+// new tags are offered to it; then records `version` (the device setting kTagVectorsSetting).
+// Answers the number of assets set back.
 Result<std::uint32_t, ScanIndexError> tags_follow_vectors(const Library& library, const std::string& version);
+
+// The same with the version of the vectors this program computes, when tagging is available.
+// Blocking.
+Result<std::uint32_t, ScanIndexError> tags_follow_program_vectors(const Library& library);
 
 }  // namespace quillory

@@ -8,12 +8,12 @@
 
 namespace quillory {
 
-Result<std::vector<TagScore>, std::string> tag_image_score(ImageEncoder& encoder, const DecodedImage& image) {
-  auto embedding = encoder.encode(image);
+Result<std::vector<TagScore>, std::string> tag_image_score(const TagModel& model, const DecodedImage& image) {
+  auto embedding = model.encoder->encode(image);
   if (!embedding) return make_unexpected(std::move(embedding.error()));
   const Vocabulary& vocabulary = builtin_vocabulary();
   std::vector<TagScore> scores;
-  for (const auto& [index, probability] : label_scores(*embedding, builtin_label_embeddings())) {
+  for (const auto& [index, probability] : label_scores(*embedding, *model.labels)) {
     scores.push_back(TagScore{vocabulary.labels[index].id, probability});
   }
   return scores;

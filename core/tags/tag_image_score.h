@@ -1,5 +1,5 @@
 #pragma once
-// One picture's labels: encoded by the scene model and scored against the built-in labels.
+// One picture's labels: encoded by the scene model and scored against the labels' vectors.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -19,8 +19,8 @@ struct TagScore {
 };
 
 // At most four, best first; an empty list when no label reaches the threshold. The error is the
-// encoder's text.
-Result<std::vector<TagScore>, std::string> tag_image_score(ImageEncoder& encoder, const DecodedImage& image);
+// encoder's text. The vectors hold one row per built-in label, in vocabulary order.
+Result<std::vector<TagScore>, std::string> tag_image_score(const TagModel& model, const DecodedImage& image);
 
 // Scoring an image embedding against the label embeddings: cosine similarities scaled by 100,
 // a softmax over every label, and the labels at probability 0.12 or more, best first, at most 4.

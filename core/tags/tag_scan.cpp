@@ -14,7 +14,7 @@ namespace {
 
 using ItemEnd = Result<ScanItemEnd, std::string>;
 
-asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::shared_ptr<ImageEncoder>& encoder,
+asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::shared_ptr<TagModel>& model,
                                  const TagCandidate& candidate) {
   const Library& library = *request.library;
   const Uuid id = candidate.id;
@@ -27,7 +27,7 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
     co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::DecodeFailed);
   }
   const std::string path = resolved->string();
-  auto job = [loader = request.loader, encoder, path] { return tag_thumbnail(*loader, path, *encoder); };
+  auto job = [loader = request.loader, model, path] { return tag_thumbnail(*loader, path, *model); };
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
   if (!outcome) co_return make_unexpected("tagging job failed: " + outcome.error().text());
@@ -50,11 +50,11 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
 }  // namespace
 
 asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest request, ScanEvents events) {
-  std::shared_ptr<ImageEncoder> encoder = request.encoder;
-  if (!encoder) {
-    auto cached = co_await tag_encoder_cache().get_or_load(scan_session_threading(), tag_encoder_build);
+  std::shared_ptr<TagModel> model = request.model;
+  if (!model) {
+    auto cached = co_await tag_model_cache().get_or_load(scan_session_threading(), tag_model_build);
     if (!cached) co_return make_unexpected(std::move(cached.error()));
-    encoder = std::move(*cached);
+    model = std::move(*cached);
   }
   co_await derived_ingest_before_job(request.library, DerivedKind::Tags);
   const TagScanRequest& held = request;
@@ -63,17 +63,17 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest 
   steps.batch = [&held](std::uint32_t limit) {
     return scan_step_answer(tag_pending_batch(held.library->pool, limit, held.since));
   };
-  steps.item = [&held, encoder](const TagCandidate& candidate, std::int64_t) { return tag_one(held, encoder, candidate); };
+  steps.item = [&held, model](const TagCandidate& candidate, std::int64_t) { return tag_one(held, model, candidate); };
   steps.after_batch = [&held]() { return derived_export_after_pass(held.library, DerivedKind::Tags); };
   co_return co_await scan_pass_run<TagCandidate>(request.runner, request.cancel, events, std::move(steps));
 }
 
 
-TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, ImageEncoder& encoder) {
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, const TagModel& model) {
   // Thumbnails are written upright.
   auto image = loader.load(thumbnail, 1);
   if (!image) return TagDecodeFailed{std::move(image.error())};
-  auto scores = tag_image_score(encoder, *image);
+  auto scores = tag_image_score(model, *image);
   if (!scores) return TagEncodeFailed{std::move(scores.error())};
   return std::move(*scores);
 }

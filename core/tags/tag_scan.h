@@ -1,6 +1,7 @@
 #pragma once
 // The tags module: scene labels for photos and videos (the image encoder, the vocabulary and
-// themes, the scores, their rows and queries) and the tag scan. It uses the catalogue, search,
+// themes, the text tokenizer and the labels' vectors made with the text encoder, the scores,
+// their rows and queries) and the tag scan. It uses the catalogue, search,
 // decoding, the model runtime, the scan loop and the derived results.
 //
 // The tag scan over a library: other computers' labels taken over first, then the pending
@@ -30,7 +31,7 @@ struct TagScanRequest {
   ScanRunner runner;
   CancelFlag cancel;
   std::optional<std::int64_t> since;
-  std::shared_ptr<ImageEncoder> encoder;  // none: the encoder cache
+  std::shared_ptr<TagModel> model;  // none: the scene model cache
   std::shared_ptr<const ImageLoader> loader = std::make_shared<ModelImageLoader>();
 };
 
@@ -48,6 +49,6 @@ struct TagEncodeFailed {
 
 using TagOutcome = std::variant<std::vector<TagScore>, TagDecodeFailed, TagEncodeFailed>;
 
-TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, ImageEncoder& encoder);
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, const TagModel& model);
 
 }  // namespace quillory

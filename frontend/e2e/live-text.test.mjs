@@ -1,8 +1,8 @@
 // Live Text in the viewer of the real program in headless Chromium, on a library with one photo
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu. The settings
-// show that photo as read and scene tags as not available in this version, and a model server
-// that refuses every file fails the downloads.
+// show that photo as read and the scene model as one to download, and a model server that
+// refuses every file fails the downloads.
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -109,10 +109,10 @@ describe('live text', () => {
     const scenes = page.locator('#settings-scenes');
     await scenes.getByRole('heading', { name: 'Scenes and objects' }).waitFor();
     await scenes.getByText('0 items tagged · 1 waiting').waitFor();
-    await scenes.getByText(/^About 200 scenes and objects, .* · 97\u00a0MB download$/).waitFor();
-    // This version has no published scene model or labels: the section says so and offers nothing.
-    await scenes.getByText(/^Scenes and objects are not available in this version: /).waitFor();
-    assert.equal(await scenes.getByRole('button', { name: 'Download' }).isDisabled(), true);
+    // Both encoders of the scene model, at the sizes of the program's table.
+    await scenes.getByText(/^About 200 scenes and objects, .* · 154\u00a0MB download$/).waitFor();
+    await scenes.getByText(/^Download the model to start\./).waitFor();
+    assert.equal(await scenes.getByRole('button', { name: 'Download' }).isDisabled(), false);
     await scenes.getByText(/^Tags every photo and video that has no tags yet\./).waitFor();
     assert.equal(await scenes.getByRole('button', { name: 'Index library' }).isDisabled(), true);
     await scenes.scrollIntoViewIfNeeded();

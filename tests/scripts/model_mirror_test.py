@@ -226,7 +226,10 @@ class MirrorTest(unittest.TestCase):
         rows = {r["file"]: r for r in model_files.read()}
         self.assertEqual(rows["glintr100.onnx"]["sha256"],
                          "a7933ea5330113b01c9b60351d8f4c33003f145d8470ac5f0e52ee2effe25c60")
-        self.assertEqual(rows["clip-vit-b-32-visual-int8.onnx"]["state"], "placeholder")
+        # The scene model's files come from their revision-pinned public source.
+        pinned = "https://huggingface.co/Xenova/clip-vit-base-patch32/resolve/6b7c523703ae26e39be4b03774966f8571c7f523/onnx/"
+        self.assertEqual(rows["clip-vit-b-32-vision-quantized.onnx"]["upstream"], pinned + "vision_model_quantized.onnx")
+        self.assertEqual(rows["clip-vit-b-32-text-quantized.onnx"]["upstream"], pinned + "text_model_quantized.onnx")
         bad = self.root / "bad.tsv"
         header = "\t".join(model_files.COLUMNS)
         for body, message in [

@@ -2,8 +2,6 @@
 
 #include "core/derived/ml_pass.h"
 #include "core/housekeeping/asset_repairs.h"
-#include "core/housekeeping/asset_repairs.h"
-#include "core/housekeeping/asset_repairs.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
@@ -50,9 +48,11 @@ asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   warn_failed("op log: pruning old segments failed", pruned);
   const auto cleaned = co_await sync_blocking(library, &snapshots_clean);
   warn_failed("op log: cleaning up old snapshots failed", cleaned);
-  // Last and never at open: on a catalogue made before the stored camera texts this reads every
-  // asset's EXIF row once (about a minute for a million assets), and rules give the same answers
-  // meanwhile by reading the EXIF rows of unread assets themselves.
+  // Last and never at open: on a catalogue made before the stored places or camera texts these
+  // go through every located asset, or read every asset's EXIF row, once (about a minute for a
+  // million assets); meanwhile searches miss those places, and rules give the same answers by
+  // reading the EXIF rows of unread assets themselves.
+  co_await place_backfill(library->pool);
   co_await camera_text_repair(library->pool);
 }
 

@@ -14,6 +14,7 @@
 #include "core/derived/ingest.h"
 #include "core/derived/ml_pass.h"
 #include "core/derived/share.h"
+#include "core/derived/tag_vectors.h"
 #include "core/faces/face_scan_job.h"
 #include "core/faces/face_scan_rows.h"
 #include "core/people/catalog/person_edits.h"
@@ -48,6 +49,8 @@ class MlConvergence : public testing::DerivedTest {
     for (const char* name : {"a", "b", "c"}) computers_.push_back(open_computer(name));
     for (const LibraryHandle& computer : computers_) {
       for (std::uint8_t seed = 1; seed <= 5; ++seed) insert_asset(*computer, hash_of(seed));
+      // One program on every computer: its tags are of the same label vectors (its open records them).
+      ASSERT_TRUE(device_setting_set(*computer->device_settings, kTagVectorsSetting, Json("vectors-1")));
     }
   }
 

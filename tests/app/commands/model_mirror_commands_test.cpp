@@ -1,8 +1,8 @@
 // The downloads against a model mirror that scripts/model_mirror.py lays out from a folder of
 // model files and serves on a loopback port: the generated models stand under the published
 // names (this test program verifies against their digests), the runtime package is the real
-// one. The three feature downloads complete, the runtime installs from the store, and the face
-// and text scans then run on an imported photo.
+// one. The feature downloads complete, the runtime installs from the store, and the face, text
+// and tag scans then run on imported photos.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -92,6 +92,17 @@ class MirrorDownloads : public ::testing::Test {
     return lines;
   }
   fs::path store() const { return computer.dir / "config" / "quillory" / "onnx"; }
+  // The user's folder of model files: every published name, so that the mirror fetches nothing
+  // from the public sources, and the runtime package.
+  fs::path given_folder() {
+    const fs::path given = files / "given";
+    fs::create_directories(given);
+    for (const auto& entry : fs::directory_iterator(testing::kTestModels / "published")) {
+      fs::copy_file(entry.path(), given / entry.path().filename());
+    }
+    fs::copy_file(testing::kRuntimeTarball, given / testing::kRuntimeTarball.filename());
+    return given;
+  }
   std::vector<std::string> sql(const std::string& statement) { return testing::catalogue_rows(*program.state, statement); }
 
   testing::TestComputer computer;
@@ -102,13 +113,7 @@ class MirrorDownloads : public ::testing::Test {
 };
 
 TEST_F(MirrorDownloads, TheFeatureDownloadsCompleteAndTheFaceAndTextScansRunOnTheFirstPhoto) {
-  // The user's folder of model files: the published names, and the runtime package.
-  const fs::path given = files / "given";
-  fs::create_directories(given);
-  for (const auto& entry : fs::directory_iterator(testing::kTestModels / "published")) {
-    fs::copy_file(entry.path(), given / entry.path().filename());
-  }
-  fs::copy_file(testing::kRuntimeTarball, given / testing::kRuntimeTarball.filename());
+  const fs::path given = given_folder();
   MirrorProcess mirror(files / "mirror", given);
   ASSERT_TRUE(mirror.url.starts_with("http://127.0.0.1:")) << mirror.output;
   EXPECT_NE(mirror.output.find("scrfd_10g_bnkps.onnx: copied"), std::string::npos) << mirror.output;
@@ -140,6 +145,42 @@ TEST_F(MirrorDownloads, TheFeatureDownloadsCompleteAndTheFaceAndTextScansRunOnTh
   EXPECT_EQ(sql("SELECT count(*) FROM faces"), std::vector<std::string>{"1"});
   EXPECT_EQ(program.ok("ocr_scan_run", R"({"onEvent":{"channel":4},"importedSinceUnixMs":null})"_json), Json(nullptr));
   EXPECT_EQ(sql("SELECT ocr_status FROM assets"), std::vector<std::string>{"scanned"});
+}
+
+TEST_F(MirrorDownloads, TheSceneDownloadInstallsBothEncodersAndARedPhotoIsFoundAsADogInEveryLanguage) {
+  MirrorProcess mirror(files / "mirror", given_folder());
+  ASSERT_TRUE(mirror.url.starts_with("http://127.0.0.1:")) << mirror.output;
+  computer.env.set("QUILLORY_MODELS_URL", mirror.url);
+  EXPECT_EQ(program.ok("tags_status")["will_tag"], false);
+  EXPECT_EQ(program.ok("tags_models_download", R"({"onEvent":{"channel":1}})"_json), Json(nullptr));
+  EXPECT_EQ(outline(1), (std::vector<std::string>{"started", "done clip-vit-b-32-vision-quantized.onnx",
+                                                  "done clip-vit-b-32-text-quantized.onnx", "done libonnxruntime.so.1",
+                                                  "finished"}));
+  EXPECT_EQ(program.ok("tags_status")["will_tag"], true);
+
+  const fs::path photos = files / "photos";
+  testing::write_bmp(photos / "red.bmp", 300, 220, 30, 30, false);
+  testing::write_bmp(photos / "grey.bmp", 300, 128, false);
+  program.ok("import_paths", Json{{"paths", Json::array({(photos / "red.bmp").native(), (photos / "grey.bmp").native()})},
+                                  {"importerOffsetMinutes", 0},
+                                  {"onEvent", {{"channel", 2}}}});
+  ASSERT_EQ(sql("SELECT count(*) FROM assets"), std::vector<std::string>{"2"});
+  // The first scan makes the labels' vectors from the text encoder and keeps them in the store.
+  EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":3},"importedSinceUnixMs":null})"_json), Json(2));
+  EXPECT_TRUE(fs::is_regular_file(store() / "clip-vit-b-32-label-vectors.bin"));
+  EXPECT_EQ(sql("SELECT filename || ' ' || tag_status FROM assets ORDER BY filename"),
+            (std::vector<std::string>{"grey.bmp tagged", "red.bmp tagged"}));
+  EXPECT_EQ(sql("SELECT a.filename || ' ' || t.label_id FROM asset_tags t JOIN assets a ON a.id = t.asset_id"),
+            std::vector<std::string>{"red.bmp dog"});
+
+  const std::string red = sql("SELECT id FROM assets WHERE filename = 'red.bmp'").at(0);
+  for (const char* query : {"dog", "Hund", "щенок"}) {
+    const Json found = program.ok("albums_search_query", Json{{"query", query}});
+    ASSERT_EQ(found["photos"]["rows"].size(), 1u) << query << ": " << found;
+    EXPECT_EQ(found["photos"]["rows"][0]["id"], red) << query;
+  }
+  EXPECT_EQ(program.ok("albums_search_tags", R"({"labels":["dog"]})"_json)["photos"]["rows"][0]["id"], red);
+  EXPECT_EQ(program.ok("tags_for_asset", Json{{"id", red}, {"locale", "de"}}), Json::array({"Hund"}));
 }
 
 }  // namespace

@@ -94,13 +94,14 @@ TEST_F(OcrTagsCommands, AssetTextsAnswerTheStoredLinesOrNull) {
 }
 
 TEST_F(OcrTagsCommands, TagStatusCountsAndNeedsModelAndRuntime) {
-  program.ok("tags_status");  // records the vectors the tags below count as made with
   const std::string pending = asset("video");
   const std::string tagged = asset();
   const std::string trashed = asset();
   sql("UPDATE assets SET tag_status = 'tagged' WHERE id IN ('" + tagged + "', '" + trashed + "')");
   sql("UPDATE assets SET deleted_at = 1 WHERE id = '" + trashed + "'");
-  install("clip-vit-b-32-visual-int8.onnx");
+  install("clip-vit-b-32-vision-quantized.onnx");
+  EXPECT_EQ(program.ok("tags_status")["model_installed"], false);  // both files are the model
+  install("clip-vit-b-32-text-quantized.onnx");
   EXPECT_EQ(program.ok("tags_status").dump(),
             R"({"backend":"onnx","model_installed":true,"runtime_installed":false,)"
             R"("counts":{"pending":1,"tagged":1},"will_tag":false,"unavailable":null})");

@@ -8,12 +8,18 @@
 #include "core/compute/compute_pools.h"
 #include "core/jobs/background_activity.h"
 #include "core/jobs/background_slot.h"
+#include "core/derived/artifact.h"
+#include "core/derived/share.h"
+#include "core/derived/tag_vectors.h"
+#include "core/library/device_settings.h"
+#include "core/tags/label_vectors.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/runtime_paths.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
@@ -39,9 +45,8 @@ class ScanCommands : public ::testing::Test {
     return id;
   }
   void install(const char* model, const char* as) {
-    const std::filesystem::path store = computer.dir / "config" / "quillory" / "onnx";
-    std::filesystem::create_directories(store);
-    std::filesystem::copy_file(testing::kTestModels / model, store / as, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(store());
+    std::filesystem::copy_file(testing::kTestModels / model, store() / as, std::filesystem::copy_options::overwrite_existing);
   }
   std::vector<Json> channel(int id) {
     std::vector<Json> out;
@@ -50,11 +55,13 @@ class ScanCommands : public ::testing::Test {
     }
     return out;
   }
+  std::filesystem::path store() const { return computer.dir / "config" / "quillory" / "onnx"; }
   std::string status(const std::string& column, const std::string& id) {
     return sql("SELECT " + column + " FROM assets WHERE id = '" + id + "'").at(0);
   }
 
   testing::TestComputer computer;
+  testing::TempDir files;
   ComputePools pools{4, 8ull << 30};
   std::shared_ptr<LibraryState> state = computer.state();
   testing::WireProgram program{state};
@@ -87,7 +94,8 @@ TEST_F(ScanCommands, TextScanNeedsItsModelsThenMarksUnreadablePhotos) {
 
 TEST_F(ScanCommands, TagScanCountsWhatItHandledAndAnEmptyRunReportsNothingLeft) {
   const std::string video = asset("video", 10);
-  install("scene.onnx", "clip-vit-b-32-visual-int8.onnx");
+  install("scene.onnx", "clip-vit-b-32-vision-quantized.onnx");
+  install("text_encoder.onnx", "clip-vit-b-32-text-quantized.onnx");
   EXPECT_EQ(program.ok("job_cancel", R"({"kind":"tag_scan"})"_json), Json(nullptr));  // forgotten at the start
   EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":3},"importedSinceUnixMs":null})"_json), Json(1));
   EXPECT_EQ(status("tag_status", video), "decode_failed");
@@ -95,6 +103,35 @@ TEST_F(ScanCommands, TagScanCountsWhatItHandledAndAnEmptyRunReportsNothingLeft) 
   EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":4},"importedSinceUnixMs":null})"_json), Json(0));
   EXPECT_EQ(channel(4), (std::vector<Json>{{{"type", "started"}, {"total", 0}},
                                            {{"type", "finished"}, {"scanned", 0}, {"cancelled", false}}}));
+}
+
+TEST_F(ScanCommands, TagsOfOtherLabelVectorsAreClearedAndMadeAgainNotTakenBackFromTheShare) {
+  install("scene.onnx", "clip-vit-b-32-vision-quantized.onnx");
+  install("text_encoder.onnx", "clip-vit-b-32-text-quantized.onnx");
+  const std::filesystem::path photo = files.path() / "red.bmp";
+  testing::write_bmp(photo, 300, 220, 30, 30, false);
+  program.ok("import_paths", Json{{"paths", Json::array({photo.native()})}, {"importerOffsetMinutes", 0}, {"onEvent", {{"channel", 9}}}});
+  EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":1},"importedSinceUnixMs":null})"_json), Json(1));
+  EXPECT_EQ(sql("SELECT label_id FROM asset_tags"), std::vector<std::string>{"dog"});
+
+  // As an older program (whose vectors were another text encoder's) left the library: its tags
+  // ("cat") and its artifact of the photo on the share. (Its vectors in the store are made again
+  // when this program first loads the scene model: SceneModel's tests show that.)
+  const std::shared_ptr<Library> library = program.state->current_library();
+  ASSERT_TRUE(device_setting_set(*library->device_settings, kTagVectorsSetting, Json("older")));
+  sql("UPDATE asset_tags SET label_id = 'cat'");
+  const auto hash = ContentHash::from_hex(sql("SELECT hex(original_hash) FROM assets").at(0)).value();
+  const std::filesystem::path share = derived_kind_dir(*library, DerivedKind::Tags);
+  std::filesystem::remove(artifact_path(share, hash));
+  const auto bytes = artifact_encode(TagsArtifact{ArtifactOutcome::Done, {{"cat", 0.9}}, "Cat", "older"});
+  ASSERT_TRUE(artifact_write(share, hash, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+
+  // This program clears them, passes over the share's and tags the photo again.
+  EXPECT_EQ(program.ok("tags_status")["counts"], (Json{{"pending", 1}, {"tagged", 0}}));
+  EXPECT_EQ(device_setting_get(*library->device_settings, kTagVectorsSetting), Json(tag_vectors_version()));
+  EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":2},"importedSinceUnixMs":null})"_json), Json(1));
+  EXPECT_EQ(sql("SELECT label_id FROM asset_tags"), std::vector<std::string>{"dog"});
+  EXPECT_EQ(sql("SELECT tag_status FROM assets"), std::vector<std::string>{"tagged"});
 }
 
 TEST_F(ScanCommands, StoredPathsThatLeaveTheLibraryAreNeverOpened) {
@@ -106,7 +143,8 @@ TEST_F(ScanCommands, StoredPathsThatLeaveTheLibraryAreNeverOpened) {
   sql("UPDATE thumbs SET path = '.quillory/thumbnails/../../outside.bmp' WHERE asset_id = '" + id + "'");
   install("ocr_det.onnx", "ch_PP-OCRv5_det_mobile.onnx");
   install("ocr_rec.onnx", "latin_PP-OCRv5_rec_mobile.onnx");
-  install("scene.onnx", "clip-vit-b-32-visual-int8.onnx");
+  install("scene.onnx", "clip-vit-b-32-vision-quantized.onnx");
+  install("text_encoder.onnx", "clip-vit-b-32-text-quantized.onnx");
   EXPECT_EQ(program.ok("ocr_scan_run", R"({"onEvent":{"channel":5},"importedSinceUnixMs":null})"_json), Json(nullptr));
   EXPECT_EQ(program.ok("tags_scan_run", R"({"onEvent":{"channel":6},"importedSinceUnixMs":null})"_json), Json(1));
   EXPECT_EQ(status("ocr_status", id), "decode_failed");

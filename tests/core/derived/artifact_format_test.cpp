@@ -96,7 +96,8 @@ TEST(ArtifactFormat, EveryKindReadsBackAsWritten) {
       faces_of({sample_face(true, 3), sample_face(false, 0)}),
       FacesArtifact{ArtifactOutcome::DecodeFailed, {}},
       OcrArtifact{ArtifactOutcome::Done, {70000, 1}, {{"Straße", 0.75, "[[1,2],[3,4]]"}, {"", 0.0, "[]"}}},
-      TagsArtifact{ArtifactOutcome::ProcessingFailed, {{"beach", 0.5}, {"dog", 0.25}}, "beach dog"},
+      TagsArtifact{ArtifactOutcome::ProcessingFailed, {{"beach", 0.5}, {"dog", 0.25}}, "beach dog", "vectors-1"},
+      TagsArtifact{ArtifactOutcome::Done, {}, "", std::nullopt},
       MediaTypesArtifact{{MediaType::Panorama, MediaType::ScreenRecording}},
   };
   for (const Artifact& artifact : artifacts) {
@@ -149,6 +150,12 @@ TEST(ArtifactFormat, ReadsTheFormsOtherWritersMayUse) {
   auto read = artifact_decode(DerivedKind::Ocr, ocr.bytes);
   ASSERT_TRUE(read) << read.error().text();
   EXPECT_EQ(*read, Artifact(OcrArtifact{ArtifactOutcome::Done, {4032, 32}, {{"ab", 0.5, "[]"}}}));
+
+  // Tags as writers wrote them before they named their label vectors: of unknown vectors.
+  Cbor tags;
+  tags.raw("A1").text("Tags").raw("A3").text("outcome").text("done").text("tags").raw("80").text("search_text").text("");
+  EXPECT_EQ(artifact_decode(DerivedKind::Tags, tags.bytes).value(),
+            Artifact(TagsArtifact{ArtifactOutcome::Done, {}, "", std::nullopt}));
 
   // A key the media-type body does not know, such as an outcome, is passed over.
   Cbor media;
@@ -232,6 +239,8 @@ TEST(ArtifactFormat, RefusesWhatItCannotTakeOverWhole) {
                             .text("search_text").raw("62 C328").bytes},
       {"a byte string as text", Cbor().raw("A1").text("Tags").raw("A3").text("outcome").text("done").text("tags")
                                     .raw("80").text("search_text").raw("41 61").bytes},
+      {"vectors named by a number", Cbor().raw("A1").text("Tags").raw("A4").text("outcome").text("done").text("tags")
+                                        .raw("80").text("search_text").text("").text("vectors").raw("01").bytes},
       {"a length beyond the end", Cbor().raw("A1").text("Tags").raw("A3").text("outcome").text("done").text("tags")
                                       .raw("80").text("search_text").raw("7B 7FFFFFFFFFFFFFFF 61").bytes},
       {"a count beyond the end", Cbor().raw("A1").text("Faces").raw("A2").text("outcome").text("done")

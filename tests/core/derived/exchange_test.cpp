@@ -10,6 +10,8 @@
 #include "core/derived/ingest.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
+#include "core/derived/tag_vectors.h"
+#include "core/library/device_settings.h"
 #include "core/oplog/oplog.h"
 #include "platform/files.h"
 #include "tests/core/derived/derived_fixture.h"
@@ -30,6 +32,12 @@ class ExchangeTest : public DerivedTest {
     CapturedLog::instance().take();
     first_ = open_computer("first");
     second_ = open_computer("second");
+    // Both computers' tags are scores against the same label vectors.
+    record_vectors(*first_, "vectors-1");
+    record_vectors(*second_, "vectors-1");
+  }
+  static void record_vectors(const Library& library, const std::string& version) {
+    ASSERT_TRUE(device_setting_set(*library.device_settings, kTagVectorsSetting, Json(version)));
   }
 
   // An asset with every kind computed: two faces (one assigned to a person), two text lines,
@@ -170,6 +178,45 @@ TEST_F(ExchangeTest, ADamagedArtifactIsPassedOverAndChangesNothing) {
   EXPECT_EQ(marks(*first_, DerivedKind::Tags), 1);
   EXPECT_EQ(texts(*first_, "SELECT label_id FROM asset_tags WHERE asset_id = '" + asset.to_string() + "'"), "beach");
   EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(), "derived: an artifact on the share cannot be read"), 1U);
+}
+
+TEST_F(ExchangeTest, TagsMadeWithOtherLabelVectorsAreNotTakenOver) {
+  computed_asset(*first_, hash_of(8));
+  EXPECT_EQ(exported(first_, DerivedKind::Tags), (ExportCounts{1, 0}));
+  const fs::path file = artifact_path(derived_kind_dir(*first_, DerivedKind::Tags), hash_of(8));
+  const std::string bytes = platform::read_file(file).value();
+  auto published = artifact_decode(DerivedKind::Tags,
+                                   std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(published);
+  EXPECT_EQ(std::get<TagsArtifact>(*published).vectors, "vectors-1");  // the file names its vectors
+
+  // A computer whose tags are of other vectors, or of none yet, leaves the asset to compute itself.
+  const Uuid there = insert_asset(*second_, hash_of(8));
+  record_vectors(*second_, "vectors-2");
+  const LibraryHandle third = open_computer("third");
+  const Uuid on_third = insert_asset(*third, hash_of(8));
+  for (const LibraryHandle& library : {second_, third}) {
+    EXPECT_EQ(ingested(library, DerivedKind::Tags), (IngestCounts{0, 1}));
+    EXPECT_EQ(count(*library, "SELECT COUNT(*) FROM asset_tags"), 0);
+    EXPECT_EQ(marks(*library, DerivedKind::Tags), 0);
+  }
+  EXPECT_EQ(status_of(*second_, there, "tag_status"), "pending");
+  EXPECT_EQ(status_of(*third, on_third, "tag_status"), "pending");
+  EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(), "derived: passed over tags made with other label vectors"),
+            2U);
+
+  // Once tagged there, its own tags stay rather than be replaced by the first computer's file.
+  exec(*second_, "UPDATE assets SET tag_status = 'tagged' WHERE id = '" + there.to_string() + "'");
+  exec(*second_, "INSERT INTO asset_tags (asset_id, label_id, probability) VALUES ('" + there.to_string() +
+                     "', 'dog', 0.9)");
+  EXPECT_EQ(exported(second_, DerivedKind::Tags), (ExportCounts{0, 0}));
+  EXPECT_EQ(marks(*second_, DerivedKind::Tags), 1);
+  EXPECT_EQ(texts(*second_, "SELECT label_id FROM asset_tags"), "dog");
+
+  // The same vectors again: taken over.
+  record_vectors(*third, "vectors-1");
+  EXPECT_EQ(ingested(third, DerivedKind::Tags), (IngestCounts{1, 0}));
+  EXPECT_EQ(texts(*third, "SELECT label_id FROM asset_tags"), "beach");
 }
 
 TEST_F(ExchangeTest, TheFirstToPublishWinsAndTheOtherAdoptsItsRows) {

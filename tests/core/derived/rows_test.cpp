@@ -99,10 +99,10 @@ TEST_F(ArtifactRowsTest, TextAndTagsAreReplacedOnlyByADoneArtifact) {
   EXPECT_EQ(texts(*library_, "SELECT ocr_text FROM assets_fts_map" + where_asset()), "a\nb");
   EXPECT_EQ(status_of(*library_, asset_, "ocr_status"), "decode_failed");
 
-  ASSERT_TRUE(replace(TagsArtifact{ArtifactOutcome::Done, {{"dog", 0.5}}, "dog hund"}));
+  ASSERT_TRUE(replace(TagsArtifact{ArtifactOutcome::Done, {{"dog", 0.5}}, "dog hund", std::nullopt}));
   EXPECT_EQ(status_of(*library_, asset_, "tag_status"), "tagged");
   EXPECT_EQ(texts(*library_, "SELECT tag_text FROM assets_fts_map" + where_asset()), "dog hund");
-  ASSERT_TRUE(replace(TagsArtifact{ArtifactOutcome::Done, {}, ""}));
+  ASSERT_TRUE(replace(TagsArtifact{ArtifactOutcome::Done, {}, "", std::nullopt}));
   EXPECT_EQ(count(*library_, "SELECT COUNT(*) FROM asset_tags"), 0);
 }
 
@@ -165,7 +165,7 @@ TEST_F(ArtifactRowsTest, RowsReadIntoTheArtifactTheExportWrites) {
   exec(*library_, "INSERT INTO asset_tags (asset_id, label_id, probability) VALUES ('" + asset + "', 'b', 0.5), ('" +
                       asset + "', 'a', 0.5), ('" + asset + "', 'c', 0.9)");
   EXPECT_EQ(read(DerivedKind::Tags).value(),
-            Artifact(TagsArtifact{ArtifactOutcome::Done, {{"c", 0.9}, {"a", 0.5}, {"b", 0.5}}, ""}));
+            Artifact(TagsArtifact{ArtifactOutcome::Done, {{"c", 0.9}, {"a", 0.5}, {"b", 0.5}}, "", std::nullopt}));
 
   exec(*library_, "INSERT INTO asset_media_types (asset_id, media_type) VALUES ('" + asset + "', 'selfie'), ('" + asset +
                       "', 'hdr'), ('" + asset + "', 'panorama')");

@@ -1,7 +1,6 @@
-// The built-in label files: their parsers, the locale columns and the data compiled in.
+// The label files: their parsers, the locale columns and the data compiled in.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -130,6 +129,9 @@ TEST(LabelEmbeddings, ParsesRowsAndRefusesBadHeadersAndLengths) {
   EXPECT_EQ(parsed->rows(), 2u);
   EXPECT_EQ(parsed->values[4], 4.5f);
   EXPECT_EQ(parsed->digest[0], 7);
+  // Written back, the same bytes.
+  const std::vector<std::uint8_t> file = embeddings_file(1, 3, 2, 6);
+  EXPECT_EQ(label_embeddings_bytes(*parsed), std::string(file.begin(), file.end()));
 
   std::vector<std::uint8_t> short_file(47, 'L');
   EXPECT_EQ(label_embeddings_parse(short_file).error().kind, LabelEmbeddingsError::Kind::Magic);
@@ -152,10 +154,9 @@ TEST(LocaleColumn, ReadsTheTwoLetterLanguagePart) {
   for (const auto& [locale, column] : cases) EXPECT_EQ(vocabulary_locale_column(locale), column) << locale;
 }
 
-TEST(BuiltinTagData, HoldsEveryLabelOnceInOneThemeWithAUnitVector) {
+TEST(BuiltinTagData, HoldsEveryLabelOnceInOneTheme) {
   const Vocabulary& vocabulary = builtin_vocabulary();
   const Themes& themes = builtin_themes();
-  const LabelEmbeddings& embeddings = builtin_label_embeddings();
   ASSERT_EQ(vocabulary.labels.size(), 213u);
   EXPECT_EQ(vocabulary.labels.front().id, "dog");
   EXPECT_EQ(vocabulary.labels.back().id, "black_and_white");
@@ -166,13 +167,6 @@ TEST(BuiltinTagData, HoldsEveryLabelOnceInOneThemeWithAUnitVector) {
   for (const Theme& theme : themes.themes) themed.insert(theme.labels.begin(), theme.labels.end());
   EXPECT_EQ(themed.size(), 213u);
   for (const VocabularyLabel& label : vocabulary.labels) EXPECT_EQ(themed.count(label.id), 1u) << label.id;
-  EXPECT_EQ(embeddings.dim, 512u);
-  ASSERT_EQ(embeddings.rows(), 213u);
-  for (std::size_t row = 0; row < embeddings.rows(); ++row) {
-    double squares = 0;
-    for (std::size_t k = 0; k < 512; ++k) squares += double(embeddings.values[row * 512 + k]) * embeddings.values[row * 512 + k];
-    EXPECT_NEAR(std::sqrt(squares), 1.0, 1e-6) << row;
-  }
   const VocabularyLabel* sheep = vocabulary.find("sheep");
   ASSERT_NE(sheep, nullptr);
   EXPECT_EQ(sheep->names[4], (std::vector<std::string>{"Juh", "bárány"}));

@@ -1,8 +1,11 @@
-// Tags follow the built-in label vectors: tags that other vectors made are cleared and their
-// assets tagged again; and with the stand-in table of this test program tagging is available.
+// Tags follow the labels' vectors: tags that other vectors made are cleared and their assets
+// tagged again; and with the stand-in table of this test program tagging is available.
 #include "core/tags/tag_availability.h"
 
 #include <gtest/gtest.h>
+
+#include "core/derived/tag_vectors.h"
+#include "core/tags/label_vectors.h"
 
 #include "tests/core/assets/open_library_fixture.h"
 
@@ -31,8 +34,12 @@ TEST_F(TagVectors, TagsOfOtherVectorsAreClearedAndTheirAssetsWaitAgainOncePerVer
   const std::string failed = asset("decode_failed");
   const std::string waiting = asset("pending");
   exec("INSERT INTO asset_tags (asset_id, label_id, probability) VALUES ('" + tagged + "', 'dog', 0.9)");
-  // Tags of vectors of unknown version (made before versions were kept) are not trusted.
+  exec("INSERT INTO derived_exports (kind, asset_hash) VALUES ('tags', x'" + testing::hash_of(1).to_hex() +
+       "'), ('faces', x'" + testing::hash_of(1).to_hex() + "')");
+  // Tags of vectors of unknown version (made before versions were kept) are not trusted; the new
+  // ones will be offered to the share again.
   EXPECT_EQ(follow("v2"), 1u);
+  EXPECT_EQ(texts("SELECT kind FROM derived_exports"), std::vector<std::string>{"faces"});
   EXPECT_EQ(texts("SELECT tag_status FROM assets WHERE id = '" + tagged + "'"), (std::vector<std::string>{"pending"}));
   EXPECT_EQ(texts("SELECT tag_status FROM assets WHERE id = '" + failed + "'"),
             (std::vector<std::string>{"decode_failed"}));

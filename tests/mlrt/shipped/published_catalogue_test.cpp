@@ -1,6 +1,6 @@
 // The program's own table of model files, as it ships (this test program links no stand-in):
-// the published digests and sizes, the placeholders marked, and a file of the right name whose
-// bytes differ refused with the published digest named.
+// the published digests and sizes, and a file of the right name whose bytes differ refused with
+// the published digest named.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,11 +39,17 @@ TEST_F(ShippedCatalogue, EveryPublishedFileCarriesItsPublishedDigestAndSize) {
       {"cyrillic_PP-OCRv5_rec_mobile.onnx", 8'074'092, "90f761b4bfcce0c8c561c0cb5c887b0971d3ec01c32164bdf7374a35b0982711"},
       {"BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx", 224'005'088,
        "5600024376f572a557870a5eb0afb1e5961636bef4e1e22132025467d0f03333"},
+      {"clip-vit-b-32-vision-quantized.onnx", 89'117'001,
+       "583fd1110a514667812fee7d684952aaf82a99b959760c8d7dca7e0ab9839299"},
+      {"clip-vit-b-32-text-quantized.onnx", 64'504'507,
+       "73baab855d406190da9faa498cfedf65f15cf309f4cc7385b7b032e6d08e5c3a"},
   };
   std::vector<ModelSpec> specs = face_model_set()->specs;
   const ModelSet ocr = ocr_pack_model_set({OcrPack::Latin, OcrPack::Cjk, OcrPack::Cyrillic}).value();
   specs.insert(specs.end(), ocr.specs.begin(), ocr.specs.end());
   specs.push_back(subject_model_set()->specs.front());
+  const ModelSet tags = tag_model_set().value();
+  specs.insert(specs.end(), tags.specs.begin(), tags.specs.end());
   ASSERT_EQ(specs.size(), published.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
     EXPECT_EQ(specs[i].file, published[i].file);
@@ -51,14 +57,9 @@ TEST_F(ShippedCatalogue, EveryPublishedFileCarriesItsPublishedDigestAndSize) {
     EXPECT_EQ(specs[i].sha256, published[i].sha256) << specs[i].file;
     EXPECT_EQ(model_file(specs[i].file).state, ModelFileState::Published) << specs[i].file;
   }
-  // No public file exists for this one yet: marked so, and no digest to match.
-  EXPECT_EQ(model_file("clip-vit-b-32-visual-int8.onnx").state, ModelFileState::Placeholder);
-  EXPECT_TRUE(model_file("clip-vit-b-32-visual-int8.onnx").sha256.empty());
   // The world map is our own build's (tests/core/map checks its digest against the built file).
   EXPECT_EQ(model_file("world-basemap.sqlite").state, ModelFileState::Published);
   EXPECT_EQ(map_pack_model_set_in("unused").specs.front().sha256, model_file("world-basemap.sqlite").sha256);
-  EXPECT_EQ(tag_model_set()->specs.front().sha256, std::string(64, '0'));
-  EXPECT_EQ(model_file(kLabelVectorsFile).state, ModelFileState::StandIn);
 }
 
 TEST_F(ShippedCatalogue, AFileOfTheRightNameAndWrongBytesFailsNamingThePublishedDigest) {

@@ -208,6 +208,8 @@ export interface AssetView {
   favorite: boolean;
   latitude: number | null;
   longitude: number | null;
+  /** The town and country of the position ("Berlin, Germany"), found on this computer. */
+  place: string | null;
   has_thumbs: boolean;
   missing_since_unix_ms: number | null;
   /** A video's streams as a media type's codecs parameter names them ("avc1.64001F, mp4a.40.2"). */

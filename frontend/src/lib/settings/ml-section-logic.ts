@@ -1,5 +1,6 @@
 // What the Live Text and Scenes sections show, decided apart from their markup.
 import type { OcrPack } from '$lib/ipc/command-records';
+import { modelFileBytes } from './model-table';
 
 /** The language packs in the order the section lists them, with their download sizes. */
 export const PACKS: readonly { id: OcrPack; bytes: number }[] = [
@@ -8,7 +9,9 @@ export const PACKS: readonly { id: OcrPack; bytes: number }[] = [
   { id: 'cyrillic', bytes: 13_000_000 }
 ];
 export const ENGINE_BYTES = 36_000_000;
-export const SCENE_MODEL_BYTES = 97_000_000;
+/** The scene model is two files of one download: its image encoder and its text encoder. */
+export const SCENE_MODEL_BYTES =
+  modelFileBytes('clip-vit-b-32-vision-quantized.onnx') + modelFileBytes('clip-vit-b-32-text-quantized.onnx');
 
 export interface ScanView {
   running: boolean;

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import { downloadFailureKey } from '$lib/downloads/model-download.svelte';
-import { canStartIndex, indexDetail, installControl } from './ml-section-logic';
+import { canStartIndex, indexDetail, installControl, SCENE_MODEL_BYTES } from './ml-section-logic';
+import { modelFileBytes } from './model-table';
 
 const idle = { running: false, lastError: null };
 const running = { running: true, lastError: null };
@@ -48,5 +49,14 @@ describe('a model row', () => {
       null,
       null
     ]);
+  });
+});
+
+describe('the download sizes', () => {
+  it("come from the program's table of model files: the scene model is both its encoders", () => {
+    expect(SCENE_MODEL_BYTES).toBe(89_117_001 + 64_504_507);
+    const table = '# a.onnx\t/x\t1\nfile\tpath\tsize\na.onnx\t/a/a.onnx\t42\t-\tplaceholder\t-\n';
+    expect(modelFileBytes('a.onnx', table)).toBe(42);
+    expect(() => modelFileBytes('b.onnx', table)).toThrow('the model file table has no row for b.onnx');
   });
 });
