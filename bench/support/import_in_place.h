@@ -14,7 +14,8 @@
 
 namespace quillory::bench {
 
-// The run's counts (all zero when the run itself failed); `failure` gets the first file's failure.
+// The run's counts (all zero when the run itself failed); `failure` gets the first file's failure,
+// or the run's.
 inline ImportStats import_in_place_run(const std::filesystem::path& root, const std::vector<std::filesystem::path>& files,
                                        const std::filesystem::path& catalogue, std::shared_ptr<std::string> failure) {
   auto pool = catalog_initialize(catalogue).value();
@@ -40,7 +41,8 @@ inline ImportStats import_in_place_run(const std::filesystem::path& root, const 
   auto stats = block_on(import_items_run(std::move(job), std::move(items), {}));
   library.reset();
   std::filesystem::remove(catalogue);
-  return stats ? *stats : ImportStats{};
+  if (stats && !*stats && failure->empty()) *failure = stats->error().message();
+  return stats && *stats ? **stats : ImportStats{};
 }
 
 }  // namespace quillory::bench

@@ -1,5 +1,7 @@
 #include "core/actions/asset_decode.h"
 
+#include <sys/stat.h>
+
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
@@ -10,6 +12,7 @@
 #include "core/decode/resample.h"
 #include "core/library/library.h"
 #include "core/thumbnails/make/thumb_make.h"
+#include "platform/files.h"
 
 namespace quillory {
 
@@ -40,7 +43,7 @@ using JpegReducer = std::optional<ScaledJpeg> (*)(Bytes bytes, std::uint32_t edg
 // A JPEG through the reduced-scale reader when it can, anything else (or a JPEG it cannot read)
 // at full size; turned upright either way.
 ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, JpegReducer reduce) {
-  Result<std::string, std::string> data = read_source_bytes(source.path);
+  Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
   if (starts_as_jpeg(bytes_of(*data))) {
     if (std::optional<ScaledJpeg> scaled = reduce(bytes_of(*data), max_edge)) {
@@ -55,7 +58,7 @@ Result<DecodeSource, std::string> decode_source_of(const Library& library, const
   if (!loaded) return make_unexpected(loaded.error().message());
   if (!*loaded) return make_unexpected(asset_not_found_text(id));
   if ((*loaded)->kind == AssetKind::Video) return make_unexpected(std::string("cannot decode a video as an image"));
-  return DecodeSource{(*loaded)->original, (*loaded)->orientation};
+  return DecodeSource{library.root, (*loaded)->original, (*loaded)->orientation};
 }
 
 // One blocking job finds the original and decodes it; max_edge none is the full-size decode.
@@ -73,12 +76,12 @@ asio::awaitable<ImageResult> run_decode(std::shared_ptr<Library> library, Uuid i
 
 }  // namespace
 
-Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path) {
-  return picture_file_read_text(path);
+Result<std::string, std::string> read_source_bytes(const DecodeSource& source) {
+  return picture_file_read_text(source.root, source.path);
 }
 
 ImageResult decode_source_file(const DecodeSource& source) {
-  Result<std::string, std::string> data = read_source_bytes(source.path);
+  Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
   return decode_full(*data, source);
 }
@@ -122,10 +125,13 @@ ByteBudget& rendition_budget() {
 }
 
 std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_t max_edge) {
-  std::error_code error;
-  const std::uint64_t file_bytes = std::filesystem::file_size(source.path, error);
-  const std::optional<PictureSize> size = image_header_size(source.path);
-  if (error || !size) return (error ? 0 : file_bytes) + kUnknownRenditionBytes;
+  // Opened as the rendition reads it; a file that does not open fails there, in its own words.
+  Result<platform::OpenedBelow, IoError> opened = platform::open_regular_below(source.root, source.path);
+  struct stat facts {};
+  if (!opened || ::fstat(opened->fd.get(), &facts) != 0) return kUnknownRenditionBytes;
+  const auto file_bytes = static_cast<std::uint64_t>(facts.st_size);
+  const std::optional<PictureSize> size = image_header_size(opened->fd.get(), source.path);
+  if (!size) return file_bytes + kUnknownRenditionBytes;
   const FittedSize shown = fit_within(size->width, size->height, max_edge);
   return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel +
          std::uint64_t{shown.width} * shown.height * kShownBytesPerPixel;

@@ -19,6 +19,7 @@ namespace quillory {
 struct Library;
 
 struct DecodeSource {
+  std::filesystem::path root;  // the library's: the original is read below it, through no link
   std::filesystem::path path;  // absolute
   std::uint32_t orientation = 1;
 };
@@ -26,7 +27,7 @@ struct DecodeSource {
 using ImageResult = Result<DecodedImage, std::string>;
 
 // The whole file, or "reading {path}: {err}". Blocking.
-Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path);
+Result<std::string, std::string> read_source_bytes(const DecodeSource& source);
 
 // Full-size decode through the decoder registry, turned upright (orientations 2 to 8). Blocking.
 ImageResult decode_source_file(const DecodeSource& source);
@@ -66,8 +67,10 @@ inline constexpr std::uint64_t kRenditionBytesInFlight = std::uint64_t{192} << 2
 ByteBudget& rendition_budget();
 
 // What making a rendition of the file holds at its peak, guessed from the size its header states
-// before it is read: the file, the decoded picture with its codec's rows or planes, and the
-// picture brought down with its encoder's copy. A file whose header states no size counts as kUnknownRenditionBytes. Blocking.
+// before it is read (opened below the library root as the rendition reads it): the file, the
+// decoded picture with its codec's rows or planes, and the picture brought down with its
+// encoder's copy. A file whose header states no size counts as kUnknownRenditionBytes more than
+// its own size. Blocking.
 inline constexpr std::uint64_t kUnknownRenditionBytes = std::uint64_t{64} << 20;
 std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_t max_edge);
 

@@ -62,7 +62,7 @@ int render(const fs::path& file, std::uint32_t edge, int n) {
   std::string failure;
   std::mutex mutex;
   auto one = [&]() -> asio::awaitable<void> {
-    DecodeSource source{file, 1};
+    DecodeSource source{file.parent_path(), file, 1};
     Result<std::vector<std::uint8_t>, std::string> made = co_await asset_rendition(std::move(source), edge);
     if (!made) {
       ++failed;

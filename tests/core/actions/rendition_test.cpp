@@ -26,7 +26,7 @@ TEST(Rendition, WaitsWhileTheRenditionsBudgetIsSpentAndIsMadeOnceItFits) {
   write(photo, testing::png_bytes(400, 300));
   Result<ByteBudget::Share, TaskFailure> all = block_on(rendition_budget().acquire(kRenditionBytesInFlight));
   ASSERT_TRUE(all);
-  DecodeSource source{photo, 1};
+  DecodeSource source{dir.path(), photo, 1};
   Task<Result<std::vector<std::uint8_t>, std::string>> made = spawn(asset_rendition(std::move(source), 200));
   // Far longer than this small picture takes to make.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -46,7 +46,7 @@ TEST(Rendition, TheMemoryGuessCountsTheWholeDecodeAndThePictureShown) {
   testing::TempDir dir;
   const auto file_of = [&](const std::string& name, const testing::ByteList& bytes) {
     write(dir / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return DecodeSource{dir / name, 1};
+    return DecodeSource{dir.path(), dir / name, 1};
   };
   const DecodeSource large = file_of("large.png", testing::png_header(11'500, 11'500));
   const DecodeSource unknown = file_of("photo.heic", testing::ByteList(100, 7));

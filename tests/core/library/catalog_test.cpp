@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library/catalog_migrations.h"
+#include "core/library/library_sql.h"
 #include "platform/files.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/support/temp_dir.h"
@@ -100,6 +101,21 @@ TEST_F(Catalog, FileThatIsNotADatabaseIsADatabaseErrorAndStaysUntouched) {
   EXPECT_EQ(pool.error().kind, LibraryErrorKind::Database);
   EXPECT_EQ(pool.error().message(), "database error: file is not a database");
   EXPECT_EQ(bytes(), std::string(4096, 'x'));
+}
+
+// SQLite's own words would have the user free space on the library's disk.
+TEST_F(Catalog, AFullCatalogueIsSaidToBeThisComputersDataFolder) {
+  auto pool = catalog_initialize(file());
+  ASSERT_TRUE(pool) << pool.error().message();
+  auto connection = pool->acquire();
+  ASSERT_TRUE(connection);
+  exec_ok(**connection, "CREATE TABLE filler (bytes BLOB)");
+  exec_ok(**connection, "PRAGMA max_page_count = " + std::to_string(query_int(**connection, "PRAGMA page_count")));
+  auto full = library_sql::run(**connection, "INSERT INTO filler VALUES (zeroblob(1000000))", {});
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().message(),
+            "database error: this computer's data folder, which holds the library's catalogue, is full (database or "
+            "disk is full)");
 }
 
 TEST_F(Catalog, FolderThatCannotBeCreatedIsAnIoErrorNamingIt) {

@@ -76,7 +76,6 @@ export interface LibraryStats {
 
 export type LibraryStatus =
   | { kind: 'no_library_configured'; default_location: string }
-  | { kind: 'not_initialized' }
   | { kind: 'library_missing'; configured_root: string }
   | { kind: 'incompatible'; schema_version: number }
   | { kind: 'ready'; stats: LibraryStats; root: string };
@@ -146,6 +145,8 @@ export interface ShareStatus {
   waiting_changes: number;
   synced_at_ms: number | null;
   remote_changes: number;
+  /** Why the last pull of other computers' changes failed; null once one succeeded. */
+  pull_error: string | null;
 }
 
 // Browsing
