@@ -46,14 +46,6 @@ bool entry_exists_at(int dir, const char* name) {
   return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int openat_retrying(int dir, const char* name, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::openat(dir, name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // Makes a rename into the folder survive a power cut. The moved file is in place with its
 // content on the device already; where the folder cannot be flushed (no read permission, a
 // share that refuses it) reporting the move as failed would only make callers write the same
@@ -343,6 +335,12 @@ Status<IoError> rename_at(const OwnedFd& folder, std::string_view from, std::str
   return plain_rename_in(folder.get(), std::string(from).c_str(), std::string(to).c_str());
 }
 
+Status<IoError> rename_no_replace_at(const OwnedFd& folder, std::string_view from, std::string_view to) {
+  if (!is_single_name(from)) return make_unexpected(not_a_name(from));
+  if (!is_single_name(to)) return make_unexpected(not_a_name(to));
+  return rename_no_replace_in(folder.get(), std::string(from).c_str(), std::string(to).c_str());
+}
+
 Status<IoError> remove_at(const OwnedFd& folder, std::string_view name) {
   if (!is_single_name(name)) return make_unexpected(not_a_name(name));
   if (::unlinkat(folder.get(), std::string(name).c_str(), 0) != 0) return make_unexpected(IoError::from_errno(errno));
@@ -363,7 +361,19 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
 }
 
 Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& folder, const std::filesystem::path& path) {
-  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  std::filesystem::path base = folder.lexically_normal();
+  if (!base.has_filename()) base = base.parent_path();  // "/library/" is "/library"
+  const std::filesystem::path relative =
+      path.is_absolute() ? path.lexically_normal().lexically_relative(base) : path.lexically_normal();
+  if (relative.empty() || relative == "." || *relative.begin() == ".." || !relative.has_filename()) {
+    return make_unexpected(IoError::with_message(std::errc::permission_denied,
+                                                 path_text(path) + " leads out of " + path_text(folder)));
+  }
+  // Each folder on the way is opened without following a link, and the file itself too: nothing
+  // outside is ever opened, let alone read. A FIFO is not waited for.
+  auto dir = open_folder_below(folder, relative.parent_path(), MissingFolders::Refuse);
+  if (!dir) return make_unexpected(dir.error());
+  OwnedFd fd(openat_retrying(dir->get(), relative.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ELOOP) return make_unexpected(link_refused(path));
     return make_unexpected(IoError::from_errno(errno));
@@ -371,13 +381,8 @@ Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& fol
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
   if (!S_ISREG(info.st_mode)) return make_unexpected(not_regular(path));
-  // Judged on what was opened, so that a folder swapped for a link after the open cannot lead out.
   std::optional<std::filesystem::path> opened = real_path("/proc/self/fd/" + std::to_string(fd.get()));
-  const std::optional<std::filesystem::path> real_folder = real_path(folder);
-  if (!opened || !real_folder || !path_is_within(*opened, *real_folder)) {
-    return make_unexpected(IoError::with_message(std::errc::permission_denied,
-                                                 path_text(path) + " leads out of " + path_text(folder)));
-  }
+  if (!opened) return make_unexpected(IoError::from_errno(errno));
   return OpenedBelow{std::move(fd), std::move(*opened)};
 }
 

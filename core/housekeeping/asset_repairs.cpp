@@ -18,11 +18,14 @@
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
 #include "core/observability/log.h"
+#include "core/places/place_finder.h"
+#include "core/text_index/text_index.h"
 
 namespace quillory {
 namespace {
 
 constexpr std::size_t kSizeBatchRows = 500;
+constexpr std::int64_t kPlaceBatchRows = 500;
 
 struct SizeRow {
   std::string id;
@@ -40,7 +43,7 @@ std::optional<SizeFix> upright_size(const std::filesystem::path& root, const Siz
   // Rows may come from another computer's snapshot: a path leaving the root is not read.
   auto file = library_path_resolve_checked(root, row.original_path);
   if (!file) return std::nullopt;
-  auto size = image_header_size(*file);
+  auto size = image_header_size(root, *file);
   if (!size) return std::nullopt;
   const std::int64_t orientation = row.orientation.value_or(1);
   if (orientation >= 5 && orientation <= 8) std::swap(size->width, size->height);
@@ -99,6 +102,90 @@ Status<LibraryError> backfill(const db::Pool& pool, const std::filesystem::path&
   return store_sizes(pool, fixes);
 }
 
+struct LocatedRow {
+  std::string id;
+  double latitude = 0;
+  double longitude = 0;
+};
+
+Result<std::vector<LocatedRow>, LibraryError> rows_without_place(db::Connection& connection, const std::string& after) {
+  auto query = library_sql::prepare(connection,
+      "SELECT id, latitude, longitude FROM assets INDEXED BY idx_assets_place_unread\n"
+      "WHERE place IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL AND id > ?1 ORDER BY id LIMIT ?2");
+  if (!query) return make_unexpected(query.error());
+  if (auto bound = library_sql::check(query->bind_text(1, after)); !bound) return make_unexpected(bound.error());
+  if (auto bound = library_sql::check(query->bind_int64(2, kPlaceBatchRows)); !bound) return make_unexpected(bound.error());
+  std::vector<LocatedRow> rows;
+  for (;;) {
+    auto row = library_sql::step(*query);
+    if (!row) return make_unexpected(row.error());
+    if (!*row) return rows;
+    rows.push_back(LocatedRow{query->column_text(0), query->column_double(1), query->column_double(2)});
+  }
+}
+
+Status<LibraryError> store_place(db::Connection& connection, const LocatedRow& row, const Uuid& id, const Place& place) {
+  if (auto stored = library_sql::run(connection, "UPDATE assets SET place = ?2 WHERE id = ?1 AND place IS NULL",
+                                     {std::string_view(row.id), std::string_view(place.name)});
+      !stored) {
+    return stored;
+  }
+  auto indexed = fts_row_update(connection, id, [&](FtsTexts& texts) { texts.place = place.search_text; });
+  if (!indexed) return make_unexpected(indexed.error());
+  return {};
+}
+
+// A batch of a repair that goes through the assets in id order: how many it looked at (0 at the
+// end) and the last one's id.
+struct RepairBatch {
+  std::size_t looked_at = 0;
+  std::string last_id;
+};
+
+Result<RepairBatch, LibraryError> place_backfill_batch(db::Connection& connection, const std::string& after) {
+  auto transaction = library_sql::check(db::Transaction::begin(connection));
+  if (!transaction) return make_unexpected(transaction.error());
+  auto rows = rows_without_place(connection, after);
+  if (!rows) return make_unexpected(rows.error());
+  for (const LocatedRow& row : *rows) {
+    const auto place = builtin_place_finder().place_at(row.latitude, row.longitude);
+    // A row whose id is no UUID has no full-text entry to keep in step: it gets no place.
+    const auto id = Uuid::parse(row.id);
+    if (!place || !id) continue;
+    if (auto stored = store_place(connection, row, *id, *place); !stored) return make_unexpected(stored.error());
+  }
+  if (auto committed = library_sql::check(transaction->commit()); !committed) return make_unexpected(committed.error());
+  return RepairBatch{rows->size(), rows->empty() ? after : rows->back().id};
+}
+
+Result<RepairBatch, LibraryError> camera_text_batch(db::Connection& connection, const std::string& after) {
+  auto batch = asset_camera_backfill_batch(connection, after);
+  if (!batch) return make_unexpected(batch.error());
+  return RepairBatch{batch->filled, std::move(batch->last_id)};
+}
+
+// One blocking job per batch, so that a cancelled housekeeping run ends between batches rather
+// than after a pass over the whole catalogue. A failure ends the repair, logged as `failure`.
+asio::awaitable<void> repair_in_batches(db::Pool pool, std::string_view failure,
+                                        Result<RepairBatch, LibraryError> (*batch)(db::Connection&, const std::string&)) {
+  std::string after;
+  for (;;) {
+    auto job = [pool, after, batch]() -> Result<RepairBatch, LibraryError> {
+      auto connection = library_sql::check(pool.acquire());
+      if (!connection) return make_unexpected(connection.error());
+      return batch(**connection, after);
+    };
+    TaskResult<Result<RepairBatch, LibraryError>> done = co_await run_blocking(std::move(job));
+    const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
+    if (!error.empty()) {
+      log_warn("quillory::library", failure, {{"error", error}});
+      co_return;
+    }
+    if ((*done)->looked_at == 0) co_return;
+    after = std::move((*done)->last_id);
+  }
+}
+
 }  // namespace
 
 asio::awaitable<void> dimension_backfill(db::Pool pool, std::filesystem::path root) {
@@ -108,25 +195,12 @@ asio::awaitable<void> dimension_backfill(db::Pool pool, std::filesystem::path ro
   if (!error.empty()) log_warn("quillory::library", "asset dimension backfill failed", {{"error", error}});
 }
 
-// One blocking job per batch, so that a cancelled housekeeping run ends between batches rather
-// than after a pass over the whole catalogue.
 asio::awaitable<void> camera_text_repair(db::Pool pool) {
-  std::string after;
-  for (;;) {
-    auto batch = [pool, after]() -> Result<CameraBatch, LibraryError> {
-      auto connection = library_sql::check(pool.acquire());
-      if (!connection) return make_unexpected(connection.error());
-      return asset_camera_backfill_batch(**connection, after);
-    };
-    TaskResult<Result<CameraBatch, LibraryError>> done = co_await run_blocking(std::move(batch));
-    const std::string error = !done ? done.error().text() : !*done ? done->error().message() : std::string();
-    if (!error.empty()) {
-      log_warn("quillory::library", "asset camera backfill failed", {{"error", error}});
-      co_return;
-    }
-    if ((*done)->filled == 0) co_return;
-    after = std::move((*done)->last_id);
-  }
+  co_await repair_in_batches(std::move(pool), "asset camera backfill failed", &camera_text_batch);
+}
+
+asio::awaitable<void> place_backfill(db::Pool pool) {
+  co_await repair_in_batches(std::move(pool), "asset place backfill failed", &place_backfill_batch);
 }
 
 }  // namespace quillory

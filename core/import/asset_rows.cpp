@@ -41,8 +41,8 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
   auto insert = library_sql::prepare(
       connection,
       "INSERT INTO assets (id, kind, original_path, original_hash, filename, width, height, capture_time, "
-      "imported_at, orientation, mime_type, size_bytes, latitude, longitude, duration_ms, file_mtime_ms, "
-      "media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, " +
+      "imported_at, orientation, mime_type, size_bytes, latitude, longitude, duration_ms, file_mtime_ms, place, "
+      "media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, " +
           scan_status::sql(scan_status::kScanned) + ")");
   if (!insert) return make_unexpected(insert.error());
   const std::optional<std::uint32_t> orientation = facts.exif ? facts.exif->orientation : std::nullopt;
@@ -75,6 +75,9 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
       !m) {
     return make_unexpected(m.error());
   }
+  if (auto p = library_sql::check(facts.place ? insert->bind_text(17, facts.place->name) : insert->bind_null(17)); !p) {
+    return make_unexpected(p.error());
+  }
   if (auto ran = insert->run(); !ran) {
     if (ran.error().is_constraint()) return false;
     return make_unexpected(LibraryError(ran.error()));
@@ -104,7 +107,9 @@ Status<LibraryError> insert_details(db::Connection& connection, const ImportedAs
     }
   }
   const std::string exif_text = exif_values_text(fields);
-  return fts_row_upsert(connection, facts.id, FtsTexts{facts.filename, std::nullopt, exif_text, "", "", ""});
+  std::optional<std::string> place;
+  if (facts.place) place = facts.place->search_text;
+  return fts_row_upsert(connection, facts.id, FtsTexts{facts.filename, std::move(place), exif_text, "", "", ""});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Everything the catalogue learns about a newly imported file, written in one transaction: the
-// asset, its media types, EXIF, thumbnail and full-text rows, the operations other computers
+// asset (with its place), its media types, EXIF, thumbnail and full-text rows, the operations other computers
 // made on this content before it arrived, and the journaled path for other computers.
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "core/library/library_error.h"
 #include "core/media_types/media_type.h"
 #include "core/oplog/oplog.h"
+#include "core/places/place_finder.h"
 
 namespace quillory {
 
@@ -37,6 +38,7 @@ struct ImportedAssetFacts {
   std::optional<std::int64_t> file_mtime_ms;
   MediaTypeSet labels;
   std::vector<ThumbRow> thumbs;
+  std::optional<Place> place;  // found on this computer from the position, not shared
 };
 
 struct RowsCommitted {};

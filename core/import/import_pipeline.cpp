@@ -1,7 +1,5 @@
 #include "core/import/import_pipeline.h"
 
-#include <sys/stat.h>
-
 #include "core/base/path_text.h"
 #include "core/base/uuid.h"
 #include "core/compute/run_background.h"
@@ -104,7 +102,7 @@ Result<std::shared_ptr<SourceFile>, IoError> open_source(const std::filesystem::
   if (!got) return make_unexpected(got.error());
   head.resize(*got);
   auto opened = std::make_shared<SourceFile>(SourceFile{std::move(*file), std::move(head), *size, std::nullopt});
-  if (!opened->head.empty()) opened->header_size = image_header_size(source);
+  if (!opened->head.empty()) opened->header_size = image_header_size(opened->file.descriptor(), source);
   return opened;
 }
 
@@ -117,16 +115,15 @@ std::string last_component(const std::string& rel) {
 // An interrupted import of this file may have published its copy at the destination before its
 // rows were written. The content is not catalogued (it was looked up), so a file of that content
 // there is that copy: it is taken over rather than copied again beside it.
-std::optional<Placed> earlier_copy(const Placement& placement, const std::filesystem::path& root,
+std::optional<Placed> earlier_copy(const Placement& placement, const LibraryFolder& folder,
                                    const std::filesystem::path& source, const ContentHash& hash) {
   const auto* copy = std::get_if<placements::Copy>(&placement);
   if (copy == nullptr) return std::nullopt;
-  const auto destination = library_path_resolve(root, copy->rel);
-  struct stat info {};
-  if (::lstat(destination.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  auto there = content_hash_file(destination);
-  if (!there || *there != hash) return std::nullopt;
-  return Placed{copy->rel, source};
+  auto there = placed_earlier(*copy, folder, source);
+  if (!there) return std::nullopt;
+  auto hashed = content_hash_file(library_path_resolve(folder.root(), copy->rel));
+  if (!hashed || *hashed != hash) return std::nullopt;
+  return there;
 }
 
 struct PictureOutcome {
@@ -140,10 +137,11 @@ struct PictureOutcome {
 asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
                                                                    std::shared_ptr<const std::string> bytes,
                                                                    const ImportCandidate& candidate,
+                                                                   std::optional<PictureSize> header_size,
                                                                    SourceFormat format, const ContentHash& hash,
                                                                    const ExifData& exif, std::int64_t imported_at) {
   PictureOutcome outcome;
-  if (auto reused = thumb_row_reuse(library.root, hash, candidate.source_path, imported_at, exif.orientation)) {
+  if (auto reused = thumb_row_reuse(library.root, hash, header_size, imported_at, exif.orientation)) {
     outcome.thumbs.push_back(std::move(reused->row));
     co_return outcome;
   }
@@ -237,7 +235,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   const std::uint64_t size_bytes = is_video ? source->size : bytes->size();
   std::optional<QuickTimeInfo> movie;
   if (is_video) {
-    auto read_movie = [path = candidate.source_path] { return quicktime_read_file(path); };
+    auto read_movie = [source] { return quicktime_read_file(source->file); };
     auto movie_read = co_await run_blocking(std::move(read_movie));
     if (movie_read) movie = std::move(*movie_read);
   }
@@ -256,15 +254,35 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // Read before the file is placed: a move takes the source away.
   const auto source_mtime_ms = file_mtime_ms(candidate.source_path);
 
+  // A file is placed and catalogued only while the library's path still leads to the folder
+  // the import opened: a share that dropped leaves an empty mount point there, which must get
+  // neither the file nor folders for it, nor a row naming a path the share does not hold.
+  std::shared_ptr<const LibraryFolder> folder = env->library_folder;
+  if (!folder) {
+    auto opened_folder = LibraryFolder::open(library->root);
+    if (!opened_folder) co_return make_unexpected(LibraryError::folder_gone(library->root));
+    folder = std::move(*opened_folder);
+  }
+  const auto gone = [&] { return LibraryError::folder_gone(library->root); };
+  if (!folder->still_at_its_path()) co_return make_unexpected(gone());
   auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
-  if (auto earlier = earlier_copy(candidate.placement, library->root, candidate.source_path, hash)) {
+  if (auto earlier = earlier_copy(candidate.placement, *folder, candidate.source_path, hash)) {
     placed = std::move(*earlier);
   } else {
-    placed = place_file(candidate.placement, library->root, candidate.source_path);
+    placed = place_file(candidate.placement, *folder, candidate.source_path);
   }
-  if (!placed) co_return fail(placed.error());
+  if (!placed) {
+    if (!folder->still_at_its_path()) co_return make_unexpected(gone());
+    co_return fail(placed.error());
+  }
   const auto placed_path = library_path_resolve(library->root, placed->rel);
   const auto roll_back = [&] { placement_rollback(candidate.placement, *placed, library->root); };
+  // A later step failed: undone, and said as the library's absence when that was the cause.
+  const auto undone = [&](std::string reason) -> Result<ImportEvent, LibraryError> {
+    roll_back();
+    if (!folder->still_at_its_path()) return make_unexpected(gone());
+    return fail(std::move(reason));
+  };
 
   MediaFactsInput facts_input;
   facts_input.format = *format;
@@ -272,12 +290,18 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   std::vector<ThumbRow> thumbs;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
-    auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
-    // Neither a movie header nor a frame: whatever the name says, this is no video.
-    if (!movie && stage.frame_error) {
-      roll_back();
-      co_return fail("decode failed: " + *stage.frame_error);
+    // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
+    auto input = video_input_share(source->file.descriptor(), source_text);
+    VideoStageResult stage;
+    if (input) {
+      stage = co_await import_video_stage(std::move(*input), hash, library->root, imported_at);
+    } else {
+      stage.frame_error = std::move(input.error());
     }
+    // Neither a movie header nor a frame: whatever the name says, this is no video.
+    if (!movie && stage.frame_error) co_return undone("decode failed: " + *stage.frame_error);
+    // A frame that could not be stored as the thumbnail fails the video as it fails a photo.
+    if (stage.thumb_error) co_return undone(std::move(*stage.thumb_error));
     if (stage.frame) {
       facts_input.known_width = stage.frame->display.width;
       facts_input.known_height = stage.frame->display.height;
@@ -291,11 +315,9 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     }
     thumbs = std::move(stage.thumbs);
   } else {
-    auto picture = co_await picture_stage(*library, *env, bytes, candidate, *format, hash, exif, imported_at);
-    if (!picture) {
-      roll_back();
-      co_return fail(picture.error());
-    }
+    auto picture =
+        co_await picture_stage(*library, *env, bytes, candidate, source->header_size, *format, hash, exif, imported_at);
+    if (!picture) co_return undone(std::move(picture.error()));
     facts_input.decoded_width = picture->width;
     facts_input.decoded_height = picture->height;
     thumbs = std::move(picture->thumbs);
@@ -326,6 +348,11 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.file_mtime_ms = file_mtime_ms(placed_path);
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
+  if (exif.latitude && exif.longitude) rows.place = builtin_place_finder().place_at(*exif.latitude, *exif.longitude);
+  if (!folder->still_at_its_path()) {
+    roll_back();
+    co_return make_unexpected(gone());
+  }
   auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
   if (!written) {
     roll_back();

@@ -1,6 +1,5 @@
 #include "core/import/video_stage.h"
 
-#include "core/base/path_text.h"
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
 #include "core/import/import_jobs.h"
@@ -12,16 +11,18 @@ namespace {
 constexpr std::string_view kLogTarget = "quillory::import";
 }  // namespace
 
-asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
+asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHash hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at) {
   VideoStageResult result;
   const auto ffmpeg = ffmpeg_locate();
   if (!ffmpeg) {
-    log_warn(kLogTarget, "[import] no ffmpeg binary found; " + path_text(video) + " imports without thumbnails");
+    log_warn(kLogTarget, "[import] no ffmpeg binary found; " + video.shown + " imports without thumbnails");
     co_return result;
   }
   // Named locals before they are awaited: GCC 12 frees a closure made inside co_await twice.
-  auto extract = [ffmpeg = *ffmpeg, video] { return video_frame_extract(ffmpeg, video, kImportPreviewEdge); };
+  auto extract = [ffmpeg = *ffmpeg, video = std::move(video)] {
+    return video_frame_extract(ffmpeg, video, kImportPreviewEdge);
+  };
   auto extracted = co_await run_blocking(std::move(extract));
   if (!extracted) {
     log_warn(kLogTarget, "[import] video frame extraction panicked: " + extracted.error().text());
@@ -36,15 +37,13 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
   // The pixels go to the thumbnail; the frame's facts stay for the rows.
   auto encode = [image = std::move(result.frame->image)]() mutable { return import_thumb_job(std::move(image)); };
   auto thumb = co_await compute_run_background(std::move(encode));
-  const std::string hex = hash.to_hex();
   if (!thumb || !*thumb) {
-    const std::string error = !thumb ? thumb.error().text() : thumb->error();
-    log_warn(kLogTarget, "[import] video thumb encode failed: " + error, {{"hash", hex}});
+    result.thumb_error = "thumbs failed: " + (!thumb ? thumb.error().text() : thumb->error());
     co_return result;
   }
   auto row = thumb_row_write(library_root, hash, **thumb, imported_at);
   if (!row) {
-    log_warn(kLogTarget, "[import] video thumb write failed: " + row.error().message(), {{"hash", hex}});
+    result.thumb_error = "thumb write failed: " + row.error().message();
     co_return result;
   }
   result.thumbs.push_back(std::move(*row));

@@ -1,6 +1,7 @@
 #pragma once
-// A video's thumbnail and frame facts through ffmpeg. Nothing here fails the import: without
-// ffmpeg, a frame or a thumbnail the video is catalogued all the same, with warnings.
+// A video's thumbnail and frame facts through ffmpeg. Without ffmpeg or a frame the video is
+// catalogued all the same, with warnings; a frame that cannot be made into the thumbnail or
+// written fails the video, as it fails a photo.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/compute/asio.h"
 #include "core/import/thumb_row.h"
 #include "core/video/video_frame.h"
+#include "core/video/video_input.h"
 
 namespace quillory {
 
@@ -19,9 +21,13 @@ struct VideoStageResult {
   std::vector<ThumbRow> thumbs;
   // Why ffmpeg, when found, gave no frame.
   std::optional<std::string> frame_error;
+  // Why the frame gave no thumbnail ("thumbs failed: ", "thumb write failed: ").
+  std::optional<std::string> thumb_error;
 };
 
-asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
+// ffmpeg reads the video as the import opened it (the source, never a path into the library);
+// failures name that source.
+asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHash hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at);
 
 }  // namespace quillory

@@ -665,7 +665,14 @@ CREATE INDEX idx_assets_live_located ON assets(capture_time DESC, id, latitude, 
     WHERE deleted_at IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL;
 )";
 
-constexpr std::array<db::Migration, 33> kMigrations{{
+// The located assets without a place, which the place backfill looks for at every housekeeping:
+// those of catalogues made before places were found at import, and those no place is found for.
+constexpr std::string_view kPlaceReads = R"(
+CREATE INDEX idx_assets_place_unread ON assets(id)
+    WHERE place IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL;
+)";
+
+constexpr std::array<db::Migration, 34> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -699,6 +706,7 @@ constexpr std::array<db::Migration, 33> kMigrations{{
     {31, "trash received", kTrashReceived},
     {32, "waiting reads", kWaitingReads},
     {33, "located reads", kLocatedReads},
+    {34, "place reads", kPlaceReads},
 }};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/io_error.h"
+#include "core/base/uuid.h"
 #include "core/db/db_error.h"
 
 namespace quillory {
@@ -22,8 +23,11 @@ enum class LibraryErrorKind {
   OpEncode,
   Io,
   ShareUnreachable,
+  // The folder an import opened no longer lies at the library's path (a share that dropped).
+  FolderGone,
   Database,
   Migration,
+  AssetNotFound,
 };
 
 struct LibraryError {
@@ -49,8 +53,11 @@ struct LibraryError {
   static LibraryError op_encode(std::string source);
   static LibraryError io(std::filesystem::path path, const IoError& source);
   static LibraryError share_unreachable(std::filesystem::path path);
+  static LibraryError folder_gone(std::filesystem::path path);
   static LibraryError database(std::string source);
   static LibraryError migration(std::string source);
+  // A change asked for an asset that no row holds: "asset {id} not found".
+  static LibraryError asset_not_found(const Uuid& id);
 
   bool is_not_found() const {
     return kind == LibraryErrorKind::Io && io_code == std::errc::no_such_file_or_directory;

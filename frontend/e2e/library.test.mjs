@@ -179,6 +179,47 @@ describe('a new library and the real corpus', () => {
     await view.context().close();
   });
 
+  test('every sidebar label shows whole, in each of the eight languages', async () => {
+    for (const locale of ['en', 'de', 'it', 'fr', 'hu', 'ru', 'ja', 'zh']) {
+      const view = await openWindow(browser, program.pages.main, MAIN, 'light', locale);
+      const group = view.locator('nav.sidebar .entry.group');
+      await group.waitFor();
+      if ((await group.getAttribute('aria-expanded')) !== 'true') await group.click();
+      await view.locator('nav.sidebar .entry:not(.group)').nth(12).waitFor();
+      // Cut short, or a word broken elsewhere than at a space or a soft hyphen.
+      const cut = await view.locator('nav.sidebar .entry .label').evaluateAll((labels) =>
+        labels
+          .filter((label) => {
+            if (label.scrollWidth > label.clientWidth || label.getBoundingClientRect().right > label.parentElement.getBoundingClientRect().right) return true;
+            // Each line break must follow a space or a soft hyphen.
+            const text = label.firstChild;
+            const content = text.textContent;
+            let top = null;
+            for (let index = 0; index < content.length; index++) {
+              const range = document.createRange();
+              range.setStart(text, index);
+              range.setEnd(text, index + 1);
+              const box = [...range.getClientRects()].filter((rect) => rect.width > 0).at(-1);
+              if (!box) continue;
+              if (top !== null && box.top > top + 1 && !/[\s\u00AD]/.test(content[index - 1])) return true;
+              top = box.top;
+            }
+            return false;
+          })
+          .map((label) => `${label.textContent} (${label.scrollWidth} px in ${label.clientWidth} px)`)
+      );
+      assert.deepEqual(cut, [], `labels cut short in ${locale}`);
+      if (locale === 'de') {
+        const recordings = view.locator('nav.sidebar .entry .label', { hasText: /^Bildschirm\u00ADaufnahmen$/ });
+        const lines = await recordings.evaluate((label) => Math.round(label.getBoundingClientRect().height / parseFloat(getComputedStyle(label).lineHeight)));
+        assert.equal(lines, 2, 'the long German label breaks at its soft hyphen');
+        await view.locator('nav.sidebar').screenshot({ path: join(screenshotFolder, 'sidebar-media-types-de.png') });
+      }
+      if (locale === 'fr') await view.locator('nav.sidebar').screenshot({ path: join(screenshotFolder, 'sidebar-media-types-fr.png') });
+      await view.context().close();
+    }
+  });
+
   test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
     const grid = page.locator('[role="listbox"]');
     const scrubber = page.getByRole('slider', { name: 'Date scrubber' });
@@ -250,6 +291,67 @@ describe('a new library and the real corpus', () => {
     await shoot(page, 'grid-selection-light');
     await page.mouse.click(startX, startY);
     assert.equal(await selectedCount(page), 0);
+  });
+
+  test('the focus stays with the selection through the keys and the viewer; Home and End in the viewer', async () => {
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForTimeout(200);
+    const idAt = (index) => tiles(page).nth(index).getAttribute('data-asset-id');
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-asset-id') ?? null);
+    const selected = () => page.locator('[role="listbox"] [data-asset-id][aria-selected="true"]').getAttribute('data-asset-id');
+    await tiles(page).nth(0).click();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await selected(), await idAt(2));
+    assert.equal(await focused(), await idAt(2), 'the focus ring is on the selected tile');
+    await shoot(page, 'grid-keyboard-focus-light');
+
+    // Stepped on in the viewer, the grid is left on the photo shown last.
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await page.keyboard.press('Enter');
+    await viewer.waitFor();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForTimeout(200);
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.equal(await selected(), await idAt(4));
+    assert.equal(await focused(), await idAt(4));
+
+    // End and Home show the last and the first photo; back in the grid, the last one is in view.
+    await page.keyboard.press('Enter');
+    await viewer.waitFor();
+    await page.keyboard.press('End');
+    await viewer.getByRole('button', { name: 'Next photo' }).and(page.locator(':disabled')).waitFor();
+    const lastName = await viewer.locator('.toolbar .name').innerText();
+    await page.keyboard.press('Home');
+    await viewer.getByRole('button', { name: 'Previous photo' }).and(page.locator(':disabled')).waitFor();
+    await page.keyboard.press('End');
+    await viewer.locator('.toolbar .name', { hasText: lastName }).waitFor();
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    const last = await selected();
+    assert.equal(await focused(), last);
+    const inView = await page.evaluate((id) => {
+      const grid = document.querySelector('[role="listbox"]').getBoundingClientRect();
+      const tile = document.querySelector(`[role="listbox"] [data-asset-id="${id}"]`).getBoundingClientRect();
+      // Within a pixel: the scroll position and the rows may fall between pixels.
+      return tile.top >= grid.top - 1 && tile.bottom <= grid.bottom + 1 ? true : JSON.stringify({ grid, tile });
+    }, last);
+    assert.equal(inView, true, 'the last photo is scrolled into view');
+    await shoot(page, 'grid-back-from-viewer-light');
+    await page.keyboard.press('Escape');
+
+    // The shortcut sheet lists them.
+    await page.keyboard.press('?');
+    const sheet = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    const rows = await sheet.locator('section', { has: page.getByRole('heading', { name: 'Viewer' }) }).locator('li').allInnerTexts();
+    assert.ok(rows.includes('Show the first photo\nHome'), rows.join(' | '));
+    assert.ok(rows.includes('Show the last photo\nEnd'), rows.join(' | '));
+    await sheet.getByText('Show the last photo').scrollIntoViewIfNeeded();
+    await shoot(page, 'shortcuts-viewer-light');
+    await page.keyboard.press('Escape');
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
   });
 
   test('favourite from the context menu and find them under Favorites', async () => {

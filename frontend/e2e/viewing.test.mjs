@@ -20,6 +20,7 @@ const PHOTOS = [
     make: 'Apple',
     model: 'iPhone 6',
     lens: 'iPhone 6 back camera 4.15mm f/2.2',
+    place: 'Madrid, Spain',
     location: '40° 26′ 49.1″ N, 3° 43′ 29.1″ W',
     dimensions: '3264 × 2448'
   },
@@ -28,6 +29,7 @@ const PHOTOS = [
     make: 'SAMSUNG',
     model: 'SM-C200',
     lens: null,
+    place: 'Saint Petersburg, Russia',
     location: '59° 50′ 27.0″ N, 30° 30′ 36.0″ E',
     dimensions: '500 × 250'
   },
@@ -36,6 +38,7 @@ const PHOTOS = [
     make: 'Canon',
     model: 'Canon EOS 6D',
     lens: 'EF24-105mm f/4L IS USM',
+    place: 'Cilaos, France',
     location: '21° 7′ 59.5″ S, 55° 28′ 36.4″ E',
     dimensions: '100 × 67'
   }
@@ -250,10 +253,39 @@ describe('albums and the viewer', () => {
         `(${shown.natural.join(' × ')} for a ${shown.box.map(Math.round).join(' × ')} place)`
     );
     await shoot(page, 'viewer-heic-dark');
+
+    // Zoomed to 1:1 the picture is asked again at the photo's own size; the fitted one shows
+    // until it has come, and a size already held is not asked again.
+    const renders = () =>
+      page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => name.includes('/quillory-render/')));
+    const before = await renders();
+    const zoomedAt = Date.now();
+    await viewer.locator('img.photo').dblclick();
+    const sharpened = await page.waitForFunction(
+      () => {
+        const image = document.querySelector('[role="dialog"] img.photo');
+        return image && image.naturalWidth >= 3024 ? [image.naturalWidth, image.naturalHeight] : null;
+      },
+      null,
+      { timeout: 30000 }
+    );
+    const natural = await sharpened.jsonValue();
+    assert.deepEqual(natural, [3024, 4032]);
+    console.log(`viewer: 12 MP HEIC zoomed to 1:1, full-size picture after ${Date.now() - zoomedAt} ms`);
+    assert.equal(await viewer.locator('img.photo.loaded').count(), 1, 'the photo stayed shown');
+    const asked = (await renders()).slice(before.length);
+    assert.equal(asked.length, 1, `one more picture asked (${asked})`);
+    assert.match(asked[0], /edge=4032$/);
+    // Back to the fit and to 1:1 again: nothing new is asked.
+    await viewer.locator('img.photo').dblclick();
+    await viewer.locator('img.photo').dblclick();
+    await page.waitForTimeout(600);
+    assert.equal((await renders()).length, before.length + 1);
+    await shoot(page, 'viewer-heic-zoomed-dark');
     await page.context().close();
   });
 
-  test('the information panel shows the camera and the position of three photos', async () => {
+  test('the information panel shows the camera, the place and the position of three photos', async () => {
     const page = await openMain();
     const album = await albumByName(page, 'Trips');
     await page.evaluate((id) => localStorage.setItem('quillory:main-view', JSON.stringify({ view: 'album', albumId: id })), album.id);
@@ -269,11 +301,32 @@ describe('albums and the viewer', () => {
       assert.equal(await value('Camera make').innerText(), photo.make, photo.file);
       assert.equal(await value('Camera model').innerText(), photo.model, photo.file);
       if (photo.lens) assert.equal(await value('Lens').innerText(), photo.lens, photo.file);
+      assert.equal(await value('Place').innerText(), photo.place, photo.file);
       assert.equal(await value('Location').innerText(), photo.location, photo.file);
       assert.equal(await value('Dimensions').innerText(), photo.dimensions, photo.file);
       if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(1\/\d+|\d+(\.\d)?) s$/);
       if (index === 0) {
+        // The 3264 × 2448 photo fits the stage the panel leaves, beside it and not under it.
+        await viewer.locator('img.photo.loaded').waitFor();
+        const placed = async () => {
+          const photo = await viewer.locator('img.photo').boundingBox();
+          const beside = await viewer.locator('aside.panel').boundingBox();
+          return { right: photo.x + photo.width, left: photo.x, panel: beside.x };
+        };
+        await page.waitForFunction(() => {
+          const panel = document.querySelector('[aria-label="Photo information"]');
+          const photo = document.querySelector('[role="dialog"] img.photo');
+          return panel && photo && photo.getBoundingClientRect().right <= panel.getBoundingClientRect().left + 0.5;
+        }, null, { timeout: 3000 }).catch(() => {});
+        const open = await placed();
+        assert.ok(open.right <= open.panel + 0.5, `the photo ends at ${open.right}, the panel begins at ${open.panel}`);
+        assert.ok(Math.abs(open.left - (MAIN.width - 320 - open.right)) <= 1, `centred on the stage left (${JSON.stringify(open)})`);
         await shoot(page, 'viewer-info-light');
+        await page.keyboard.press('i');
+        await page.waitForTimeout(400);
+        const closed = await placed();
+        assert.ok(Math.abs(closed.left - (MAIN.width - closed.right)) <= 1, `centred on the whole width again (${JSON.stringify(closed)})`);
+        await page.keyboard.press('i');
       }
     }
     await page.context().close();
@@ -394,6 +447,37 @@ describe('albums and the viewer', () => {
       assert.equal(await page.locator('.views').getAttribute('data-view'), 'library');
       await page.context().close();
     }
+  });
+
+  test('in a German interface, Deutschland and Berlin find the Berlin photo, whose panel shows its place', async () => {
+    const page = await openMain();
+    await page.evaluate(() => localStorage.setItem('quillory:locale', 'de'));
+    await page.reload();
+    const tile = page.locator(`.tile[data-asset-id="${byName.get(HEIC_PHOTO).id}"]`);
+    await tile.waitFor();
+    await page.keyboard.press('Control+f');
+    const dialog = page.getByRole('dialog', { name: 'Mediathek durchsuchen' });
+    const field = dialog.getByPlaceholder('Fotos, Personen, Orte, Alben suchen …');
+    await field.fill('Deutschland');
+    await dialog.locator('.row', { hasText: HEIC_PHOTO }).waitFor();
+    await field.fill('Berlin');
+    await dialog.locator('section', { has: page.locator('h3', { hasText: 'Orte' }) }).getByText('Berlin, Germany').waitFor();
+    const photo = dialog.locator('section', { has: page.locator('h3', { hasText: 'Fotos' }) }).locator('.row', { hasText: HEIC_PHOTO });
+    await photo.waitFor();
+    await shoot(page, 'search-place-de');
+    await photo.click();
+    await dialog.waitFor({ state: 'detached' });
+    await tile.dblclick();
+    await page.getByRole('dialog', { name: 'Fotoanzeige' }).waitFor();
+    await page.keyboard.press('i');
+    const panel = page.getByRole('complementary', { name: 'Fotoinformationen' });
+    const place = panel.locator('.row', { has: page.locator('dt', { hasText: /^Ortsname$/ }) }).locator('dd');
+    assert.equal(await place.innerText(), 'Berlin, Germany');
+    // The panel slides in: shot once it stands.
+    await panel.evaluate((element) => Promise.all(element.getAnimations().map((animation) => animation.finished)));
+    await shoot(page, 'viewer-info-place-de');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
   });
 
   test('an album is reordered, given a key photo, renamed and deleted', async () => {

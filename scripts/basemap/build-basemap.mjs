@@ -12,18 +12,19 @@
 //
 //   node build-basemap.mjs --out FILE [--max-zoom N]
 import { createRequire } from 'node:module';
-import { readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { geoEquirectangular } from 'd3-geo';
-import { geoProject } from 'd3-geo-projection';
 import GeoJSONVT from 'geojson-vt';
 import pako from 'pako';
 import polylabel from '@mapbox/polylabel';
+import polygonClipping from 'polygon-clipping';
 import initSqlJs from 'sql.js';
 import { feature, mesh } from 'topojson-client';
 import vtpbf from 'vt-pbf';
+
+import { planar, polygonsOf, worldAtlas, writeBuilt } from './world-data.mjs';
 
 const require = createRequire(import.meta.url);
 const fontnik = require('fontnik');
@@ -54,10 +55,6 @@ if (!options.out) fail('usage: node build-basemap.mjs --out FILE [--max-zoom N]'
 const maxZoom = Number(options['max-zoom']);
 if (!Number.isInteger(maxZoom) || maxZoom < 0 || maxZoom > 8) fail('--max-zoom must be a whole number from 0 to 8');
 
-function worldAtlas(name) {
-  return JSON.parse(readFileSync(require.resolve(`world-atlas/${name}`), 'utf8'));
-}
-
 // Ring area in square degrees (sign by winding); only compared with other rings' areas.
 function ringArea(ring) {
   let sum = 0;
@@ -67,13 +64,8 @@ function ringArea(ring) {
   return sum / 2;
 }
 
-function polygonsOf(geometry) {
-  if (geometry.type === 'Polygon') return [geometry.coordinates];
-  if (geometry.type === 'MultiPolygon') return geometry.coordinates;
-  return [];
-}
-
-// Twice the signed area of a ring of tile points; outer rings come out of the tile cutter positive.
+// Twice the signed area of a ring of tile points: positive for the outer rings of the tiles (and of
+// the tile cutter's polygons), negative for their holes.
 function tileRingArea(ring) {
   let sum = 0;
   for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
@@ -82,32 +74,59 @@ function tileRingArea(ring) {
   return sum;
 }
 
-// The water of one tile: the sea, a square a little larger than the tile and its buffer (so that
-// no coast cut at the buffer touches it) with the tile's land cut out of it, and the lakes the
-// land holds. Cut per tile, since one world polygon holding every coast as a hole does not
-// survive the cutting whole.
-function waterTile(landTile) {
-  const edge = TILE_BUFFER + 16;
-  const square = [[-edge, -edge], [TILE_EXTENT + edge, -edge], [TILE_EXTENT + edge, TILE_EXTENT + edge], [-edge, TILE_EXTENT + edge], [-edge, -edge]];
-  const coasts = [];
-  const lakes = [];
-  for (const f of landTile.features) {
-    for (const ring of f.geometry) {
-      // Outer rings (coasts) become holes of the sea; holes of the land (lakes) become water.
-      (tileRingArea(ring) > 0 ? coasts : lakes).push([...ring].reverse());
+// A polygon of the clipping library as a tile's rings: whole tile units, closed, no point repeated
+// but the closing one, the outer ring first and positive, the holes negative; rings that rounding
+// left without area go.
+function tileRings(polygon) {
+  const rings = [];
+  for (const [index, ring] of polygon.entries()) {
+    const points = [];
+    for (const [x, y] of ring) {
+      const point = [Math.round(x), Math.round(y)];
+      const last = points.at(-1);
+      if (!last || last[0] !== point[0] || last[1] !== point[1]) points.push(point);
     }
+    const [first, last] = [points[0], points.at(-1)];
+    if (first[0] !== last[0] || first[1] !== last[1]) points.push(first);
+    const area = tileRingArea(points);
+    if (area === 0) {
+      if (index === 0) return [];
+      continue;
+    }
+    rings.push((area > 0) === (index === 0) ? points : points.reverse());
   }
-  const sea = tileRingArea(square) > 0 ? square : [...square].reverse();
-  const features = [{ type: 3, geometry: [sea, ...coasts], tags: { class: 'ocean' } }];
-  if (lakes.length > 0) features.push({ type: 3, geometry: lakes, tags: { class: 'lake' } });
-  return { features };
+  return rings;
 }
 
-// The world data is spherical: Eurasia's coast crosses the antimeridian. Projected to plain
-// degrees it is cut there, as the tile cutter needs.
-function planar(collection) {
-  const degrees = geoEquirectangular().scale(180 / Math.PI).translate([0, 0]).reflectY(true).precision(0);
-  return geoProject(collection, degrees);
+// The water of one tile, from the tile's land (polygons whose outer ring comes first, holes after):
+// the sea, a square a little larger than the tile and its buffer (so that no coast cut at the
+// buffer touches it) less the land with its holes filled, and the lakes, the land's holes less the
+// islands in them. Both are cut with a polygon library, whose polygons are valid (no ring crosses
+// itself or another, a hole lies inside its outer ring), which is what the map engine's
+// triangulation needs; the tile cutter's own polygons are not (overlapping land, holes along the
+// buffer's edge). Cut per tile, since the tile cutter does not keep one world polygon holding
+// every coast as a hole valid.
+function waterTile(landTile) {
+  const edge = TILE_BUFFER + 16;
+  const square = [[[-edge, -edge], [TILE_EXTENT + edge, -edge], [TILE_EXTENT + edge, TILE_EXTENT + edge], [-edge, TILE_EXTENT + edge], [-edge, -edge]]];
+  const land = [];
+  for (const f of landTile.features) {
+    for (const ring of f.geometry) {
+      if (tileRingArea(ring) > 0) land.push([ring]);
+      else land.at(-1)?.push(ring);
+    }
+  }
+  const outers = land.map(([outer]) => [outer]);
+  const holes = land.flatMap(([, ...inner]) => inner.map((ring) => [ring]));
+  const islands = land.filter((polygon) => polygon.length === 1);
+  const features = [];
+  const add = (polygons, kind) => {
+    const geometry = polygons.flatMap(tileRings);
+    if (geometry.length > 0) features.push({ type: 3, geometry, tags: { class: kind } });
+  };
+  add(polygonClipping.difference(square, ...outers), 'ocean');
+  if (holes.length > 0) add(polygonClipping.difference(holes, ...islands), 'lake');
+  return { features };
 }
 
 function nameFields(name) {
@@ -309,14 +328,10 @@ async function main() {
   const bytes = db.export();
   db.close();
 
-  // Written beside its place under a temporary name, then moved in.
-  const temporary = join(dirname(options.out), `.${process.pid}.world-basemap.partial`);
   try {
-    writeFileSync(temporary, bytes);
-    renameSync(temporary, options.out);
+    writeBuilt(options.out, bytes);
   } catch (error) {
-    rmSync(temporary, { force: true });
-    fail(`could not write ${options.out}: ${error.message}`);
+    fail(error.message);
   }
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
   console.log(`build-basemap: ${options.out}: ${keys.length} resources, ${bytes.length} bytes, zoom 0-${maxZoom}, ${seconds} s`);

@@ -114,7 +114,8 @@ ImportStats import_in_place(const fs::path& root, const std::vector<fs::path>& f
   auto stats = block_on(import_items_run(std::move(job), std::move(items), {}));
   library.reset();
   fs::remove(catalogue);
-  return stats ? *stats : ImportStats{};
+  if (stats && !*stats && failure->empty()) *failure = stats->error().message();
+  return stats && *stats ? **stats : ImportStats{};
 }
 
 void report_files(benchmark::State& state, std::size_t files) {

@@ -67,7 +67,9 @@ void BM_Video4kThumbnailAgainstFfmpegScale(benchmark::State& state) {
     fs::remove_all(root / ".quillory");
     fs::create_directories(root / ".quillory");
     auto start = Clock::now();
-    const auto stage = block_on(import_video_stage(video, ContentHash(), root, 0));
+    auto input = video_input_open_below(video.parent_path(), video);
+    if (!input) return state.SkipWithError(input.error().c_str());
+    const auto stage = block_on(import_video_stage(std::move(*input), ContentHash(), root, 0));
     ours += ms_since(start);
     if (!stage || stage->thumbs.empty()) return state.SkipWithError("our video stage made no thumbnail");
     start = Clock::now();

@@ -48,7 +48,8 @@ void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
 
 
 asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
-  if (!co_await share_link_probe(*library)) {
+  const bool answers = co_await share_link_probe(*library);
+  if (!answers) {
     share_link_mark_unanswered(*library);
     co_return;
   }
@@ -91,7 +92,8 @@ asio::awaitable<void> share_poll_loop(std::shared_ptr<Library> library) {
     }
     // The last step hangs on the share: probe here, so that the link still goes unanswered
     // and then offline.
-    if (!co_await share_link_probe(*library)) share_link_mark_unanswered(*library);
+    const bool answers = co_await share_link_probe(*library);
+    if (!answers) share_link_mark_unanswered(*library);
   }
 }
 
@@ -108,6 +110,7 @@ Result<ShareStatus, LibraryError> share_status_read(const Library& library) {
   const std::int64_t synced = library.last_sync_ms.load();
   if (synced > 0) status.synced_at_ms = static_cast<std::uint64_t>(synced);
   status.remote_changes = library.counters.remote_ops_applied.load();
+  status.pull_error = library.pull_failure.read();
   return status;
 }
 
@@ -118,6 +121,7 @@ Json share_status_json(const ShareStatus& status) {
   out["waiting_changes"] = status.waiting_changes;
   out["synced_at_ms"] = status.synced_at_ms ? Json(*status.synced_at_ms) : Json(nullptr);
   out["remote_changes"] = status.remote_changes;
+  out["pull_error"] = status.pull_error ? Json(*status.pull_error) : Json(nullptr);
   return out;
 }
 

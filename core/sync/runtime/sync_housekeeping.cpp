@@ -2,8 +2,6 @@
 
 #include "core/derived/ml_pass.h"
 #include "core/housekeeping/asset_repairs.h"
-#include "core/housekeeping/asset_repairs.h"
-#include "core/housekeeping/asset_repairs.h"
 #include "core/housekeeping/media_types_backfill.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
@@ -50,9 +48,11 @@ asio::awaitable<void> sync_housekeeping(std::shared_ptr<Library> library) {
   warn_failed("op log: pruning old segments failed", pruned);
   const auto cleaned = co_await sync_blocking(library, &snapshots_clean);
   warn_failed("op log: cleaning up old snapshots failed", cleaned);
-  // Last and never at open: on a catalogue made before the stored camera texts this reads every
-  // asset's EXIF row once (about a minute for a million assets), and rules give the same answers
-  // meanwhile by reading the EXIF rows of unread assets themselves.
+  // Last and never at open: on a catalogue made before the stored places or camera texts these
+  // go through every located asset, or read every asset's EXIF row, once (about a minute for a
+  // million assets); meanwhile searches miss those places, and rules give the same answers by
+  // reading the EXIF rows of unread assets themselves.
+  co_await place_backfill(library->pool);
   co_await camera_text_repair(library->pool);
 }
 
@@ -62,15 +62,16 @@ asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> libra
 }
 
 
-asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library) {
+asio::awaitable<Status<LibraryError>> sync_pull_and_ingest(std::shared_ptr<Library> library) {
   const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
   if (!pulled) {
     sync_warn("op log: reading the share failed", pulled.error());
-    co_return;
+    co_return make_unexpected(pulled.error());
   }
   // Another computer published results: take them over now rather than compute them again.
-  if (pulled->artifact_ops == 0) co_return;
+  if (pulled->artifact_ops == 0) co_return Status<LibraryError>{};
   co_await derived_ingest_all(std::move(library));
+  co_return Status<LibraryError>{};
 }
 
 }  // namespace quillory

@@ -105,7 +105,7 @@ TEST_F(MapCommands, AResourceArrivesAsRawBytesAndFailuresAsCodedObjects) {
 
 TEST_F(MapCommands, StatusAndClearingReportTheCacheInOrder) {
   EXPECT_EQ(json_write_compact(page->ok("map_cache_clear")),
-            R"({"pack_installed":false,"pack_size_bytes":2420736,"cache_bytes":0,"cache_capacity_bytes":256000000})");
+            R"({"pack_installed":false,"pack_size_bytes":2412544,"cache_bytes":0,"cache_capacity_bytes":256000000})");
   (void)page->bytes("map_resource", {{"path", "styles/dark"}});
   EXPECT_GT(page->ok("map_storage_status")["cache_bytes"].get<std::uint64_t>(), 0u);
   EXPECT_EQ(page->ok("map_cache_clear")["cache_bytes"], 0);

@@ -2,6 +2,9 @@
 // library.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "core/library/library.h"
@@ -9,6 +12,7 @@
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -75,6 +79,82 @@ TEST_F(SearchCommands, TagsFindTheAssetsCarryingEveryLabel) {
   EXPECT_EQ(program.ok("albums_search_tags", R"({"labels":["snow","Snow"]})"_json)["photos"]["rows"], Json::array());
   EXPECT_EQ(program.ok("albums_search_tags", R"({"labels":[]})"_json), kEmpty);
   EXPECT_EQ(program.error("albums_search_tags", R"({"labels":[1]})"_json).rfind("invalid argument `labels`", 0), 0u);
+}
+
+// The fixtures whose manifest row gives a position, and the place of each, checked by hand
+// against the position: Blue Springs lies 4 km from the Missouri one, Kelsterbach 3 km from the
+// airport's, Benátky nad Jizerou 1 km from the Czech one; the Addo park and the Tsitsikamma
+// coast are far from every town.
+const std::map<std::string, std::string> kFixturePlaces = {
+    {"avif-iphone-exif-orient.avif", "Kyiv, Ukraine"},
+    {"heic-iphone11-live.heic", "Blue Springs, United States"},
+    {"heic-iphone15pro-offset-gps.heic", "Berlin, Germany"},
+    {"heic-iphone7-procam.heic", "Himeji, Japan"},
+    {"IMG_4120.JPG", "Kelsterbach, Germany"},
+    {"IMG_E4120.JPG", "Kelsterbach, Germany"},
+    {"jpeg-canon-6d-gps-lens.jpg", "South Africa"},
+    {"jpeg-coolpix-gps-1.jpg", "Arezzo, Italy"},
+    {"jpeg-coolpix-gps-2.jpg", "Arezzo, Italy"},
+    {"jpeg-gps-datetime-only.jpg", "San Francisco, United States"},
+    {"jpeg-iphone6-hdr-gps.jpg", "Madrid, Spain"},
+    {"jpeg-nikon-d70s-gps-lens.jpg", "Florence, Italy"},
+    {"jpeg-nokia-offset-gps-wide.jpg", "Helsinki, Finland"},
+    {"jpeg-pixel-gps.jpg", "Benátky nad Jizerou, Czechia"},
+    {"png-exif-gps.png", "Benátky nad Jizerou, Czechia"},
+    {"tiff-canon-6d-gps.tif", "Cilaos, France"},
+    {"jpeg-panorama-360.jpg", "Saint Petersburg, Russia"},
+    {"misnamed-jpeg.png", "South Africa"},
+    {"mov-ipad-live-hevc-gps.mov", "Berlin, Germany"},
+};
+
+TEST(SearchCommandsOnTheFixtures, TheLocatedPhotosGetTheirPlacesAndAreFoundByThem) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  testing::TestComputer computer;
+  testing::WireProgram program{computer.state()};
+  ASSERT_EQ(program.ok("library_create", R"({"path":null})"_json)["kind"], "ready");
+  Json paths = Json::array();
+  const std::regex located(R"(\bGPS -?\d)");
+  for (const testing::ManifestRow& row : testing::real_manifest_rows()) {
+    if (std::regex_search(row.description, located) && !row.file.ends_with(".xmp")) {
+      paths.push_back((testing::real_fixtures_dir() / row.file).native());
+    }
+  }
+  ASSERT_EQ(paths.size(), kFixturePlaces.size());
+  program.ok("import_paths", Json{{"paths", paths}, {"importerOffsetMinutes", 0}, {"onEvent", {{"channel", 7}}}});
+
+  std::map<std::string, std::string> places;
+  std::map<std::string, std::string> ids;
+  for (const std::string& row : testing::catalogue_rows(*program.state, "SELECT filename || '|' || id || '|' || "
+                                                                        "coalesce(place, '') FROM assets")) {
+    const std::size_t first = row.find('|');
+    const std::size_t second = row.find('|', first + 1);
+    ids[row.substr(0, first)] = row.substr(first + 1, second - first - 1);
+    places[row.substr(0, first)] = row.substr(second + 1);
+  }
+  EXPECT_EQ(places, kFixturePlaces);
+
+  // Each by its town or its country, the country in any of the interface's languages.
+  const auto found = [&](const std::string& query) {
+    std::set<std::string> files;
+    const Json results = program.ok("albums_search_query", Json{{"query", query}});
+    for (const Json& hit : results["photos"]["rows"]) {
+      for (const auto& [file, id] : ids) {
+        if (hit["id"] == id) files.insert(file);
+      }
+    }
+    return files;
+  };
+  for (const auto& [file, place] : kFixturePlaces) {
+    EXPECT_TRUE(found(place.substr(0, place.find(','))).contains(file)) << file << " by " << place;
+  }
+  EXPECT_EQ(found("Berlin"), (std::set<std::string>{"heic-iphone15pro-offset-gps.heic", "mov-ipad-live-hevc-gps.mov"}));
+  EXPECT_EQ(found("Deutschland"), (std::set<std::string>{"heic-iphone15pro-offset-gps.heic", "IMG_4120.JPG",
+                                                         "IMG_E4120.JPG", "mov-ipad-live-hevc-gps.mov"}));
+  EXPECT_EQ(found("italy"), (std::set<std::string>{"jpeg-coolpix-gps-1.jpg", "jpeg-coolpix-gps-2.jpg",
+                                                   "jpeg-nikon-d70s-gps-lens.jpg"}));
+  EXPECT_EQ(found("日本"), std::set<std::string>{"heic-iphone7-procam.heic"});
+  EXPECT_EQ(program.ok("albums_search_query", R"({"query":"berl"})"_json)["places"],
+            (Json::array({{{"place", "Berlin, Germany"}, {"asset_count", 2}}})));
 }
 
 }  // namespace

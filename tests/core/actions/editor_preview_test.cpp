@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 
 #include "core/actions/subject_mask_load.h"
 #include "core/library/library_paths.h"
 #include "tests/core/actions/action_fixture.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -35,12 +34,12 @@ TEST(EditorPreviewSource, DecodesAJpegScaledAndRefusesAZeroEdge) {
   testing::TempDir dir;
   const std::filesystem::path jpeg = dir / "big.jpg";
   std::ofstream(jpeg, std::ios::binary) << testing::jpeg_bytes(1200, 800);
-  ImageResult preview = editor_preview_source(DecodeSource{jpeg, 8}, 300);
+  ImageResult preview = editor_preview_source(DecodeSource{dir.path(), jpeg, 8}, 300);
   ASSERT_TRUE(preview) << preview.error();
   EXPECT_EQ(preview->width, 200u);  // 300 x 200, turned a quarter
   EXPECT_EQ(preview->height, 300u);
-  EXPECT_EQ(editor_preview_source(DecodeSource{jpeg, 1}, 0).error(), "the editor preview needs a max edge of at least 1 px");
-  EXPECT_TRUE(editor_preview_source(DecodeSource{dir / "none.jpg", 1}, 10).error().starts_with("reading "));
+  EXPECT_EQ(editor_preview_source(DecodeSource{dir.path(), jpeg, 1}, 0).error(), "the editor preview needs a max edge of at least 1 px");
+  EXPECT_TRUE(editor_preview_source(DecodeSource{dir.path(), dir / "none.jpg", 1}, 10).error().starts_with("reading "));
 }
 
 TEST(SizedPixelsReply, WidthAndHeightLittleEndianThenThePixels) {
@@ -68,9 +67,11 @@ TEST(StoredSubjectMasks, SizeFromTheHeaderAndReadFailuresNameThePath) {
 
   // What another computer can leave in the mask's place is refused at once, not waited for.
   std::filesystem::remove(path);
-  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
-  EXPECT_FALSE(stored_mask_dimensions(dir.path(), path));
-  EXPECT_FALSE(subject_mask_read(dir.path(), path));
+  testing::make_fifo(path);
+  EXPECT_TRUE(testing::returns_without_waiting_on(path, [&] { EXPECT_FALSE(stored_mask_dimensions(dir.path(), path)); }))
+      << "the mask's size was read by waiting on a FIFO";
+  EXPECT_TRUE(testing::returns_without_waiting_on(path, [&] { EXPECT_FALSE(subject_mask_read(dir.path(), path)); }))
+      << "the mask was read by waiting on a FIFO";
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/video/ffmpeg_run.h"
+#include <cstdint>
+#include <fstream>
+#include <string>
+
 #include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/fifo_trap.h"
@@ -59,14 +62,34 @@ TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE width = 288 AND height = 512"), 1);
 }
 
+// The failure names the file the user imported, once: not its copy in the library, which the
+// failure removes again.
 TEST_F(ImportPipeline, AVideoNameOverBytesWithNeitherMovieHeaderNorFrameFails) {
   testing::write_file(dir_ / "clip.mp4", std::string(4096, 'x'));
   const auto event = run(dir_ / "clip.mp4", "x/clip.mp4");
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
-  EXPECT_TRUE(failed->error.starts_with("decode failed: ffmpeg could not decode a first frame from ")) << failed->error;
+  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame from " + (dir_ / "clip.mp4").string() +
+                               ": Invalid data found when processing input");
   EXPECT_FALSE(fs::exists(root() / "x" / "clip.mp4"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+}
+
+// A playlist under a video's name would have ffmpeg read the files it lists, from anywhere: it
+// is a file that fails to decode, nothing it names is opened (the FIFO would hold ffmpeg), and
+// no thumbnail is made.
+TEST_F(ImportPipeline, APlaylistNamedAsAVideoFailsWithoutOpeningWhatItLists) {
+  testing::make_fifo(dir_ / "private.ts");
+  testing::write_file(dir_ / "holiday.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3.0,\n" +
+                                                (dir_ / "private.ts").string() + "\n#EXT-X-ENDLIST\n");
+  ImportEvent event;
+  ASSERT_TRUE(testing::returns_without_waiting_on(dir_ / "private.ts", [&] { event = run(dir_ / "holiday.mp4", "x/holiday.mp4"); }));
+  const auto* failed = std::get_if<import_events::FileFailed>(&event);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame from " + (dir_ / "holiday.mp4").string() +
+                               ": the file is not a video container this program reads (ffmpeg reads it as hls)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+  EXPECT_FALSE(fs::exists(thumbnails_dir(root())));
 }
 
 TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
@@ -79,17 +102,7 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 
-// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
-void make_clip(const fs::path& out, const std::string& container, std::vector<std::string> extra = {}) {
-  const auto ffmpeg = ffmpeg_locate();
-  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
-                                   "-c:v", "mpeg4", "-f", container};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(out.string());
-  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
-  ASSERT_TRUE(made && made->exit_code == 0);
-}
+using testing::make_clip;
 
 TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
   make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
@@ -144,9 +157,25 @@ void make_sparse(const fs::path& path, std::uintmax_t size, const std::string& h
   fs::resize_file(path, size);
 }
 
+// What this process has read so far, all threads and every kind of read, as the kernel counts.
+std::uint64_t bytes_read_by_this_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "/proc/self/io has no rchar";
+  return 0;
+}
+
 TEST_F(ImportPipeline, APictureBeyondTheDecodersByteLimitIsRefusedWithoutBeingRead) {
   make_sparse(dir_ / "huge.jpg", std::uintmax_t{1536} << 20, std::string("\xFF\xD8\xFF\xE0", 4));
+  const std::uint64_t read_before = bytes_read_by_this_process();
   const auto event = run(dir_ / "huge.jpg", "x/huge.jpg");
+  // The refusal comes from its size alone: hashing the file first would give the same error
+  // after reading its 1.5 GB (the sparse file reads fast, but every byte counts here).
+  EXPECT_LT(bytes_read_by_this_process() - read_before, std::uint64_t{16} << 20);
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->error, "the file holds 1610612736 bytes, more than the 512 MiB a picture may have to be decoded");

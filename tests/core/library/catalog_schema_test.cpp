@@ -59,7 +59,7 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "idx_assets_capture", "idx_assets_face_scan", "idx_assets_faces_waiting",
                    "idx_assets_fts_map_id_rowid", "idx_assets_imported", "idx_assets_live_capture",
                    "idx_assets_live_imported", "idx_assets_live_located", "idx_assets_live_videos", "idx_assets_media_type_scan",
-                   "idx_assets_ocr_status", "idx_assets_ocr_waiting", "idx_assets_original_path",
+                   "idx_assets_ocr_status", "idx_assets_ocr_waiting", "idx_assets_original_path", "idx_assets_place_unread",
                    "idx_assets_size_unknown", "idx_assets_tag_status", "idx_assets_tags_waiting", "idx_assets_trash", "idx_face_embeddings_face",
                    "idx_faces_asset_person", "idx_faces_assigned_person", "idx_faces_person",
                    "idx_thumbs_asset", "uq_assets_hash"}));

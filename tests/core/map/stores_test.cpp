@@ -170,13 +170,13 @@ TEST(MapStores, StatusReportsThePublishedPackSizeAndTheCacheInCompressedBytes) {
   auto stores = fixture.open();
   MapStorageStatus status = map_storage_status_info(*stores, fixture.paths).value();
   EXPECT_EQ(json_write_compact(map_storage_status_json(status)),
-            R"({"pack_installed":false,"pack_size_bytes":2420736,"cache_bytes":0,"cache_capacity_bytes":256000000})");
+            R"({"pack_installed":false,"pack_size_bytes":2412544,"cache_bytes":0,"cache_capacity_bytes":256000000})");
   fixture.write_pack({});
   ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
   ASSERT_TRUE(map_cache_store(*stores, "k", std::vector<std::uint8_t>(1234, 0)));
   status = map_storage_status_info(*stores, fixture.paths).value();
   EXPECT_TRUE(status.pack_installed);
-  EXPECT_EQ(status.pack_size_bytes, 2'420'736u);
+  EXPECT_EQ(status.pack_size_bytes, 2'412'544u);
   EXPECT_EQ(status.cache_bytes, 1234u);
   ASSERT_TRUE(map_cache_clear(*stores));
   EXPECT_EQ(map_storage_status_info(*stores, fixture.paths).value().cache_bytes, 0u);

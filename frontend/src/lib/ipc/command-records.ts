@@ -83,7 +83,6 @@ export interface LibraryStats {
 
 export type LibraryStatus =
   | { kind: 'no_library_configured'; default_location: string }
-  | { kind: 'not_initialized' }
   | { kind: 'library_missing'; configured_root: string }
   | { kind: 'incompatible'; schema_version: number }
   | { kind: 'ready'; stats: LibraryStats; root: string };
@@ -153,6 +152,8 @@ export interface ShareStatus {
   waiting_changes: number;
   synced_at_ms: number | null;
   remote_changes: number;
+  /** Why the last pull of other computers' changes failed; null once one succeeded. */
+  pull_error: string | null;
 }
 
 // Browsing
@@ -215,6 +216,8 @@ export interface AssetView {
   favorite: boolean;
   latitude: number | null;
   longitude: number | null;
+  /** The town and country of the position ("Berlin, Germany"), found on this computer. */
+  place: string | null;
   has_thumbs: boolean;
   missing_since_unix_ms: number | null;
   /** A video's streams as a media type's codecs parameter names them ("avc1.64001F, mp4a.40.2"). */

@@ -19,6 +19,7 @@ function record(id: string, width = 4000, height = 3000): AssetView {
     favorite: false,
     latitude: null,
     longitude: null,
+    place: null,
     has_thumbs: true,
     missing_since_unix_ms: null,
     exif: {}

@@ -69,7 +69,8 @@ const de: SettingsCatalogue = {
       minutesAgo: '{count, plural, one {Vor # Min. abgeglichen} other {Vor # Min. abgeglichen}}',
       hoursAgo: '{count, plural, one {Vor # Stunde abgeglichen} other {Vor # Stunden abgeglichen}}',
       daysAgo: '{count, plural, one {Vor # Tag abgeglichen} other {Vor # Tagen abgeglichen}}',
-      notYet: 'Noch nicht abgeglichen'
+      notYet: 'Noch nicht abgeglichen',
+      pullFailed: 'Änderungen anderer Computer konnten nicht übernommen werden. Der nächste Abgleich versucht es erneut.'
     },
     performance: {
       selectAriaLabel: 'Leistung',

@@ -69,7 +69,8 @@ const en = {
       minutesAgo: '{count, plural, one {Synced # min ago} other {Synced # min ago}}',
       hoursAgo: '{count, plural, one {Synced # hour ago} other {Synced # hours ago}}',
       daysAgo: '{count, plural, one {Synced # day ago} other {Synced # days ago}}',
-      notYet: 'Not synced yet'
+      notYet: 'Not synced yet',
+      pullFailed: 'Other computers’ changes could not be applied. The next sync tries again.'
     },
     performance: {
       selectAriaLabel: 'Performance',

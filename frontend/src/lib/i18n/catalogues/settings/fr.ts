@@ -69,7 +69,8 @@ const fr: SettingsCatalogue = {
       minutesAgo: '{count, plural, one {Synchronisé il y a # min} other {Synchronisé il y a # min}}',
       hoursAgo: '{count, plural, one {Synchronisé il y a # heure} other {Synchronisé il y a # heures}}',
       daysAgo: '{count, plural, one {Synchronisé il y a # jour} other {Synchronisé il y a # jours}}',
-      notYet: 'Pas encore synchronisé'
+      notYet: 'Pas encore synchronisé',
+      pullFailed: 'Les modifications des autres ordinateurs n’ont pas pu être appliquées. La prochaine synchronisation réessaiera.'
     },
     performance: {
       selectAriaLabel: 'Performances',

@@ -69,7 +69,8 @@ const hu: SettingsCatalogue = {
       minutesAgo: '{count, plural, one {# perce szinkronizálva} other {# perce szinkronizálva}}',
       hoursAgo: '{count, plural, one {# órája szinkronizálva} other {# órája szinkronizálva}}',
       daysAgo: '{count, plural, one {# napja szinkronizálva} other {# napja szinkronizálva}}',
-      notYet: 'Még nincs szinkronizálva'
+      notYet: 'Még nincs szinkronizálva',
+      pullFailed: 'Más számítógépek változásait nem sikerült alkalmazni. A következő szinkronizálás újra megpróbálja.'
     },
     performance: {
       selectAriaLabel: 'Teljesítmény',

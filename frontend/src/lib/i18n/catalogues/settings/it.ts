@@ -69,7 +69,8 @@ const it: SettingsCatalogue = {
       minutesAgo: '{count, plural, one {Sincronizzata # min fa} other {Sincronizzata # min fa}}',
       hoursAgo: '{count, plural, one {Sincronizzata # ora fa} other {Sincronizzata # ore fa}}',
       daysAgo: '{count, plural, one {Sincronizzata # giorno fa} other {Sincronizzata # giorni fa}}',
-      notYet: 'Non ancora sincronizzata'
+      notYet: 'Non ancora sincronizzata',
+      pullFailed: 'Non è stato possibile applicare le modifiche degli altri computer. La prossima sincronizzazione riproverà.'
     },
     performance: {
       selectAriaLabel: 'Prestazioni',

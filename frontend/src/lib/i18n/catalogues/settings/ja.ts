@@ -69,7 +69,8 @@ const ja: SettingsCatalogue = {
       minutesAgo: '{count, plural, other {# 分前に同期}}',
       hoursAgo: '{count, plural, other {# 時間前に同期}}',
       daysAgo: '{count, plural, other {# 日前に同期}}',
-      notYet: 'まだ同期していません'
+      notYet: 'まだ同期していません',
+      pullFailed: '他のコンピュータの変更を適用できませんでした。次回の同期で再試行します。'
     },
     performance: {
       selectAriaLabel: 'パフォーマンス',

@@ -69,7 +69,8 @@ const zh: SettingsCatalogue = {
       minutesAgo: '{count, plural, other {# 分钟前已同步}}',
       hoursAgo: '{count, plural, other {# 小时前已同步}}',
       daysAgo: '{count, plural, other {# 天前已同步}}',
-      notYet: '尚未同步'
+      notYet: '尚未同步',
+      pullFailed: '无法应用其他电脑的更改。下次同步时将重试。'
     },
     performance: {
       selectAriaLabel: '性能',

@@ -51,7 +51,8 @@ const de: Viewing = {
       tags: 'Schlagwörter',
       tagsUnavailable: 'In dieser Version nicht verfügbar',
       searchTag: 'Nach {name} suchen',
-      location: 'Ort'
+      location: 'Ort',
+      place: 'Ortsname'
     },
     exif: {
       make: 'Kamerahersteller',

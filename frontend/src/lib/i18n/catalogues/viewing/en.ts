@@ -46,7 +46,8 @@ const en = {
       tags: 'Tags',
       tagsUnavailable: 'Not available in this version',
       searchTag: 'Search for {name}',
-      location: 'Location'
+      location: 'Location',
+      place: 'Place'
     },
     exif: {
       make: 'Camera make',

@@ -51,7 +51,8 @@ const fr: Viewing = {
       tags: 'Étiquettes',
       tagsUnavailable: 'Non disponible dans cette version',
       searchTag: 'Rechercher {name}',
-      location: 'Lieu'
+      location: 'Lieu',
+      place: 'Localité'
     },
     exif: {
       make: 'Marque de l’appareil',

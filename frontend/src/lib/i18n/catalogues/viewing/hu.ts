@@ -51,7 +51,8 @@ const hu: Viewing = {
       tags: 'Címkék',
       tagsUnavailable: 'Ebben a verzióban nem érhető el',
       searchTag: 'Keresés erre: {name}',
-      location: 'Hely'
+      location: 'Hely',
+      place: 'Helyszín'
     },
     exif: {
       make: 'Fényképezőgép gyártója',

@@ -51,7 +51,8 @@ const it: Viewing = {
       tags: 'Etichette',
       tagsUnavailable: 'Non disponibile in questa versione',
       searchTag: 'Cerca {name}',
-      location: 'Luogo'
+      location: 'Luogo',
+      place: 'Località'
     },
     exif: {
       make: 'Marca fotocamera',

@@ -51,7 +51,8 @@ const ja: Viewing = {
       tags: 'タグ',
       tagsUnavailable: 'このバージョンでは利用できません',
       searchTag: '{name} を検索',
-      location: '位置'
+      location: '位置',
+      place: '地名'
     },
     exif: {
       make: 'カメラメーカー',

@@ -51,7 +51,8 @@ const ru: Viewing = {
       tags: 'Метки',
       tagsUnavailable: 'Недоступно в этой версии',
       searchTag: 'Искать «{name}»',
-      location: 'Место'
+      location: 'Место',
+      place: 'Местность'
     },
     exif: {
       make: 'Производитель камеры',

@@ -51,7 +51,8 @@ const zh: Viewing = {
       tags: '标签',
       tagsUnavailable: '此版本不可用',
       searchTag: '搜索 {name}',
-      location: '位置'
+      location: '位置',
+      place: '地名'
     },
     exif: {
       make: '相机品牌',
