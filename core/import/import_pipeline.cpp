@@ -130,6 +130,7 @@ struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
+  bool raw_data_damaged = false;
 };
 
 // The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
@@ -158,6 +159,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   SizedPreview preview = std::move(**decoded);
   outcome.width = preview.source_width;
   outcome.height = preview.source_height;
+  outcome.raw_data_damaged = preview.raw_data_damaged;
   if (orientation_swaps_edges(exif.orientation)) std::swap(outcome.width, outcome.height);
   // A thumbnail that skipped its turn would be wrong and then reused for ever, so a failed turn
   // fails the thumbnail.
@@ -288,6 +290,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   facts_input.format = *format;
   facts_input.exif = &exif;
   std::vector<ThumbRow> thumbs;
+  bool raw_data_damaged = false;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
     // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
@@ -320,6 +323,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     if (!picture) co_return undone(std::move(picture.error()));
     facts_input.decoded_width = picture->width;
     facts_input.decoded_height = picture->height;
+    raw_data_damaged = picture->raw_data_damaged;
     thumbs = std::move(picture->thumbs);
   }
   const std::string filename = last_component(placed->rel);
@@ -348,6 +352,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.file_mtime_ms = file_mtime_ms(placed_path);
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
+  rows.raw_data_damaged = raw_data_damaged;
   if (exif.latitude && exif.longitude) rows.place = builtin_place_finder().place_at(*exif.latitude, *exif.longitude);
   if (!folder->still_at_its_path()) {
     roll_back();

@@ -4,13 +4,13 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { fillGeneratedLibrary, findCatalogue, withoutReconcile } from './generated-library.mjs';
 import { call } from './page-client.mjs';
-import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
+import { dropPaths, launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
 const MAIN = { width: 1280, height: 800 };
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,24 +31,6 @@ after(async () => {
   await browser?.close();
   await program?.stop();
 });
-
-/** Drops paths on the window as a browser does: a drag carrying their file URIs. */
-async function dropPaths(target, paths) {
-  const list = paths.map((path) => pathToFileURL(path).href).join('\r\n');
-  await target.evaluate((uris) => {
-    const data = new DataTransfer();
-    data.setData('text/uri-list', uris);
-    for (const type of ['dragenter', 'dragover']) {
-      window.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
-    }
-  }, list);
-  await target.getByText('Drop to import').waitFor();
-  await target.evaluate((uris) => {
-    const data = new DataTransfer();
-    data.setData('text/uri-list', uris);
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, list);
-}
 
 /** The number of photos the grid says it holds. */
 async function gridCount(target) {
@@ -101,11 +83,11 @@ describe('a new library and the real corpus', () => {
     await dropPaths(page, [fixtures]);
     const dialog = page.getByRole('dialog');
     await dialog.waitFor({ timeout: 15000 });
-    await dialog.getByText('Import finished', { exact: true }).waitFor({ timeout: 240000 });
+    // The outcome is the dialog's title, said once.
+    await dialog.getByRole('heading', { name: 'Import finished with errors' }).waitFor({ timeout: 240000 });
     await page.waitForTimeout(300);
     await shoot(page, 'import-summary-light');
-    const heading = await dialog.locator('h2').innerText();
-    assert.equal(heading, 'Import finished with errors');
+    assert.equal(await dialog.getByText(/Import finished/).count(), 1);
     const errors = dialog.locator('.errors li');
     assert.ok((await errors.count()) > 0, 'the corrupt files of the corpus are listed');
     assert.match(await errors.first().innerText(), / — .+/);

@@ -9,7 +9,9 @@
 #include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/fifo_trap.h"
+#include "tests/support/dng_writer.h"
 #include "tests/support/real_fixtures.h"
+#include "tests/support/scoped_env.h"
 
 namespace quillory {
 namespace {
@@ -39,13 +41,41 @@ TEST_F(ImportPipeline, ARealPhotoIsCataloguedOnceWithItsFacts) {
 
 TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
   QUILLORY_NEEDS_REAL_FIXTURES();
-  const auto event = run(testing::real_fixtures_dir() / "broken-truncated.jpg", "x/broken.jpg");
+  const auto event = run(testing::real_fixtures_dir() / "fuzz-png.png", "x/broken.png");
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->error.starts_with("decode failed: ")) << failed->error;
   EXPECT_FALSE(failed->error.starts_with("decode failed: decode failed: ")) << "one prefix per failure";
-  EXPECT_FALSE(fs::exists(root() / "x" / "broken.jpg"));
+  EXPECT_FALSE(fs::exists(root() / "x" / "broken.png"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+}
+
+// A RAW whose image data is missing is never catalogued as a black picture: with an embedded
+// preview it shows that, marked for the information panel; without one it is refused.
+TEST_F(ImportPipeline, ARawWithoutImageDataShowsItsPreviewMarkedOrIsRefused) {
+  testing::ScopedEnv bridge;
+  bridge.set("QUILLORY_RAWLINK_PATH", std::string(QUILLORY_BUILD_DIR) + "/libquillory_rawlink.so");
+  const auto write = [&](const char* name, const testing::DngSpec& spec) {
+    const auto bytes = testing::write_dng(spec);
+    const fs::path path = root().parent_path() / name;
+    testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return path;
+  };
+  const auto with_preview = run(write("a.dng", {.preview = testing::DngPreview::Jpeg, .stripped = true}), "a.dng");
+  const auto* imported = std::get_if<import_events::FileImported>(&with_preview);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(texts("SELECT width || 'x' || height || ' ' || raw_data_damaged FROM assets"),
+            std::vector<std::string>{"48x32 1"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+
+  const auto without = run(write("b.dng", {.stripped = true}), "b.dng");
+  const auto* failed = std::get_if<import_events::FileFailed>(&without);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "decode failed: the RAW file holds no image data");
+  EXPECT_FALSE(fs::exists(root() / "b.dng"));
+
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(write("c.dng", {}), "c.dng")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE raw_data_damaged = 0"), 1) << "a sound RAW is not marked";
 }
 
 TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {

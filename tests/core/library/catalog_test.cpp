@@ -44,8 +44,8 @@ TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesEveryMigration) {
                                        "ORDER BY version"),
             (std::vector<std::string>{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
                                       "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23",
-                                      "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34"}));
-  EXPECT_EQ(*db::schema_version(**connection), 34);
+                                      "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34", "35"}));
+  EXPECT_EQ(*db::schema_version(**connection), 35);
   EXPECT_EQ(column_texts(**connection, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 

@@ -220,6 +220,8 @@ export interface AssetView {
   place: string | null;
   has_thumbs: boolean;
   missing_since_unix_ms: number | null;
+  /** A camera RAW whose image data is missing or damaged, shown by its embedded preview. */
+  raw_data_damaged?: boolean;
   /** A video's streams as a media type's codecs parameter names them ("avc1.64001F, mp4a.40.2"). */
   codecs?: string | null;
   /** Text values keyed by IFD and tag name, such as "Primary.Make". */
