@@ -119,9 +119,12 @@ std::optional<PictureSize> ico_size(const HeaderFile& file, ByteWindow head) {
   return best;
 }
 
-// ImageWidth and ImageLength of the first image file directory, classic TIFF or BigTIFF (whose
-// offsets and counts are 64-bit and whose entries are 20 bytes long).
-std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
+// The SHORT or LONG values of the tags asked for in the first image file directory, classic
+// TIFF or BigTIFF (whose offsets and counts are 64-bit and whose entries are 20 bytes long); the
+// walk ends once each has been found. None when the directory cannot be read.
+template <std::size_t N>
+std::optional<std::array<std::optional<std::uint32_t>, N>> tiff_values(const HeaderFile& file, ByteWindow head,
+                                                                        const std::array<std::uint16_t, N>& tags) {
   const ByteOrder order = *head.u8(0) == 'I' ? ByteOrder::Little : ByteOrder::Big;
   const ByteWindow header = head.with_order(order);
   const bool big = header.u16(2) == 43;
@@ -136,20 +139,36 @@ std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
   const ByteWindow read_bytes(b, order);
   if (!file.read(ifd, std::span(b).first(count_bytes))) return std::nullopt;
   const std::uint64_t entries = big ? *read_bytes.u64(0) : *read_bytes.u16(0);
-  std::optional<std::uint32_t> width;
-  std::optional<std::uint32_t> height;
-  for (std::uint64_t i = 0; i < entries && !(width && height); ++i) {
+  std::array<std::optional<std::uint32_t>, N> values{};
+  std::size_t found = 0;
+  for (std::uint64_t i = 0; i < entries && found < N; ++i) {
     if (!file.read(ifd + count_bytes + i * entry_bytes, std::span(b).first(entry_bytes))) return std::nullopt;
     const std::uint32_t tag = *read_bytes.u16(0);
     const std::uint32_t type = *read_bytes.u16(2);
-    if (tag != 256 && tag != 257) continue;
-    std::optional<std::uint32_t> value;
-    if (type == 3) value = read_bytes.u16(value_at);  // SHORT
-    if (type == 4) value = read_bytes.u32(value_at);  // LONG
-    (tag == 256 ? width : height) = value;
+    for (std::size_t t = 0; t < N; ++t) {
+      if (tag != tags[t] || values[t]) continue;
+      if (type == 3) values[t] = read_bytes.u16(value_at);  // SHORT
+      if (type == 4) values[t] = read_bytes.u32(value_at);  // LONG
+      ++found;
+    }
   }
-  if (!width || !height) return std::nullopt;
-  return sized(*width, *height);
+  return values;
+}
+
+// ImageWidth and ImageLength of the first image file directory.
+std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
+  const auto values = tiff_values<2>(file, head, {256, 257});
+  if (!values || !(*values)[0] || !(*values)[1]) return std::nullopt;
+  return sized(*(*values)[0], *(*values)[1]);
+}
+
+// Neither in separate planes (PlanarConfiguration 2) nor of YCbCr samples (Photometric 6) other
+// than in JPEG (Compression 7), which libjpeg hands out as RGB.
+bool tiff_rows_stream(const HeaderFile& file, ByteWindow head) {
+  const auto values = tiff_values<3>(file, head, {259, 262, 284});
+  if (!values) return false;
+  const auto [compression, photometric, planar] = *values;
+  return planar.value_or(1) != 2 && (photometric.value_or(0) != 6 || compression.value_or(1) == 7);
 }
 
 std::optional<PictureSize> webp_size(ByteWindow head) {
@@ -175,6 +194,9 @@ std::optional<PictureSize> gif_size(ByteWindow head) {
   return sized(*width, *height);
 }
 
+// The interlace method, the last byte of IHDR's data.
+bool png_rows_stream(ByteWindow head) { return head.matches(12, "IH") && head.u8(28) == 0; }
+
 }  // namespace
 
 std::optional<PictureSize> image_header_size(const std::filesystem::path& folder, const std::filesystem::path& file) {
@@ -197,6 +219,16 @@ std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path
   if (has_tiff_signature(bytes)) return tiff_size(file, head);
   if (has_webp_signature(bytes)) return webp_size(head);
   return std::nullopt;
+}
+
+bool image_rows_stream(int fd, const std::filesystem::path& name) {
+  if (is_raw_extension(name.native())) return false;
+  const HeaderFile file(fd);
+  const std::vector<std::uint8_t> bytes = file.prefix(kHeadSize);
+  const ByteWindow head(bytes);
+  if (has_png_signature(bytes)) return png_rows_stream(head);
+  if (has_tiff_signature(bytes)) return tiff_rows_stream(file, head);
+  return false;
 }
 
 }  // namespace quillory

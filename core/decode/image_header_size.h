@@ -20,4 +20,10 @@ std::optional<PictureSize> image_header_size(const std::filesystem::path& folder
 // The same for a file opened already; `name` is its path, for the RAW extensions.
 std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path& name);
 
+// Whether the header of a PNG or TIFF file opened already says that its fitted decode feeds its
+// rows to the resampler as it decodes them (decode_png_fitted, decode_tiff_fitted): a PNG that is
+// not interlaced, a TIFF neither in separate planes nor of YCbCr samples outside JPEG. False for
+// any other file. Blocking.
+bool image_rows_stream(int fd, const std::filesystem::path& name);
+
 }  // namespace quillory

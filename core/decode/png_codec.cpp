@@ -1,12 +1,15 @@
 // PNG through libpng; every bit depth and colour type becomes 8-bit RGBA.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include "core/decode/pixel_budget.h"
+#include "core/decode/decoded_rows.h"
 #include "core/decode/image_reader.h"
+#include "core/decode/pixel_budget.h"
 
 namespace quillory {
 
@@ -39,7 +42,7 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-enum class Step { Ok, Failed, TooLarge };
+enum class Step { Ok, Failed, TooLarge, Whole };
 
 struct PngReader {
   png_structp png = nullptr;
@@ -57,8 +60,19 @@ struct PngReader {
   PngReader& operator=(const PngReader&) = delete;
 };
 
-Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, DecodedImage& out,
-                std::vector<png_bytep>& rows) {
+// What a decode makes and keeps: libpng jumps out of its calls on an error, so nothing with a
+// destructor may live in run_decode's own frame.
+struct PngOutput {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::optional<DecodedRows> rows;
+  std::vector<png_bytep> row_pointers;
+};
+
+// Decodes whole, or, when `fit` is given, a run of rows at a time into the resample. A fitted
+// decode leaves an interlaced file (whose rows are complete only after its last pass) and a
+// picture that fits already to the whole decode: Step::Whole.
+Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, const FitRequest* fit, PngOutput& out) {
   png_structp png = r.png;
   png_infop info = r.info;
   if (setjmp(png_jmpbuf(png)) != 0) {
@@ -68,12 +82,9 @@ Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, Decoded
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_chunk_malloc_max(png, limit);
   png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  const auto size = buffer_size_within(width, height, 4, limit);
-  if (!size) {
-    out.width = width;
-    out.height = height;
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  if (!buffer_size_within(out.width, out.height, 4, limit)) {
     return Step::TooLarge;
   }
   const int color = png_get_color_type(png, info);
@@ -83,16 +94,30 @@ Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, Decoded
     png_set_gray_to_rgb(png);
   }
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(*size, 0);
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    rows[y] = out.pixels.data() + std::size_t{y} * width * 4;
+  const std::size_t row_bytes = std::size_t{out.width} * 4;
+  if (fit != nullptr) {
+    const std::optional<FittedSize> size = passes == 1 ? reduced_size(out.width, out.height, *fit) : std::nullopt;
+    if (!size) return Step::Whole;
+    out.rows.emplace(DecodedRows::fitted(out.width, out.height, *fit, *size));
+    const std::size_t run = out.rows->rows_per_run();
+    for (std::size_t y = 0; y < out.height; y += run) {
+      const std::size_t count = std::min<std::size_t>(run, out.height - y);
+      std::uint8_t* room = out.rows->room(count);
+      for (std::size_t i = 0; i < count; ++i) png_read_row(png, room + i * row_bytes, nullptr);
+      out.rows->commit(count);
+    }
+    return Step::Ok;
   }
-  png_read_image(png, rows.data());
+  out.rows.emplace(DecodedRows::whole(out.width, out.height));
+  std::uint8_t* pixels = out.rows->room(out.height);
+  out.row_pointers.resize(out.height);
+  for (png_uint_32 y = 0; y < out.height; ++y) {
+    out.row_pointers[y] = pixels + std::size_t{y} * row_bytes;
+  }
+  png_read_image(png, out.row_pointers.data());
+  out.rows->commit(out.height);
   return Step::Ok;
 }
 
@@ -118,25 +143,37 @@ std::string plain_failure(std::string_view message) {
   return "the PNG file is damaged: " + plain;
 }
 
-}  // namespace
-
-CodecResult decode_png(Bytes bytes, std::uint64_t limit) {
+// The picture, or none when a fitted decode leaves it to the whole one.
+std::optional<FittedResult> decode(Bytes bytes, std::uint64_t limit, const FitRequest* fit) {
   PngReader reader;
   if (reader.png == nullptr || reader.info == nullptr) {
     return make_unexpected(std::string("PNG reader could not be created"));
   }
   MemoryStream stream{bytes, 0};
-  DecodedImage out;
-  std::vector<png_bytep> rows;
-  switch (run_decode(reader, stream, limit, out, rows)) {
+  PngOutput out;
+  switch (run_decode(reader, stream, limit, fit, out)) {
     case Step::Failed:
       return make_unexpected(plain_failure(reader.failure.message));
     case Step::TooLarge:
       return make_unexpected(budget_exceeded_text(out.width, out.height, limit));
+    case Step::Whole:
+      return std::nullopt;
     case Step::Ok:
       break;
   }
-  return out;
+  return SizedPreview{out.rows->finish(), out.width, out.height};
+}
+
+}  // namespace
+
+CodecResult decode_png(Bytes bytes, std::uint64_t limit) {
+  std::optional<FittedResult> decoded = decode(bytes, limit, nullptr);
+  if (!*decoded) return make_unexpected(std::move(decoded->error()));
+  return std::move((*decoded)->image);
+}
+
+std::optional<FittedResult> decode_png_fitted(Bytes bytes, FitRequest fit, std::uint64_t limit) {
+  return decode(bytes, limit, &fit);
 }
 
 }  // namespace quillory

@@ -1,9 +1,17 @@
 // Renditions for the viewer share one bound on the memory they hold: each waits until the guess
-// of its peak fits, so that pages asking for many at once cannot take the machine's memory.
+// of its peak fits, so that pages asking for many at once cannot take the machine's memory; and a
+// rendition holds only what its picture needs.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <tiffio.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <new>
 #include <thread>
 
 #include "core/actions/asset_decode.h"
@@ -18,6 +26,56 @@ namespace {
 
 void write(const std::filesystem::path& file, std::string_view bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The picture as an RGB TIFF of one Deflate strip, as converters write one.
+void write_deflate_tiff(const std::filesystem::path& file, const DecodedImage& picture) {
+  TIFF* tif = TIFFOpen(file.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, picture.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, picture.height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, picture.height);
+  std::vector<std::uint8_t> row(std::size_t{picture.width} * 3);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      std::memcpy(row.data() + x * 3, picture.pixels.data() + (std::size_t{y} * picture.width + x) * 4, 3);
+    }
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  }
+  TIFFClose(tif);
+}
+
+// What this program allocates through operator new (every standard container, the decoders' rows,
+// the resample's): the most it holds at once from the moment a peak is made, counting what was
+// allocated before and freed since as less.
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> held_bytes{0};
+std::atomic<std::int64_t> most_held{0};
+
+class AllocationPeak {
+ public:
+  AllocationPeak() {
+    held_bytes = 0;
+    most_held = 0;
+    counting = true;
+  }
+  ~AllocationPeak() { counting = false; }
+  AllocationPeak(const AllocationPeak&) = delete;
+  AllocationPeak& operator=(const AllocationPeak&) = delete;
+  std::int64_t bytes() const { return most_held; }
+};
+
+void count(void* block, std::int64_t sign) {
+  if (block == nullptr || !counting.load(std::memory_order_relaxed)) return;
+  const std::int64_t now = held_bytes += sign * static_cast<std::int64_t>(malloc_usable_size(block));
+  std::int64_t most = most_held.load(std::memory_order_relaxed);
+  while (now > most && !most_held.compare_exchange_weak(most, now)) {
+  }
 }
 
 TEST(Rendition, WaitsWhileTheRenditionsBudgetIsSpentAndIsMadeOnceItFits) {
@@ -40,23 +98,80 @@ TEST(Rendition, WaitsWhileTheRenditionsBudgetIsSpentAndIsMadeOnceItFits) {
   EXPECT_EQ(decoded->height, 150u);
 }
 
-// The guess goes by the size the header states, however small the file: an 11,500 x 11,500 PNG
-// of some hundred KB decodes whole before it is brought down.
-TEST(Rendition, TheMemoryGuessCountsTheWholeDecodeAndThePictureShown) {
+// The guess goes by the size the header states, however small the file. An 11,500 x 11,500 PNG
+// of some hundred KB that is not interlaced goes straight into the resample as it is decoded, so
+// it counts the picture shown and the rows in the resample's reach: two fit the budget at once.
+// Interlaced, it decodes whole before it is brought down, and counts that.
+TEST(Rendition, TheMemoryGuessCountsWhatTheDecodeHolds) {
   testing::TempDir dir;
   const auto file_of = [&](const std::string& name, const testing::ByteList& bytes) {
     write(dir / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return DecodeSource{dir.path(), dir / name, 1};
   };
-  const DecodeSource large = file_of("large.png", testing::png_header(11'500, 11'500));
+  testing::ByteList interlaced_header = testing::png_header(11'500, 11'500);
+  interlaced_header[28] = 1;  // Adam7
+  const DecodeSource streamed = file_of("large.png", testing::png_header(11'500, 11'500));
+  const DecodeSource turned{dir.path(), streamed.path, 6};
+  const DecodeSource tiff = file_of("large.tif", testing::tiff_header(11'500, 11'500));
+  const DecodeSource interlaced = file_of("interlaced.png", interlaced_header);
   const DecodeSource unknown = file_of("photo.heic", testing::ByteList(100, 7));
-  const std::uint64_t header_bytes = testing::png_header(11'500, 11'500).size();
+  const std::uint64_t shown = std::uint64_t{2560} * 2560 * 8;
+  for (const DecodeSource& source : {streamed, turned, tiff}) {
+    SCOPED_TRACE(source.path.filename().string() + " turned " + std::to_string(source.orientation));
+    EXPECT_GT(rendition_memory_estimate(source, 2560), shown);
+    EXPECT_LE(2 * rendition_memory_estimate(source, 2560), kRenditionBytesInFlight);
+  }
+  const std::uint64_t header_bytes = interlaced_header.size();
   const std::uint64_t decoded = std::uint64_t{11'500} * 11'500 * 8;
-  EXPECT_EQ(rendition_memory_estimate(large, 8192), header_bytes + decoded + std::uint64_t{8192} * 8192 * 8);
-  EXPECT_EQ(rendition_memory_estimate(large, 2560), header_bytes + decoded + std::uint64_t{2560} * 2560 * 8);
-  EXPECT_GT(rendition_memory_estimate(large, 2560), kRenditionBytesInFlight) << "it waits until it is alone";
+  EXPECT_EQ(rendition_memory_estimate(interlaced, 2560), header_bytes + decoded + shown);
+  EXPECT_GT(rendition_memory_estimate(interlaced, 2560), kRenditionBytesInFlight) << "it waits until it is alone";
   EXPECT_EQ(rendition_memory_estimate(unknown, 2560), 100 + kUnknownRenditionBytes);
+}
+
+// A rendition of a large picture that is cheap on disk, a 4,800 x 4,800 PNG or single-strip TIFF
+// (92 MB as RGBA), at the edge of a small view: every byte allocated through operator new while it
+// is made is counted, and at no moment are more than 32 MiB held, upright or turned.
+TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingItsWholePicture) {
+  constexpr std::uint32_t kEdge = 4800;
+  testing::TempDir dir;
+  const std::filesystem::path png = dir / "large.png";
+  const std::filesystem::path tiff = dir / "large.tif";
+  {
+    const DecodedImage picture = testing::gradient(kEdge, kEdge);
+    write(png, png_encode_rgba(picture).value());
+    write_deflate_tiff(tiff, picture);
+  }
+  for (const std::filesystem::path& file : {png, tiff}) {
+    for (std::uint32_t orientation : {1u, 6u}) {
+      SCOPED_TRACE(file.filename().string() + " turned " + std::to_string(orientation));
+      AllocationPeak peak;
+      const auto webp = asset_rendition_blocking(DecodeSource{dir.path(), file, orientation}, 512);
+      const std::int64_t held = peak.bytes();
+      ASSERT_TRUE(webp) << webp.error();
+      EXPECT_LT(held, std::int64_t{32} << 20);
+      const auto shown = decode_image(*webp, "rendition.webp");
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->width, 512u);
+      EXPECT_EQ(shown->height, 512u);
+    }
+  }
 }
 
 }  // namespace
 }  // namespace quillory
+
+// The counting allocator of the peak above, for this test program.
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  quillory::count(block, 1);
+  return block;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept {
+  quillory::count(block, -1);
+  std::free(block);
+}
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }

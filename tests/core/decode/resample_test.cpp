@@ -1,11 +1,14 @@
-// The resampler works through the output in bands that each hold only the float rows their taps
-// reach; the pictures it makes are the very ones it made from whole-picture float rows (the
-// digests below were taken before the bands), wherever the bands fall.
+// The resampler works through the picture a few rows at a time, keeping only the float rows the
+// output still needs; the pictures it makes are the very ones it made from whole-picture float
+// rows (the digests below were taken before it worked in parts), wherever the parts fall.
 #include "core/decode/resample.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+
+#include "core/decode/orient.h"
 
 namespace quillory {
 namespace {
@@ -41,6 +44,39 @@ TEST(Resample, BandsMakeTheSamePictureAsWholeFloatRows) {
     const DecodedImage out = resample(noise(c.width, c.height), c.to_width, c.to_height, c.filter);
     ASSERT_EQ(out.pixels.size(), std::size_t{c.to_width} * c.to_height * 4);
     EXPECT_EQ(digest(out), c.digest) << c.width << "x" << c.height << " to " << c.to_width << "x" << c.to_height;
+  }
+}
+
+// Fed a few rows at a time and turned on the way, the picture is the very one that turning the
+// whole picture and then resampling it makes: for every orientation (the ones that exchange the
+// edges make the output a column at a time), reduced, hardly reduced and enlarged, in feeds
+// that do not line up with the steps it works in.
+TEST(StreamedResample, MakesWhatTurningAndResamplingTheWholePictureMakes) {
+  const struct {
+    std::uint32_t width, height, to_width, to_height;
+    ResampleFilter filter;
+  } cases[] = {
+      {1300, 900, 97, 61, ResampleFilter::Lanczos3},
+      {1300, 900, 899, 1299, ResampleFilter::Triangle},
+      {40, 70, 301, 113, ResampleFilter::CatmullRom},
+      {2000, 3, 5, 1, ResampleFilter::Lanczos3},
+  };
+  for (const auto& c : cases) {
+    const DecodedImage picture = noise(c.width, c.height);
+    for (std::uint32_t orientation = 1; orientation <= 8; ++orientation) {
+      const DecodedImage expected = resample(orient_image(picture, orientation), c.to_width, c.to_height, c.filter);
+      StreamedResample stream(c.width, c.height, orientation, c.to_width, c.to_height, c.filter);
+      const std::size_t row_bytes = std::size_t{c.width} * 4;
+      for (std::size_t y = 0, run = 1; y < c.height; y += run, run = run * 3 % 37 + 1) {
+        run = std::min<std::size_t>(run, c.height - y);
+        stream.feed(picture.pixels.data() + y * row_bytes, run);
+      }
+      const DecodedImage streamed = stream.finish();
+      EXPECT_EQ(streamed.width, c.to_width);
+      EXPECT_EQ(streamed.height, c.to_height);
+      EXPECT_TRUE(streamed.pixels == expected.pixels)
+          << c.width << "x" << c.height << " to " << c.to_width << "x" << c.to_height << ", orientation " << orientation;
+    }
   }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// Where a decoder puts the 8-bit RGBA rows it makes, top row first, a run of rows at a time:
+// into the whole picture, or through the streamed resample straight into the picture brought
+// down to the size it is shown at, so that a reduced decode never holds the whole picture.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/decode/media_decoder.h"
+#include "core/decode/resample.h"
+
+namespace quillory {
+
+// A picture wanted turned by `orientation` (EXIF 2 to 8; any other value leaves it) and brought
+// down with Lanczos-3 to fit max_edge on its longer edge, as thumbnails and renditions are.
+struct FitRequest {
+  std::uint32_t max_edge = 0;
+  std::uint32_t orientation = 1;
+};
+
+// The size a stored width x height picture is brought down to, or none when it fits already
+// (it is then decoded whole: a resample to its own size would only blur it).
+std::optional<FittedSize> reduced_size(std::uint32_t width, std::uint32_t height, FitRequest fit);
+
+// A fitted decode as its decoder makes it: the picture brought down and turned, with the size
+// stored in the file.
+using FittedResult = Result<SizedPreview, std::string>;
+
+class DecodedRows {
+ public:
+  // Rows into a whole width x height picture, stored as they come.
+  static DecodedRows whole(std::uint32_t width, std::uint32_t height);
+  // Rows straight through the resample to `size` (reduced_size's answer), turned as `fit` asks.
+  static DecodedRows fitted(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size);
+
+  // How many rows a run best holds: every row for the whole picture, a step of the resample else.
+  std::size_t rows_per_run() const;
+  // Room for the next `count` rows, width * 4 bytes each, one after another.
+  std::uint8_t* room(std::size_t count);
+  // The rows of the last room are written.
+  void commit(std::size_t count);
+  // Once every row has been committed: the whole picture, or the one brought down.
+  DecodedImage finish();
+
+ private:
+  DecodedRows(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
+  std::uint32_t width_;
+  std::uint32_t height_;
+  std::size_t next_row_ = 0;
+  DecodedImage whole_;
+  std::optional<StreamedResample> resample_;
+  std::vector<std::uint8_t> run_;
+};
+
+// The bytes a fitted decode of a stored width x height picture holds at most besides its result:
+// the resample's and one run of rows the decoder makes for it.
+std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size);
+
+}  // namespace quillory
