@@ -11,6 +11,11 @@ namespace quillory::faces {
 
 namespace {
 
+// The linking's products hold at most this many similarities at once (16 MiB), in blocks of at
+// most this many rows, large enough for the product to run at the BLAS's speed.
+constexpr std::size_t kLinkBlockValues = std::size_t{4} << 20;
+constexpr std::size_t kLinkBlockRows = 256;
+
 struct Vote {
   float similarity;
   const Uuid* person;
@@ -112,15 +117,22 @@ std::size_t clusterer_cluster_pending(Clusterer& clusterer) {
   if (n == 0) return 0;
   std::vector<std::size_t>& parents = clusterer.parents;
   for (std::size_t i = parents.size(); i < n; ++i) parents.push_back(i);
-  std::vector<float> similarities(n);
-  for (std::size_t u = clusterer.processed; u < n; ++u) {
-    const std::span<float> earlier(similarities.data(), u);
-    embedding_dots(clusterer.pending_embeddings, clusterer.pending_embeddings.row(u), earlier);
-    for (std::size_t w = 0; w < u; ++w) {
-      if (!(earlier[w] >= clusterer.settings.link_threshold)) continue;
-      const std::size_t ru = root_of(parents, u);
-      const std::size_t rw = root_of(parents, w);
-      if (ru != rw) parents[ru] = rw;
+  // The new faces against those before them, a block of rows at a time in one product, then
+  // linked in the same order as one face after another.
+  const std::size_t block = std::clamp<std::size_t>(kLinkBlockValues / n, 1, kLinkBlockRows);
+  std::vector<float> similarities;
+  for (std::size_t first = clusterer.processed; first < n; first += block) {
+    const std::size_t last = std::min(n, first + block);
+    similarities.resize((last - first) * last);
+    embedding_products(clusterer.pending_embeddings, first, last, similarities);
+    for (std::size_t u = first; u < last; ++u) {
+      const float* earlier = similarities.data() + (u - first) * last;
+      for (std::size_t w = 0; w < u; ++w) {
+        if (!(earlier[w] >= clusterer.settings.link_threshold)) continue;
+        const std::size_t ru = root_of(parents, u);
+        const std::size_t rw = root_of(parents, w);
+        if (ru != rw) parents[ru] = rw;
+      }
     }
   }
   clusterer.processed = n;
