@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +33,14 @@ Status<IoError> lower_current_thread_priority() {
   if (setpriority(PRIO_PROCESS, thread_id, std::max(current, kBelowNormalNice)) != 0) {
     return make_unexpected(IoError::from_errno(errno));
   }
+  return {};
+}
+
+Status<IoError> idle_current_thread_priority() {
+  const auto thread_id = static_cast<id_t>(gettid());
+  if (setpriority(PRIO_PROCESS, thread_id, kLowestNice) != 0) return make_unexpected(IoError::from_errno(errno));
+  const sched_param param{};
+  if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) return make_unexpected(IoError::from_errno(errno));
   return {};
 }
 

@@ -18,8 +18,14 @@ const std::string& current_thread_name();
 
 // The nice value of a below-normal thread: the foreground (nice 0) wins the processor.
 inline constexpr int kBelowNormalNice = 10;
+inline constexpr int kLowestNice = 19;
 
 // Lowers the calling thread to below-normal priority; a thread already lower stays as it is.
 Status<IoError> lower_current_thread_priority();
+
+// Gives the calling thread idle priority (it runs only where no other thread wants the
+// processor); where the system refuses that, the lowest nice value. The thread's nice value is
+// the lowest either way, so that threads it starts are no higher.
+Status<IoError> idle_current_thread_priority();
 
 }  // namespace quillory::platform

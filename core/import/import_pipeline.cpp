@@ -136,7 +136,7 @@ struct PictureOutcome {
 };
 
 // The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
-// encoded on the background pool. A failure is the file's reason.
+// encoded on an idle core or the background pool. A failure is the file's reason.
 asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
                                                                    std::shared_ptr<const std::string> bytes,
                                                                    const ImportCandidate& candidate,
@@ -153,7 +153,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
     const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     return import_decode_job(*decoders, view, path, format);
   };
-  auto decoded = co_await compute_run_background(std::move(decode));
+  auto decoded = co_await compute_run_idle_first(std::move(decode));
   if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
   // The decoder's text carries its own prefix.
   if (!*decoded) co_return make_unexpected(decoded->error().text());
@@ -166,10 +166,10 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   auto orient = [image = std::move(preview.image), orientation = exif.orientation.value_or(1)]() mutable {
     return import_orient_job(std::move(image), orientation);
   };
-  auto upright = co_await compute_run_background(std::move(orient));
+  auto upright = co_await compute_run_idle_first(std::move(orient));
   if (!upright) co_return make_unexpected("thumbs failed: " + upright.error().text());
   auto encode = [image = std::move(*upright)]() mutable { return import_thumb_job(std::move(image)); };
-  auto thumb = co_await compute_run_background(std::move(encode));
+  auto thumb = co_await compute_run_idle_first(std::move(encode));
   if (!thumb) co_return make_unexpected("thumbs failed: " + thumb.error().text());
   if (!*thumb) co_return make_unexpected("thumbs failed: " + thumb->error());
   auto row = thumb_row_write(library.root, hash, **thumb, imported_at);

@@ -35,7 +35,7 @@ asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video
   result.frame = std::move(**extracted);
   // The pixels go to the thumbnail; the frame's facts stay for the rows.
   auto encode = [image = std::move(result.frame->image)]() mutable { return import_thumb_job(std::move(image)); };
-  auto thumb = co_await compute_run_background(std::move(encode));
+  auto thumb = co_await compute_run_idle_first(std::move(encode));
   const std::string hex = hash.to_hex();
   if (!thumb || !*thumb) {
     const std::string error = !thumb ? thumb.error().text() : thumb->error();
