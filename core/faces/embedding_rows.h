@@ -1,6 +1,7 @@
 #pragma once
 // Face embeddings held one after another in one block of floats, so that one face is compared
-// with thousands of others, or many with many, in one product of a tuned BLAS.
+// with thousands of others in one pass over contiguous memory, with a vectorised dot product, and
+// many with many in one product of a tuned BLAS.
 #include <cstddef>
 #include <span>
 #include <vector>
