@@ -37,6 +37,7 @@
 #include "core/observability/crash_reports.h"
 #include "core/observability/log.h"
 #include "core/observability/panic_hook.h"
+#include "core/tags/tag_exchange.h"
 #include "core/video/proxy_builds.h"
 #include "platform/dynlib.h"
 #include "platform/system_info.h"
@@ -122,6 +123,7 @@ void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr
   performance_mode_apply(state->app_config_get().performance_mode);
   crash_upload_pass_spawn(state);
   library_sync_loop_install();
+  tag_results_check_install();
   boot_watchdog_start(boot);
 }
 

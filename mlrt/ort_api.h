@@ -44,6 +44,7 @@ using GetApiBaseFn = const ApiBase* (*)();
 enum class Slot : std::size_t {
   GetErrorMessage = 2,
   CreateEnv = 3,
+  DisableTelemetryEvents = 6,
   CreateSession = 7,
   Run = 9,
   CreateSessionOptions = 10,
@@ -66,6 +67,7 @@ enum class Slot : std::size_t {
   CreateCpuMemoryInfo = 69,
   AllocatorFree = 76,
   GetAllocatorWithDefaultOptions = 78,
+  ReleaseEnv = 92,
   ReleaseStatus = 93,
   ReleaseMemoryInfo = 94,
   ReleaseSession = 95,
@@ -89,6 +91,7 @@ struct SlotType;
   }
 QUILLORY_ORT_SLOT(GetErrorMessage, const char* (*)(const Status*));
 QUILLORY_ORT_SLOT(CreateEnv, StatusPtr (*)(LoggingLevel, const char*, Env**));
+QUILLORY_ORT_SLOT(DisableTelemetryEvents, StatusPtr (*)(const Env*));
 QUILLORY_ORT_SLOT(CreateSession, StatusPtr (*)(const Env*, const char*, const SessionOptions*, Session**));
 QUILLORY_ORT_SLOT(Run, StatusPtr (*)(Session*, const RunOptions*, const char* const*, const Value* const*,
                                      std::size_t, const char* const*, std::size_t, Value**));
@@ -114,6 +117,7 @@ QUILLORY_ORT_SLOT(GetValueType, StatusPtr (*)(const Value*, ValueType*));
 QUILLORY_ORT_SLOT(CreateCpuMemoryInfo, StatusPtr (*)(AllocatorType, MemType, MemoryInfo**));
 QUILLORY_ORT_SLOT(AllocatorFree, StatusPtr (*)(Allocator*, void*));
 QUILLORY_ORT_SLOT(GetAllocatorWithDefaultOptions, StatusPtr (*)(Allocator**));
+QUILLORY_ORT_SLOT(ReleaseEnv, void (*)(Env*));
 QUILLORY_ORT_SLOT(ReleaseStatus, void (*)(Status*));
 QUILLORY_ORT_SLOT(ReleaseMemoryInfo, void (*)(MemoryInfo*));
 QUILLORY_ORT_SLOT(ReleaseSession, void (*)(Session*));

@@ -130,6 +130,9 @@ std::string onnx_runtime_error_hint(std::string text) {
 
 namespace {
 
+// The runtime's own switch for its telemetry, read once when its first environment is created.
+constexpr std::string_view kRuntimeTelemetryOptOut = "ORT_DISABLE_TELEMETRY";
+
 Result<OrtRuntime, std::string> make_runtime(const ProbedRuntime& probed) {
   const ort::ApiBase* base = probed.get_api_base();
   const void* const* table = base != nullptr ? base->get_api(ort::kApiVersion) : nullptr;
@@ -138,9 +141,21 @@ Result<OrtRuntime, std::string> make_runtime(const ProbedRuntime& probed) {
                                                                       std::to_string(ort::kApiVersion)));
   }
   const ort::Api api(table);
+  // The runtime would otherwise keep a device id and queue events about this program (its path,
+  // the system, model names, memory) under the user's cache folder for its maker's collector;
+  // nothing leaves this computer. Turning its events off through the API keeps what creating the
+  // environment already wrote (the id and the process's description), so the runtime's own
+  // opt-out, read when the environment is created, comes first; the API call stops the events of
+  // a runtime that does not know it.
+  setenv(kRuntimeTelemetryOptOut.data(), "1", 1);
   ort::Env* env = nullptr;
   std::string failed = ort_status_take(api, api.get<ort::Slot::CreateEnv>()(ort::LoggingLevel::Error, "quillory", &env));
   if (!failed.empty()) return make_unexpected("the ONNX Runtime environment could not be created: " + failed);
+  failed = ort_status_take(api, api.get<ort::Slot::DisableTelemetryEvents>()(env));
+  if (!failed.empty()) {
+    api.get<ort::Slot::ReleaseEnv>()(env);
+    return make_unexpected("the ONNX Runtime's telemetry could not be turned off, so it is not used: " + failed);
+  }
   return OrtRuntime{api, env};
 }
 

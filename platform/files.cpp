@@ -363,7 +363,19 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path, std::s
 }
 
 Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& folder, const std::filesystem::path& path) {
-  OwnedFd fd(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  std::filesystem::path base = folder.lexically_normal();
+  if (!base.has_filename()) base = base.parent_path();  // "/library/" is "/library"
+  const std::filesystem::path relative =
+      path.is_absolute() ? path.lexically_normal().lexically_relative(base) : path.lexically_normal();
+  if (relative.empty() || relative == "." || *relative.begin() == ".." || !relative.has_filename()) {
+    return make_unexpected(IoError::with_message(std::errc::permission_denied,
+                                                 path_text(path) + " leads out of " + path_text(folder)));
+  }
+  // Each folder on the way is opened without following a link, and the file itself too: nothing
+  // outside is ever opened, let alone read. A FIFO is not waited for.
+  auto dir = open_folder_below(folder, relative.parent_path(), MissingFolders::Refuse);
+  if (!dir) return make_unexpected(dir.error());
+  OwnedFd fd(openat_retrying(dir->get(), relative.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ELOOP) return make_unexpected(link_refused(path));
     return make_unexpected(IoError::from_errno(errno));
@@ -371,13 +383,8 @@ Result<OpenedBelow, IoError> open_regular_below(const std::filesystem::path& fol
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
   if (!S_ISREG(info.st_mode)) return make_unexpected(not_regular(path));
-  // Judged on what was opened, so that a folder swapped for a link after the open cannot lead out.
   std::optional<std::filesystem::path> opened = real_path("/proc/self/fd/" + std::to_string(fd.get()));
-  const std::optional<std::filesystem::path> real_folder = real_path(folder);
-  if (!opened || !real_folder || !path_is_within(*opened, *real_folder)) {
-    return make_unexpected(IoError::with_message(std::errc::permission_denied,
-                                                 path_text(path) + " leads out of " + path_text(folder)));
-  }
+  if (!opened) return make_unexpected(IoError::from_errno(errno));
   return OpenedBelow{std::move(fd), std::move(*opened)};
 }
 

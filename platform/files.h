@@ -32,10 +32,11 @@ Result<std::string, IoError> read_file(const std::filesystem::path& path);
 // `max_bytes` is refused (kind file too large) instead of being read into memory.
 Result<std::string, IoError> read_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-// The same for a file that others can plant links or FIFOs beside (a shared folder): the file
-// must be a regular file whose real path lies below `folder`'s real path. A link as the file
-// itself is not followed and one on the way that leads out of the folder is refused, both as
-// kind permission denied; a FIFO or device is not waited for (kind invalid argument).
+// The same for a file that others can plant links or FIFOs beside (a shared folder, the
+// library's originals): the file must be a regular file below `folder` (itself trusted, however
+// its path leads), reached without a link: a link as the file itself or as any folder on the way
+// is refused (kind permission denied) before anything behind it is opened, and so is a path that
+// is not below `folder`; a FIFO or device is not waited for (kind invalid argument).
 Result<std::string, IoError> read_file_below(const std::filesystem::path& folder, const std::filesystem::path& path,
                                              std::size_t max_bytes);
 // The checks of read_file_below, handing over the opened file for reading in parts (a large

@@ -135,7 +135,8 @@ asio::awaitable<CommandOutcome> library_asset_view(CommandCall call) {
     Json record = asset_view_json(**view);
     // The web view is asked whether it decodes these streams before it is handed the original.
     if ((*view)->kind == AssetKind::Video) {
-      const std::optional<QuickTimeInfo> movie = quicktime_read_file((*view)->original_path);
+      auto opened = ReadOnlyFile::open_below(library.root, (*view)->original_path);
+      const std::optional<QuickTimeInfo> movie = opened ? quicktime_read_file(*opened) : std::nullopt;
       record["codecs"] = movie && movie->codecs ? Json(*movie->codecs) : Json(nullptr);
     }
     return record;

@@ -28,6 +28,7 @@ namespace {
 constexpr std::string_view kLogTarget = "quillory::app::editor_save_copy";
 
 struct CopyPlan {
+  std::filesystem::path root;  // the library's, below which the original is read
   std::filesystem::path source;
   std::uint32_t orientation = 1;
   std::optional<std::int64_t> capture_time;
@@ -69,6 +70,7 @@ Result<CopyPlan, std::string> copy_plan(const Library& library, const Uuid& id, 
   Result<std::optional<AssetView>, LibraryError> view = asset_view_load(library, id);
   if (!view) return make_unexpected(view.error().message());
   CopyPlan plan;
+  plan.root = library.root;
   plan.source = (*source)->original;
   plan.orientation = (*source)->orientation;
   plan.capture_time = *view ? (*view)->capture_time : std::nullopt;
@@ -135,7 +137,7 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   save_copy_progress_send(progress, "rendering");
   // The render watches the cancel flag between rows, so a cancel stops it rather than waiting.
   auto render = [plan, stack, mask = std::move(*mask), cancel]() -> Status<std::string> {
-    Status<ExportError> written = edited_export_render(stack, plan.source, plan.staging, plan.format, plan.orientation,
+    Status<ExportError> written = edited_export_render(stack, plan.root, plan.source, plan.staging, plan.format, plan.orientation,
                                                        mask ? &*mask : nullptr, cancel.get());
     if (!written) return make_unexpected(export_error_display(written.error()));
     return {};

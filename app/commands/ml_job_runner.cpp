@@ -24,7 +24,8 @@ asio::awaitable<bool> share_watch(const LibraryState& state, const Library& libr
   for (;;) {
     co_await sleep_for(kShareWatchInterval);
     if (cancel->load() || state.generation() != generation) co_return false;
-    if (co_await share_link_probe(library)) co_return true;
+    const bool answered = co_await share_link_probe(library);
+    if (answered) co_return true;
   }
 }
 
@@ -64,7 +65,8 @@ asio::awaitable<Result<std::uint32_t, std::string>> ml_job_run(LibraryState& sta
 
     cancel->store(false);
     asio::awaitable<bool> watching = share_watch(state, *library, cancel);
-    if (!co_await std::move(watching)) co_return total;
+    const bool answered = co_await std::move(watching);
+    if (!answered) co_return total;
     repetition = true;
   }
 }

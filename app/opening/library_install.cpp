@@ -70,7 +70,8 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandl
   // others are cleared to be made again, and other computers' tags are taken over only when
   // made with the same vectors.
   auto follow_job = [library] { return tags_follow_program_vectors(*library); };
-  if (auto followed = co_await run_blocking(std::move(follow_job)); !followed || !*followed) {
+  auto followed = co_await run_blocking(std::move(follow_job));
+  if (!followed || !*followed) {
     log_warn("quillory::tag", "[tag] could not follow the label vectors",
              {LogField{"err", !followed ? followed.error().text() : followed->error().message()}});
   }
@@ -81,9 +82,8 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_install(LibraryHandl
   if (SyncLoopStarter start = sync_loop_starter()) {
     if (std::optional<OplogTask> loop = start(library)) {
       // A loop still in the slot is one the stop could not reach in time; it is stopped too.
-      if (std::optional<OplogTask> stale = co_await state.oplog_task_take(); stale && stale->fire_stop) {
-        stale->fire_stop();
-      }
+      std::optional<OplogTask> stale = co_await state.oplog_task_take();
+      if (stale && stale->fire_stop) stale->fire_stop();
       co_await state.oplog_task_put(std::move(*loop));
     }
   }

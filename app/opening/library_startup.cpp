@@ -69,12 +69,14 @@ asio::awaitable<Outcome> decide_and_open(LibraryState& state, BootState& boot, c
     co_return LibraryStatus{LibraryStatus::NoLibraryConfigured{path_text(*location)}};
   }
   const std::filesystem::path root = *configured;
-  if (auto answered = co_await answer_from_current(state, root)) co_return std::move(*answered);
+  auto answered = co_await answer_from_current(state, root);
+  if (answered) co_return std::move(*answered);
 
   const std::shared_ptr<const DeviceContext> context = state.device_context();
   if (context) {
     if (const std::optional<Uuid> known = offline_catalog_find(*context, root)) {
-      if (!co_await library_folder_answers(root, options.probe_inspect, options.probe_timeout)) {
+      const bool answers = co_await library_folder_answers(root, options.probe_inspect, options.probe_timeout);
+      if (!answers) {
         co_return co_await open_offline(state, boot, root, *context, *known, options);
       }
     }

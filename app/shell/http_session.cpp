@@ -227,7 +227,8 @@ asio::awaitable<void> http_session(std::shared_ptr<ServerCore> core, asio::ip::t
         co_await page->run();
         break;
       }
-      if (!co_await serve_request(*core, stream, request)) break;
+      const bool open = co_await serve_request(*core, stream, request);
+      if (!open) break;
     }
   } catch (const boost::system::system_error& e) {
     // A client that went away, fell silent or sent what is not HTTP; the connection ends.

@@ -32,7 +32,7 @@ using JpegReducer = std::optional<ScaledJpeg> (*)(Bytes bytes, std::uint32_t edg
 // A JPEG through the reduced-scale reader when it can, anything else (or a JPEG it cannot read)
 // at full size; turned upright either way.
 ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, JpegReducer reduce) {
-  Result<std::string, std::string> data = read_source_bytes(source.path);
+  Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
   if (starts_as_jpeg(bytes_of(*data))) {
     if (std::optional<ScaledJpeg> scaled = reduce(bytes_of(*data), max_edge)) {
@@ -47,7 +47,7 @@ Result<DecodeSource, std::string> decode_source_of(const Library& library, const
   if (!loaded) return make_unexpected(loaded.error().message());
   if (!*loaded) return make_unexpected(asset_not_found_text(id));
   if ((*loaded)->kind == AssetKind::Video) return make_unexpected(std::string("cannot decode a video as an image"));
-  return DecodeSource{(*loaded)->original, (*loaded)->orientation};
+  return DecodeSource{library.root, (*loaded)->original, (*loaded)->orientation};
 }
 
 // One blocking job finds the original and decodes it; max_edge none is the full-size decode.
@@ -65,12 +65,12 @@ asio::awaitable<ImageResult> run_decode(std::shared_ptr<Library> library, Uuid i
 
 }  // namespace
 
-Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path) {
-  return picture_file_read_text(path);
+Result<std::string, std::string> read_source_bytes(const DecodeSource& source) {
+  return picture_file_read_text(source.root, source.path);
 }
 
 ImageResult decode_source_file(const DecodeSource& source) {
-  Result<std::string, std::string> data = read_source_bytes(source.path);
+  Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
   return decode_full(*data, source);
 }

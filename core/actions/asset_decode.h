@@ -18,6 +18,7 @@ namespace quillory {
 struct Library;
 
 struct DecodeSource {
+  std::filesystem::path root;  // the library's: the original is read below it, through no link
   std::filesystem::path path;  // absolute
   std::uint32_t orientation = 1;
 };
@@ -25,7 +26,7 @@ struct DecodeSource {
 using ImageResult = Result<DecodedImage, std::string>;
 
 // The whole file, or "reading {path}: {err}". Blocking.
-Result<std::string, std::string> read_source_bytes(const std::filesystem::path& path);
+Result<std::string, std::string> read_source_bytes(const DecodeSource& source);
 
 // Full-size decode through the decoder registry, turned upright (orientations 2 to 8). Blocking.
 ImageResult decode_source_file(const DecodeSource& source);

@@ -47,7 +47,7 @@ Status<std::string> export_one(const Library& library, const Uuid& id, const std
   }
   const std::string name = export_safe_name(asset.filename);
   if (stack.ops.empty() || asset.kind != AssetKind::Photo) {
-    return export_copy_original(asset.original, unique_destination_path(folder, name));
+    return export_copy_original(library.root, asset.original, unique_destination_path(folder, name));
   }
   const std::filesystem::path destination =
       unique_destination_path(folder, rendered_export_name(name, removes_background(stack)));
@@ -59,7 +59,7 @@ Status<std::string> export_one(const Library& library, const Uuid& id, const std
   }
   const ExportFormat format = png_named(destination) ? ExportFormat::png() : ExportFormat::jpeg(kExportJpegQuality);
   Status<ExportError> rendered =
-      edited_export_render(stack, asset.original, destination, format, asset.orientation, mask ? &*mask : nullptr);
+      edited_export_render(stack, library.root, asset.original, destination, format, asset.orientation, mask ? &*mask : nullptr);
   if (!rendered) return make_unexpected(export_error_display(rendered.error()));
   return {};
 }
@@ -94,15 +94,20 @@ Json export_report_json(const ExportReport& report) {
   return out;
 }
 
-Status<std::string> export_copy_original(const std::filesystem::path& source, const std::filesystem::path& destination) {
+Status<std::string> export_copy_original(const std::filesystem::path& root, const std::filesystem::path& source,
+                                         const std::filesystem::path& destination) {
   auto failure = [&](const std::string& why) {
     return make_unexpected("copying " + source.string() + " to " + destination.string() + ": " + why);
   };
+  Result<platform::OpenedBelow, IoError> original = platform::open_regular_below(root, source);
+  if (!original) return failure(original.error().text());
   const std::filesystem::path temporary =
       destination.parent_path() / ("." + destination.filename().string() + "." + Uuid::new_v4().to_string() + ".part");
   std::error_code error;
+  // The file that was opened, copied through its descriptor: whatever its name leads to by now.
   // A fresh name: copy_file refuses to write through anything already there.
-  std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::none, error);
+  const std::filesystem::path opened = "/proc/self/fd/" + std::to_string(original->fd.get());
+  std::filesystem::copy_file(opened, temporary, std::filesystem::copy_options::none, error);
   if (error) {
     const std::string why = error.message();
     std::filesystem::remove(temporary, error);

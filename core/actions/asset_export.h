@@ -33,11 +33,13 @@ asio::awaitable<ExportReport> assets_export(std::shared_ptr<Library> library, st
 
 Json export_report_json(const ExportReport& report);
 
-// A byte-for-byte copy of an original into the export folder.
+// A byte-for-byte copy of an original (read below the library's root, through no link) into the
+// export folder.
 // Copies under a temporary name beside the destination, then moves the copy to the destination
 // only when nothing has that name, so no file of the user's is ever replaced and no half-written
 // copy is left under the destination's name. "copying {src} to {dst}: {err}" on failure.
-Status<std::string> export_copy_original(const std::filesystem::path& source, const std::filesystem::path& destination);
+Status<std::string> export_copy_original(const std::filesystem::path& root, const std::filesystem::path& source,
+                                         const std::filesystem::path& destination);
 
 // The names exported files receive in the folder the user chose.
 // The folder the user chose, named in full: an empty or relative one would put the copies in

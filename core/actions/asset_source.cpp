@@ -37,6 +37,6 @@ Result<std::optional<AssetSource>, LibraryError> asset_source_load(const Library
   return std::optional<AssetSource>(std::move(source));
 }
 
-std::string asset_not_found_text(const Uuid& id) { return "asset " + id.to_string() + " not found"; }
+std::string asset_not_found_text(const Uuid& id) { return LibraryError::asset_not_found(id).message(); }
 
 }  // namespace quillory

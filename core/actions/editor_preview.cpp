@@ -19,7 +19,8 @@ std::optional<DecodedImage> preview_fit_and_orient(DecodedImage image, std::uint
 
 ImageResult editor_preview_source(const DecodeSource& source, std::uint32_t max_edge) {
   // Decoded as stored and turned only after the shrink, so the long edge is bounded either way.
-  ImageResult decoded = decode_source_file_preview(DecodeSource{source.path, 1}, std::max<std::uint32_t>(max_edge, 1));
+  ImageResult decoded =
+      decode_source_file_preview(DecodeSource{source.root, source.path, 1}, std::max<std::uint32_t>(max_edge, 1));
   if (!decoded) return decoded;
   std::optional<DecodedImage> fitted = preview_fit_and_orient(std::move(*decoded), max_edge, source.orientation);
   if (!fitted) return make_unexpected(std::string("the editor preview needs a max edge of at least 1 px"));

@@ -40,8 +40,8 @@ Status<LibraryError> assets_restore(const Library& library, std::span<const Uuid
 
 namespace {
 
-// The writer shared by the two above; none takes the assets out of the trash. Ids without an
-// asset change nothing and journal nothing; an empty list does nothing.
+// The writer shared by the two above; none takes the assets out of the trash. An id without an
+// asset fails the whole call and nothing changes; an empty list does nothing.
 Status<LibraryError> assets_set_deleted_at(const Library& library, std::span<const Uuid> asset_ids,
                                            std::optional<std::int64_t> deleted_at_ms) {
   OpValue value = std::monostate{};
@@ -56,6 +56,8 @@ EditStackError library_failure(LibraryError error) { return EditStackError{std::
 }  // namespace
 
 std::string EditStackError::message() const {
+  // An asset that is not there is no failure of the catalogue.
+  if (library && library->kind == LibraryErrorKind::AssetNotFound) return library->message();
   if (library) return "library error: " + library->message();
   return "stored edit stack JSON is malformed: " + malformed;
 }

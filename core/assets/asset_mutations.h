@@ -34,7 +34,7 @@ struct EditStackError {
 
 // None when the asset has no edit stack (or no asset has the id).
 Result<std::optional<EditStack>, EditStackError> edit_stack_load(const Library& library, const Uuid& asset_id);
-// An id without an asset changes and journals nothing.
+// An id without an asset fails with "asset {id} not found" and changes and journals nothing.
 Status<EditStackError> edit_stack_save(const Library& library, const Uuid& asset_id, const EditStack& stack);
 
 }  // namespace quillory

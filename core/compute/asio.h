@@ -21,7 +21,8 @@
 // - a braced temporary (`co_await f(Request{...})`),
 // - a conditional of two awaitables (`co_await (c ? f() : g())`),
 // - an initializer list (`co_await f({a, b})`, which GCC 12 also refuses to compile),
-// - any co_await in the condition of an if or a loop (GCC 12 flows off the coroutine's end).
+// - any co_await in the condition of an if or a loop (GCC 12 flows off the coroutine's end);
+//   scripts/coroutine_rules.py finds it, and a test runs it over the whole tree.
 // Plain calls, moved locals and temporaries bound to a const reference are safe inside.
 
 namespace quillory {

@@ -13,7 +13,7 @@
 #include "core/decode/bmp_format.h"
 #include "core/decode/image_signature.h"
 #include "core/decode/extension.h"
-#include "platform/owned_fd.h"
+#include "platform/files.h"
 
 namespace quillory {
 namespace {
@@ -26,16 +26,13 @@ constexpr int kJpegMostSegments = 100'000;
 // Positional reads of one file; short reads past the end give false.
 class HeaderFile {
  public:
-  // Non-blocking: a FIFO in place of a picture fails its reads instead of holding the thread.
-  explicit HeaderFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-
-  bool is_open() const { return fd_.is_open(); }
+  explicit HeaderFile(int fd) : fd_(fd) {}
 
   // Fills out from offset; false when the file ends first.
   bool read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
@@ -47,7 +44,7 @@ class HeaderFile {
     std::vector<std::uint8_t> bytes(length);
     std::size_t done = 0;
     while (done < length) {
-      const ssize_t n = ::pread(fd_.get(), bytes.data() + done, length - done, static_cast<off_t>(done));
+      const ssize_t n = ::pread(fd_, bytes.data() + done, length - done, static_cast<off_t>(done));
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -56,7 +53,7 @@ class HeaderFile {
   }
 
  private:
-  platform::OwnedFd fd_;
+  int fd_;
 };
 
 std::optional<PictureSize> sized(std::uint32_t width, std::uint32_t height) {
@@ -180,10 +177,16 @@ std::optional<PictureSize> gif_size(ByteWindow head) {
 
 }  // namespace
 
-std::optional<PictureSize> image_header_size(const std::filesystem::path& file_path) {
-  if (is_raw_extension(file_path.native())) return std::nullopt;
-  const HeaderFile file(file_path);
-  if (!file.is_open()) return std::nullopt;
+std::optional<PictureSize> image_header_size(const std::filesystem::path& folder, const std::filesystem::path& file) {
+  if (is_raw_extension(file.native())) return std::nullopt;
+  Result<platform::OpenedBelow, IoError> opened = platform::open_regular_below(folder, file);
+  if (!opened) return std::nullopt;
+  return image_header_size(opened->fd.get(), file);
+}
+
+std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path& name) {
+  if (is_raw_extension(name.native())) return std::nullopt;
+  const HeaderFile file(fd);
   const std::vector<std::uint8_t> bytes = file.prefix(kHeadSize);
   const ByteWindow head(bytes);
   if (has_jpeg_signature(bytes)) return jpeg_size(file);

@@ -13,8 +13,11 @@ struct PictureSize {
 };
 
 // Width and height as the header of a JPEG, PNG, GIF, BMP, ICO, TIFF or WebP file states them
-// (the format is recognised from the first bytes; camera RAW files are left out, since their
-// TIFF structure describes a preview). None for anything else or an unreadable file. Blocking.
-std::optional<PictureSize> image_header_size(const std::filesystem::path& file);
+// (the format is recognised from the first bytes; camera RAW files, named so, are left out, since
+// their TIFF structure describes a preview). None for anything else or an unreadable file.
+// Blocking. The file is one below `folder`, reached through no link (a FIFO is not waited on).
+std::optional<PictureSize> image_header_size(const std::filesystem::path& folder, const std::filesystem::path& file);
+// The same for a file opened already; `name` is its path, for the RAW extensions.
+std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path& name);
 
 }  // namespace quillory

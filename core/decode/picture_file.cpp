@@ -11,7 +11,7 @@
 #include "core/decode/jpeg_codec.h"
 #include "core/decode/orient.h"
 #include "core/decode/pixel_budget.h"
-#include "platform/owned_fd.h"
+#include "platform/files.h"
 
 namespace quillory {
 
@@ -37,15 +37,13 @@ Result<std::size_t, DecodeError> read_at(int fd, std::uint64_t offset, char* out
 
 }  // namespace
 
-Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& path) {
-  platform::OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.is_open()) return make_unexpected(io_error());
+Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& folder,
+                                                   const std::filesystem::path& path) {
+  Result<platform::OpenedBelow, IoError> opened = platform::open_regular_below(folder, path);
+  if (!opened) return make_unexpected(DecodeError::io(std::move(opened.error())));
+  const platform::OwnedFd& fd = opened->fd;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return make_unexpected(io_error());
-  if (!S_ISREG(info.st_mode)) {
-    return make_unexpected(DecodeError::io(
-        IoError::with_message(std::errc::invalid_argument, path_text(path) + " is not a regular file")));
-  }
   const auto size = static_cast<std::uint64_t>(info.st_size);
 
   std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadBytes)), '\0');
@@ -71,8 +69,9 @@ Result<std::string, DecodeError> picture_file_read(const std::filesystem::path& 
   return bytes;
 }
 
-Result<std::string, std::string> picture_file_read_text(const std::filesystem::path& path) {
-  auto bytes = picture_file_read(path);
+Result<std::string, std::string> picture_file_read_text(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& path) {
+  auto bytes = picture_file_read(folder, path);
   if (bytes) return std::move(*bytes);
   if (bytes.error().kind == DecodeError::Kind::Io) return make_unexpected("reading " + path_text(path) + ": " + bytes.error().detail);
   return make_unexpected(bytes.error().text());
@@ -84,9 +83,9 @@ constexpr std::uint32_t kModelEdge = 2048;
 
 }  // namespace
 
-Result<DecodedImage, std::string> image_load_for_model(const std::string& path,
+Result<DecodedImage, std::string> image_load_for_model(const std::filesystem::path& folder, const std::string& path,
                                                        std::uint32_t orientation) {
-  auto file = picture_file_read_text(path);
+  auto file = picture_file_read_text(folder, path);
   if (!file) {
     return make_unexpected(std::move(file.error()));
   }

@@ -5,6 +5,7 @@
 #include "core/db/transaction.h"
 #include "core/derived/derived_blocking.h"
 #include "core/derived/artifact.h"
+#include "core/derived/artifact_check.h"
 #include "core/derived/generation.h"
 #include "core/derived/ingest.h"
 #include "core/derived/rows.h"
@@ -104,13 +105,13 @@ Status<LibraryError> artifact_adopt(const Library& library, const fs::path& kind
   const fs::path path = artifact_path(kind_dir, candidate.hash);
   auto bytes = artifact_read(kind_dir, candidate.hash);
   std::optional<std::string> unreadable;
-  Result<Artifact, ArtifactReadError> artifact = make_unexpected(ArtifactReadError{kind, ""});
+  Result<Artifact, std::string> artifact = make_unexpected(std::string());
   if (!bytes) {
     if (!artifact_read_refused(bytes.error())) return make_unexpected(LibraryError::io(path, bytes.error()));
     unreadable = bytes.error().text();
   } else {
-    artifact = artifact_decode(kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    unreadable = artifact ? artifact_vectors_refusal(library, *artifact) : artifact.error().text();
+    artifact = artifact_accept(kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    unreadable = artifact ? artifact_vectors_refusal(library, *artifact) : artifact.error();
   }
   if (unreadable) {
     // Our own rows stay (tags made with other label vectors are no better than none); the mark

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/path_text.h"
 #include "core/db/transaction.h"
 #include "core/derived/derived_blocking.h"
 #include "core/derived/artifact.h"
+#include "core/derived/artifact_check.h"
 #include "core/derived/generation.h"
 #include "core/derived/rows.h"
 #include "core/derived/share.h"
@@ -67,32 +69,40 @@ Result<std::vector<PendingAsset>, LibraryError> pending_assets(const Library& li
   return assets;
 }
 
-void warn_skipped(const std::string& error) {
-  log_warn(kLog, "derived: skipped an artifact this version cannot read", {{"error", error}});
-}
+// What a listed artifact file gave: its artifact, nothing (gone since), or a file passed over
+// this time with its one warning.
+struct ArtifactFile {
+  std::optional<Artifact> artifact;
+  bool passed_over = false;
+};
 
-// The file's artifact; none, with the warning, when it is no artifact this version takes over.
-Result<std::optional<Artifact>, LibraryError> read_artifact(const Library& library, const fs::path& kind_dir,
-                                                            DerivedKind kind, const ContentHash& hash) {
+// A file that reads but is no artifact this computer takes over stays so until another is
+// published in its place (or, for tags of other label vectors, until this computer's vectors are
+// those); one the share would not give (a permission, say) may read at a later pass. Either way
+// the asset stays pending and the next pass looks again, and no other asset waits for it.
+ArtifactFile read_artifact(const Library& library, const fs::path& kind_dir, DerivedKind kind,
+                           const ContentHash& hash) {
   auto bytes = artifact_read(kind_dir, hash);
   if (!bytes) {
-    if (!artifact_read_refused(bytes.error())) {
-      return make_unexpected(LibraryError::io(artifact_path(kind_dir, hash), bytes.error()));
+    if (bytes.error().is_not_found()) return {};
+    if (artifact_read_refused(bytes.error())) {
+      log_warn(kLog, "derived: skipped an artifact this version cannot read", {{"error", bytes.error().text()}});
+    } else {
+      log_warn(kLog, "derived: an artifact could not be read, it is tried again later",
+               {{"error", bytes.error().text()}, {"path", path_text(artifact_path(kind_dir, hash))}});
     }
-    warn_skipped(bytes.error().text());
-    return std::optional<Artifact>{};
+    return {std::nullopt, true};
   }
-  auto artifact = artifact_decode(
-      kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  auto artifact = artifact_accept(kind, std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!artifact) {
-    warn_skipped(artifact.error().text());
-    return std::optional<Artifact>{};
+    log_warn(kLog, "derived: skipped an artifact this version cannot read", {{"error", artifact.error()}});
+    return {std::nullopt, true};
   }
   if (auto refused = artifact_vectors_refusal(library, *artifact)) {
     log_warn(kLog, "derived: passed over tags made with other label vectors", {{"error", *refused}});
-    return std::optional<Artifact>{};
+    return {std::nullopt, true};
   }
-  return std::optional<Artifact>(std::move(*artifact));
+  return {std::move(*artifact), false};
 }
 
 Status<LibraryError> apply_waiting_ops(const Library& library) {
@@ -179,13 +189,10 @@ Result<IngestCounts, LibraryError> derived_ingest_blocking(const Library& librar
   if (!pending) return make_unexpected(pending.error());
   for (const PendingAsset& asset : *pending) {
     if (!listed->contains(asset.hash)) continue;
-    auto artifact = read_artifact(library, kind_dir, kind, asset.hash);
-    if (!artifact) return make_unexpected(artifact.error());
-    if (!*artifact) {
-      ++counts.skipped;
-      continue;
-    }
-    auto applied = derived_apply_artifact(library, asset.id, asset.hash, **artifact);
+    ArtifactFile file = read_artifact(library, kind_dir, kind, asset.hash);
+    if (file.passed_over) ++counts.skipped;
+    if (!file.artifact) continue;
+    auto applied = derived_apply_artifact(library, asset.id, asset.hash, *file.artifact);
     if (!applied) return make_unexpected(applied.error());
     if (*applied) ++counts.applied;
   }
@@ -206,13 +213,9 @@ Result<bool, LibraryError> derived_ingest_asset_blocking(const Library& library,
   if (!hash) return make_unexpected(hash.error());
   if (!*hash) return false;
   const fs::path kind_dir = derived_kind_dir(library, kind);
-  auto artifact = read_artifact(library, kind_dir, kind, **hash);
-  if (!artifact) {
-    if (artifact.error().is_not_found()) return false;
-    return make_unexpected(artifact.error());
-  }
-  if (!*artifact) return false;
-  auto applied = derived_apply_artifact(library, asset, **hash, **artifact);
+  ArtifactFile file = read_artifact(library, kind_dir, kind, **hash);
+  if (!file.artifact) return false;
+  auto applied = derived_apply_artifact(library, asset, **hash, *file.artifact);
   if (!applied || !*applied) return applied;
   if (kind == DerivedKind::Faces) {
     if (auto done = apply_waiting_ops(library); !done) return make_unexpected(done.error());

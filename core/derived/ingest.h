@@ -2,7 +2,9 @@
 // Taking over the results other computers published: the assets still pending for a kind whose
 // artifact is on the share get the artifact's rows, each in a transaction of its own that
 // checks again that the asset is still pending and marks it exported. An artifact this version
-// cannot read is passed over with a warning; the asset stays pending, to be computed here.
+// cannot read, one it does not take over (artifact_check.h) and a file the share will not give
+// now are each passed over with a warning, holding back no other; the asset stays pending, to be
+// looked for again at the next pass or computed here.
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +21,7 @@ namespace quillory {
 
 struct IngestCounts {
   std::uint64_t applied = 0;  // artifacts applied to the catalogue
-  std::uint64_t skipped = 0;  // artifacts found but unreadable
+  std::uint64_t skipped = 0;  // artifacts found but passed over
   bool operator==(const IngestCounts&) const = default;
 };
 

@@ -1,11 +1,13 @@
 #include "core/derived/share.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
 #include "core/base/path_text.h"
 #include "core/library/library_paths.h"
 #include "core/library/share_files.h"
+#include "core/observability/log.h"
 #include "core/derived/generation.h"
 #include "platform/files.h"
 
@@ -22,19 +24,31 @@ IoError listing_error(const fs::path& folder, std::error_code code) {
   return IoError{code, path_text(folder) + ": " + code.message()};
 }
 
-// The hash a sub-folder entry names, or none for any other name.
-std::optional<ContentHash> artifact_name_hash(const fs::path& name) {
-  const std::string& text = name.native();
-  if (!utf8_valid(text) || !text.ends_with(kArtifactSuffix)) return std::nullopt;
-  return ContentHash::from_hex(std::string_view(text).substr(0, text.size() - kArtifactSuffix.size()));
+// The hash a shard's entry names when it is the name the writer gives that hash's artifact in
+// that shard (64 lower-case hex digits, the first two the shard's, and ".cbor"): a reader opens
+// exactly that path, and any other spelling would be listed without being readable.
+std::optional<ContentHash> artifact_name_hash(const std::string& shard, const std::string& name) {
+  if (!name.ends_with(kArtifactSuffix)) return std::nullopt;
+  const std::string_view digits = std::string_view(name).substr(0, name.size() - kArtifactSuffix.size());
+  auto hash = ContentHash::from_hex(digits);
+  if (!hash || hash->to_hex() != digits || !digits.starts_with(shard)) return std::nullopt;
+  return hash;
+}
+
+// A shard is named by two lower-case hex digits; any other folder holds no artifact.
+bool is_shard_name(const std::string& name) {
+  return name.size() == 2 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 Status<IoError> list_shard(const fs::path& shard, std::unordered_set<ContentHash>& hashes) {
   std::error_code code;
   fs::directory_iterator it(shard, code);
   if (code) return make_unexpected(listing_error(shard, code));
+  const std::string shard_name = shard.filename().native();
   for (; it != fs::directory_iterator(); it.increment(code)) {
-    if (auto hash = artifact_name_hash(it->path().filename())) hashes.insert(*hash);
+    if (auto hash = artifact_name_hash(shard_name, it->path().filename().native())) hashes.insert(*hash);
   }
   if (code) return make_unexpected(listing_error(shard, code));
   return {};
@@ -64,8 +78,13 @@ Result<std::unordered_set<ContentHash>, IoError> artifact_hashes_list(const fs::
     std::error_code type_code;
     const bool folder = it->symlink_status(type_code).type() == fs::file_type::directory;
     if (type_code) return make_unexpected(listing_error(it->path(), type_code));
-    if (!folder) continue;
-    if (auto listed = list_shard(it->path(), hashes); !listed) return make_unexpected(listed.error());
+    if (!folder || !is_shard_name(it->path().filename().native())) continue;
+    // One shard that cannot be read (its permissions, say) holds back none of the others; its
+    // artifacts are looked for again at the next listing.
+    if (auto listed = list_shard(it->path(), hashes); !listed) {
+      log_warn("quillory::derived", "derived: a folder of artifacts could not be listed, it is tried again later",
+               {{"error", listed.error().text()}});
+    }
   }
   if (code) return make_unexpected(listing_error(kind_dir, code));
   return hashes;

@@ -22,8 +22,10 @@ inline constexpr std::size_t kArtifactMaxBytes = 16 * 1024 * 1024;
 std::filesystem::path derived_kind_dir(const Library& library, DerivedKind kind);
 std::filesystem::path artifact_path(const std::filesystem::path& kind_dir, const ContentHash& hash);
 
-// The hashes that have a file <2 hex>/<64 hex of either case>.cbor in the kind folder; a
-// missing folder is empty. Blocking.
+// The hashes that have an artifact in the kind folder under the name the writer gives it,
+// <2 hex>/<64 hex>.cbor in lower case with the shard's digits first: the names a reader can open.
+// A missing folder is empty; a shard that cannot be listed is passed over with a warning.
+// Blocking.
 Result<std::unordered_set<ContentHash>, IoError> artifact_hashes_list(const std::filesystem::path& kind_dir);
 
 // Publishes the bytes at artifact_path; "already exists" when another writer was first.

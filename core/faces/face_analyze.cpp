@@ -47,7 +47,7 @@ bool face_candidate_accepted(const FaceCandidate& candidate, float scale, const 
 
 Result<std::vector<DetectedFace>, FaceError> face_analyze_image(const AnalysisContext& context,
                                                                 const AnalysisRequest& request) {
-  auto loaded = context.loader->load(request.asset_id, request.path);
+  auto loaded = context.loader->load(request.asset_id, request.root, request.path);
   if (!loaded) return make_unexpected(std::move(loaded.error()));
   const RgbImage& image = loaded->image;
   auto candidates = context.detector->detect(image);

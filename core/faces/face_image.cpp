@@ -17,8 +17,9 @@ constexpr std::uint32_t kDetectionEdge = 2048;
 
 }  // namespace
 
-Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::string& path) {
-  const auto file = picture_file_read(path);
+Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::filesystem::path& root,
+                                               const std::string& path) {
+  const auto file = picture_file_read(root, path);
   if (!file) return make_unexpected(FaceError::decode(asset, file.error().text()));
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
   DecodedImage decoded;

@@ -3,6 +3,7 @@
 // loading a photo into it for face detection: a JPEG at the reduced scale that keeps its shorter
 // edge at least 2048 pixels, anything else in full, turned upright by its EXIF orientation.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,18 +29,22 @@ struct LoadedImage {
   float scale = 1;  // full-size pixels per pixel of the image
 };
 
+// The photo at `path`, read below the library's `root` through no link.
 class FaceImageLoader {
  public:
   virtual ~FaceImageLoader() = default;
-  virtual Result<LoadedImage, FaceError> load(const Uuid& asset, const std::string& path) const = 0;
+  virtual Result<LoadedImage, FaceError> load(const Uuid& asset, const std::filesystem::path& root,
+                                              const std::string& path) const = 0;
 };
 
-Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::string& path);
+Result<LoadedImage, FaceError> face_image_load(const Uuid& asset, const std::filesystem::path& root,
+                                               const std::string& path);
 
 class FileFaceImageLoader final : public FaceImageLoader {
  public:
-  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::string& path) const override {
-    return face_image_load(asset, path);
+  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::filesystem::path& root,
+                                      const std::string& path) const override {
+    return face_image_load(asset, root, path);
   }
 };
 

@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "core/base/result.h"
+#include "core/derived/artifact_check.h"
 #include "core/faces/face_detector.h"
 #include "core/faces/face_image.h"
 #include "mlrt/face_runners.h"
 
 namespace quillory::faces {
 
-inline constexpr std::size_t kEmbeddingDim = 512;
+// The embedder's vectors, the length every computer's face results carry.
+inline constexpr std::size_t kEmbeddingDim = kFaceEmbeddingValues;
 
 class FaceDetector {
  public:

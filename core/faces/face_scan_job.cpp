@@ -120,7 +120,8 @@ class ScanRun {
     std::optional<std::chrono::steady_clock::time_point> last_save;
     for (const PendingPhoto& photo : *photos) {
       asio::awaitable<bool> yielding = yield_to_user(*options_.activity, cancel_);
-      if (!co_await std::move(yielding)) {
+      const bool turn = co_await std::move(yielding);
+      if (!turn) {
         batch.stopped = true;
         break;
       }
@@ -186,7 +187,8 @@ class ScanRun {
     std::string_view status = scan_status::kProcessingFailed;
     if (kind == FaceError::Kind::Decode) {
       asio::awaitable<bool> checking = options_.share_check();
-      if (!co_await std::move(checking)) co_return false;
+      const bool answered = co_await std::move(checking);
+      if (!answered) co_return false;
       status = scan_status::kDecodeFailed;
     }
     asio::awaitable<Status<FaceError>> marking = with_connection(

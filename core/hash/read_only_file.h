@@ -26,6 +26,9 @@ class ReadOnlyFile {
   // Reads at offset until the buffer is full or the file ends; gives the count read.
   Result<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
   Result<std::uint64_t, IoError> length() const;
+  // The open descriptor, for handing the same file to another reader (a child program); it
+  // stays this object's.
+  int descriptor() const { return fd_.get(); }
 
  private:
   explicit ReadOnlyFile(int fd) : fd_(fd) {}

@@ -43,7 +43,7 @@ std::optional<SizeFix> upright_size(const std::filesystem::path& root, const Siz
   // Rows may come from another computer's snapshot: a path leaving the root is not read.
   auto file = library_path_resolve_checked(root, row.original_path);
   if (!file) return std::nullopt;
-  auto size = image_header_size(*file);
+  auto size = image_header_size(root, *file);
   if (!size) return std::nullopt;
   const std::int64_t orientation = row.orientation.value_or(1);
   if (orientation >= 5 && orientation <= 8) std::swap(size->width, size->height);

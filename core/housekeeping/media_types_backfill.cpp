@@ -74,7 +74,10 @@ MediaProbeResult probe_video(const MediaBackfillRow& row, const std::filesystem:
   MediaProbeResult result{row.id, {}, std::nullopt};
   std::optional<QuickTimeInfo> info;
   // The path may come from another computer's import, so it must stay inside the root.
-  if (auto file = library_path_resolve_checked(root, row.original_path)) info = quicktime_read_file(*file);
+  // It is opened below the root through no link: a folder replaced by a link leads nowhere.
+  if (auto file = library_path_resolve_checked(root, row.original_path)) {
+    if (auto opened = ReadOnlyFile::open_below(root, *file)) info = quicktime_read_file(*opened);
+  }
   ClassifyInput input;
   input.is_video = true;
   input.filename = row.filename;

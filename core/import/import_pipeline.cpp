@@ -104,7 +104,7 @@ Result<std::shared_ptr<SourceFile>, IoError> open_source(const std::filesystem::
   if (!got) return make_unexpected(got.error());
   head.resize(*got);
   auto opened = std::make_shared<SourceFile>(SourceFile{std::move(*file), std::move(head), *size, std::nullopt});
-  if (!opened->head.empty()) opened->header_size = image_header_size(source);
+  if (!opened->head.empty()) opened->header_size = image_header_size(opened->file.descriptor(), source);
   return opened;
 }
 
@@ -129,6 +129,19 @@ std::optional<Placed> earlier_copy(const Placement& placement, const std::filesy
   return Placed{copy->rel, source};
 }
 
+// ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
+asio::awaitable<VideoStageResult> video_stage_of(std::shared_ptr<SourceFile> source, std::string shown,
+                                                 ContentHash hash, std::filesystem::path library_root,
+                                                 std::int64_t imported_at) {
+  auto input = video_input_share(source->file.descriptor(), std::move(shown));
+  if (!input) {
+    VideoStageResult failed;
+    failed.frame_error = std::move(input.error());
+    co_return failed;
+  }
+  co_return co_await import_video_stage(std::move(*input), hash, std::move(library_root), imported_at);
+}
+
 struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
   std::optional<std::uint32_t> width;
@@ -140,10 +153,11 @@ struct PictureOutcome {
 asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
                                                                    std::shared_ptr<const std::string> bytes,
                                                                    const ImportCandidate& candidate,
+                                                                   std::optional<PictureSize> header_size,
                                                                    SourceFormat format, const ContentHash& hash,
                                                                    const ExifData& exif, std::int64_t imported_at) {
   PictureOutcome outcome;
-  if (auto reused = thumb_row_reuse(library.root, hash, candidate.source_path, imported_at, exif.orientation)) {
+  if (auto reused = thumb_row_reuse(library.root, hash, header_size, imported_at, exif.orientation)) {
     outcome.thumbs.push_back(std::move(reused->row));
     co_return outcome;
   }
@@ -237,7 +251,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   const std::uint64_t size_bytes = is_video ? source->size : bytes->size();
   std::optional<QuickTimeInfo> movie;
   if (is_video) {
-    auto read_movie = [path = candidate.source_path] { return quicktime_read_file(path); };
+    auto read_movie = [source] { return quicktime_read_file(source->file); };
     auto movie_read = co_await run_blocking(std::move(read_movie));
     if (movie_read) movie = std::move(*movie_read);
   }
@@ -256,13 +270,20 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // Read before the file is placed: a move takes the source away.
   const auto source_mtime_ms = file_mtime_ms(candidate.source_path);
 
+  // A video's first frame is read from the source as it was opened and hashed, never from the
+  // placed copy, so ffmpeg starts now and the copy runs beside it; the rows wait for both.
+  std::optional<Task<VideoStageResult>> first_frame;
+  if (is_video) first_frame.emplace(spawn(video_stage_of(source, source_text, hash, library->root, imported_at)));
   auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
   if (auto earlier = earlier_copy(candidate.placement, library->root, candidate.source_path, hash)) {
     placed = std::move(*earlier);
   } else {
     placed = place_file(candidate.placement, library->root, candidate.source_path);
   }
-  if (!placed) co_return fail(placed.error());
+  if (!placed) {
+    if (first_frame) co_await first_frame->join();
+    co_return fail(placed.error());
+  }
   const auto placed_path = library_path_resolve(library->root, placed->rel);
   const auto roll_back = [&] { placement_rollback(candidate.placement, *placed, library->root); };
 
@@ -272,7 +293,13 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   std::vector<ThumbRow> thumbs;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
-    auto stage = co_await import_video_stage(placed_path, hash, library->root, imported_at);
+    TaskResult<VideoStageResult> joined = co_await first_frame->join();
+    VideoStageResult stage;
+    if (joined) {
+      stage = std::move(*joined);
+    } else {
+      stage.frame_error = "the first frame was lost: " + joined.error().text();
+    }
     // Neither a movie header nor a frame: whatever the name says, this is no video.
     if (!movie && stage.frame_error) {
       roll_back();
@@ -291,7 +318,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     }
     thumbs = std::move(stage.thumbs);
   } else {
-    auto picture = co_await picture_stage(*library, *env, bytes, candidate, *format, hash, exif, imported_at);
+    auto picture =
+        co_await picture_stage(*library, *env, bytes, candidate, source->header_size, *format, hash, exif, imported_at);
     if (!picture) {
       roll_back();
       co_return fail(picture.error());

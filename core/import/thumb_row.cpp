@@ -16,12 +16,12 @@ Result<ThumbRow, LibraryError> thumb_row_write(const std::filesystem::path& libr
 }
 
 std::optional<ReusedThumb> thumb_row_reuse(const std::filesystem::path& library_root, const ContentHash& hash,
-                                           const std::filesystem::path& source, std::int64_t generated_at,
+                                           std::optional<PictureSize> source_size, std::int64_t generated_at,
                                            std::optional<std::uint32_t> orientation) {
   const auto thumb_path = thumb_file_path(library_root, hash, kThumbSize);
-  const auto thumb = image_header_size(thumb_path);
+  const auto thumb = image_header_size(library_root, thumb_path);
   if (!thumb) return std::nullopt;
-  auto image = image_header_size(source);
+  auto image = source_size;
   if (!image) return std::nullopt;
   auto rel = library_path_relativize(library_root, thumb_path);
   if (!rel) return std::nullopt;

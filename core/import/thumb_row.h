@@ -7,6 +7,7 @@
 
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
+#include "core/decode/image_header_size.h"
 #include "core/import/import_jobs.h"
 #include "core/library/library_error.h"
 #include "core/thumbnails/make/thumb_make.h"
@@ -32,10 +33,10 @@ struct ReusedThumb {
   std::uint32_t image_height = 0;
 };
 
-// The thumbnail that already exists for the content, with the imported picture's size read
-// from its header, so that nothing is decoded; none when either cannot be read.
+// The thumbnail that already exists for the content, with the imported picture's size as its
+// header states it (`source_size`), so that nothing is decoded; none when either is unknown.
 std::optional<ReusedThumb> thumb_row_reuse(const std::filesystem::path& library_root, const ContentHash& hash,
-                                           const std::filesystem::path& source, std::int64_t generated_at,
+                                           std::optional<PictureSize> source_size, std::int64_t generated_at,
                                            std::optional<std::uint32_t> orientation);
 
 }  // namespace quillory

@@ -1,6 +1,5 @@
 #include "core/import/video_stage.h"
 
-#include "core/base/path_text.h"
 #include "core/compute/run_background.h"
 #include "core/compute/task.h"
 #include "core/import/import_jobs.h"
@@ -12,16 +11,18 @@ namespace {
 constexpr std::string_view kLogTarget = "quillory::import";
 }  // namespace
 
-asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
+asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHash hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at) {
   VideoStageResult result;
   const auto ffmpeg = ffmpeg_locate();
   if (!ffmpeg) {
-    log_warn(kLogTarget, "[import] no ffmpeg binary found; " + path_text(video) + " imports without thumbnails");
+    log_warn(kLogTarget, "[import] no ffmpeg binary found; " + video.shown + " imports without thumbnails");
     co_return result;
   }
   // Named locals before they are awaited: GCC 12 frees a closure made inside co_await twice.
-  auto extract = [ffmpeg = *ffmpeg, video] { return video_frame_extract(ffmpeg, video, kImportPreviewEdge); };
+  auto extract = [ffmpeg = *ffmpeg, video = std::move(video)] {
+    return video_frame_extract(ffmpeg, video, kImportPreviewEdge);
+  };
   auto extracted = co_await run_blocking(std::move(extract));
   if (!extracted) {
     log_warn(kLogTarget, "[import] video frame extraction panicked: " + extracted.error().text());

@@ -11,6 +11,7 @@
 #include "core/compute/asio.h"
 #include "core/import/thumb_row.h"
 #include "core/video/video_frame.h"
+#include "core/video/video_input.h"
 
 namespace quillory {
 
@@ -21,7 +22,9 @@ struct VideoStageResult {
   std::optional<std::string> frame_error;
 };
 
-asio::awaitable<VideoStageResult> import_video_stage(std::filesystem::path video, ContentHash hash,
+// ffmpeg reads the video as the import opened it (the source, never a path into the library);
+// failures name that source.
+asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHash hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at);
 
 }  // namespace quillory

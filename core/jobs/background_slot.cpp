@@ -27,7 +27,8 @@ asio::awaitable<std::optional<SlotTurn>> background_job_begin(BackgroundSlot& sl
   SlotTurn turn = co_await background_slot_acquire(slot, cancel);
   if (turn.cancelled) co_return std::nullopt;
   asio::awaitable<bool> yielding = background_yield_wait(activity, std::move(cancel));
-  if (!co_await std::move(yielding)) co_return std::nullopt;
+  const bool yielded = co_await std::move(yielding);
+  if (!yielded) co_return std::nullopt;
   co_return std::move(turn);
 }
 

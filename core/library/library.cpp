@@ -42,7 +42,8 @@ namespace {
 
 asio::awaitable<bool> share_check_once(std::shared_ptr<Library> library) {
   asio::awaitable<bool> probing = share_link_probe(*library);
-  if (co_await std::move(probing)) co_return true;
+  const bool answered = co_await std::move(probing);
+  if (answered) co_return true;
   asio::awaitable<void> stopping = ml_jobs_stop(library->ml_jobs);
   co_await std::move(stopping);
   co_return false;

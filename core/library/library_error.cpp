@@ -62,6 +62,9 @@ LibraryError LibraryError::database(std::string source) {
 LibraryError LibraryError::migration(std::string source) {
   return make(LibraryErrorKind::Migration, {}, std::move(source));
 }
+LibraryError LibraryError::asset_not_found(const Uuid& id) {
+  return make(LibraryErrorKind::AssetNotFound, {}, id.to_string());
+}
 
 std::string LibraryError::message() const {
   switch (kind) {
@@ -92,6 +95,8 @@ std::string LibraryError::message() const {
       return "database error: " + source;
     case LibraryErrorKind::Migration:
       return "migration error: " + source;
+    case LibraryErrorKind::AssetNotFound:
+      return "asset " + source + " not found";
   }
   return "unknown library error";
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/io_error.h"
+#include "core/base/uuid.h"
 #include "core/db/db_error.h"
 
 namespace quillory {
@@ -24,6 +25,7 @@ enum class LibraryErrorKind {
   ShareUnreachable,
   Database,
   Migration,
+  AssetNotFound,
 };
 
 struct LibraryError {
@@ -51,6 +53,8 @@ struct LibraryError {
   static LibraryError share_unreachable(std::filesystem::path path);
   static LibraryError database(std::string source);
   static LibraryError migration(std::string source);
+  // A change asked for an asset that no row holds: "asset {id} not found".
+  static LibraryError asset_not_found(const Uuid& id);
 
   bool is_not_found() const {
     return kind == LibraryErrorKind::Io && io_code == std::errc::no_such_file_or_directory;

@@ -93,7 +93,8 @@ asio::awaitable<std::optional<Result<LibraryHandle, LibraryError>>> library_open
   const auto library = offline_catalog_find(context, root);
   if (!library) co_return std::nullopt;
   auto probe = library_folder_answers(root, std::move(inspect), timeout);
-  if (co_await std::move(probe)) co_return std::nullopt;
+  const bool answers = co_await std::move(probe);
+  if (answers) co_return std::nullopt;
   open_offline_event(root);
   co_return co_await library_open_offline(std::move(root), std::move(context), *library);
 }

@@ -26,8 +26,8 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
     co_return co_await scan_status_stored(library, kOcrStatus, candidate.id, OcrStatus::DecodeFailed);
   }
   const std::string path = resolved->string();
-  auto job = [loader = request.loader, engine, path, orientation = candidate.orientation] {
-    return ocr_recognize_photo(*loader, path, orientation, *engine);
+  auto job = [loader = request.loader, engine, root = request.runner.root, path, orientation = candidate.orientation] {
+    return ocr_recognize_photo(*loader, root, path, orientation, *engine);
   };
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
@@ -43,7 +43,8 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
     });
   }
   if (failed != nullptr) {
-    if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
+    const bool answers = co_await scan_share_answers(request.runner);
+    if (!answers) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::ocr", "[ocr] could not decode photo", {LogField{"asset", id}, LogField{"reason", failed->reason}});
     co_return co_await scan_status_stored(library, kOcrStatus, candidate.id, OcrStatus::DecodeFailed);
   }
@@ -76,9 +77,9 @@ asio::awaitable<Result<std::uint32_t, std::string>> ocr_scan_job(OcrScanRequest 
 }
 
 
-OcrOutcome ocr_recognize_photo(const ImageLoader& loader, const std::string& path, std::uint32_t orientation,
-                               const TextEngine& engine) {
-  auto image = loader.load(path, orientation);
+OcrOutcome ocr_recognize_photo(const ImageLoader& loader, const std::filesystem::path& root, const std::string& path,
+                               std::uint32_t orientation, const TextEngine& engine) {
+  auto image = loader.load(root, path, orientation);
   if (!image) return OcrDecodeFailed{std::move(image.error())};
   auto lines = engine.recognize(*image);
   if (!lines) return std::move(lines.error());

@@ -45,7 +45,8 @@ struct OcrDecodeFailed {
 
 using OcrOutcome = std::variant<OcrResult, OcrDecodeFailed, OcrError>;
 
-OcrOutcome ocr_recognize_photo(const ImageLoader& loader, const std::string& path, std::uint32_t orientation,
-                               const TextEngine& engine);
+// The photo is read below the library's `root`, through no link.
+OcrOutcome ocr_recognize_photo(const ImageLoader& loader, const std::filesystem::path& root, const std::string& path,
+                               std::uint32_t orientation, const TextEngine& engine);
 
 }  // namespace quillory

@@ -64,6 +64,14 @@ Status<LibraryError> journal_record_asset_change(const db::Pool& pool, const Jou
   return in_write_transaction(pool, [&](db::Transaction& transaction) -> Status<LibraryError> {
     auto& connection = transaction.connection();
     for (const Uuid& asset_id : change.asset_ids) {
+      // A change for no asset would answer as if it were made, and an edit stack would stay as
+      // a row of nobody's.
+      const std::string id = asset_id.to_string();
+      auto select = library_sql::prepare_bound(connection, "SELECT 1 FROM assets WHERE id = ?1", {std::string_view(id)});
+      if (!select) return make_unexpected(select.error());
+      auto exists = library_sql::step(*select);
+      if (!exists) return make_unexpected(exists.error());
+      if (!*exists) return make_unexpected(LibraryError::asset_not_found(asset_id));
       if (auto written = apply_asset_field(connection, asset_id, change.field, change.value, change.updated_at_ms);
           !written) {
         return written;

@@ -46,8 +46,8 @@ Status<LibraryError> journal_record_asset_ops(db::Transaction& transaction, cons
                                               EntityKey entity, OpField field, OpValue value);
 
 // Asset fields changed by asset id, in a transaction of its own: each asset's row is written
-// and one operation per asset that has a usable content hash is journaled. Nothing of the
-// request stays when any step fails.
+// and one operation per asset that has a usable content hash is journaled. An id that no asset
+// has fails the change ("asset {id} not found"). Nothing of the request stays when any step fails.
 struct AssetFieldChange {
   OpField field = OpField::Favorite;
   OpValue value;

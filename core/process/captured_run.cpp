@@ -1,5 +1,6 @@
 #include "core/process/captured_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,9 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "platform/owned_fd.h"
 
 namespace quillory {
 
@@ -23,7 +27,58 @@ constexpr std::chrono::milliseconds kWatchdogPoll{100};
 // process ends at once unless it is stuck in the kernel (a dead network mount).
 constexpr std::chrono::milliseconds kKilledExitGrace{2000};
 
-enum class WatchOutcome { Untouched, DeadlinePassed, Cancelled };
+enum class WatchOutcome { Untouched, DeadlinePassed, Stalled, Cancelled };
+
+// How often a child's I/O counters are read for the idle limit.
+constexpr std::chrono::milliseconds kIdlePoll{1000};
+
+// Bytes the process has read and written so far (rchar and wchar of /proc/<pid>/io); none when
+// the system does not say.
+std::optional<std::uint64_t> io_bytes(pid_t pid) {
+  std::string text(512, '\0');
+  platform::OwnedFd fd(platform::open_retrying(("/proc/" + std::to_string(pid) + "/io").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) return std::nullopt;
+  const ssize_t got = ::read(fd.get(), text.data(), text.size());
+  if (got <= 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  std::uint64_t total = 0;
+  bool found = false;
+  for (const std::string_view key : {"rchar: ", "wchar: "}) {
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) continue;
+    total += std::strtoull(text.c_str() + at + key.size(), nullptr, 10);
+    found = true;
+  }
+  if (!found) return std::nullopt;
+  return total;
+}
+
+// Whether the child has stood still for the idle limit, read once per kIdlePoll.
+class IdleWatch {
+ public:
+  IdleWatch(pid_t pid, std::optional<std::chrono::milliseconds> idle) : pid_(pid), idle_(idle) {}
+
+  bool stalled(Clock::time_point now) {
+    if (!idle_ || now - last_read_ < kIdlePoll) return false;
+    last_read_ = now;
+    const std::optional<std::uint64_t> bytes = io_bytes(pid_);
+    // Counters that cannot be read never stall a child.
+    if (!bytes || *bytes != seen_) {
+      seen_ = bytes.value_or(kUnread);
+      last_change_ = now;
+      return false;
+    }
+    return now - last_change_ >= *idle_;
+  }
+
+ private:
+  pid_t pid_;
+  std::optional<std::chrono::milliseconds> idle_;
+  Clock::time_point last_read_{};
+  Clock::time_point last_change_ = Clock::now();
+  static constexpr std::uint64_t kUnread = UINT64_MAX;
+  std::uint64_t seen_ = kUnread;
+};
 
 std::string system_text(int err) { return std::generic_category().message(err); }
 
@@ -35,17 +90,22 @@ struct Watched {
   std::atomic<WatchOutcome> outcome{WatchOutcome::Untouched};
 };
 
-void watchdog(const std::shared_ptr<Watched>& watched, const RunCancelFlag& cancel, Clock::time_point deadline) {
+void watchdog(const std::shared_ptr<Watched>& watched, const RunCancelFlag& cancel, Clock::time_point deadline,
+              std::optional<std::chrono::milliseconds> idle) {
+  IdleWatch idle_watch(watched->child->pid, idle);
   for (;;) {
     if (watched->done.load(std::memory_order_acquire)) return;
     WatchOutcome outcome = WatchOutcome::Untouched;
+    const Clock::time_point now = Clock::now();
     if (cancel && cancel->load(std::memory_order_acquire)) {
       outcome = WatchOutcome::Cancelled;
-    } else if (Clock::now() < deadline) {
+    } else if (now >= deadline) {
+      outcome = WatchOutcome::DeadlinePassed;
+    } else if (idle_watch.stalled(now)) {
+      outcome = WatchOutcome::Stalled;
+    } else {
       std::this_thread::sleep_for(kWatchdogPoll);
       continue;
-    } else {
-      outcome = WatchOutcome::DeadlinePassed;
     }
     WatchOutcome untouched = WatchOutcome::Untouched;
     watched->outcome.compare_exchange_strong(untouched, outcome, std::memory_order_acq_rel);
@@ -117,7 +177,8 @@ std::uint32_t exit_code_of(int status, WatchOutcome outcome) {
 
 Result<CapturedOutput, RunError> subprocess_run_captured(const ChildCommand& command, std::string_view name,
                                                          const RunCancelFlag& cancel,
-                                                         std::chrono::milliseconds limit) {
+                                                         std::chrono::milliseconds limit,
+                                                         std::optional<std::chrono::milliseconds> idle) {
   const Clock::time_point deadline = Clock::now() + limit;
   const Clock::time_point give_up = deadline + kKilledExitGrace;
   const std::string program = child_program_name(command);
@@ -131,7 +192,7 @@ Result<CapturedOutput, RunError> subprocess_run_captured(const ChildCommand& com
   auto watched = std::make_shared<Watched>();
   watched->child = *spawned;
   try {
-    std::thread(watchdog, watched, cancel, deadline).detach();
+    std::thread(watchdog, watched, cancel, deadline, idle).detach();
   } catch (const std::system_error& error) {
     // Without its watchdog the run cannot be bounded: stop the child before reporting.
     watched->child->kill();
@@ -153,7 +214,8 @@ Result<CapturedOutput, RunError> subprocess_run_captured(const ChildCommand& com
   }
   const WatchOutcome outcome = watched->outcome.load(std::memory_order_acquire);
   if (outcome == WatchOutcome::Cancelled) return make_unexpected(RunError{RunError::Kind::Cancelled, {}});
-  return CapturedOutput{std::move(out).take(), std::move(err).take(), exit_code_of(*status, outcome)};
+  return CapturedOutput{std::move(out).take(), std::move(err).take(), exit_code_of(*status, outcome),
+                        outcome == WatchOutcome::Stalled};
 }
 
 }  // namespace quillory

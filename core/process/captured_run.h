@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ struct CapturedOutput {
   std::string stdout_bytes;
   std::string stderr_bytes;
   std::uint32_t exit_code = 0;  // 1 for a child the watchdog killed; 128 + n for another signal n
+  bool stalled = false;         // killed for reading and writing nothing for the idle limit
 };
 
 struct RunError {
@@ -41,9 +43,13 @@ struct RunError {
 // `name` (the media file the run is about) stand in the failure texts. The cancel flag is
 // checked, and the deadline enforced, every 100 ms. A child stopped at the deadline is ordinary
 // output with exit code 1; one stopped by the flag is Cancelled. Reading the outputs and waiting
-// for the exit end 2 s past the deadline at the latest, whoever still holds the pipes.
+// for the exit end 2 s past the deadline at the latest, whoever still holds the pipes. With an
+// `idle` limit, a child whose I/O counters (everything it read and wrote, files and pipes alike)
+// stand still that long is stopped too, as at the deadline but marked stalled: one that waits
+// for input that never comes ends long before its deadline.
 Result<CapturedOutput, RunError> subprocess_run_captured(const ChildCommand& command, std::string_view name,
                                                          const RunCancelFlag& cancel,
-                                                         std::chrono::milliseconds limit);
+                                                         std::chrono::milliseconds limit,
+                                                         std::optional<std::chrono::milliseconds> idle = std::nullopt);
 
 }  // namespace quillory

@@ -31,6 +31,9 @@ Result<Pipe, int> make_pipe() {
   return Pipe{OwnedFd(fds[0]), OwnedFd(fds[1])};
 }
 
+// Above the numbers children are given (3 and a few more).
+constexpr int kFirstHandedFd = 64;
+
 int reap(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -55,12 +58,25 @@ Result<std::shared_ptr<Child>, int> child_spawn(const ChildCommand& command, Chi
     err = std::move(*made_err);
   }
 
+  // Each inherited descriptor goes through a copy numbered above every target, so that placing
+  // one never closes another that is still to be placed.
+  std::vector<OwnedFd> handed;
+  for (const InheritedFd& inherited : command.inherited) {
+    if (inherited.as <= STDERR_FILENO || inherited.as >= kFirstHandedFd) return make_unexpected(EINVAL);
+    OwnedFd copy(::fcntl(inherited.fd, F_DUPFD_CLOEXEC, kFirstHandedFd));
+    if (copy.get() < 0) return make_unexpected(errno);
+    handed.push_back(std::move(copy));
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (output == ChildOutput::Captured) {
     posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
+  }
+  for (std::size_t i = 0; i < handed.size(); ++i) {
+    posix_spawn_file_actions_adddup2(&actions, handed[i].get(), command.inherited[i].as);
   }
 
   // The child starts with no blocked signals and the default SIGPIPE, whatever the calling

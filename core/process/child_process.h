@@ -19,9 +19,17 @@
 
 namespace quillory {
 
+// A descriptor of this process that the child receives under the number `as` (3 to 63); it
+// stays this process's own and open here.
+struct InheritedFd {
+  int fd = -1;
+  int as = -1;
+};
+
 struct ChildCommand {
   std::filesystem::path program;  // run as it is unless the spawn searches the PATH
   std::vector<std::string> args;  // each passed as one argument, unchanged
+  std::vector<InheritedFd> inherited = {};  // nothing else of this process's is open in the child
 };
 
 enum class ChildOutput {

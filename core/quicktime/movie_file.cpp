@@ -38,7 +38,10 @@ bool is_movie_start(std::string_view type) {
 std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& path) {
   const auto opened = ReadOnlyFile::open(path);
   if (!opened) return std::nullopt;
-  const ReadOnlyFile& file = *opened;
+  return quicktime_read_file(*opened);
+}
+
+std::optional<QuickTimeInfo> quicktime_read_file(const ReadOnlyFile& file) {
   std::uint64_t position = 0;
   for (int headers = 0; headers < kMaxTopLevelHeaders; ++headers) {
     std::array<std::uint8_t, 8> header{};

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "core/hash/read_only_file.h"
+
 namespace quillory {
 
 struct QuickTimeInfo {
@@ -39,6 +41,8 @@ struct QuickTimeHints {
 
 // Blocking. Absent when the file cannot be read or holds no usable movie box.
 std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& path);
+// The same for a file opened already (an original, opened below the library's root).
+std::optional<QuickTimeInfo> quicktime_read_file(const ReadOnlyFile& file);
 // The payload of a `moov` box, without its header.
 QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_payload);
 // The payload of a `meta` box, without its header.

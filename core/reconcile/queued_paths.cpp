@@ -118,7 +118,8 @@ asio::awaitable<void> yield_to_runtime() {
 
 asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_queued_paths(ReconcileContext context) {
   Library& library = *context.library;
-  if (!co_await share_link_probe(library)) co_return make_unexpected(LibraryError::share_unreachable(library.root));
+  const bool answers = co_await share_link_probe(library);
+  if (!answers) co_return make_unexpected(LibraryError::share_unreachable(library.root));
   auto queued = added_paths(library.pool);
   if (!queued) co_return make_unexpected(queued.error());
   auto added = co_await check_added(library, std::move(*queued));

@@ -60,7 +60,9 @@ class EntriesRun {
     context_.send(reconcile_events::Started{gone_.size() + candidates.size()});
     auto handled = co_await new_files(std::move(candidates));
     if (!handled) co_return make_unexpected(handled.error());
-    if (context_.cancel_requested() || !co_await share_link_probe(library_)) {
+    bool stop = context_.cancel_requested();
+    if (!stop) stop = !(co_await share_link_probe(library_));
+    if (stop) {
       report_.cancelled = true;
       co_return report_;
     }

@@ -80,7 +80,8 @@ asio::awaitable<Status<LibraryError>> settle_queues(const Library& library, cons
 
 asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_library(ReconcileContext context) {
   Library& library = *context.library;
-  if (!co_await share_link_probe(library)) co_return make_unexpected(LibraryError::share_unreachable(library.root));
+  const bool answers = co_await share_link_probe(library);
+  if (!answers) co_return make_unexpected(LibraryError::share_unreachable(library.root));
   context.send(reconcile_events::Scanning{});
   auto queues = queues_read(library.pool);
   if (!queues) co_return make_unexpected(queues.error());
@@ -102,7 +103,8 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_library(Reconci
 asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_folders(ReconcileContext context,
                                                                          std::vector<ReconcileFolder> folders) {
   Library& library = *context.library;
-  if (!co_await share_link_probe(library)) co_return make_unexpected(LibraryError::share_unreachable(library.root));
+  const bool answers = co_await share_link_probe(library);
+  if (!answers) co_return make_unexpected(LibraryError::share_unreachable(library.root));
   context.send(reconcile_events::Scanning{});
   std::erase_if(folders, [](const ReconcileFolder& folder) {
     return !folder.path.empty() && !relative_path_is_safe(folder.path);

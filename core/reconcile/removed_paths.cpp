@@ -100,7 +100,8 @@ asio::awaitable<Result<RemovedPathsChecked, LibraryError>> removed_paths_filter_
 asio::awaitable<Result<bool, LibraryError>> removed_paths_settle(const Library& library,
                                                                  const std::vector<RemovedPath>& absent,
                                                                  ReconcileReport& report) {
-  if (!co_await share_link_probe(library)) co_return false;
+  const bool answers = co_await share_link_probe(library);
+  if (!answers) co_return false;
   for (const RemovedPath& entry : absent) {
     if (auto settled = settle_one(library, entry, report); !settled) co_return make_unexpected(settled.error());
     if (auto gone = dequeue(library.pool, entry.path); !gone) co_return make_unexpected(gone.error());

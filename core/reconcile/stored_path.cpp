@@ -89,9 +89,12 @@ asio::awaitable<Result<HashedFile, HashFailure>> stored_file_hash(StoredPathReso
   auto job = [resolver = std::move(resolver), rel = std::move(rel), from_peer]() -> Result<HashedFile, HashFailure> {
     auto resolved = resolver.resolve(rel, from_peer);
     if (!resolved) return make_unexpected(HashFailure{resolved.error(), std::string(path_refusal_text(resolved.error()))});
-    auto hash = content_hash_file(resolved->path);
-    if (!hash) return make_unexpected(HashFailure{std::nullopt, hash.error().text()});
-    return HashedFile{std::move(*resolved), *hash};
+    // Opened as the check found it: a folder swapped for a link since leads nowhere.
+    auto file = ReadOnlyFile::open_below(resolver.root(), resolved->path);
+    if (!file) return make_unexpected(HashFailure{std::nullopt, file.error().text()});
+    auto hashed = content_hash_and_read(*file, 0);
+    if (!hashed) return make_unexpected(HashFailure{std::nullopt, hashed.error().text()});
+    return HashedFile{std::move(*resolved), hashed->hash};
   };
   auto ran = co_await run_blocking(std::move(job));
   if (!ran) co_return make_unexpected(HashFailure{std::nullopt, ran.error().text()});

@@ -107,7 +107,8 @@ asio::awaitable<Result<std::uint32_t, std::string>> scan_pass_run(const ScanRunn
     else if (!*fetched) batch_done = make_unexpected(std::move(fetched->error()));
     if (batch_done) {
       for (const Candidate& candidate : **fetched) {
-        if (!co_await scan_gate_wait(runner, cancel)) break;
+        const bool open = co_await scan_gate_wait(runner, cancel);
+        if (!open) break;
         auto ended = co_await steps.item(candidate, batch_time);
         if (!ended) {
           batch_done = make_unexpected(std::move(ended.error()));

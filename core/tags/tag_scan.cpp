@@ -27,7 +27,9 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
     co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::DecodeFailed);
   }
   const std::string path = resolved->string();
-  auto job = [loader = request.loader, model, path] { return tag_thumbnail(*loader, path, *model); };
+  auto job = [loader = request.loader, model, root = request.runner.root, path] {
+    return tag_thumbnail(*loader, root, path, *model);
+  };
   std::shared_ptr<ThreadPool> pool = compute_pools_read().background();
   auto outcome = co_await compute_run_on(*pool, std::move(job));
   if (!outcome) co_return make_unexpected("tagging job failed: " + outcome.error().text());
@@ -37,7 +39,8 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
     co_return co_await scan_item_stored([&library, id, scores] { return tag_result_store(library.pool, id, *scores); });
   }
   if (failed != nullptr) {
-    if (!co_await scan_share_answers(request.runner)) co_return ScanItemEnd::StopBatch;
+    const bool answers = co_await scan_share_answers(request.runner);
+    if (!answers) co_return ScanItemEnd::StopBatch;
     log_warn("quillory::tag", "[tag] could not read thumbnail",
              {LogField{"asset", id.to_string()}, LogField{"err", failed->reason}});
     co_return co_await scan_status_stored(library, kTagStatus, id, TagStatus::DecodeFailed);
@@ -69,9 +72,10 @@ asio::awaitable<Result<std::uint32_t, std::string>> tag_scan_job(TagScanRequest 
 }
 
 
-TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, const TagModel& model) {
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::filesystem::path& root, const std::string& thumbnail,
+                         const TagModel& model) {
   // Thumbnails are written upright.
-  auto image = loader.load(thumbnail, 1);
+  auto image = loader.load(root, thumbnail, 1);
   if (!image) return TagDecodeFailed{std::move(image.error())};
   auto scores = tag_image_score(model, *image);
   if (!scores) return TagEncodeFailed{std::move(scores.error())};

@@ -49,6 +49,8 @@ struct TagEncodeFailed {
 
 using TagOutcome = std::variant<std::vector<TagScore>, TagDecodeFailed, TagEncodeFailed>;
 
-TagOutcome tag_thumbnail(const ImageLoader& loader, const std::string& thumbnail, const TagModel& model);
+// The thumbnail is read below the library's `root`, through no link.
+TagOutcome tag_thumbnail(const ImageLoader& loader, const std::filesystem::path& root, const std::string& thumbnail,
+                         const TagModel& model);
 
 }  // namespace quillory

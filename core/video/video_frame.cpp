@@ -119,29 +119,26 @@ std::optional<FrameSize> report_frame_size(std::string_view report) {
   return std::nullopt;
 }
 
-std::vector<std::string> video_frame_args(const std::filesystem::path& video, std::uint32_t max_edge) {
-  std::vector<std::string> args = {"-nostdin"};
-  args.insert(args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
-  args.insert(args.end(), {"-i", video.string(), "-frames:v", "1", "-vf", frame_filter(max_edge), "-f", "image2pipe",
-                           "-c:v", "pam", "-pix_fmt", "rgba", "-"});
-  return args;
+std::vector<std::string> video_frame_args(std::uint32_t max_edge) {
+  return {"-frames:v", "1", "-vf", frame_filter(max_edge), "-f", "image2pipe", "-c:v", "pam", "-pix_fmt", "rgba", "-"};
 }
 
-Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
-                                                    const std::filesystem::path& video, std::uint32_t max_edge) {
-  const ChildCommand command{ffmpeg, video_frame_args(video, max_edge)};
-  const std::string shown = path_text(video);
-  Result<CapturedOutput, std::string> run = ffmpeg_run_captured(command, shown);
+Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg, const VideoInput& video,
+                                                    std::uint32_t max_edge) {
+  const ChildCommand command = video_input_command(ffmpeg, video, {}, video_frame_args(max_edge));
+  Result<CapturedOutput, std::string> run = ffmpeg_run_captured(command, video.shown);
   if (!run) return make_unexpected(std::move(run.error()));
 
-  const LeveledReport report = report_read_levels(utf8_lossy(run->stderr_bytes));
+  const std::string stderr_text = utf8_lossy(run->stderr_bytes);
   if (run->exit_code != 0 || run->stdout_bytes.empty()) {
-    return make_unexpected("ffmpeg could not decode a first frame from " + shown + ": " + report_failure_reason(report));
+    return make_unexpected("ffmpeg could not decode a first frame from " + video.shown + ": " +
+                           video_input_failure_reason(stderr_text));
   }
   const std::span<const std::uint8_t> pam(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
                                           run->stdout_bytes.size());
   CodecResult image = decode_pam(pam, kReaderAllocationLimit);
-  if (!image) return make_unexpected("ffmpeg frame for " + shown + " unreadable: " + image.error());
+  if (!image) return make_unexpected("ffmpeg frame for " + video.shown + " unreadable: " + image.error());
+  const LeveledReport report = report_read_levels(stderr_text);
   const FrameSize shown_size = report_frame_size(report.text).value_or(FrameSize{image->width, image->height});
   return VideoFrame{report_duration_ms(report.text), std::move(*image), shown_size, report_creation_time(report.text)};
 }

@@ -9,6 +9,7 @@
 
 #include "core/base/result.h"
 #include "core/decode/media_decoder.h"
+#include "core/video/video_input.h"
 
 namespace quillory {
 
@@ -27,15 +28,15 @@ struct VideoFrame {
   std::optional<std::string> creation_time;
 };
 
-// ffmpeg's arguments for the first frame: raw RGBA (nothing to compress and decode again), its
-// pixels made square, so that a wide-pixel video's frame has its display size, and brought down
-// by ffmpeg itself to at most max_edge on its longer edge.
-std::vector<std::string> video_frame_args(const std::filesystem::path& video, std::uint32_t max_edge);
+// ffmpeg's arguments for what it makes of the input: the first frame as raw RGBA (nothing to
+// compress and decode again), its pixels made square, so that a wide-pixel video's frame has its
+// display size, and brought down by ffmpeg itself to at most max_edge on its longer edge.
+std::vector<std::string> video_frame_args(std::uint32_t max_edge);
 
-// Runs the given ffmpeg (never one looked up again) for the first frame, within 30 s; a failure
-// quotes ffmpeg's last error line. Blocking.
-Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg,
-                                                    const std::filesystem::path& video, std::uint32_t max_edge);
+// Runs the given ffmpeg (never one looked up again) for the first frame of the opened video,
+// within 30 s; a failure names the video once and quotes ffmpeg's reason. Blocking.
+Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path& ffmpeg, const VideoInput& video,
+                                                    std::uint32_t max_edge);
 
 // The size of the frame that ffmpeg's showinfo filter reported first ("s:3840x2160").
 std::optional<FrameSize> report_frame_size(std::string_view report);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <system_error>
 
 #include "core/base/path_text.h"
@@ -12,6 +14,8 @@
 #include "core/library/library_paths.h"
 #include "core/library/share_files.h"
 #include "core/video/ffmpeg_run.h"
+#include "core/video/video_frame.h"
+#include "core/video/video_input.h"
 
 namespace quillory {
 
@@ -28,29 +32,50 @@ bool names_regular_file(const platform::OwnedFd& folder, const std::string& name
 
 std::string thread_text(unsigned threads) { return std::to_string(threads == 0 ? 1 : threads); }
 
-Status<std::error_code> flush_to_disk(const platform::OwnedFd& folder, const std::string& name) {
-  const int fd = ::openat(folder.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return make_unexpected(std::error_code(errno, std::generic_category()));
-  const int synced = ::fsync(fd);
-  const int sync_error = errno;
-  ::close(fd);
-  if (synced != 0) return make_unexpected(std::error_code(sync_error, std::generic_category()));
-  return {};
+// The number the child writes the proxy under.
+constexpr int kProxyOutputFd = 4;
+
+// A conversion that reads and writes nothing this long waits for input that does not come.
+constexpr std::chrono::milliseconds kProxyIdleLimit{60'000};
+
+// What a proxy may write: its copied streams come to about the original's size, and a conversion
+// at the proxy's quality (CRF 23, at most 1080p) to a few times that of whatever a camera wrote;
+// eight times and 64 MiB is room for both, and a bound for a file made to grow without end.
+std::uint64_t proxy_byte_limit(std::uint64_t original_bytes) {
+  constexpr std::uint64_t kRoom = std::uint64_t{64} << 20;
+  return kRoom + std::min<std::uint64_t>(original_bytes, (UINT64_MAX - kRoom) / 8) * 8;
+}
+
+// The length written at most: the original's own and a second more, so that frames repeated past
+// its end are never written.
+std::string proxy_duration_text(std::uint64_t duration_ms) {
+  const std::uint64_t ms = duration_ms + 1000;
+  std::string fraction = std::to_string(ms % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  return std::to_string(ms / 1000) + "." + fraction;
+}
+
+// The new temporary file, inside the proxies folder opened before the build: never through a
+// link, never over a file that is there.
+Result<platform::OwnedFd, std::error_code> temporary_create(const platform::OwnedFd& folder, const std::string& name) {
+  platform::OwnedFd fd(::openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.is_open()) return make_unexpected(std::error_code(errno, std::generic_category()));
+  return fd;
 }
 
 // Moves the finished file into place inside the proxies folder opened before the build (the
 // move never follows a link planted since); another build of the same content that placed its
 // proxy first counts as success.
-Result<std::filesystem::path, std::string> place_proxy(const platform::OwnedFd& folder, const std::string& tmp,
-                                                       const std::filesystem::path& proxy) {
+Result<std::filesystem::path, std::string> place_proxy(const platform::OwnedFd& folder, platform::OwnedFd written,
+                                                       const std::string& tmp, const std::filesystem::path& proxy) {
   const std::string name = proxy.filename().string();
   if (names_regular_file(folder, name)) {
     (void)platform::remove_at(folder, tmp);
     return proxy;
   }
   std::error_code ec;
-  if (Status<std::error_code> flushed = flush_to_disk(folder, tmp); !flushed) {
-    ec = flushed.error();
+  if (::fsync(written.get()) != 0 || written.close() != 0) {
+    ec = std::error_code(errno, std::generic_category());
   } else if (Status<IoError> moved = platform::rename_at(folder, tmp, name); !moved) {
     ec = moved.error().code;
   }
@@ -112,39 +137,56 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   if (!opened) return make_unexpected("creating proxies dir " + path_text(folder) + " failed: " + opened.error().text());
   if (names_regular_file(*opened, proxy.filename().string())) return proxy;
 
-  const std::string source = path_text(request.source);
-  ChildCommand probe_command{request.ffmpeg, {"-nostdin"}};
-  probe_command.args.insert(probe_command.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
-  probe_command.args.insert(probe_command.args.end(), {"-i", request.source.string()});
-  Result<CapturedOutput, std::string> probe = ffmpeg_run_captured(probe_command, source);
+  // ffmpeg reads the original this build opened, and writes the file it created: no name that
+  // another computer could have pointed elsewhere since reaches it.
+  Result<VideoInput, std::string> input = video_input_open_below(request.library_root, request.source);
+  if (!input) return make_unexpected(std::move(input.error()));
+  const std::string source = input->shown;
+  struct stat original {};
+  if (::fstat(input->fd.get(), &original) != 0) return make_unexpected("reading " + source + ": " + std::strerror(errno));
+  Result<CapturedOutput, std::string> probe = ffmpeg_run_captured(video_input_command(request.ffmpeg, *input, {}, {}), source);
   if (!probe) return make_unexpected(std::move(probe.error()));
   const std::string report = report_read_levels(utf8_lossy(probe->stderr_bytes)).text;
   const ProxyCodecs codecs{stream_codec(report, "Video: "), stream_codec(report, "Audio: ")};
+  const std::uint64_t byte_limit = proxy_byte_limit(static_cast<std::uint64_t>(original.st_size));
 
   const std::string tmp_name = proxy.filename().string() + ".tmp-" + Uuid::new_v4().to_string();
-  const std::filesystem::path tmp = folder / tmp_name;
+  Result<platform::OwnedFd, std::error_code> tmp = temporary_create(*opened, tmp_name);
+  if (!tmp) return make_unexpected("placing playback proxy " + path_text(proxy) + " failed: " + tmp.error().message());
 
-  ChildCommand convert{request.ffmpeg, {"-nostdin"}};
-  convert.args.insert(convert.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
-  convert.args.insert(convert.args.end(), {"-y", "-threads", thread_text(request.threads), "-i", request.source.string()});
-  for (std::string& arg : video_proxy_args(codecs, request.threads, request.copy_hevc)) convert.args.push_back(std::move(arg));
-  convert.args.push_back(tmp.string());
+  std::vector<std::string> output = video_proxy_args(codecs, request.threads, request.copy_hevc);
+  if (const std::optional<std::uint64_t> duration = report_duration_ms(report)) {
+    output.insert(output.end(), {"-t", proxy_duration_text(*duration)});
+  }
+  output.insert(output.end(), {"-fs", std::to_string(byte_limit), "file:/proc/self/fd/" + std::to_string(kProxyOutputFd)});
+  ChildCommand convert =
+      video_input_command(request.ffmpeg, *input, {"-y", "-threads", thread_text(request.threads)}, output);
+  convert.inherited.push_back({tmp->get(), kProxyOutputFd});
 
-  Result<CapturedOutput, RunError> run = subprocess_run_captured(convert, source, request.cancel, kProxyBuildLimit);
+  Result<CapturedOutput, RunError> run =
+      subprocess_run_captured(convert, source, request.cancel, kProxyBuildLimit, kProxyIdleLimit);
+  struct stat written {};
   std::optional<std::string> failure;
   if (!run && run.error().is_cancelled()) {
     failure = "the playback proxy for " + source + " was cancelled";
   } else if (!run) {
     failure = std::move(run.error().text);
+  } else if (run->stalled) {
+    failure = "ffmpeg could not build a playback proxy for " + source + ": it read and wrote nothing for " +
+              std::to_string(kProxyIdleLimit.count() / 1000) + " s";
   } else if (run->exit_code != 0) {
     failure = "ffmpeg could not build a playback proxy for " + source + ": " +
-              report_failure_reason(report_read_levels(utf8_lossy(run->stderr_bytes)));
+              video_input_failure_reason(utf8_lossy(run->stderr_bytes));
+  } else if (::fstat(tmp->get(), &written) != 0 || static_cast<std::uint64_t>(written.st_size) >= byte_limit) {
+    // ffmpeg ends a file cut at its size limit as a finished one.
+    failure = "ffmpeg could not build a playback proxy for " + source + ": it grew to " + std::to_string(byte_limit) +
+              " bytes, more than a proxy of a " + std::to_string(original.st_size) + "-byte video can need";
   }
   if (failure) {
     (void)platform::remove_at(*opened, tmp_name);
     return make_unexpected(std::move(*failure));
   }
-  return place_proxy(*opened, tmp_name, proxy);
+  return place_proxy(*opened, std::move(*tmp), tmp_name, proxy);
 }
 
 }  // namespace quillory

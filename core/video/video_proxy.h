@@ -24,7 +24,7 @@ inline constexpr std::chrono::milliseconds kProxyBuildLimit{900'000};
 struct ProxyRequest {
   std::filesystem::path ffmpeg;
   std::filesystem::path library_root;
-  std::filesystem::path source;
+  std::filesystem::path source;  // the original, below library_root; the build opens it itself
   RunCancelFlag cancel;
   ContentHash content_hash;
   unsigned threads = 1;  // 0 counts as 1

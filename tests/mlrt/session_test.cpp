@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
@@ -97,6 +100,36 @@ TEST_F(Sessions, RuntimeRefusalsComeBackAsTheirKindOfError) {
   auto refused = session->run(std::span<const TensorInput>(&bad, 1));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().display().starts_with("inference error: ")) << refused.error().display();
+}
+
+// The runtime writes its device id and queued events under the user's cache folder unless told
+// not to, and only its first environment decides: a child process makes the first one, with this
+// empty folder as its home and cache, runs a session and answers 0 when the folder stayed empty.
+int session_in_a_fresh_process(const std::filesystem::path& home) {
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  ModelSet set{testing::kRuntimeFolder, {}, builtin_runtime_package()};
+  if (!ensure_onnx_runtime(set)) return 2;
+  auto session = InferenceSession::open(testing::kTestModels / "embedder.onnx", {1, false});
+  if (!session) return 2;
+  std::vector<float> face(3 * 112 * 112, 0.5f);
+  const std::array<std::int64_t, 4> shape{1, 3, 112, 112};
+  const TensorInput input{shape, face};
+  if (!(*session)->run(std::span<const TensorInput>(&input, 1))) return 2;
+  std::error_code ec;
+  const bool untouched = std::filesystem::is_empty(home, ec) && !ec;
+  std::filesystem::remove_all(home, ec);
+  return untouched ? 0 : 1;
+}
+
+class RuntimeTelemetryDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(RuntimeTelemetryDeathTest, ASessionLeavesNothingOfTheRuntimeInTheUsersFolders) {
+  testing::TempDir home;
+  EXPECT_EXIT(std::exit(session_in_a_fresh_process(home.path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SessionThreadingEntries, SpinningIsOneOrZeroForBothPools) {

@@ -66,9 +66,9 @@ TEST(Files, CappedReadRefusesALargerFile) {
   EXPECT_TRUE(refused.error().is_too_large());
 }
 
-// What others can plant in a shared folder: links that lead out of it, and FIFOs that would hold
-// the reader in open(2) for a writer that never comes.
-TEST(Files, ReadBelowAFolderKeepsToItsRealPath) {
+// What others can plant in a shared folder: links, whether they lead out of it or stay inside, and
+// FIFOs that would hold the reader in open(2) for a writer that never comes.
+TEST(Files, ReadBelowAFolderFollowsNoLink) {
   TempDir dir;
   fs::create_directories(dir / "share/inner");
   fs::create_directories(dir / "outside");
@@ -77,13 +77,16 @@ TEST(Files, ReadBelowAFolderKeepsToItsRealPath) {
   fs::create_symlink(dir / "outside/secret", dir / "share/inner/leak.webp");
   fs::create_symlink(dir / "share/inner/thumb.webp", dir / "share/inner/alias.webp");
   fs::create_symlink(dir / "outside", dir / "share/out");
+  fs::create_symlink(dir / "share/inner", dir / "share/inner-alias");
   fs::create_symlink(dir / "share", dir / "share-link");
   ASSERT_EQ(::mkfifo((dir / "share/inner/fifo.webp").c_str(), 0600), 0);
   const fs::path share = dir / "share";
   EXPECT_EQ(read_file_below(share, share / "inner/thumb.webp", 100).value(), "THUMB");
   EXPECT_EQ(read_file_below(dir / "share-link", dir / "share-link/inner/thumb.webp", 100).value(), "THUMB")
       << "a folder reached through a link is still the folder";
-  for (const fs::path& refused : {share / "inner/leak.webp", share / "inner/alias.webp", share / "out/secret"}) {
+  for (const fs::path& refused :
+       {share / "inner/leak.webp", share / "inner/alias.webp", share / "out/secret", share / "inner-alias/thumb.webp",
+        dir / "outside/secret", share / "../outside/secret"}) {
     const auto read = read_file_below(share, refused, 100);
     ASSERT_FALSE(read) << refused;
     EXPECT_EQ(read.error().code, std::errc::permission_denied) << refused;

@@ -24,7 +24,7 @@ const fs::path& sample() {
 
 void BM_ScaledDecode(benchmark::State& state) {
   for (auto _ : state) {
-    auto image = quillory::decode_source_file_scaled({sample(), 1}, 1024);
+    auto image = quillory::decode_source_file_scaled({sample().parent_path(), sample(), 1}, 1024);
     benchmark::DoNotOptimize(image);
   }
 }
@@ -32,7 +32,7 @@ BENCHMARK(BM_ScaledDecode)->Unit(benchmark::kMillisecond);
 
 void BM_FullDecodeThenResize(benchmark::State& state) {
   for (auto _ : state) {
-    auto image = quillory::decode_source_file({sample(), 1});
+    auto image = quillory::decode_source_file({sample().parent_path(), sample(), 1});
     const auto fitted = quillory::fit_within(image->width, image->height, 1024);
     auto small = quillory::resample(*image, fitted.width, fitted.height, quillory::ResampleFilter::Triangle);
     benchmark::DoNotOptimize(small);

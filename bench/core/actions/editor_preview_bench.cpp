@@ -25,7 +25,7 @@ const fs::path& sample() {
 void BM_EditorPreviewSource(benchmark::State& state) {
   const auto edge = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
-    auto image = quillory::editor_preview_source({sample(), 6}, edge);
+    auto image = quillory::editor_preview_source({sample().parent_path(), sample(), 6}, edge);
     auto reply = quillory::sized_pixels_reply(image->width, image->height, image->pixels);
     benchmark::DoNotOptimize(reply);
   }

@@ -120,7 +120,7 @@ void BM_RenderFileToJpeg24MP(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const fs::path out = files().dir / ("render-" + std::to_string(n++) + ".jpg");
-    if (!edited_export_render(stack, files().jpeg, out, ExportFormat::jpeg(92), 1, nullptr)) {
+    if (!edited_export_render(stack, files().jpeg.parent_path(), files().jpeg, out, ExportFormat::jpeg(92), 1, nullptr)) {
       state.SkipWithError("the render failed");
     }
     fs::remove(out);
@@ -143,7 +143,7 @@ void BM_RenderStraightenedCopy24MP(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const fs::path out = files().dir / ("straightened-" + std::to_string(n++) + ".jpg");
-    if (auto done = edited_export_render(stack, files().jpeg, out, ExportFormat::jpeg(92), 1, nullptr); !done) {
+    if (auto done = edited_export_render(stack, files().jpeg.parent_path(), files().jpeg, out, ExportFormat::jpeg(92), 1, nullptr); !done) {
       state.SkipWithError(export_error_display(done.error()).c_str());
     }
     fs::remove(out);

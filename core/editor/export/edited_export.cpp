@@ -8,6 +8,7 @@
 #include "core/base/uuid.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/orient.h"
+#include "core/decode/pixel_budget.h"
 #include "core/editor/edit_stack_apply.h"
 #include "core/editor/export/image_encode.h"
 #include "platform/files.h"
@@ -17,9 +18,11 @@ namespace {
 
 constexpr std::string_view kHeicReason = "HEIC export needs the libheif build (D-009 / D-V15)";
 
-Result<DecodedImage, ExportError> render(const EditStack& stack, const std::filesystem::path& source,
-                                         std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
-  auto bytes = platform::read_file(source);
+Result<DecodedImage, ExportError> render(const EditStack& stack, const std::filesystem::path& source_root,
+                                         const std::filesystem::path& source, std::uint32_t orientation,
+                                         const SubjectMask* mask, RenderStop stop) {
+  // Past the decoders' own limit nothing would decode: such a file is not read into memory.
+  auto bytes = platform::read_file_below(source_root, source, kDecodeInputLimit);
   if (!bytes) return make_unexpected(ExportError::io_at(source, bytes.error()));
   auto decoded = decode_image(Bytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
                               source.native());
@@ -44,11 +47,12 @@ Result<std::string, ExportError> encode(const DecodedImage& image, ExportFormat 
 
 int jpeg_effective_quality(std::uint8_t requested) { return requested == 0 ? 90 : std::min<int>(requested, 100); }
 
-Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source,
+Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source_root,
+                                         const std::filesystem::path& source,
                                          const std::filesystem::path& destination, ExportFormat format,
                                          std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
   if (render_stopped(stop)) return make_unexpected(ExportError::render_failed(EditError{EditError::Kind::Cancelled}));
-  auto image = render(stack, source, orientation, mask, stop);
+  auto image = render(stack, source_root, source, orientation, mask, stop);
   if (!image) return make_unexpected(image.error());
   if (format.kind == ExportFormat::Kind::Heic) return make_unexpected(ExportError::unsupported(std::string(kHeicReason)));
   auto bytes = encode(*image, format);

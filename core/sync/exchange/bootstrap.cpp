@@ -41,8 +41,9 @@ Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const S
                                                    const SegmentMap& highest) {
   auto positions = read_positions(site);
   if (!positions) return make_unexpected(positions.error());
-  // A computer that has never read a segment starts from a snapshot whenever one serves.
-  if (!positions->cursors.empty() && !bootstrap_needed(positions->cursors, lowest)) return false;
+  if (!bootstrap_needed(bootstrap_held(positions->cursors, site.device, positions->own_published), lowest)) {
+    return false;
+  }
   const auto dir = snapshots_dir(site.root);
   auto entries = snapshot_list_with_vectors(*site.share, dir);
   if (!entries) return make_unexpected(LibraryError::io(dir, entries.error()));
@@ -72,11 +73,20 @@ Result<bool, LibraryError> bootstrap_from_snapshot(const SyncSite& site, const S
   return false;
 }
 
-bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest) {
+SegmentMap bootstrap_held(const SegmentMap& cursors, const Uuid& own_device, std::uint64_t own_published) {
+  SegmentMap held = cursors;
+  if (own_published > 0) {
+    auto [own, added] = held.try_emplace(own_device, own_published);
+    if (!added) own->second = std::max(own->second, own_published);
+  }
+  return held;
+}
+
+bool bootstrap_needed(const SegmentMap& held, const SegmentMap& lowest) {
   return std::any_of(lowest.begin(), lowest.end(), [&](const auto& folder) {
-    const auto cursor = cursors.find(folder.first);
-    if (cursor == cursors.end()) return cursors.empty() && folder.second > 1;
-    return cursor->second + 1 < folder.second;
+    const auto last = held.find(folder.first);
+    if (last == held.end()) return held.empty() && folder.second > 1;
+    return last->second + 1 < folder.second;
   });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// A computer that has never read a segment of the library, or whose next segment of some device
-// was pruned, starts again from the newest snapshot that covers what is still on the share; when
+// A computer that lacks segments no longer on the share (the next one it would read of some
+// device was pruned) starts again from the newest snapshot that covers what is still there; when
 // that one does not load, the next older covering one is tried in the same pull. The pull then
-// reads every device from the snapshot's read positions on.
+// reads every device from the snapshot's read positions on. One that can still read everything
+// it lacks reads it: a snapshot replaces the catalogue's albums, people and settings wholesale.
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -23,11 +24,16 @@ namespace quillory {
 using SegmentMap = std::map<Uuid, std::uint64_t>;  // device id -> segment number
 using SnapshotEntry = std::pair<Hlc, SnapshotVector>;
 
+// What this computer holds of each device's segments: those it has read (its cursors), and of
+// its own those it has published, whose changes its catalogue had before any pull read them back.
+SegmentMap bootstrap_held(const SegmentMap& cursors, const Uuid& own_device, std::uint64_t own_published);
+
 // True when for some device of `lowest` (the lowest segment of every non-empty device folder)
-// the segment after its cursor is no longer on the share. A device without a cursor counts
-// only while this computer has read no device at all: one whose folder starts late, beside
-// devices this computer follows, waits for its segments instead of replacing what is here.
-bool bootstrap_needed(const SegmentMap& cursors, const SegmentMap& lowest);
+// the segment after the last one held is no longer on the share. A device this computer holds
+// nothing of counts only while it holds nothing at all: one whose folder starts late, beside
+// devices this computer follows or has written to, waits for its segments instead of replacing
+// what is here.
+bool bootstrap_needed(const SegmentMap& held, const SegmentMap& lowest);
 
 // What a snapshot's vector may claim: no more of this computer's own segments than it has
 // published, and of every device with segments on the share (`highest`: its highest one) no

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,11 +28,39 @@ namespace {
 constexpr std::string_view kTarget = "quillory::sync";
 constexpr std::size_t kPendingSliceEntities = 500;
 
-enum class SegmentOutcome { Applied, NotYet };
+// Why a device waits for a later pull, and where: the same wait is reported once, not at every
+// pull, and again when it changes.
+struct DeviceWait {
+  std::string_view message;
+  std::uint64_t sequence = 0;  // the segment it waits at (for a gap: the cursor it stays at)
+  std::string error;
+  bool operator==(const DeviceWait&) const = default;
+};
 
-void pass_by(const DeviceDir& dir, std::uint64_t sequence, std::string_view message, std::string error) {
-  log_warn(kTarget, message,
-           {{"device", dir.device.to_string()}, {"sequence", std::to_string(sequence)}, {"error", std::move(error)}});
+// The waits last reported for each catalogue's devices, read and written under its reader lock.
+using ReportedWaits = std::map<Uuid, DeviceWait>;
+ReportedWaits& reported_waits(const std::filesystem::path& catalogue_path) {
+  static std::mutex mutex;
+  // Never destroyed, like the reader locks: one entry per catalogue this process pulls.
+  static auto* const waits = new std::map<std::string, ReportedWaits>;
+  std::lock_guard guard(mutex);
+  return (*waits)[catalogue_path.lexically_normal().native()];
+}
+
+void wait_report(ReportedWaits& reported, const DeviceDir& dir, std::optional<DeviceWait> wait) {
+  if (!wait) {
+    reported.erase(dir.device);
+    return;
+  }
+  const auto known = reported.find(dir.device);
+  if (known != reported.end() && known->second == *wait) return;
+  if (wait->error.empty()) {
+    log_warn(kTarget, wait->message, {{"device", dir.device.to_string()}, {"cursor", std::to_string(wait->sequence)}});
+  } else {
+    log_warn(kTarget, wait->message,
+             {{"device", dir.device.to_string()}, {"sequence", std::to_string(wait->sequence)}, {"error", wait->error}});
+  }
+  reported.insert_or_assign(dir.device, std::move(*wait));
 }
 
 // One slice of a segment's operations in its own transaction, so that a large segment never
@@ -64,15 +95,36 @@ Result<std::size_t, LibraryError> commit_slice(const SyncSite& site, db::Connect
   return next;
 }
 
+// The slices need no flush of the log each, which on a busy disk held the write lock for
+// hundreds of milliseconds: a power cut loses at most the last of them, whose cursor is lost
+// with it, and the segment is then applied again from the share. The next commit of any other
+// writer flushes them all. The pooled connection goes back flushing every commit, however the
+// apply ends.
+class RelaxedSync {
+ public:
+  explicit RelaxedSync(db::Connection& connection) : connection_(connection) {}
+  RelaxedSync(const RelaxedSync&) = delete;
+  RelaxedSync& operator=(const RelaxedSync&) = delete;
+  ~RelaxedSync() {
+    if (!restored_) (void)connection_.execute("PRAGMA synchronous = FULL");
+  }
+  Status<LibraryError> relax() { return library_sql::check(connection_.execute("PRAGMA synchronous = NORMAL")); }
+  Status<LibraryError> restore() {
+    restored_ = true;
+    return library_sql::check(connection_.execute("PRAGMA synchronous = FULL"));
+  }
+
+ private:
+  db::Connection& connection_;
+  bool restored_ = false;
+};
+
 Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, std::uint64_t sequence,
                                     const DecodedSegment& segment, ApplyStats& stats) {
   auto connection = library_sql::check(site.pool.acquire());
   if (!connection) return make_unexpected(connection.error());
-  // The slices need no flush of the log each, which on a busy disk held the write lock for
-  // hundreds of milliseconds: a power cut loses at most the last of them, whose cursor is lost
-  // with it, and the segment is then applied again from the share. The next commit of any other
-  // writer flushes them all.
-  if (auto relaxed = library_sql::check((*connection)->execute("PRAGMA synchronous = NORMAL")); !relaxed) return relaxed;
+  RelaxedSync sync(**connection);
+  if (auto relaxed = sync.relax(); !relaxed) return relaxed;
   const auto applied = [&]() -> Status<LibraryError> {
     std::size_t next = 0;
     for (;;) {
@@ -84,25 +136,24 @@ Status<LibraryError> commit_segment(const SyncSite& site, const DeviceDir& dir, 
       std::this_thread::sleep_for(kSegmentSliceGap);
     }
   }();
-  auto restored = library_sql::check((*connection)->execute("PRAGMA synchronous = FULL"));
+  auto restored = sync.restore();
   if (!applied) return applied;
   return restored;
 }
 
-Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const DeviceDir& dir,
-                                                   std::uint64_t sequence, PullReport& report) {
+// None when applied; else why the device waits for the next pull.
+Result<std::optional<DeviceWait>, LibraryError> apply_segment(const SyncSite& site, const DeviceDir& dir,
+                                                              std::uint64_t sequence, PullReport& report) {
   const auto path = dir.path / segment_file_name(sequence);
   auto bytes = site.share->read(path, kSegmentMaxBytes);
   if (!bytes) {
-    pass_by(dir, sequence, "op log: a segment could not be read, its device waits for the next pull",
-            bytes.error().text());
-    return SegmentOutcome::NotYet;
+    return DeviceWait{"op log: a segment could not be read, its device waits for the next pull", sequence,
+                      bytes.error().text()};
   }
   const auto segment = segment_lines_decode(*bytes, site.clock.now(), dir.device);
   if (segment.torn) {
-    pass_by(dir, sequence, "op log: a segment is still being written, its device waits for the next pull",
-            "its last line is incomplete");
-    return SegmentOutcome::NotYet;
+    return DeviceWait{"op log: a segment is still being written, its device waits for the next pull", sequence,
+                      "its last line is incomplete"};
   }
   if (segment.undecodable_lines > 0) {
     log_warn(kTarget, "op log: skipped lines this version cannot read",
@@ -123,7 +174,7 @@ Result<SegmentOutcome, LibraryError> apply_segment(const SyncSite& site, const D
   report.skipped += stats.skipped;
   report.artifact_ops += stats.artifact_ops;
   report.undecodable_lines += segment.undecodable_lines;
-  return SegmentOutcome::Applied;
+  return std::optional<DeviceWait>{};
 }
 
 Result<std::uint64_t, LibraryError> cursor_of(const SyncSite& site, const Uuid& device) {
@@ -134,23 +185,26 @@ Result<std::uint64_t, LibraryError> cursor_of(const SyncSite& site, const Uuid& 
   return cursor->value_or(0);
 }
 
-Status<LibraryError> pull_device(const SyncSite& site, const DeviceDir& dir, PullReport& report) {
+Status<LibraryError> pull_device(const SyncSite& site, const DeviceDir& dir, ReportedWaits& reported,
+                                 PullReport& report) {
   auto cursor = cursor_of(site, dir.device);
   if (!cursor) return make_unexpected(cursor.error());
   const auto run = reader_contiguous_run(dir.sequences, *cursor);
-  if (run.more_beyond) {
-    log_warn(kTarget, "op log: waiting for a segment that is not visible yet",
-             {{"device", dir.device.to_string()}, {"cursor", std::to_string(*cursor)}});
-    ++report.gaps;
-  }
+  if (run.more_beyond) ++report.gaps;
+  std::uint64_t reached = *cursor;
+  std::optional<DeviceWait> wait;
   for (const auto sequence : run.sequences) {
     auto outcome = apply_segment(site, dir, sequence, report);
     if (!outcome) return make_unexpected(outcome.error());
-    if (*outcome == SegmentOutcome::NotYet) {
+    wait = std::move(*outcome);
+    if (wait) {
       ++report.devices_passed_by;
       break;
     }
+    reached = sequence;
   }
+  if (!wait && run.more_beyond) wait = DeviceWait{"op log: waiting for a segment that is not visible yet", reached, {}};
+  wait_report(reported, dir, std::move(wait));
   return {};
 }
 
@@ -214,8 +268,9 @@ Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
     auto dirs = sync_dir_scan(*site.share, folder);
     if (!dirs) return make_unexpected(LibraryError::io(folder, dirs.error()));
     report.bootstrapped = start_from_snapshot(site, *dirs);
+    ReportedWaits& reported = reported_waits(site.catalogue_path);
     for (const auto& dir : *dirs) {
-      if (auto pulled = pull_device(site, dir, report); !pulled) return make_unexpected(pulled.error());
+      if (auto pulled = pull_device(site, dir, reported, report); !pulled) return make_unexpected(pulled.error());
     }
     auto replayed = replay_pending(site);
     if (!replayed) return make_unexpected(replayed.error());

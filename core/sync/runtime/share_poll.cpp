@@ -48,7 +48,8 @@ void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
 
 
 asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
-  if (!co_await share_link_probe(*library)) {
+  const bool answers = co_await share_link_probe(*library);
+  if (!answers) {
     share_link_mark_unanswered(*library);
     co_return;
   }
@@ -91,7 +92,8 @@ asio::awaitable<void> share_poll_loop(std::shared_ptr<Library> library) {
     }
     // The last step hangs on the share: probe here, so that the link still goes unanswered
     // and then offline.
-    if (!co_await share_link_probe(*library)) share_link_mark_unanswered(*library);
+    const bool answers = co_await share_link_probe(*library);
+    if (!answers) share_link_mark_unanswered(*library);
   }
 }
 

@@ -59,10 +59,10 @@ asio::awaitable<unsigned> rebuild(ThumbLibrary library, ThumbKey key) {
   const Uuid asset = ***found;
 
   std::optional<SemaphorePermit> permit = co_await library.store->fill_permit();
-  auto decode = [assets, asset]() -> Result<DecodedImage, std::string> {
+  auto decode = [assets, asset, root = library.root]() -> Result<DecodedImage, std::string> {
     auto source = assets->decode_source(asset);
     if (!source) return make_unexpected(std::move(source.error()));
-    return thumb_decode_blocking(source->path, source->orientation);
+    return thumb_decode_blocking(root, source->path, source->orientation);
   };
   TaskResult<Result<DecodedImage, std::string>> decoded = co_await run_blocking(std::move(decode));
   if (!decoded || !*decoded) {
@@ -88,8 +88,9 @@ asio::awaitable<unsigned> rebuild(ThumbLibrary library, ThumbKey key) {
 
 }  // namespace
 
-Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& source, std::uint32_t orientation) {
-  Result<std::string, std::string> bytes = picture_file_read_text(source);
+Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& root,
+                                                        const std::filesystem::path& source, std::uint32_t orientation) {
+  Result<std::string, std::string> bytes = picture_file_read_text(root, source);
   if (!bytes) return make_unexpected(std::move(bytes.error()));
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   PreviewResult preview = decode_image_preview(view, source.native(), kThumbSize);

@@ -53,8 +53,10 @@ struct ThumbResponse {
 // 500 when reading or writing failed.
 asio::awaitable<ThumbResponse> thumb_protocol_handle(std::string encoded_path, std::optional<ThumbLibrary> library);
 
-// The decode step of a rebuild: the file's reduced-size preview, oriented. Blocking.
-Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& source, std::uint32_t orientation);
+// The decode step of a rebuild: the file's reduced-size preview, oriented; the file is read below
+// the library's root, through no link. Blocking.
+Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& root,
+                                                        const std::filesystem::path& source, std::uint32_t orientation);
 
 // The catalogue facts of a thumbnail rebuild, read from the library's catalogue pool.
 class CatalogThumbAssets final : public ThumbAssets {

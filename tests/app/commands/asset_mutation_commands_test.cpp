@@ -53,14 +53,26 @@ TEST(AssetMutationCommandsWithoutALibrary, AnswerThatNoneIsOpen) {
   EXPECT_EQ(program.error("library_asset_purge", ids), none);
 }
 
+// An id that names no asset, alone or among others, fails the call with the asset's plain
+// reason; nothing of the call is changed or journaled.
+TEST_F(AssetMutationCommands, AnIdThatNamesNoAssetIsRefusedAndNothingChanges) {
+  const std::string a = add_asset(1);
+  const std::string unknown = Uuid::new_v4().to_string();
+  const std::string reason = "asset " + unknown + " not found";
+  EXPECT_EQ(program.error("library_asset_set_favorite", Json{{"id", unknown}, {"favorite", true}}), reason);
+  EXPECT_EQ(program.error("library_asset_soft_delete", Json{{"ids", {a, unknown}}}), reason);
+  EXPECT_EQ(program.error("library_asset_restore", Json{{"ids", {unknown}}}), reason);
+  EXPECT_EQ(sql("SELECT ifnull(deleted_at, 'live') FROM assets"), std::vector<std::string>{"live"});
+  EXPECT_EQ(journaled_fields(), std::vector<std::string>{});
+}
+
 TEST_F(AssetMutationCommands, FavouriteTrashAndRestoreWriteRowsThroughTheLog) {
   const std::string a = add_asset(1);
   const std::string b = add_asset(2);
-  const std::string unknown = Uuid::new_v4().to_string();
   EXPECT_EQ(program.ok("library_asset_set_favorite", Json{{"id", a}, {"favorite", true}}), Json(nullptr));
   EXPECT_EQ(sql("SELECT favorite FROM assets WHERE id = '" + a + "'"), std::vector<std::string>{"1"});
 
-  EXPECT_EQ(program.ok("library_asset_soft_delete", Json{{"ids", {a, unknown, b}}}), Json(nullptr));
+  EXPECT_EQ(program.ok("library_asset_soft_delete", Json{{"ids", {a, b}}}), Json(nullptr));
   const auto times = sql("SELECT deleted_at FROM assets ORDER BY id");
   ASSERT_EQ(times.size(), 2u);
   EXPECT_FALSE(times[0].empty());
@@ -70,7 +82,7 @@ TEST_F(AssetMutationCommands, FavouriteTrashAndRestoreWriteRowsThroughTheLog) {
   EXPECT_EQ(program.ok("library_asset_restore", Json{{"ids", {b}}}), Json(nullptr));
   EXPECT_EQ(sql("SELECT id FROM assets WHERE deleted_at IS NULL"), std::vector<std::string>{b});
   EXPECT_EQ(program.ok("library_asset_restore", Json{{"ids", Json::array()}}), Json(nullptr));
-  // The unknown id journals nothing; the empty list nothing either.
+  // The empty list journals nothing.
   EXPECT_EQ(journaled_fields(), (std::vector<std::string>{"favorite", "deleted_at", "deleted_at", "deleted_at"}));
 
   EXPECT_EQ(program.error("library_asset_set_favorite", Json{{"id", a}, {"favorite", 1}}).rfind("invalid argument", 0),

@@ -155,7 +155,16 @@ TEST_F(EditorCommands, AnEmptyStackKeepsTheMaskWhileRevertDeletesIt) {
   EXPECT_FALSE(fs::exists(mask_file(id)));
   // Again without a mask and without edits: still a success.
   EXPECT_EQ(program.ok("editor_revert", Json{{"id", id}}), Json(nullptr));
-  EXPECT_EQ(program.ok("editor_revert", Json{{"id", Uuid::new_v4().to_string()}}), Json(nullptr));
+}
+
+// An id that names no asset is refused with its plain reason; no edit row of nobody's is stored.
+TEST_F(EditorCommands, AnIdThatNamesNoAssetStoresNoStack) {
+  const std::string unknown = Uuid::new_v4().to_string();
+  const Json one = Json::parse("{\"ops\":[" + adjust_json(0.5f) + "]}");
+  EXPECT_EQ(program.error("editor_set_stack", Json{{"id", unknown}, {"stack", one}}), "asset " + unknown + " not found");
+  EXPECT_EQ(program.error("editor_revert", Json{{"id", unknown}}), "asset " + unknown + " not found");
+  EXPECT_EQ(sql("SELECT count(*) FROM edits"), std::vector<std::string>{"0"});
+  EXPECT_EQ(sql("SELECT count(*) FROM sync_outbox"), std::vector<std::string>{"0"});
 }
 
 TEST_F(EditorCommands, SourcePixelsAreUprightFittedAndSized) {

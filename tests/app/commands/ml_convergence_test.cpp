@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/compute/task.h"
+#include "core/derived/artifact_check.h"
 #include "core/derived/export.h"
 #include "core/derived/ingest.h"
 #include "core/derived/ml_pass.h"
@@ -22,6 +23,7 @@
 #include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/exchange/segment_reader.h"
+#include "core/tags/tag_exchange.h"
 #include "tests/core/derived/derived_fixture.h"
 
 namespace quillory {
@@ -45,7 +47,9 @@ std::vector<float> axis(std::size_t i) {
 
 class MlConvergence : public testing::DerivedTest {
  protected:
+  // Tag results are taken over as the program takes them, by the tag module's check.
   void SetUp() override {
+    tag_results_check_install();
     for (const char* name : {"a", "b", "c"}) computers_.push_back(open_computer(name));
     for (const LibraryHandle& computer : computers_) {
       for (std::uint8_t seed = 1; seed <= 5; ++seed) insert_asset(*computer, hash_of(seed));
@@ -53,6 +57,7 @@ class MlConvergence : public testing::DerivedTest {
       ASSERT_TRUE(device_setting_set(*computer->device_settings, kTagVectorsSetting, Json("vectors-1")));
     }
   }
+  void TearDown() override { artifact_tag_check_install(nullptr); }
 
   static std::string asset_of(const Library& library, std::uint8_t seed) {
     return texts(library, "SELECT id FROM assets WHERE original_hash = x'" + hash_of(seed).to_hex() + "'");

@@ -79,6 +79,12 @@ class PageCalls {
     EXPECT_TRUE(answer.contains("ok")) << command << ": " << answer;
     return answer.value("ok", Json());
   }
+  // The answer of a call that may answer raw bytes, which are read and dropped.
+  Json call_dropping_bytes(const std::string& command, const Json& args = Json::object()) {
+    Json answer = call(command, args);
+    if (answer.contains("bytes")) (void)socket_.read();
+    return answer;
+  }
   // A raw-byte answer: its announcing frame, then the one binary frame that follows it.
   std::string bytes(const std::string& command, const Json& args = Json::object()) {
     Json answer = call(command, args);

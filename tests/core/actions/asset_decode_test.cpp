@@ -92,8 +92,8 @@ TEST(AssetDecodeFixtures, ReducedJpegsMatchAFullDecodeScaledDown) {
   for (const auto& entry : std::filesystem::directory_iterator(real)) {
     const std::string name = entry.path().filename().string();
     if (!name.ends_with(".jpg") && !name.ends_with(".JPG")) continue;
-    ImageResult reduced = decode_source_file_scaled({entry.path(), 1}, 256);
-    ImageResult whole = decode_source_file({entry.path(), 1});
+    ImageResult reduced = decode_source_file_scaled({real, entry.path(), 1}, 256);
+    ImageResult whole = decode_source_file({real, entry.path(), 1});
     if (!whole) {
       EXPECT_FALSE(reduced) << name;
       continue;

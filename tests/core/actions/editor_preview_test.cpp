@@ -35,12 +35,12 @@ TEST(EditorPreviewSource, DecodesAJpegScaledAndRefusesAZeroEdge) {
   testing::TempDir dir;
   const std::filesystem::path jpeg = dir / "big.jpg";
   std::ofstream(jpeg, std::ios::binary) << testing::jpeg_bytes(1200, 800);
-  ImageResult preview = editor_preview_source(DecodeSource{jpeg, 8}, 300);
+  ImageResult preview = editor_preview_source(DecodeSource{dir.path(), jpeg, 8}, 300);
   ASSERT_TRUE(preview) << preview.error();
   EXPECT_EQ(preview->width, 200u);  // 300 x 200, turned a quarter
   EXPECT_EQ(preview->height, 300u);
-  EXPECT_EQ(editor_preview_source(DecodeSource{jpeg, 1}, 0).error(), "the editor preview needs a max edge of at least 1 px");
-  EXPECT_TRUE(editor_preview_source(DecodeSource{dir / "none.jpg", 1}, 10).error().starts_with("reading "));
+  EXPECT_EQ(editor_preview_source(DecodeSource{dir.path(), jpeg, 1}, 0).error(), "the editor preview needs a max edge of at least 1 px");
+  EXPECT_TRUE(editor_preview_source(DecodeSource{dir.path(), dir / "none.jpg", 1}, 10).error().starts_with("reading "));
 }
 
 TEST(SizedPixelsReply, WidthAndHeightLittleEndianThenThePixels) {

@@ -29,11 +29,13 @@ TEST_F(AssetMutations, FavouriteWritesTheRowAndJournalsEvenWhenUnchanged) {
 TEST_F(AssetMutations, TrashStampsOneTimeForAllAndRestoreClearsIt) {
   const std::string a = add_asset(hash_of(1), "a.jpg");
   const std::string b = add_asset(hash_of(2), "b.jpg");
-  const std::vector<Uuid> ids{*Uuid::parse(a), Uuid::new_v4(), *Uuid::parse(b)};
+  const std::vector<Uuid> ids{*Uuid::parse(a), *Uuid::parse(b)};
+  EXPECT_FALSE(assets_soft_delete(library(), std::vector<Uuid>{ids[0], Uuid::new_v4(), ids[1]}));
+  EXPECT_EQ(outbox().size(), 0u) << "an unknown id changes nothing of the call";
   ASSERT_TRUE(assets_soft_delete(library(), ids));
   EXPECT_EQ(texts("SELECT deleted_at FROM assets ORDER BY id"),
             (std::vector<std::string>(2, std::to_string(kStart))));
-  EXPECT_EQ(outbox().size(), 2u) << "the unknown id journals nothing";
+  EXPECT_EQ(outbox().size(), 2u);
 
   clock_->advance(1000);
   ASSERT_TRUE(assets_soft_delete(library(), std::vector<Uuid>{*Uuid::parse(a)}));

@@ -35,8 +35,12 @@ TEST_F(EditStacks, ASavedStackLoadsBackAndAnEmptyOneRemovesIt) {
 TEST_F(EditStacks, AnUnknownAssetJournalsNothingAndAMalformedStackSaysSo) {
   EditStack stack;
   stack.ops.push_back(Adjust{});
-  ASSERT_TRUE(edit_stack_save(library(), Uuid::new_v4(), stack));
+  const Uuid unknown = Uuid::new_v4();
+  const auto refused = edit_stack_save(library(), unknown, stack);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "asset " + unknown.to_string() + " not found");
   EXPECT_EQ(journaled(), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM edits"), 0);
 
   const std::string id = dated(1);
   add_edit(id, "{not json");

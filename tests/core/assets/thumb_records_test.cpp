@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/base/json_io.h"
 #include "tests/core/assets/read_fixture.h"
 
@@ -52,23 +54,25 @@ TEST_F(ThumbRecords, MoreIdsThanOneStatementMayBindAreLookedUpInParts) {
 }
 
 // The lookup statements are kept per connection and serve many counts (the slots past the ids
-// stay NULL): a smaller lookup after a larger one on the same statement finds only its own ids,
-// and every count finds all of its records.
+// stay NULL). The ids are bound in ascending order, so each lookup below leaves on its statement
+// ids with thumbnails in the slots that the next, smaller lookup of that statement does not bind:
+// 18 then 17 on the statement of 32 slots, 1000 then 999 on that of 1000, 16 then 1 on that of
+// 16. A slot that kept its binding would find those records again.
 TEST_F(ThumbRecords, EachCountFindsItsOwnRecordsWhenTheStatementsAreReused) {
   std::vector<Uuid> with_thumbs;
-  for (int i = 0; i < 1001; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const std::string id = dated(i + 1);
     add_thumb(id, 512);
     with_thumbs.push_back(uuid(id));
   }
-  for (const std::size_t count : {std::size_t{200}, std::size_t{17}, std::size_t{1}, std::size_t{16},
-                                  std::size_t{1001}, std::size_t{999}, std::size_t{200}}) {
-    std::vector<Uuid> ids(with_thumbs.begin(), with_thumbs.begin() + static_cast<std::ptrdiff_t>(count));
-    ids.push_back(Uuid::new_v4());  // an asset without thumbnails
+  std::sort(with_thumbs.begin(), with_thumbs.end());
+  for (const std::size_t count : {std::size_t{18}, std::size_t{17}, std::size_t{1000}, std::size_t{999},
+                                  std::size_t{16}, std::size_t{1}}) {
+    const std::vector<Uuid> ids(with_thumbs.begin(), with_thumbs.begin() + static_cast<std::ptrdiff_t>(count));
     auto thumbs = thumbs_for_assets(library(), ids);
     ASSERT_TRUE(thumbs) << thumbs.error().message();
     ASSERT_EQ(thumbs->size(), count);
-    for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(thumbs->contains(ids[i])) << count << " " << i;
+    for (const Uuid& id : ids) EXPECT_TRUE(thumbs->contains(id)) << count;
   }
 }
 

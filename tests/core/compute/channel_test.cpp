@@ -22,7 +22,11 @@ TEST(Channel, AThreadBlocksOnAFullChannelAndEveryValueArrivesInOrder) {
   });
   auto received = block_on([](ChannelReceiver<int> from) -> asio::awaitable<std::vector<int>> {
     std::vector<int> values;
-    while (std::optional<int> value = co_await from.receive()) values.push_back(*value);
+    for (;;) {
+      std::optional<int> value = co_await from.receive();
+      if (!value) break;
+      values.push_back(*value);
+    }
     co_return values;
   }(std::move(receiver)));
   producer.join();

@@ -48,9 +48,9 @@ TEST(ImageHeaderSize, ReadsEachFormatOfTheImageCodecsFromItsHeader) {
   };
   for (const Case& c : cases) {
     write_bytes(tmp / c.name, c.bytes);
-    EXPECT_EQ(image_header_size(tmp / c.name), c.size) << c.name;
+    EXPECT_EQ(image_header_size(tmp.path(), tmp / c.name), c.size) << c.name;
   }
-  EXPECT_EQ(image_header_size(tmp / "missing.jpg"), std::nullopt);
+  EXPECT_EQ(image_header_size(tmp.path(), tmp / "missing.jpg"), std::nullopt);
 }
 
 }  // namespace

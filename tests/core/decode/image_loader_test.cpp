@@ -22,14 +22,14 @@ TEST(ImageLoader, ScalesLargeJpegsAndOrients) {
   write(jpeg, testing::encode_jpeg(6000, 4000, testing::JpegColour::Rgb, 40));
   const ModelImageLoader loader;
   // 4/8 keeps the shorter edge at 2000 < 2048, so the picture decodes in full; 6 turns it.
-  const auto loaded = loader.load(jpeg.string(), 6);
+  const auto loaded = loader.load(dir.path(), jpeg.string(), 6);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->width, 4000u);
   EXPECT_EQ(loaded->height, 6000u);
 
   const auto png = dir / "small.png";
   write(png, testing::encode_png(testing::pattern_rgba(4, 2), 4, 2));
-  const auto small = loader.load(png.string(), 8);
+  const auto small = loader.load(dir.path(), png.string(), 8);
   ASSERT_TRUE(small) << small.error();
   EXPECT_EQ(small->width, 2u);
   EXPECT_EQ(small->height, 4u);
@@ -38,13 +38,13 @@ TEST(ImageLoader, ScalesLargeJpegsAndOrients) {
 TEST(ImageLoader, FailuresAreTexts) {
   testing::TempDir dir;
   const std::string missing = (dir / "gone.jpg").string();
-  const auto unread = image_load_for_model(missing, 1);
+  const auto unread = image_load_for_model(dir.path(), missing, 1);
   ASSERT_FALSE(unread);
   EXPECT_TRUE(unread.error().starts_with("reading " + missing + ": ")) << unread.error();
 
   const auto notes = dir / "notes.txt";
   write(notes, {'h', 'i'});
-  const auto undecodable = image_load_for_model(notes.string(), 1);
+  const auto undecodable = image_load_for_model(dir.path(), notes.string(), 1);
   ASSERT_FALSE(undecodable);
   EXPECT_EQ(undecodable.error(), "decoder unavailable: no decoder recognizes " + notes.string());
 }

@@ -1,10 +1,14 @@
 // Two computers on one library folder: what one publishes, the other takes over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
+#include <optional>
 
 #include "core/compute/task.h"
 #include "core/derived/artifact.h"
+#include "core/derived/artifact_check.h"
 #include "core/derived/export.h"
 #include "core/derived/generation.h"
 #include "core/derived/ingest.h"
@@ -16,6 +20,7 @@
 #include "platform/files.h"
 #include "tests/core/derived/derived_fixture.h"
 #include "tests/support/captured_log.h"
+#include "tests/support/without_read_override.h"
 
 namespace quillory {
 namespace {
@@ -26,10 +31,19 @@ using testing::DerivedTest;
 using testing::exec_ok;
 using testing::hash_of;
 
+// The labels the tests' tag results may carry, as the tag module's check would have them.
+std::optional<std::string> test_vocabulary_check(const TagsArtifact& artifact) {
+  for (const ArtifactTag& tag : artifact.tags) {
+    if (tag.label_id != "beach" && tag.label_id != "dog") return "the label " + tag.label_id + " is not known";
+  }
+  return std::nullopt;
+}
+
 class ExchangeTest : public DerivedTest {
  protected:
   void SetUp() override {
     CapturedLog::instance().take();
+    artifact_tag_check_install(&test_vocabulary_check);
     first_ = open_computer("first");
     second_ = open_computer("second");
     // Both computers' tags are scores against the same label vectors.
@@ -39,6 +53,7 @@ class ExchangeTest : public DerivedTest {
   static void record_vectors(const Library& library, const std::string& version) {
     ASSERT_TRUE(device_setting_set(*library.device_settings, kTagVectorsSetting, Json(version)));
   }
+  void TearDown() override { artifact_tag_check_install(nullptr); }
 
   // An asset with every kind computed: two faces (one assigned to a person), two text lines,
   // a tag, a media type.
@@ -53,7 +68,8 @@ class ExchangeTest : public DerivedTest {
     exec(library, "INSERT INTO faces (id, asset_id, bbox_x, bbox_y, bbox_w, bbox_h, quality, person_id) VALUES ('" +
                       face + "', '" + id + "', 0.1, 0.2, 0.3, 0.4, 0.9, '" + person + "'), ('" +
                       Uuid::new_v4().to_string() + "', '" + id + "', 0.5, 0.5, 0.1, 0.1, NULL, NULL)");
-    exec(library, "INSERT INTO face_embeddings (face_id, embedding, dim) VALUES ('" + face + "', x'0000803F00000040', 2)");
+    exec(library, "INSERT INTO face_embeddings (face_id, embedding, dim) SELECT id, zeroblob(2048), 512 FROM faces "
+                  "WHERE asset_id = '" + id + "'");
     exec(library, "INSERT INTO asset_ocr (asset_id, source_w, source_h, scanned_at) VALUES ('" + id + "', 800, 600, 1)");
     exec(library, "INSERT INTO asset_texts (asset_id, line_index, text, confidence, quad_json) VALUES ('" + id +
                       "', 0, 'hello', 0.9, '[0]'), ('" + id + "', 1, 'world', 0.8, '[1]')");
@@ -276,6 +292,7 @@ TEST_F(ExchangeTest, APassGoesOnUntilEveryAssetIsMarked) {
 
 TEST_F(ExchangeTest, AFailingAssetEndsThePassWithoutAJournal) {
   for (std::uint8_t seed : {10, 11, 12}) computed_asset(*first_, hash_of(seed));
+  exec(*first_, "DELETE FROM face_embeddings WHERE face_id IN (SELECT id FROM faces WHERE quality IS NULL)");
   exec(*first_, "UPDATE faces SET id = 'not-a-uuid' WHERE quality IS NULL AND asset_id = "
                 "(SELECT id FROM assets WHERE original_hash = x'" + hash_of(11).to_hex() + "')");
   auto counts = block_on(derived_export_pending(first_, DerivedKind::Faces));
@@ -295,6 +312,124 @@ TEST_F(ExchangeTest, ListedAssetsAreExportedOnlyWhenFinal) {
   // Listed again, the marked asset finds its own file and takes it over.
   counts = block_on(derived_export_assets(first_, DerivedKind::MediaTypes, {done}));
   EXPECT_EQ(counts.value().value(), (ExportCounts{0, 1}));
+}
+
+// Files a reader cannot take beside the others: under a name the writer never gives (upper-case
+// digits, another shard's folder) they are not listed, and one the share will not give now
+// ("permission denied") is passed over with one warning and read at a later pass. None holds
+// back the others.
+TEST_F(ExchangeTest, AFileThatCannotBeReadHoldsBackNoOther) {
+  const fs::path dir = derived_kind_dir(*first_, DerivedKind::Ocr);
+  for (std::uint8_t seed = 1; seed <= 4; ++seed) computed_asset(*first_, hash_of(seed));
+  EXPECT_EQ(exported(first_, DerivedKind::Ocr), (ExportCounts{4, 0}));
+  std::vector<Uuid> there;
+  for (std::uint8_t seed : {1, 2, 3, 4, 0xAB, 6}) there.push_back(insert_asset(*second_, hash_of(seed)));
+  const std::string bytes = platform::read_file(artifact_path(dir, hash_of(1))).value();
+  std::string upper = hash_of(0xAB).to_hex();
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  fs::create_directories(dir / "ab");
+  std::ofstream(dir / "ab" / (upper + ".cbor"), std::ios::binary) << bytes;
+  fs::create_directories(dir / "00");
+  std::ofstream(dir / "00" / (hash_of(6).to_hex() + ".cbor"), std::ios::binary) << bytes;
+  const fs::path denied = artifact_path(dir, hash_of(2));
+  fs::permissions(denied, fs::perms::none);
+
+  {
+    testing::WithoutReadOverride unprivileged;
+    const auto counts = derived_ingest_blocking(*second_, DerivedKind::Ocr);
+    ASSERT_TRUE(counts) << counts.error().message();
+    EXPECT_EQ(*counts, (IngestCounts{3, 1}));
+  }
+  const auto lines = CapturedLog::instance().take();
+  EXPECT_EQ(CapturedLog::count(lines, "derived: an artifact could not be read, it is tried again later"), 1u);
+  EXPECT_EQ(status_of(*second_, there[1], "ocr_status"), "pending");
+  for (std::size_t i : {4, 5}) EXPECT_EQ(status_of(*second_, there[i], "ocr_status"), "pending") << i;
+
+  fs::permissions(denied, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ingested(second_, DerivedKind::Ocr), (IngestCounts{1, 0}));
+  EXPECT_EQ(status_of(*second_, there[1], "ocr_status"), "scanned");
+}
+
+// Results this computer's own passes could not have made are not taken over, each passed over
+// like an unreadable file; the computer that made its own keeps them.
+TEST_F(ExchangeTest, ResultsOutsideWhatThePassesMakeAreRefused) {
+  const auto face = [](std::size_t values, std::array<double, 4> bbox = {0.1, 0.1, 0.2, 0.2},
+                       std::optional<double> quality = 0.9) {
+    ArtifactFace made{Uuid::new_v4(), bbox, quality, std::nullopt, false, std::vector<float>(values, 0.01f)};
+    return Artifact(FacesArtifact{ArtifactOutcome::Done, {made}});
+  };
+  const auto line = [](std::string text, double confidence, std::string quad = "[[0,0],[1,0],[1,1],[0,1]]") {
+    return Artifact(OcrArtifact{ArtifactOutcome::Done, {10, 10}, {{std::move(text), confidence, std::move(quad)}}});
+  };
+  const auto tags = [](std::string label, double probability, std::string text = "Beach") {
+    return Artifact(TagsArtifact{ArtifactOutcome::Done, {{std::move(label), probability}}, std::move(text), "vectors-1"});
+  };
+  const struct {
+    std::string what;
+    Artifact artifact;
+  } cases[] = {
+      {"an empty embedding", face(0)},
+      {"an embedding of one value", face(1)},
+      {"an embedding longer than the embedder's", face(kFaceEmbeddingValues + 1)},
+      {"a box beyond the photo", face(kFaceEmbeddingValues, {0.1, 0.1, 1.5, 0.2})},
+      {"a negative quality", face(kFaceEmbeddingValues, {0.1, 0.1, 0.2, 0.2}, -1.0)},
+      {"a confidence above 1", line("total", 2.0)},
+      {"a line longer than a line can be", line(std::string(kOcrLineTextMaxBytes + 1, 'x'), 0.9)},
+      {"a quadrilateral of a kilobyte", line("total", 0.9, std::string(kOcrQuadMaxBytes + 1, '1'))},
+      {"a label the vocabulary lacks", tags("evil-label", 0.5)},
+      {"a label of 100,000 characters", tags(std::string(100'000, 'a'), 0.5)},
+      {"a probability of 1e308", tags("beach", 1e308)},
+      {"a probability of -5", tags("beach", -5)},
+      {"a tag text of more than 64 KiB", tags("beach", 0.5, std::string(kTagSearchTextMaxBytes + 1, 'w'))},
+  };
+  std::uint8_t seed = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DerivedKind kind = artifact_kind(c.artifact);
+    const auto bytes = artifact_encode(c.artifact);
+    ASSERT_TRUE(artifact_write(derived_kind_dir(*first_, kind), hash_of(++seed),
+                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    const Uuid asset = insert_asset(*second_, hash_of(seed));
+    EXPECT_EQ(ingested(second_, kind), (IngestCounts{0, 1}));
+    EXPECT_EQ(status_of(*second_, asset, derived_status_column(kind)), "pending");
+    EXPECT_EQ(marks(*second_, kind), 0);
+    const auto lines = CapturedLog::instance().take();
+    EXPECT_EQ(CapturedLog::count(lines, "derived: skipped an artifact this version cannot read error=not taken over"), 1u);
+    exec(*second_, "DELETE FROM assets");
+  }
+  EXPECT_EQ(count(*second_, "SELECT (SELECT COUNT(*) FROM faces) + (SELECT COUNT(*) FROM asset_texts) + "
+                            "(SELECT COUNT(*) FROM asset_tags)"), 0);
+
+  // Found where its own result should go, a refused file leaves this computer's rows in place.
+  const Uuid own = computed_asset(*first_, hash_of(++seed));
+  const auto bytes = artifact_encode(tags("evil-label", 0.5));
+  ASSERT_TRUE(artifact_write(derived_kind_dir(*first_, DerivedKind::Tags), hash_of(seed),
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  EXPECT_EQ(exported(first_, DerivedKind::Tags), (ExportCounts{0, 0}));
+  EXPECT_EQ(texts(*first_, "SELECT label_id FROM asset_tags WHERE asset_id = '" + own.to_string() + "'"), "beach");
+  EXPECT_EQ(marks(*first_, DerivedKind::Tags), 1);
+}
+
+// Nothing published for a kind: the pending assets are not read at all (a catalogue never
+// scanned may hold a million). Shown by a pending row that fails the ingest when it is read.
+TEST_F(ExchangeTest, WithNothingListedThePendingAssetsAreNotRead) {
+  computed_asset(*first_, hash_of(60));
+  insert_asset(*second_, hash_of(60));
+  exec(*second_, "INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at, size_bytes) "
+                 "VALUES ('not-a-uuid', 'photo', 'p/odd.jpg', x'" + hash_of(61).to_hex() + "', 'odd.jpg', 1, 0)");
+  const fs::path dir = derived_kind_dir(*second_, DerivedKind::Ocr);
+  EXPECT_EQ(ingested(second_, DerivedKind::Ocr), (IngestCounts{0, 0}));  // no kind folder
+  fs::create_directories(dir / "3c");
+  std::ofstream(dir / "3c" / "notes.txt") << "no artifact";
+  EXPECT_EQ(ingested(second_, DerivedKind::Ocr), (IngestCounts{0, 0}));  // a folder that lists nothing
+
+  EXPECT_EQ(exported(first_, DerivedKind::Ocr), (ExportCounts{1, 0}));
+  const auto failed = block_on(derived_ingest(second_, DerivedKind::Ocr));
+  ASSERT_TRUE(failed);
+  ASSERT_FALSE(*failed) << "listed, the pending rows are read";
+  EXPECT_NE(failed->error().message().find("not-a-uuid"), std::string::npos) << failed->error().message();
+  exec(*second_, "DELETE FROM assets WHERE id = 'not-a-uuid'");
+  EXPECT_EQ(ingested(second_, DerivedKind::Ocr), (IngestCounts{1, 0}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/oplog/oplog.h"
 #include "platform/files.h"
 #include "tests/core/derived/derived_fixture.h"
+#include "tests/support/without_read_override.h"
 
 namespace quillory {
 namespace {
@@ -39,16 +40,24 @@ TEST_F(ArtifactShareTest, OnlyFacesFollowTheGeneration) {
   EXPECT_EQ(artifact_path(derived, hash_of(0xAB)), derived / "ab" / (digits + ".cbor"));
 }
 
-TEST_F(ArtifactShareTest, ListsOnlyArtifactNamesInsideShards) {
+// Only the names the writer gives are listed: a reader opens exactly those paths, so any other
+// spelling of a hash would be listed without being readable.
+TEST_F(ArtifactShareTest, ListsOnlyTheNamesTheWriterGives) {
   const fs::path dir = derived_kind_dir(*library_, DerivedKind::Ocr);
   EXPECT_TRUE(artifact_hashes_list(dir).value().empty());  // not there yet
 
-  const std::string lower = hash_of(0xAB).to_hex();
-  std::string upper = lower;
-  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-  write(dir / "ab" / (upper + ".cbor"));
-  write(dir / "zz" / (hash_of(0x01).to_hex() + ".cbor"));  // a shard that does not match still counts
-  write(dir / (hash_of(0x02).to_hex() + ".cbor"));           // directly in the kind folder
+  const auto upper_hex = [](std::uint8_t seed) {
+    std::string hex = hash_of(seed).to_hex();
+    std::transform(hex.begin(), hex.end(), hex.begin(), ::toupper);
+    return hex;
+  };
+  write(dir / "ab" / (hash_of(0xAB).to_hex() + ".cbor"));
+  write(dir / "01" / (hash_of(0x01).to_hex() + ".cbor"));
+  write(dir / "cd" / (upper_hex(0xCD) + ".cbor"));                   // upper-case digits
+  write(dir / "CE" / (hash_of(0xCE).to_hex() + ".cbor"));            // an upper-case shard
+  write(dir / "00" / (hash_of(0x0F).to_hex() + ".cbor"));            // another hash's shard
+  write(dir / "zz" / (hash_of(0x0E).to_hex() + ".cbor"));            // no shard's name
+  write(dir / (hash_of(0x02).to_hex() + ".cbor"));                   // directly in the kind folder
   write(dir / "03" / (hash_of(0x03).to_hex().substr(1) + ".cbor"));
   write(dir / "04" / (hash_of(0x04).to_hex() + "0.cbor"));
   write(dir / "05" / (hash_of(0x05).to_hex() + ".CBOR"));
@@ -59,6 +68,18 @@ TEST_F(ArtifactShareTest, ListsOnlyArtifactNamesInsideShards) {
   auto listed = artifact_hashes_list(dir);
   ASSERT_TRUE(listed) << listed.error().text();
   EXPECT_EQ(*listed, (std::unordered_set<ContentHash>{hash_of(0xAB), hash_of(0x01)}));
+
+  // A shard that cannot be listed holds back none of the others.
+  write(dir / "08" / (hash_of(0x08).to_hex() + ".cbor"));
+  fs::permissions(dir / "08", fs::perms::none);
+  {
+    testing::WithoutReadOverride unprivileged;
+    listed = artifact_hashes_list(dir);
+  }
+  fs::permissions(dir / "08", fs::perms::owner_all);
+  ASSERT_TRUE(listed) << listed.error().text();
+  EXPECT_EQ(*listed, (std::unordered_set<ContentHash>{hash_of(0xAB), hash_of(0x01)}));
+  EXPECT_EQ(artifact_hashes_list(dir).value().size(), 3u);
 }
 
 TEST_F(ArtifactShareTest, AFilePublishedFirstStays) {

@@ -64,17 +64,17 @@ TEST(EditedExport, OrientationTurnsThePictureBeforeTheStackRuns) {
   write_bytes(source, *png_encode_rgba(gradient(40, 30)));
   // Orientation 6 makes a 30 × 40 picture, which the rectangle must fit.
   const EditStack stack{{CropRotate{0, 0, 30, 40, 0}}};
-  ASSERT_TRUE(edited_export_render(stack, source, dir / "six.png", ExportFormat::png(), 6, nullptr));
+  ASSERT_TRUE(edited_export_render(stack, source.parent_path(), source, dir / "six.png", ExportFormat::png(), 6, nullptr));
   const DecodedImage six = decode_file(dir / "six.png");
   EXPECT_EQ(six.width, 30u);
   EXPECT_EQ(six.height, 40u);
   EXPECT_EQ(six.pixels, orient_image(gradient(40, 30), 6).pixels);
   for (std::uint32_t orientation : {0u, 9u}) {
     const fs::path out = dir / ("o" + std::to_string(orientation) + ".png");
-    auto failed = edited_export_render(stack, source, out, ExportFormat::png(), orientation, nullptr);
+    auto failed = edited_export_render(stack, source.parent_path(), source, out, ExportFormat::png(), orientation, nullptr);
     ASSERT_FALSE(failed);
     EXPECT_EQ(export_error_display(failed.error()), "render failed during export: crop rect lies outside the image bounds");
-    ASSERT_TRUE(edited_export_render({}, source, out, ExportFormat::png(), orientation, nullptr));
+    ASSERT_TRUE(edited_export_render({}, source.parent_path(), source, out, ExportFormat::png(), orientation, nullptr));
     EXPECT_EQ(decode_file(out).pixels, gradient(40, 30).pixels);
   }
 }
@@ -85,10 +85,10 @@ TEST(EditedExport, BackgroundRemovalIsTransparentInPngAndKeepsColoursInJpeg) {
   write_bytes(source, *png_encode_rgba(gradient(64, 48)));
   const SubjectMask none{1, 1, {0}};
   const EditStack stack{{BackgroundRemoval{}}};
-  ASSERT_TRUE(edited_export_render(stack, source, dir / "cut.png", ExportFormat::png(), 1, &none));
+  ASSERT_TRUE(edited_export_render(stack, source.parent_path(), source, dir / "cut.png", ExportFormat::png(), 1, &none));
   const DecodedImage png = decode_file(dir / "cut.png");
   for (std::size_t i = 3; i < png.pixels.size(); i += 4) ASSERT_EQ(png.pixels[i], 0);
-  ASSERT_TRUE(edited_export_render(stack, source, dir / "cut.jpg", ExportFormat::jpeg(92), 1, &none));
+  ASSERT_TRUE(edited_export_render(stack, source.parent_path(), source, dir / "cut.jpg", ExportFormat::jpeg(92), 1, &none));
   const DecodedImage jpeg = decode_file(dir / "cut.jpg");
   EXPECT_LE(colour_difference(jpeg, gradient(64, 48)), kJpegTolerance);
   EXPECT_EQ(jpeg.pixels[3], 255);
@@ -100,7 +100,7 @@ TEST(EditedExport, FailuresAreValuesWithTheirTexts) {
   write_bytes(source, *png_encode_rgba(gradient(8, 8)));
   write_bytes(dir / "noise.png", "not a picture at all");
   const auto display = [&](const fs::path& from, const fs::path& to, ExportFormat format) {
-    auto done = edited_export_render({}, from, to, format, 1, nullptr);
+    auto done = edited_export_render({}, from.parent_path(), from, to, format, 1, nullptr);
     return done ? std::string("success") : export_error_display(done.error());
   };
   EXPECT_TRUE(display(dir / "missing.jpg", dir / "a.jpg", ExportFormat::jpeg(92)).starts_with("io error during export: "));
@@ -120,7 +120,7 @@ TEST(EditedExport, ACancelledRenderWritesNothing) {
   const fs::path source = dir / "original.png";
   write_bytes(source, *png_encode_rgba(gradient(8, 8)));
   const std::atomic<bool> stop{true};
-  auto done = edited_export_render({{Adjust{0.5f}}}, source, dir / "a.jpg", ExportFormat::jpeg(92), 1, nullptr, &stop);
+  auto done = edited_export_render({{Adjust{0.5f}}}, source.parent_path(), source, dir / "a.jpg", ExportFormat::jpeg(92), 1, nullptr, &stop);
   ASSERT_FALSE(done);
   EXPECT_EQ(export_error_display(done.error()), "render failed during export: the render was cancelled");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -157,7 +157,7 @@ TEST(EditedExport, AFailedWriteLeavesNothingUnderTheName) {
   rlimit tight = saved;
   tight.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  auto done = edited_export_render({}, source, dir / "out.png", ExportFormat::png(), 1, nullptr);
+  auto done = edited_export_render({}, source.parent_path(), source, dir / "out.png", ExportFormat::png(), 1, nullptr);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   ASSERT_FALSE(done);
@@ -170,7 +170,7 @@ TEST(EditedExport, AnExistingDestinationIsNeverReplaced) {
   const fs::path source = dir / "original.png";
   write_bytes(source, *png_encode_rgba(gradient(8, 8)));
   write_bytes(dir / "taken.png", "keep me");
-  auto done = edited_export_render({}, source, dir / "taken.png", ExportFormat::png(), 1, nullptr);
+  auto done = edited_export_render({}, source.parent_path(), source, dir / "taken.png", ExportFormat::png(), 1, nullptr);
   ASSERT_FALSE(done);
   EXPECT_TRUE(done.error().io.is_already_exists());
   EXPECT_EQ(*platform::read_file(dir / "taken.png"), "keep me");
@@ -196,12 +196,12 @@ TEST(EditedExport, EveryRealPhotoRendersToItsSizeAndDecodesBack) {
     const DecodedImage turned = orient_image(std::move(*decoded), 8);
     const EditStack stack = brighten_and_cut_centre(turned.width, turned.height);
     const DecodedImage expected = *edit_stack_apply(stack, turned, nullptr);
-    ASSERT_TRUE(edited_export_render(stack, file, dir / (name + ".png"), ExportFormat::png(), 8, nullptr));
+    ASSERT_TRUE(edited_export_render(stack, file.parent_path(), file, dir / (name + ".png"), ExportFormat::png(), 8, nullptr));
     const DecodedImage png = decode_file(dir / (name + ".png"));
     EXPECT_EQ(png.width, std::clamp(turned.width / 2, 1u, 640u));
     EXPECT_EQ(png.height, std::clamp(turned.height / 2, 1u, 640u));
     EXPECT_EQ(png.pixels, expected.pixels);
-    ASSERT_TRUE(edited_export_render(stack, file, dir / (name + ".jpg"), ExportFormat::jpeg(92), 8, nullptr));
+    ASSERT_TRUE(edited_export_render(stack, file.parent_path(), file, dir / (name + ".jpg"), ExportFormat::jpeg(92), 8, nullptr));
     const DecodedImage jpeg = decode_file(dir / (name + ".jpg"));
     ASSERT_EQ(jpeg.width, expected.width);
     ASSERT_EQ(jpeg.height, expected.height);

@@ -22,7 +22,7 @@ TEST(FaceImageLoad, AVideoIsRefusedWithoutBeingRead) {
   const auto load_bounded = [&] {
     const rlimit bound{std::uint64_t{1} << 30, std::uint64_t{1} << 30};
     if (::setrlimit(RLIMIT_AS, &bound) != 0) std::_Exit(2);
-    const auto loaded = face_image_load(Uuid::new_v4(), (dir / "clip.mov").string());
+    const auto loaded = face_image_load(Uuid::new_v4(), dir.path(), (dir / "clip.mov").string());
     const bool refused = !loaded && loaded.error().kind == FaceError::Kind::Decode &&
                          loaded.error().display().find("video decoding is gated") != std::string::npos;
     std::_Exit(refused ? 0 : 1);

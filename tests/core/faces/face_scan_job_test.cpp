@@ -268,9 +268,10 @@ TEST_F(FaceScanJob, AFaceJoinsAKnownPersonOnlyFromTheVoteFloorOn) {
 class CancellingLoader final : public FaceImageLoader {
  public:
   explicit CancellingLoader(CancelFlag cancel) : cancel_(std::move(cancel)) {}
-  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::string& path) const override {
+  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::filesystem::path& root,
+                                      const std::string& path) const override {
     cancel_->store(true);
-    return face_image_load(asset, path);
+    return face_image_load(asset, root, path);
   }
 
  private:
@@ -294,12 +295,13 @@ TEST_F(FaceScanJob, ACancelFinishesThePhotoInHandAndKeepsThePreviousLastRun) {
 class IngestingLoader final : public FaceImageLoader {
  public:
   explicit IngestingLoader(db::Pool pool) : pool_(std::move(pool)) {}
-  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::string& path) const override {
+  Result<LoadedImage, FaceError> load(const Uuid& asset, const std::filesystem::path& root,
+                                      const std::string& path) const override {
     auto connection = pool_.acquire().value();
     const std::string id = asset.to_string();
     exec_ok(*connection, "INSERT INTO faces (id, asset_id) VALUES ('" + Uuid::new_v4().to_string() + "', '" + id + "')");
     exec_ok(*connection, "UPDATE assets SET face_scan_status = 'scanned' WHERE id = '" + id + "'");
-    return face_image_load(asset, path);
+    return face_image_load(asset, root, path);
   }
 
  private:

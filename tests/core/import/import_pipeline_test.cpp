@@ -59,14 +59,34 @@ TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE width = 288 AND height = 512"), 1);
 }
 
+// The failure names the file the user imported, once: not its copy in the library, which the
+// failure removes again.
 TEST_F(ImportPipeline, AVideoNameOverBytesWithNeitherMovieHeaderNorFrameFails) {
   testing::write_file(dir_ / "clip.mp4", std::string(4096, 'x'));
   const auto event = run(dir_ / "clip.mp4", "x/clip.mp4");
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
-  EXPECT_TRUE(failed->error.starts_with("decode failed: ffmpeg could not decode a first frame from ")) << failed->error;
+  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame from " + (dir_ / "clip.mp4").string() +
+                               ": Invalid data found when processing input");
   EXPECT_FALSE(fs::exists(root() / "x" / "clip.mp4"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+}
+
+// A playlist under a video's name would have ffmpeg read the files it lists, from anywhere: it
+// is a file that fails to decode, nothing it names is opened (the FIFO would hold ffmpeg), and
+// no thumbnail is made.
+TEST_F(ImportPipeline, APlaylistNamedAsAVideoFailsWithoutOpeningWhatItLists) {
+  testing::make_fifo(dir_ / "private.ts");
+  testing::write_file(dir_ / "holiday.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3.0,\n" +
+                                                (dir_ / "private.ts").string() + "\n#EXT-X-ENDLIST\n");
+  ImportEvent event;
+  ASSERT_TRUE(testing::returns_without_waiting_on(dir_ / "private.ts", [&] { event = run(dir_ / "holiday.mp4", "x/holiday.mp4"); }));
+  const auto* failed = std::get_if<import_events::FileFailed>(&event);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame from " + (dir_ / "holiday.mp4").string() +
+                               ": the file is not a video container this program reads (ffmpeg reads it as hls)");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+  EXPECT_FALSE(fs::exists(thumbnails_dir(root())));
 }
 
 TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {

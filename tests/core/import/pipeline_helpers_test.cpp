@@ -97,14 +97,15 @@ TEST(ImportJobs, ARealPhotoGivesAThumbnailWhoseSecondImportReusesIt) {
   testing::TempDir lib;
   fs::create_directories(lib / ".quillory");
   const ContentHash hash = *ContentHash::from_hex(std::string(64, 'a'));
-  EXPECT_FALSE(thumb_row_reuse(lib.path(), hash, photo, 7, 1));
+  const PictureSize stated{500, 375};
+  EXPECT_FALSE(thumb_row_reuse(lib.path(), hash, stated, 7, 1));
   const auto row = thumb_row_write(lib.path(), hash, *thumb, 7);
   ASSERT_TRUE(row) << row.error().message();
   EXPECT_EQ(row->path, ".quillory/thumbnails/aa/" + std::string(64, 'a') + ".512.webp");
   auto other = *thumb;
   other.width = 1;
   EXPECT_EQ(thumb_row_write(lib.path(), hash, other, 8)->width, thumb->width) << "the existing file describes itself";
-  const auto reused = thumb_row_reuse(lib.path(), hash, photo, 9, 6);
+  const auto reused = thumb_row_reuse(lib.path(), hash, stated, 9, 6);
   ASSERT_TRUE(reused);
   EXPECT_EQ(reused->row.width, thumb->width);
   EXPECT_EQ(reused->image_width, 375u);

@@ -104,7 +104,8 @@ TEST(TextEngine, CompleteTiesGoToTheLaterPackAndErrorsEndTheCall) {
 
 class FixedLoader : public ImageLoader {
  public:
-  Result<DecodedImage, std::string> load(const std::string& path, std::uint32_t orientation) const override {
+  Result<DecodedImage, std::string> load(const std::filesystem::path&, const std::string& path,
+                                         std::uint32_t orientation) const override {
     if (path == "missing.jpg") return make_unexpected(std::string("No such file"));
     EXPECT_EQ(orientation, 6u);
     return kPhoto;
@@ -115,15 +116,15 @@ TEST(OcrPhoto, SizesTheAnswerByTheLoadedImageAndSortsFailures) {
   const FixedLoader loader;
   auto detector = std::make_shared<FixedDetector>(std::vector<Quad>{at(10, 10)});
   auto reads = std::make_shared<ScriptedRecognizer>(std::vector<ScriptedRecognizer::Answer>{LineReading{"Hi", 0.8f}});
-  const OcrOutcome scanned = ocr_recognize_photo(loader, "p.jpg", 6, TextEngine(detector, {reads}));
+  const OcrOutcome scanned = ocr_recognize_photo(loader, "/library", "p.jpg", 6, TextEngine(detector, {reads}));
   ASSERT_TRUE(std::holds_alternative<OcrResult>(scanned));
   EXPECT_EQ(std::get<OcrResult>(scanned).source_w, 400u);
   EXPECT_EQ(std::get<OcrResult>(scanned).lines.front().text, "Hi");
-  const OcrOutcome missing = ocr_recognize_photo(loader, "missing.jpg", 6, TextEngine(detector, {reads}));
+  const OcrOutcome missing = ocr_recognize_photo(loader, "/library", "missing.jpg", 6, TextEngine(detector, {reads}));
   EXPECT_EQ(std::get<OcrDecodeFailed>(missing).reason, "No such file");
   auto broken = std::make_shared<ScriptedRecognizer>(
       std::vector<ScriptedRecognizer::Answer>{OcrError{OcrError::Kind::Recognition, "x"}});
-  const OcrOutcome failed = ocr_recognize_photo(loader, "p.jpg", 6, TextEngine(detector, {broken}));
+  const OcrOutcome failed = ocr_recognize_photo(loader, "/library", "p.jpg", 6, TextEngine(detector, {broken}));
   EXPECT_EQ(std::get<OcrError>(failed).message(), "text recognition failed: x");
 }
 

@@ -108,11 +108,17 @@ TEST_F(Journal, AssetChangeWritesRowsAndJournalsPerAsset) {
 
   const Uuid asset = Uuid::new_v4();
   insert_asset(asset.to_string(), kHashHex);
-  const AssetFieldChange change{OpField::Favorite, true, {Uuid::new_v4(), asset}, 5};
-  ASSERT_TRUE(journal_record_asset_change(pool(), journal_, change));
+  const Uuid unknown = Uuid::new_v4();
+  const auto refused = journal_record_asset_change(pool(), journal_, {OpField::Favorite, true, {asset, unknown}, 5});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "asset " + unknown.to_string() + " not found");
+  EXPECT_EQ(text_of("SELECT favorite FROM assets"), "0");
+  EXPECT_TRUE(outbox().empty());
+
+  ASSERT_TRUE(journal_record_asset_change(pool(), journal_, {OpField::Favorite, true, {asset}, 5}));
   EXPECT_EQ(text_of("SELECT favorite FROM assets"), "1");
   const auto ops = outbox();
-  ASSERT_EQ(ops.size(), 1u);  // the unknown id journals nothing
+  ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0].entity, EntityKey(AssetKey{*ContentHash::from_hex(kHashHex)}));
   EXPECT_EQ(text_of("SELECT field FROM sync_field_clock"), "favorite");
 }

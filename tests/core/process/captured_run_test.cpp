@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace quillory {
@@ -91,6 +94,45 @@ TEST(CapturedRun, AProgramThatCannotStartIsASpawnFailureNamingIt) {
     EXPECT_FALSE(run.error().is_cancelled());
     EXPECT_EQ(run.error().text, "spawning " + program + " for /videos/a.mov failed: No such file or directory");
   }
+}
+
+// A silent child is stopped at the idle limit, long before its deadline; one that keeps reading
+// or writing is not, whatever its output streams show.
+TEST(CapturedRun, TheIdleLimitStopsAChildThatReadsAndWritesNothing) {
+  const auto start = Clock::now();
+  auto silent = subprocess_run_captured(shell_script("echo started >&2; exec sleep 30"), "n", new_flag(), 60s, 1500ms);
+  ASSERT_TRUE(silent) << silent.error().text;
+  EXPECT_TRUE(silent->stalled);
+  EXPECT_EQ(silent->exit_code, 1u);
+  EXPECT_LT(Clock::now() - start, 10s);
+
+  // It writes a little every half second, three seconds long.
+  auto busy = subprocess_run_captured(shell_script("for i in 1 2 3 4 5 6; do echo tick; sleep 0.5; done"), "n",
+                                      new_flag(), 60s, 1500ms);
+  ASSERT_TRUE(busy) << busy.error().text;
+  EXPECT_FALSE(busy->stalled);
+  EXPECT_EQ(busy->exit_code, 0u);
+}
+
+// Opened files reach the child under the numbers asked for, even when each one's number here is
+// the other's number there.
+TEST(CapturedRun, InheritedDescriptorsReachTheChildUnderTheirNumbers) {
+  int first[2];
+  int second[2];
+  ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(first[1], "one", 3), 3);
+  ASSERT_EQ(::write(second[1], "two", 3), 3);
+  const int a = ::fcntl(first[0], F_DUPFD_CLOEXEC, 40);
+  const int b = ::fcntl(second[0], F_DUPFD_CLOEXEC, a + 1);
+  for (int fd : {first[0], first[1], second[0], second[1]}) ::close(fd);
+  ChildCommand command = shell_script("cat /proc/self/fd/" + std::to_string(b) + "; cat /proc/self/fd/" + std::to_string(a));
+  command.inherited = {{a, b}, {b, a}};
+  auto run = subprocess_run_captured(command, "n", new_flag(), 10s);
+  ::close(a);
+  ::close(b);
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->stdout_bytes, "onetwo");
 }
 
 TEST(CapturedRun, TheChildStartsWithStandardInputEmpty) {

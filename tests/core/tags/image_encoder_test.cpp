@@ -104,7 +104,7 @@ TEST_F(SceneModel, NeedsBothFilesThenTagsRedPicturesAsDogsAgainstVectorsOfItsTex
   }
 
   const ModelImageLoader loader;
-  EXPECT_TRUE(std::holds_alternative<TagDecodeFailed>(tag_thumbnail(loader, (dir / "gone.webp").string(), *model)));
+  EXPECT_TRUE(std::holds_alternative<TagDecodeFailed>(tag_thumbnail(loader, dir.path(), (dir / "gone.webp").string(), *model)));
 }
 
 TEST_F(SceneModel, KeepsItsVectorsAndMakesThemAgainWhenTheStoredOnesAreOfAnotherVersionOrDamaged) {

@@ -27,16 +27,17 @@ class ProxyBuildsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "lib" / ".quillory");
+    std::ofstream(dir_ / "lib" / "a.mov") << "movie";
     // Probe and conversion each log one line; the conversion takes a while, then writes.
     testing::write_script(dir_ / "ffmpeg",
                           "echo \"$*\" >> '" + (dir_ / "calls").string() + "'\n"
                           "for last; do :; done\n"
                           "case \" $* \" in *\" -y \"*) ;; *) echo '  Stream #0:0: Video: h264' >&2; exit 1;; esac\n"
                           "if [ -e '" + (dir_ / "hang").string() + "' ]; then exec sleep 30; fi\n"
-                          "sleep 0.4\necho proxy > \"$last\"\n");
+                          "sleep 0.4\necho proxy > \"${last#file:}\"\n");
   }
   ProxyRequest request() {
-    return ProxyRequest{dir_ / "ffmpeg", dir_ / "lib", dir_ / "a.mov", std::make_shared<std::atomic<bool>>(false),
+    return ProxyRequest{dir_ / "ffmpeg", dir_ / "lib", dir_ / "lib" / "a.mov", std::make_shared<std::atomic<bool>>(false),
                         testing::hash_of(7), 1};
   }
 
@@ -76,7 +77,7 @@ TEST_F(ProxyBuildsTest, ACancelReachesEveryWaitingRequestAndTheNextStartsOver) {
   std::thread driver([&requests] { requests.run(); });
   while (lines_in(dir_ / "calls") < 2) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(builds_.cancel(asset_));
-  const std::string cancelled = "the playback proxy for " + (dir_ / "a.mov").string() + " was cancelled";
+  const std::string cancelled = "the playback proxy for " + (dir_ / "lib" / "a.mov").string() + " was cancelled";
   auto a = first.wait();
   auto b = second.wait();
   keep.reset();

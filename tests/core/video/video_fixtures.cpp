@@ -1,5 +1,7 @@
 #include "tests/core/video/video_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 
 #include "core/process/captured_run.h"
@@ -30,6 +32,12 @@ void write_script(const std::filesystem::path& path, const std::string& body) {
     out << "#!/bin/sh\n" << body;
   }
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+VideoInput video_opened(const std::filesystem::path& file) {
+  auto opened = video_input_open_below(file.parent_path(), file);
+  EXPECT_TRUE(opened) << opened.error();
+  return opened ? std::move(*opened) : VideoInput{};
 }
 
 }  // namespace quillory::testing

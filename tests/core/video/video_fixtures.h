@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/video/video_input.h"
+
 namespace quillory::testing {
 
 // /usr/bin/ffmpeg when installed.
@@ -15,5 +17,7 @@ bool make_clip(const std::filesystem::path& ffmpeg, const std::filesystem::path&
                const std::string& video_codec, double seconds, const std::string& audio_codec = "");
 // Writes an executable shell script.
 void write_script(const std::filesystem::path& path, const std::string& body);
+// The file opened as ffmpeg receives a video (below its own folder).
+VideoInput video_opened(const std::filesystem::path& file);
 
 }  // namespace quillory::testing

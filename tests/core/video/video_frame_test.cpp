@@ -72,7 +72,7 @@ class VideoFrameExtract : public ::testing::Test {
 
 TEST_F(VideoFrameExtract, GivesTheFirstFrameAsRgbaWithTheDuration) {
   ASSERT_TRUE(testing::make_clip(*ffmpeg_, dir_ / "clip.mp4", "64x48", "mpeg4", 1.0));
-  auto frame = video_frame_extract(*ffmpeg_, dir_ / "clip.mp4", 512);
+  auto frame = video_frame_extract(*ffmpeg_, testing::video_opened(dir_ / "clip.mp4"), 512);
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_EQ(frame->image.width, 64u);
   EXPECT_EQ(frame->image.height, 48u);
@@ -88,32 +88,20 @@ TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
                                               " \"$@\"\n");
   testing::ScopedEnv env;
   env.set("PATH", (dir_ / "empty").string());
-  auto frame = video_frame_extract(dir_ / "wrapped", dir_ / "clip.mp4", 512);
+  auto frame = video_frame_extract(dir_ / "wrapped", testing::video_opened(dir_ / "clip.mp4"), 512);
   ASSERT_TRUE(frame) << frame.error();
   EXPECT_TRUE(std::filesystem::exists(dir_ / "log"));
 }
 
-TEST_F(VideoFrameExtract, AFileThatIsNoVideoQuotesTheTailOfTheReport) {
+// The video is named once, by the name it was opened under: ffmpeg's own name for its input
+// stays out of the reason, and so do its banner and other lines.
+TEST_F(VideoFrameExtract, AFailureNamesTheVideoOnceAndQuotesFfmpegsReason) {
   std::filesystem::path bogus = dir_ / "not-a-video.mov";
   testing::write_script(bogus, "just text\n");
-  auto frame = video_frame_extract(*ffmpeg_, bogus, 512);
+  auto frame = video_frame_extract(*ffmpeg_, testing::video_opened(bogus), 512);
   ASSERT_FALSE(frame);
-  EXPECT_TRUE(frame.error().starts_with("ffmpeg could not decode a first frame from " + bogus.string() + ": "))
-      << frame.error();
-}
-
-TEST_F(VideoFrameExtract, AFailureQuotesFfmpegsLastErrorLineAndNoBanner) {
-  std::filesystem::path bogus = dir_ / "not-a-video.mov";
-  testing::write_script(bogus, "just text\n");
-  auto frame = video_frame_extract(*ffmpeg_, bogus, 512);
-  ASSERT_FALSE(frame);
-  const std::string prefix = "ffmpeg could not decode a first frame from " + bogus.string() + ": ";
-  EXPECT_EQ(frame.error().substr(0, prefix.size()), prefix);
-  const std::string reason = frame.error().substr(prefix.size());
-  EXPECT_EQ(reason.find("ffmpeg version"), std::string::npos) << reason;
-  EXPECT_EQ(reason.find("configuration:"), std::string::npos) << reason;
-  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-  EXPECT_NE(reason.find("Invalid data found when processing input"), std::string::npos) << reason;
+  EXPECT_EQ(frame.error(),
+            "ffmpeg could not decode a first frame from " + bogus.string() + ": Invalid data found when processing input");
 }
 
 TEST_F(VideoFrameExtract, GivesTheDisplaySizeAndAFrameWithinTheAskedEdge) {
@@ -136,7 +124,7 @@ TEST_F(VideoFrameExtract, GivesTheDisplaySizeAndAFrameWithinTheAskedEdge) {
                        "0.3", "-vf", "setsar=" + c.sar, "-c:v", "mpeg4", clip.string()}};
     auto made = ffmpeg_run_captured(make, "clip");
     ASSERT_TRUE(made && made->exit_code == 0);
-    auto frame = video_frame_extract(*ffmpeg_, clip, 200);
+    auto frame = video_frame_extract(*ffmpeg_, testing::video_opened(clip), 200);
     ASSERT_TRUE(frame) << frame.error();
     EXPECT_EQ(frame->display, c.display) << c.size << " " << c.sar;
     EXPECT_EQ((FrameSize{frame->image.width, frame->image.height}), c.image) << c.size << " " << c.sar;
@@ -172,7 +160,10 @@ TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
 TEST(VideoFrameExtractStandIn, OutputThatIsNoImageIsUnreadable) {
   TempDir dir;
   testing::write_script(dir / "fake", "printf 'not a png'\n");
-  auto frame = video_frame_extract(dir / "fake", "/videos/a.mov", 512);
+  testing::write_script(dir / "a.mov", "");
+  VideoInput video = testing::video_opened(dir / "a.mov");
+  video.shown = "/videos/a.mov";
+  auto frame = video_frame_extract(dir / "fake", video, 512);
   ASSERT_FALSE(frame);
   EXPECT_TRUE(frame.error().starts_with("ffmpeg frame for /videos/a.mov unreadable: ")) << frame.error();
 }

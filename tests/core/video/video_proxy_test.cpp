@@ -9,6 +9,7 @@
 #include "core/video/ffmpeg_run.h"
 #include "platform/files.h"
 #include "tests/core/video/video_fixtures.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/filled_hash.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,9 +64,10 @@ class VideoProxyBuild : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(dir_ / "lib" / ".quillory"); }
 
   ProxyRequest request(std::filesystem::path ffmpeg, std::filesystem::path source) {
-    return ProxyRequest{std::move(ffmpeg), dir_ / "lib", std::move(source), std::make_shared<std::atomic<bool>>(false),
+    return ProxyRequest{std::move(ffmpeg), lib(), std::move(source), std::make_shared<std::atomic<bool>>(false),
                         hash_of(0xab), 2};
   }
+  std::filesystem::path lib() const { return dir_ / "lib"; }
   std::size_t files_in_proxies() const {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(proxies_dir(dir_ / "lib"))) {
@@ -81,7 +83,7 @@ TEST_F(VideoProxyBuild, AnExistingProxyIsReturnedWithoutStartingFfmpeg) {
   const auto proxy = proxy_file_path(dir_ / "lib", hash_of(0xab));
   std::filesystem::create_directories(proxy.parent_path());
   std::ofstream(proxy) << "mp4";
-  auto built = video_proxy_build(request("/nonexistent/ffmpeg", dir_ / "a.mov"));
+  auto built = video_proxy_build(request("/nonexistent/ffmpeg", lib() / "a.mov"));
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(*built, proxy);
 }
@@ -89,8 +91,8 @@ TEST_F(VideoProxyBuild, AnExistingProxyIsReturnedWithoutStartingFfmpeg) {
 TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
   const auto ffmpeg = testing::system_ffmpeg();
   ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "old.avi", "320x240", "mpeg4", 0.5, "mp2"));
-  auto built = video_proxy_build(request(*ffmpeg, dir_ / "old.avi"));
+  ASSERT_TRUE(testing::make_clip(*ffmpeg, lib() / "old.avi", "320x240", "mpeg4", 0.5, "mp2"));
+  auto built = video_proxy_build(request(*ffmpeg, lib() / "old.avi"));
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(*built, proxy_file_path(dir_ / "lib", hash_of(0xab)));
   auto probe = ffmpeg_run_captured(ChildCommand{*ffmpeg, {"-nostdin", "-i", built->string()}}, "proxy");
@@ -103,12 +105,12 @@ TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
 TEST_F(VideoProxyBuild, HevcForAWebViewWithoutItsDecoderBecomesH264UnderANameOfItsOwn) {
   const auto ffmpeg = testing::system_ffmpeg();
   ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "phone.mov", "320x240", "libx265", 0.5, "aac"));
+  ASSERT_TRUE(testing::make_clip(*ffmpeg, lib() / "phone.mov", "320x240", "libx265", 0.5, "aac"));
   // The copying proxy of the same content stays where it is, for web views that decode HEVC.
   const auto copying = proxy_file_path(dir_ / "lib", hash_of(0xab));
   std::filesystem::create_directories(copying.parent_path());
   std::ofstream(copying) << "hevc copy";
-  ProxyRequest converting = request(*ffmpeg, dir_ / "phone.mov");
+  ProxyRequest converting = request(*ffmpeg, lib() / "phone.mov");
   converting.copy_hevc = false;
   auto built = video_proxy_build(converting);
   ASSERT_TRUE(built) << built.error();
@@ -120,11 +122,19 @@ TEST_F(VideoProxyBuild, HevcForAWebViewWithoutItsDecoderBecomesH264UnderANameOfI
   EXPECT_EQ(files_in_proxies(), 2u);
 }
 
+// A phone's MP4 has its index after the media: ffmpeg reads it from the opened file, which it
+// can seek in, as it could not in a pipe (past what it buffers while probing, 5 MB).
 TEST_F(VideoProxyBuild, CopiesH264VideoWithAacAudioIntoTheNewContainer) {
   const auto ffmpeg = testing::system_ffmpeg();
   ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "phone.mkv", "320x240", "libx264", 0.5, "aac"));
-  auto built = video_proxy_build(request(*ffmpeg, dir_ / "phone.mkv"));
+  const ChildCommand make{*ffmpeg,
+                          {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25,noise=alls=100:allf=t",
+                           "-f", "lavfi", "-i", "sine=frequency=440", "-t", "2", "-c:v", "libx264", "-preset", "ultrafast",
+                           "-pix_fmt", "yuv420p", "-c:a", "aac", (lib() / "phone.mp4").string()}};
+  ASSERT_TRUE(ffmpeg_run_captured(make, "phone.mp4").value().exit_code == 0);
+  const std::string original = platform::read_file(lib() / "phone.mp4").value();
+  ASSERT_GT(original.rfind("moov"), std::size_t{5'000'000}) << "the index is at the end, past what a probe buffers";
+  auto built = video_proxy_build(request(*ffmpeg, lib() / "phone.mp4"));
   ASSERT_TRUE(built) << built.error();
   auto probe = ffmpeg_run_captured(ChildCommand{*ffmpeg, {"-nostdin", "-i", built->string()}}, "proxy");
   ASSERT_TRUE(probe);
@@ -137,7 +147,8 @@ TEST_F(VideoProxyBuild, CancellingStopsTheConversionAndLeavesNoFile) {
   testing::write_script(dir_ / "ffmpeg",
                         "case \" $* \" in *\" -y \"*) exec sleep 30;; esac\n"
                         "echo '  Stream #0:0: Video: vp9' >&2\n");
-  ProxyRequest req = request(dir_ / "ffmpeg", dir_ / "a.webm");
+  std::ofstream(lib() / "a.webm") << "webm";
+  ProxyRequest req = request(dir_ / "ffmpeg", lib() / "a.webm");
   std::thread canceller([flag = req.cancel] {
     std::this_thread::sleep_for(300ms);
     flag->store(true);
@@ -145,17 +156,18 @@ TEST_F(VideoProxyBuild, CancellingStopsTheConversionAndLeavesNoFile) {
   auto built = video_proxy_build(req);
   canceller.join();
   ASSERT_FALSE(built);
-  EXPECT_EQ(built.error(), "the playback proxy for " + (dir_ / "a.webm").string() + " was cancelled");
+  EXPECT_EQ(built.error(), "the playback proxy for " + (lib() / "a.webm").string() + " was cancelled");
   EXPECT_EQ(files_in_proxies(), 0u);
 }
 
 TEST_F(VideoProxyBuild, AFailedConversionQuotesFfmpegAndLeavesNoFile) {
   testing::write_script(dir_ / "ffmpeg",
                         "for last; do :; done\n"
-                        "case \" $* \" in *\" -y \"*) echo partial > \"$last\"; echo 'Conversion failed!' >&2; exit 1;; esac\n");
-  auto built = video_proxy_build(request(dir_ / "ffmpeg", dir_ / "a.mov"));
+                        "case \" $* \" in *\" -y \"*) echo partial > \"${last#file:}\"; echo 'Conversion failed!' >&2; exit 1;; esac\n");
+  std::ofstream(lib() / "a.mov") << "movie";
+  auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
   ASSERT_FALSE(built);
-  EXPECT_EQ(built.error(), "ffmpeg could not build a playback proxy for " + (dir_ / "a.mov").string() +
+  EXPECT_EQ(built.error(), "ffmpeg could not build a playback proxy for " + (lib() / "a.mov").string() +
                                ": Conversion failed!");
   EXPECT_EQ(files_in_proxies(), 0u);
 }
@@ -163,7 +175,7 @@ TEST_F(VideoProxyBuild, AFailedConversionQuotesFfmpegAndLeavesNoFile) {
 TEST_F(VideoProxyBuild, AMissingHiddenFolderIsNotCreated) {
   testing::write_script(dir_ / "ffmpeg", "exit 1\n");
   std::filesystem::remove_all(dir_ / "lib" / ".quillory");
-  auto built = video_proxy_build(request(dir_ / "ffmpeg", dir_ / "a.mov"));
+  auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
   ASSERT_FALSE(built);
   EXPECT_TRUE(built.error().starts_with("creating proxies dir ")) << built.error();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "lib" / ".quillory"));
@@ -175,7 +187,8 @@ TEST_F(VideoProxyBuild, AMissingHiddenFolderIsNotCreated) {
 TEST_F(VideoProxyBuild, ALinkedProxiesFolderIsNeverWrittenThrough) {
   testing::write_script(dir_ / "ffmpeg",
                         "for last; do :; done\n"
-                        "case \" $* \" in *\" -y \"*) echo proxy > \"$last\";; esac\n");
+                        "case \" $* \" in *\" -y \"*) echo proxy > \"${last#file:}\";; esac\n");
+  std::ofstream(lib() / "a.mov") << "movie";
   const auto proxy = proxy_file_path(dir_ / "lib", hash_of(0xab));
   for (const std::filesystem::path& linked : {proxies_dir(dir_ / "lib"), proxy.parent_path()}) {
     TempDir outside;
@@ -183,12 +196,87 @@ TEST_F(VideoProxyBuild, ALinkedProxiesFolderIsNeverWrittenThrough) {
     std::filesystem::remove_all(proxies_dir(dir_ / "lib"));
     std::filesystem::create_directories(linked.parent_path());
     std::filesystem::create_symlink(outside.path(), linked);
-    auto built = video_proxy_build(request(dir_ / "ffmpeg", dir_ / "a.mov"));
+    auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
     ASSERT_FALSE(built) << linked;
     EXPECT_NE(built.error().find("is a symbolic link"), std::string::npos) << built.error();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(platform::read_file(outside / proxy.filename()).value(), "theirs");
   }
+}
+
+// What another computer can leave where a video was: a playlist or a concatenation list naming
+// files outside the library (by path and by address), a link to a video outside or to a device,
+// a FIFO. None of it becomes a proxy, in either kind, nothing outside is opened (the FIFO named
+// there would hold ffmpeg), and the reason is said plainly.
+TEST_F(VideoProxyBuild, AnOriginalThatIsNoVideoOfTheLibraryIsRefusedWithoutReadingOutside) {
+  const auto ffmpeg = testing::system_ffmpeg();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  TempDir outside;
+  ASSERT_TRUE(testing::make_clip(*ffmpeg, outside / "private.mkv", "64x48", "mpeg4", 0.5));
+  testing::make_fifo(outside / "segment.ts");
+  const std::string trap = (outside / "segment.ts").string();
+  std::ofstream(lib() / "holiday.mp4") << "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3.0,\n" << trap
+                                        << "\n#EXTINF:3.0,\nfile://" << (outside / "private.mkv").string()
+                                        << "\n#EXT-X-ENDLIST\n";
+  std::ofstream(lib() / "joined.mp4") << "ffconcat version 1.0\nfile '" << trap << "'\n";
+  std::filesystem::create_symlink(outside / "private.mkv", lib() / "linked.mp4");
+  std::filesystem::create_symlink("/dev/urandom", lib() / "noise.mp4");
+  testing::make_fifo(lib() / "fifo.mp4");
+  const auto named = [&](const char* name) { return (lib() / name).string(); };
+  const auto unbuilt = [&](const char* name) { return "ffmpeg could not build a playback proxy for " + named(name) + ": "; };
+  const std::pair<const char*, std::string> cases[] = {
+      {"holiday.mp4", unbuilt("holiday.mp4") + "the file is not a video container this program reads (ffmpeg reads it as hls)"},
+      {"joined.mp4", unbuilt("joined.mp4") + "the file is not a video container this program reads (ffmpeg reads it as concat)"},
+      {"linked.mp4", "reading " + named("linked.mp4") + ": " + named("linked.mp4") + " is a symbolic link, which is not followed"},
+      {"noise.mp4", "reading " + named("noise.mp4") + ": " + named("noise.mp4") + " is a symbolic link, which is not followed"},
+      {"fifo.mp4", "reading " + named("fifo.mp4") + ": " + named("fifo.mp4") + " is not a regular file"},
+  };
+  for (const bool copy_hevc : {true, false}) {
+    for (const auto& [name, refusal] : cases) {
+      ProxyRequest asked = request(*ffmpeg, lib() / name);
+      asked.copy_hevc = copy_hevc;
+      Result<std::filesystem::path, std::string> built;
+      EXPECT_TRUE(testing::returns_without_waiting_on(outside / "segment.ts", [&] { built = video_proxy_build(asked); }))
+          << name << " made ffmpeg open a file outside the library";
+      ASSERT_FALSE(built) << name;
+      EXPECT_EQ(built.error(), refusal);
+      EXPECT_EQ(files_in_proxies(), 0u) << name;
+    }
+  }
+}
+
+// The proxy is written into the folder that was checked, whatever its name leads to once ffmpeg
+// runs: another computer that swaps the shard for a link then gets nothing through it.
+TEST_F(VideoProxyBuild, TheProxyIsWrittenThroughTheFolderCheckedBeforeTheBuild) {
+  TempDir outside;
+  const auto shard = proxy_file_path(lib(), hash_of(0xab)).parent_path();
+  const auto moved = dir_ / "moved-shard";
+  testing::write_script(dir_ / "ffmpeg",
+                        "for last; do :; done\n"
+                        "case \" $* \" in *\" -y \"*)\n"
+                        "  mv '" + shard.string() + "' '" + moved.string() + "'; ln -s '" + outside.path().string() + "' '" + shard.string() + "'\n"
+                        "  echo proxy > \"${last#file:}\";;\n"
+                        "esac\n");
+  std::ofstream(lib() / "a.mov") << "movie";
+  auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 0);
+  EXPECT_EQ(platform::read_file(moved / proxy_file_path(lib(), hash_of(0xab)).filename()).value(), "proxy\n");
+}
+
+// A proxy cut at its size limit is no proxy: ffmpeg ends such a file as a finished one.
+TEST_F(VideoProxyBuild, AProxyThatReachesItsSizeLimitIsRefused) {
+  testing::write_script(dir_ / "ffmpeg",
+                        "for last; do :; done\n"
+                        "for arg; do [ \"$previous\" = -fs ] && limit=$arg; previous=$arg; done\n"
+                        "case \" $* \" in *\" -y \"*) head -c \"$limit\" /dev/zero > \"${last#file:}\";; esac\n");
+  std::ofstream(lib() / "a.mov") << "movie";
+  auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error(), "ffmpeg could not build a playback proxy for " + (lib() / "a.mov").string() +
+                               ": it grew to " + std::to_string((64u << 20) + 8 * 5) +
+                               " bytes, more than a proxy of a 5-byte video can need");
+  EXPECT_EQ(files_in_proxies(), 0u);
 }
 
 }  // namespace

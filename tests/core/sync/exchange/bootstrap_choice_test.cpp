@@ -11,7 +11,7 @@ const Uuid kB = Uuid::parse("bbbbbbbb-0000-4000-8000-000000000000").value();
 
 TEST(BootstrapChoice, NeededWhenTheNextSegmentOfSomeDeviceIsGone) {
   struct Case {
-    SegmentMap cursors;
+    SegmentMap held;
     SegmentMap lowest;
     bool needed;
   };
@@ -20,12 +20,23 @@ TEST(BootstrapChoice, NeededWhenTheNextSegmentOfSomeDeviceIsGone) {
       {{{kA, 7}}, {{kA, 9}}, true},
       {{}, {{kA, 1}}, false},
       {{}, {{kA, 2}}, true},
+      {{}, {}, false},
       {{{kA, 7}, {kB, 100}}, {{kA, 8}}, false},  // a cursor of a device without segments plays no part
       {{{kA, 7}}, {{kA, 8}, {kB, 1}}, false},
       {{{kA, 7}}, {{kA, 8}, {kB, 3}}, false},  // a folder that starts late beside a followed one waits
       {{{kA, 7}}, {{kA, 9}, {kB, 3}}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(bootstrap_needed(c.cursors, c.lowest), c.needed);
+  for (const auto& c : cases) EXPECT_EQ(bootstrap_needed(c.held, c.lowest), c.needed);
+}
+
+// This computer's published segments count as held, with cursors or none: beside them a folder
+// that starts late waits too.
+TEST(BootstrapChoice, WhatThisComputerPublishedIsHeld) {
+  EXPECT_EQ(bootstrap_held({}, kA, 0), SegmentMap{});
+  EXPECT_EQ(bootstrap_held({}, kA, 1), (SegmentMap{{kA, 1}}));
+  EXPECT_EQ(bootstrap_held({{kA, 3}, {kB, 2}}, kA, 5), (SegmentMap{{kA, 5}, {kB, 2}}));
+  EXPECT_EQ(bootstrap_held({{kA, 6}}, kA, 5), (SegmentMap{{kA, 6}}));
+  EXPECT_FALSE(bootstrap_needed(bootstrap_held({}, kA, 1), {{kA, 1}, {kB, 5}}));
 }
 
 TEST(BootstrapChoice, ASnapshotCoversWhenItContinuesEveryFolderAtItsSchema) {

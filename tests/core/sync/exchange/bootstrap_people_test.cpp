@@ -4,6 +4,7 @@
 
 #include "core/text_index/text_index.h"
 #include "core/library/library_paths.h"
+#include "core/sync/exchange/segment_files.h"
 #include "core/sync/exchange/snapshot_files.h"
 #include "core/sync/exchange/snapshot_writer.h"
 #include "tests/core/sync/exchange/computers.h"
@@ -27,6 +28,10 @@ TEST(BootstrapPeople, TheLocalFacesAndTheirSearchNamesFollowTheSnapshotsMerges) 
   a.clock.set(a.clock.now() + kDay);
   ASSERT_TRUE(snapshot_write(a.site()));
   ASSERT_EQ(snapshot_list(*a.share, snapshots_dir(library.root())).value().size(), 1u);
+  // A later change, and the first segment pruned: a new computer cannot read all it lacks.
+  a.change(SettingKey{"theme"}, OpField::Setting, Json("dark"));
+  ASSERT_TRUE(a.flush());
+  ASSERT_TRUE(std::filesystem::remove(device_sync_dir(library.root(), a.device) / segment_file_name(1)));
 
   // The joining computer found the faces itself and put them on the people of the shared results,
   // before it knew their names or the merge.

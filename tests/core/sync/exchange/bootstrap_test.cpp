@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "core/db/connection.h"
 #include "core/library/library_paths.h"
@@ -13,6 +14,7 @@
 #include "core/sync/exchange/snapshot_load.h"
 #include "core/sync/exchange/snapshot_writer.h"
 #include "tests/core/sync/exchange/computers.h"
+#include "tests/support/captured_log.h"
 
 namespace quillory::testing {
 namespace {
@@ -47,12 +49,14 @@ class Bootstrap : public ::testing::Test {
     ASSERT_TRUE(fs::remove(device_sync_dir(library_.root(), a_.device) / segment_file_name(segment)));
   }
   // The only snapshot on the share, written by a computer that has read what is there, claims
-  // `claimed` segments of `device` and holds what `sql` made of its rows.
-  void forged_snapshot(const Uuid& device, std::uint64_t claimed, const std::string& sql) {
+  // `claimed` segments of `device`, none of `unclaimed`, and holds what `sql` made of its rows.
+  void forged_snapshot(const Uuid& device, std::uint64_t claimed, const std::string& sql,
+                       const std::optional<Uuid>& unclaimed = std::nullopt) {
     auto& forger = library_.add_computer(a_.clock.now());
     ASSERT_TRUE(forger.pull());
     forger.exec("INSERT OR REPLACE INTO sync_cursor (device, last_seq) VALUES ('" + device.to_string() + "', " +
                 std::to_string(claimed) + ")");
+    if (unclaimed) forger.exec("DELETE FROM sync_cursor WHERE device = '" + unclaimed->to_string() + "'");
     forger.exec(sql);
     forger.clock.set(forger.clock.now() + kDay);
     ASSERT_TRUE(snapshot_write(forger.site()));
@@ -157,6 +161,7 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
   const auto newest = snapshot_of_a();
   const auto pristine = database_of(newest).string() + ".pristine";
   fs::copy_file(database_of(newest), pristine);
+  prune_a(1);  // so that a new computer cannot read all it lacks
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(database_of(newest));
@@ -176,6 +181,7 @@ TEST_F(Bootstrap, ASnapshotThatDoesNotLoadGivesWayToTheNextOlderOne) {
 TEST_F(Bootstrap, TrashThatArrivesInASnapshotIsNotedWithTheTimeItArrived) {
   a_publishes(AssetKey{hash_of(1)}, OpField::DeletedAt, std::int64_t{1});
   snapshot_of_a();
+  a_publishes(AssetKey{hash_of(1)}, OpField::Rating, std::uint64_t{2});
   prune_a(1);
   auto& b = joining();
   ASSERT_TRUE(b.pull().value().bootstrapped);
@@ -204,17 +210,51 @@ TEST_F(Bootstrap, AFolderThatStartsLateBesideFollowedOnesReplacesNothing) {
   EXPECT_EQ(b.text_of("SELECT name FROM albums"), "ours");
 }
 
-// A new computer's own published change, and a snapshot whose vector claims more of its
-// segments than it ever wrote: loading it would move the cursor past that change for good.
-TEST_F(Bootstrap, ASnapshotClaimingMoreOfThisComputersSegmentsThanItPublishedIsPassedBy) {
-  auto& b = joining();
-  b.change(AlbumKey{album_}, OpField::AlbumName, std::string("mine"));
-  ASSERT_TRUE(b.flush());
-  forged_snapshot(b.device, 5, "INSERT INTO albums (id, name) VALUES ('" + Uuid::new_v4().to_string() + "', 'forged')");
+// A young catalogue: this computer has published a change and read nothing yet. Beside it a
+// device folder holds only a late segment, and a snapshot claims that device's earlier ones,
+// alone or with this computer's one segment: this computer lacks nothing it could read, so its
+// albums stay its own.
+TEST_F(Bootstrap, AYoungCatalogueIsNotReplacedForALateFolder) {
+  const Uuid gap = Uuid::new_v4();
+  const Op late{Hlc{static_cast<std::uint64_t>(a_.clock.now()), 0, gap}, SettingKey{"theme"}, OpField::Setting,
+                Json("dark")};
+  fs::create_directories(device_sync_dir(library_.root(), gap));
+  std::ofstream(device_sync_dir(library_.root(), gap) / segment_file_name(5)) << op_to_json(late).value() << "\n";
+  for (const bool with_this_computer : {false, true}) {
+    SCOPED_TRACE(with_this_computer ? "the vector names this computer too" : "the vector names the late device");
+    auto& b = joining();
+    b.change(AlbumKey{Uuid::new_v4()}, OpField::AlbumName, std::string("mine"));
+    ASSERT_TRUE(b.flush());
+    fs::remove_all(snapshots());
+    // The forger read this computer's segment: without it, the vector claims less than the database holds.
+    forged_snapshot(gap, 4, "UPDATE albums SET name = 'forged'",
+                    with_this_computer ? std::nullopt : std::optional<Uuid>(b.device));
+    const auto pulled = b.pull();
+    ASSERT_TRUE(pulled) << pulled.error().message();
+    EXPECT_FALSE(pulled->bootstrapped);
+    EXPECT_EQ(b.text_of("SELECT group_concat(DISTINCT name) FROM albums"), "mine");
+  }
+}
 
+// A new computer that must start from a snapshot, with a change it has not sent yet, and the
+// only snapshot claiming a segment of this computer that it never published (its folder is still
+// empty, so no other claim is beyond the share): loading it would move the cursor past that
+// change when it is sent, for good.
+TEST_F(Bootstrap, ASnapshotClaimingMoreOfThisComputersSegmentsThanItPublishedIsPassedBy) {
+  a_publishes(AlbumKey{album_}, OpField::AlbumName, std::string("shared"));
+  a_publishes(SettingKey{"theme"}, OpField::Setting, Json("dark"));
+  auto& b = joining();
+  b.change(AlbumKey{Uuid::new_v4()}, OpField::AlbumName, std::string("mine"));
+  forged_snapshot(b.device, 1, "UPDATE albums SET name = 'forged'");
+  prune_a(1);
+
+  CapturedLog::instance().take();
   const auto pulled = b.pull();
   ASSERT_TRUE(pulled) << pulled.error().message();
   EXPECT_FALSE(pulled->bootstrapped);
+  EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(),
+                               "op log: a snapshot claims segments that were never published, it is passed by"),
+            1u);
   EXPECT_EQ(b.text_of("SELECT group_concat(name) FROM albums"), "mine");
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/db/transaction.h"
@@ -13,6 +14,7 @@
 #include "core/oplog/store.h"
 #include "core/sync/exchange/segment_files.h"
 #include "tests/core/sync/exchange/computers.h"
+#include "tests/support/captured_log.h"
 
 namespace quillory::testing {
 namespace {
@@ -184,6 +186,67 @@ TEST_F(Pull, AnUnreadableDeviceWaitsWhileTheOthersAreApplied) {
   EXPECT_EQ(pulled.devices_passed_by, 1u);
   EXPECT_EQ(c.text_of("SELECT favorite FROM assets"), "1");
   EXPECT_EQ(cursor(c, b_), 0u);
+}
+
+// A device that waits is reported when it starts waiting and when where or why changes, not at
+// every pull; one that moves on and waits again is reported again.
+TEST_F(Pull, AWaitingDeviceIsReportedOncePerChangeOfItsWait) {
+  for (int i = 0; i < 4; ++i) {
+    a_.change(AssetKey{hash_of(1)}, OpField::Rating, static_cast<std::uint64_t>(i + 1));
+    ASSERT_TRUE(a_.flush());
+  }
+  const auto away = [&](std::uint64_t n) { fs::rename(segment(a_, n), segment(a_, n).string() + ".away"); };
+  const auto back = [&](std::uint64_t n) { fs::rename(segment(a_, n).string() + ".away", segment(a_, n)); };
+  CapturedLog::instance().take();
+  const auto reported = [] {
+    const auto lines = CapturedLog::instance().take();
+    return CapturedLog::count(lines, "op log: waiting for a segment") +
+           CapturedLog::count(lines, "op log: a segment is still being written");
+  };
+  away(2);
+  for (int pull = 0; pull < 3; ++pull) ASSERT_EQ(b_.pull().value().gaps, 1u);
+  EXPECT_EQ(reported(), 1u) << "three pulls held before segment 2";
+  back(2);
+  b_.share->faults.torn_read = 1;
+  for (int pull = 0; pull < 2; ++pull) ASSERT_EQ(b_.pull().value().devices_passed_by, 1u);
+  EXPECT_EQ(reported(), 1u) << "held at segment 2 for another reason";
+  b_.share->faults.torn_read = 0;
+  ASSERT_EQ(b_.pull().value().segments, 3u);
+  EXPECT_EQ(reported(), 0u);
+  for (std::uint64_t rating : {9, 10}) {
+    a_.change(AssetKey{hash_of(1)}, OpField::Rating, rating);
+    ASSERT_TRUE(a_.flush());
+  }
+  away(5);
+  ASSERT_EQ(b_.pull().value().gaps, 1u);
+  EXPECT_EQ(reported(), 1u) << "waiting again after it had caught up";
+}
+
+// The time source fails once the first segment is read, so its apply ends by an exception half-way.
+class ClockThatStops final : public Clock {
+ public:
+  std::int64_t now() const override {
+    if (calls++ > 0) throw std::runtime_error("the clock stopped");
+    return 1'700'000'000'000;
+  }
+  mutable int calls = 0;
+};
+
+TEST_F(Pull, AnApplyEndedByAnExceptionLeavesEveryConnectionFlushingItsCommits) {
+  a_.change(AssetKey{hash_of(1)}, OpField::Favorite, true);
+  ASSERT_TRUE(a_.flush());
+  ClockThatStops clock;
+  const SyncSite usual = b_.site();
+  const SyncSite site{usual.root, usual.device, usual.pool, usual.catalogue_path, clock, usual.share, nullptr, {}};
+  EXPECT_THROW((void)reader_pull_peers(site), std::runtime_error);
+  ASSERT_EQ(clock.calls, 2) << "the apply had begun";
+  std::vector<db::PooledConnection> all;
+  while (all.size() < b_.pool.size()) all.push_back(b_.pool.acquire().value());
+  for (const auto& connection : all) {
+    auto synchronous = connection->prepare("PRAGMA synchronous").value();
+    ASSERT_TRUE(synchronous.step().value());
+    EXPECT_EQ(synchronous.column_int64(0), 2) << "FULL";
+  }
 }
 
 TEST_F(Pull, OnlyTheSyncFolderFailingFailsThePull) {

@@ -4,6 +4,7 @@
 #include <webp/decode.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "core/compute/task.h"
@@ -26,6 +27,8 @@ class FakeAssets final : public ThumbAssets {
   };
   std::map<ContentHash, Asset> assets;
   bool lookup_fails = false;
+  // Runs when the rebuild asks for the source, after the thumbnail was looked for.
+  std::function<void()> while_rebuilding;
 
   Result<std::optional<Uuid>, std::string> asset_for_hash(const ContentHash& hash) const override {
     if (lookup_fails) return make_unexpected(std::string("database error: disk I/O error"));
@@ -34,6 +37,7 @@ class FakeAssets final : public ThumbAssets {
     return std::optional<Uuid>(found->second.id);
   }
   Result<ThumbDecodeSource, std::string> decode_source(const Uuid& id) const override {
+    if (while_rebuilding) while_rebuilding();
     for (const auto& [hash, asset] : assets) {
       if (asset.id == id) return asset.source;
     }
@@ -172,6 +176,21 @@ TEST_F(ThumbProtocol, ASourceThatCannotBeDecodedIsNotFound) {
   std::ofstream(root() / "broken.jpg") << "not a picture";
   assets_->assets.emplace(hash_of(7), FakeAssets::Asset{id, ThumbDecodeSource{root() / "broken.jpg", 1}});
   expect_refused(get(thumb_path(7), library()), 404);
+}
+
+// Another computer can swap the thumbnail's shard for a link while the rebuild decodes the
+// original: the new thumbnail is not written through it.
+TEST_F(ThumbProtocol, ARebuiltThumbnailIsNotWrittenThroughAShardLinkedBeforeTheWrite) {
+  add_photo(9);
+  const std::filesystem::path shard = thumb_path(9).parent_path();
+  std::filesystem::create_directories(dir_ / "outside");
+  assets_->while_rebuilding = [&] {
+    std::filesystem::create_directories(shard.parent_path());
+    std::filesystem::remove_all(shard);
+    std::filesystem::create_symlink(dir_ / "outside", shard);
+  };
+  expect_refused(get(thumb_path(9), library()), 500);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "outside"));
 }
 
 TEST_F(ThumbProtocol, AThumbnailThatCannotBeWrittenIsAServerError) {
