@@ -7,7 +7,7 @@
 //   the full profile, each run followed at once by the same work done by tools: `b3sum` over the
 //   files, then `vipsthumbnail` on them as many at a time as this process may use cores
 //   (ratio = ours / theirs). While the import runs, a second page asks for the grid's first page
-//   (`library_assets_page`, 200) every 100 ms; as many calls are made again once it is done
+//   (`library_assets_page`, 200) every 50 ms; as many calls are made again once it is done
 //   (idle), and the p99 of the two is compared;
 //   the real fixtures (../shared/fixtures/real) imported into a new library from a folder
 //   outside it (`import_paths`), which copies them into its dated folders.
@@ -28,7 +28,7 @@ const PHOTOS = Number(process.argv[2] ?? 500);
 const ROUNDS = Number(process.argv[3] ?? 2);
 const CORES = availableParallelism();
 const FIXTURES = resolve(dirname(fileURLToPath(import.meta.url)), '../../../shared/fixtures/real');
-const GRID_EVERY_MS = 100;
+const GRID_EVERY_MS = 50;
 
 function memoryMiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -55,23 +55,27 @@ function makePhotos(folder) {
 
 const round1 = (value) => Math.round(value * 10) / 10;
 
-function p99(each) {
+function percentile(each, p) {
   const sorted = [...each].sort((a, b) => a - b);
-  return sorted.length === 0 ? null : round1(sorted[Math.min(sorted.length - 1, Math.floor(0.99 * sorted.length))]);
+  return sorted.length === 0 ? null : round1(sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]);
 }
 
 // The grid's first page from `page`, every GRID_EVERY_MS until `running()` answers false or
-// `count` calls were made; the milliseconds of each call as the page saw it.
+// `count` calls were answered; the milliseconds of each answered call as the page saw it (a
+// call before the adopted library is open is refused, and not counted).
 async function gridCalls(page, running, count = Infinity) {
   const each = [];
   while (running() && each.length < count) {
-    each.push(
-      await page.evaluate(async () => {
-        const started = performance.now();
+    const took = await page.evaluate(async () => {
+      const started = performance.now();
+      try {
         await window.quilloryIpc.invoke('library_assets_page', { cursor: null, limit: 200 });
-        return performance.now() - started;
-      })
-    );
+      } catch {
+        return null;
+      }
+      return performance.now() - started;
+    });
+    if (took !== null) each.push(took);
     await new Promise((done) => setTimeout(done, GRID_EVERY_MS));
   }
   return each;
@@ -110,7 +114,13 @@ async function measure(browser, label, mode, start, grid) {
       imported: (stats.imported_photos ?? 0) + (stats.imported_videos ?? 0),
       failed: stats.failed,
       seconds: round1(seconds),
-      ...(grid ? { grid_calls: busy.length, grid_p99_importing_ms: p99(busy), grid_p99_idle_ms: p99(idle) } : {}),
+      ...(grid
+        ? {
+            grid_calls: busy.length,
+            grid_importing_ms: { p50: percentile(busy, 50), p90: percentile(busy, 90), p99: percentile(busy, 99) },
+            grid_idle_ms: { p50: percentile(idle, 50), p90: percentile(idle, 90), p99: percentile(idle, 99) }
+          }
+        : {}),
       rss_before_mib: Math.round(before.rss),
       peak_mib: Math.round(later.peak),
       sampled_peak_mib: Math.round(sampled),

@@ -355,6 +355,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
   if (exif.latitude && exif.longitude) rows.place = builtin_place_finder().place_at(*exif.latitude, *exif.longitude);
+  const AsyncMutexGuard turn = co_await env->rows_turn->lock();
   auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
   if (!written) {
     roll_back();
