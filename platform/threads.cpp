@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,11 +35,10 @@ Status<IoError> lower_current_thread_priority() {
   return {};
 }
 
-Status<IoError> idle_current_thread_priority() {
-  const auto thread_id = static_cast<id_t>(gettid());
-  if (setpriority(PRIO_PROCESS, thread_id, kLowestNice) != 0) return make_unexpected(IoError::from_errno(errno));
-  const sched_param param{};
-  if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) return make_unexpected(IoError::from_errno(errno));
+Status<IoError> lowest_current_thread_priority() {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice) != 0) {
+    return make_unexpected(IoError::from_errno(errno));
+  }
   return {};
 }
 

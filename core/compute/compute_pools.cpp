@@ -74,10 +74,10 @@ bool on_idle_thread() { return tl_idle; }
 
 void idle_thread_start(std::size_t /*index*/) {
   tl_idle = true;
-  auto idled = platform::idle_current_thread_priority();
-  if (!idled) {
-    log_warn("quillory::compute", "could not give an idle-core thread idle priority",
-             {{"error", idled.error().text()}});
+  auto lowered = platform::lowest_current_thread_priority();
+  if (!lowered) {
+    log_warn("quillory::compute", "could not give an idle-core thread the lowest priority",
+             {{"error", lowered.error().text()}});
   }
 }
 

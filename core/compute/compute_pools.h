@@ -2,7 +2,7 @@
 // The process-wide compute pools: a foreground pool ("quillory-fg-N") for work the user waits
 // for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
 // the performance mode and the machine; beside them, an idle-core pool ("quillory-idle-N", one
-// thread per core at idle priority, so that it runs only on cores nothing else wants and gives
+// thread per core at the lowest priority, so that it runs on cores nothing else wants and gives
 // them up at once) on which an import's pictures and the foreground's row loops spread out.
 // Pool handles are shared: a job that cloned one keeps that pool alive after a resize replaced
 // it.
@@ -26,8 +26,8 @@ void background_thread_start(std::size_t index);
 // at its priority.
 bool on_background_thread();
 
-// The start handler of the idle-core pool's threads: idle priority, or the lowest nice value
-// where the system refuses it (logged as a warning).
+// The start handler of the idle-core pool's threads: the lowest priority (a failure is logged as
+// a warning and the thread keeps its priority).
 void idle_thread_start(std::size_t index);
 bool on_idle_thread();
 
