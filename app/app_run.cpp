@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <variant>
 
 #include "app/boot/boot_state.h"
 #include "app/boot/boot_watchdog.h"
@@ -18,6 +19,7 @@
 #include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/opening/library_sync_loop.h"
+#include "app/program_arguments.h"
 #include "app/services/crash_upload.h"
 #include "app/shell/clipboard.h"
 #include "app/shell/gtk_native_dialogs.h"
@@ -48,27 +50,11 @@ namespace {
 
 constexpr std::string_view kTarget = "quillory::app";
 
-struct RunOptions {
-  bool headless = false;
-  bool print_window_events = false;
-};
-
-RunOptions run_options(int argc, char** argv) {
-  RunOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--headless") {
-      options.headless = true;
-    } else if (argument == "--print-window-events") {
-      options.print_window_events = true;
-    } else {
-      std::fprintf(stderr, "quillory: unknown argument %s ignored\n", argv[i]);
-    }
-  }
+// A display to open windows on, else the run is headless.
+bool display_present() {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) options.headless = true;
-  return options;
+  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 // The per-user logs and crash folders (the temporary folder stands in when the per-user
@@ -128,9 +114,16 @@ void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr
 }
 
 void app_run(int argc, char** argv) {
+  std::variant<RunOptions, ProgramExit> arguments = program_arguments_read(argc, argv);
+  if (const auto* exit = std::get_if<ProgramExit>(&arguments)) {
+    std::fputs(exit->text.c_str(), exit->code == 0 ? stdout : stderr);
+    std::fflush(stdout);
+    std::exit(exit->code);
+  }
+  RunOptions options = std::get<RunOptions>(arguments);
+  if (!display_present()) options.headless = true;
   platform::set_current_thread_name("main");
   platform::allocator_return_large_blocks();
-  RunOptions options = run_options(argc, argv);
   panic_hook_install();
   std::shared_ptr<LibraryState> state = library_state_build();
   // The boot steps act on the window host that is installed below; a quit ends the main loop.

@@ -11,8 +11,8 @@
 
 namespace quillory {
 
-// Never returns: the process ends with the main loop's exit code. Arguments: "--headless"
-// (no windows; also without a display), "--print-window-events" (window events on stdout).
+// Never returns: the process ends with the main loop's exit code, or at once for "--help",
+// "--version" and an unknown argument (program_arguments.h).
 [[noreturn]] void app_run(int argc, char** argv);
 
 // Once the windows exist, on the main thread: tells the RAW bridge loader where the shell keeps

@@ -46,14 +46,6 @@ bool entry_exists_at(int dir, const char* name) {
   return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int openat_retrying(int dir, const char* name, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::openat(dir, name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // Makes a rename into the folder survive a power cut. The moved file is in place with its
 // content on the device already; where the folder cannot be flushed (no read permission, a
 // share that refuses it) reporting the move as failed would only make callers write the same
@@ -341,6 +333,12 @@ Status<IoError> rename_at(const OwnedFd& folder, std::string_view from, std::str
   if (!is_single_name(from)) return make_unexpected(not_a_name(from));
   if (!is_single_name(to)) return make_unexpected(not_a_name(to));
   return plain_rename_in(folder.get(), std::string(from).c_str(), std::string(to).c_str());
+}
+
+Status<IoError> rename_no_replace_at(const OwnedFd& folder, std::string_view from, std::string_view to) {
+  if (!is_single_name(from)) return make_unexpected(not_a_name(from));
+  if (!is_single_name(to)) return make_unexpected(not_a_name(to));
+  return rename_no_replace_in(folder.get(), std::string(from).c_str(), std::string(to).c_str());
 }
 
 Status<IoError> remove_at(const OwnedFd& folder, std::string_view name) {

@@ -90,6 +90,8 @@ Status<IoError> publish_new_file_copy_at(const OwnedFd& folder, const std::files
                                          std::string_view tmp, std::string_view name);
 // Moves `from` over `to` (names in the folder), replacing it; never follows a link.
 Status<IoError> rename_at(const OwnedFd& folder, std::string_view from, std::string_view to);
+// The same only when nothing has the name `to`; else kind already exists, both left as they are.
+Status<IoError> rename_no_replace_at(const OwnedFd& folder, std::string_view from, std::string_view to);
 // Removes the entry `name` (a link itself, never its target).
 Status<IoError> remove_at(const OwnedFd& folder, std::string_view name);
 

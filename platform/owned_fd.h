@@ -49,4 +49,13 @@ inline int open_retrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// The same for a name relative to an opened folder.
+inline int openat_retrying(int dir, const char* name, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::openat(dir, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace quillory::platform

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <tl/expected.hpp>
 
@@ -14,7 +15,16 @@
 
 namespace quillory::rawlink {
 
-using Outcome = tl::expected<void, std::string>;
+// A handled failure: its text, and whether it says that the file's image data is missing, cut
+// short or corrupt (status -4, so that the program can stand the camera's preview in for it).
+struct Failure {
+  // Implicit, so that a plain text is a failure of the ordinary kind.
+  Failure(std::string reason, bool damaged = false) : text(std::move(reason)), damaged_data(damaged) {}
+  std::string text;
+  bool damaged_data;
+};
+
+using Outcome = tl::expected<void, Failure>;
 
 // Copies at most cap - 1 bytes of the text and a terminating zero; the cut counts bytes, so it
 // may fall inside a multi-byte character (the caller repairs that when it reads the text).
@@ -47,8 +57,8 @@ std::int32_t guarded(char* err_buf, std::uint64_t err_cap, Work&& work) noexcept
   try {
     Outcome outcome = work();
     if (outcome) return QUILLORY_RAWLINK_OK;
-    write_error(err_buf, err_cap, outcome.error());
-    return QUILLORY_RAWLINK_FAILED;
+    write_error(err_buf, err_cap, outcome.error().text);
+    return outcome.error().damaged_data ? QUILLORY_RAWLINK_DAMAGED : QUILLORY_RAWLINK_FAILED;
   } catch (...) {
     try {
       write_error(err_buf, err_cap, panic_text(std::current_exception()));

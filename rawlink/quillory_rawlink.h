@@ -1,7 +1,10 @@
 /* The RAW bridge's C interface: six functions that pass only integers, pointers and lengths.
  * The program binds them by name at run time; the bridge is interface version 3.
  * Status values: 0 success, -1 handled failure (text in err_buf), -2 internal failure caught
- * at the boundary (text in err_buf), -3 a required pointer was null (nothing done). */
+ * at the boundary (text in err_buf), -3 a required pointer was null (nothing done), -4 the
+ * file's image data is missing, cut short or corrupt (text in err_buf; decode and dimensions
+ * only), which a caller may meet with the file's preview. A caller that knows only -1 to -3
+ * takes -4 for a failure like -1. */
 #ifndef QUILLORY_RAWLINK_H
 #define QUILLORY_RAWLINK_H
 
@@ -42,6 +45,7 @@ typedef int32_t (*quillory_rawlink_set_thread_limit_fn)(uint32_t);
 #define QUILLORY_RAWLINK_FAILED (-1)
 #define QUILLORY_RAWLINK_PANIC (-2)
 #define QUILLORY_RAWLINK_NULL_POINTER (-3)
+#define QUILLORY_RAWLINK_DAMAGED (-4)
 
 #ifdef __cplusplus
 }

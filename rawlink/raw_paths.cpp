@@ -31,7 +31,7 @@ void widen_rows_to_rgba(std::uint8_t* pixels, std::uint32_t width, std::uint32_t
   }
 }
 
-tl::expected<OwnedBuffer, std::string> copy_exact(const char* data, std::size_t len) {
+tl::expected<OwnedBuffer, Failure> copy_exact(const char* data, std::size_t len) {
   OwnedBuffer out(len);
   if (len != 0) std::memcpy(out.data(), data, len);
   return out;
@@ -39,13 +39,11 @@ tl::expected<OwnedBuffer, std::string> copy_exact(const char* data, std::size_t 
 
 }  // namespace
 
-tl::expected<DevelopedImage, std::string> develop_raw(const std::uint8_t* data, std::size_t len) {
+tl::expected<DevelopedImage, Failure> develop_raw(const std::uint8_t* data, std::size_t len) {
   OpenedRaw opened(data, len);
   if (auto ok = opened.recognise(); !ok) return tl::make_unexpected(ok.error());
+  if (auto ok = opened.unpack(); !ok) return tl::make_unexpected(ok.error());
   LibRaw& raw = opened.raw();
-  if (const int code = raw.unpack(); code != LIBRAW_SUCCESS) {
-    return OpenedRaw::fail("RAW decode failed: ", code);
-  }
   if (const int code = raw.dcraw_process(); code != LIBRAW_SUCCESS) {
     return OpenedRaw::fail("RAW develop failed: ", code);
   }
@@ -69,9 +67,11 @@ tl::expected<DevelopedImage, std::string> develop_raw(const std::uint8_t* data, 
   return image;
 }
 
-tl::expected<PixelSize, std::string> raw_dimensions(const std::uint8_t* data, std::size_t len) {
+tl::expected<PixelSize, Failure> raw_dimensions(const std::uint8_t* data, std::size_t len) {
   OpenedRaw opened(data, len);
   if (auto ok = opened.recognise(); !ok) return tl::make_unexpected(ok.error());
+  // A file whose image data the metadata places past its end is not sized as if it had it.
+  if (auto ok = opened.image_data_within_file(true); !ok) return tl::make_unexpected(ok.error());
   LibRaw& raw = opened.raw();
   // Works out the size that development will produce (margins cropped, non-square pixels and
   // rotated sensors straightened) without reading any pixels.
@@ -81,7 +81,7 @@ tl::expected<PixelSize, std::string> raw_dimensions(const std::uint8_t* data, st
   return PixelSize{raw.imgdata.sizes.width, raw.imgdata.sizes.height};
 }
 
-tl::expected<OwnedBuffer, std::string> extract_preview_jpeg(const std::uint8_t* data,
+tl::expected<OwnedBuffer, Failure> extract_preview_jpeg(const std::uint8_t* data,
                                                             std::size_t len) {
   OpenedRaw opened(data, len);
   if (auto ok = opened.recognise(); !ok) return tl::make_unexpected(ok.error());
@@ -109,7 +109,7 @@ tl::expected<OwnedBuffer, std::string> extract_preview_jpeg(const std::uint8_t* 
       }
       auto encoded = encode_jpeg(reinterpret_cast<const std::uint8_t*>(thumb.thumb),
                                  thumb.twidth, thumb.theight, thumb.tcolors, kPreviewJpegQuality);
-      if (!encoded) return tl::make_unexpected("preview JPEG encode failed: " + encoded.error());
+      if (!encoded) return tl::make_unexpected(Failure("preview JPEG encode failed: " + encoded.error()));
       return std::move(*encoded);
     }
     default:

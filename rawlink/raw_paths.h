@@ -7,6 +7,7 @@
 
 #include <tl/expected.hpp>
 
+#include "rawlink/boundary.h"
 #include "rawlink/owned_buffer.h"
 
 namespace quillory::rawlink {
@@ -22,12 +23,13 @@ struct PixelSize {
   std::uint32_t height = 0;
 };
 
-// The full default development, without applying the file's orientation.
-tl::expected<DevelopedImage, std::string> develop_raw(const std::uint8_t* data, std::size_t len);
+// The full default development, without applying the file's orientation. A file whose image
+// data is missing, cut short or corrupt fails with damaged data rather than developing to black.
+tl::expected<DevelopedImage, Failure> develop_raw(const std::uint8_t* data, std::size_t len);
 // The size develop_raw produces (same crop, no rotation), from metadata only.
-tl::expected<PixelSize, std::string> raw_dimensions(const std::uint8_t* data, std::size_t len);
+tl::expected<PixelSize, Failure> raw_dimensions(const std::uint8_t* data, std::size_t len);
 // The largest embedded preview: a JPEG is passed through unchanged, a bitmap is encoded as JPEG.
-tl::expected<OwnedBuffer, std::string> extract_preview_jpeg(const std::uint8_t* data,
+tl::expected<OwnedBuffer, Failure> extract_preview_jpeg(const std::uint8_t* data,
                                                             std::size_t len);
 
 }  // namespace quillory::rawlink

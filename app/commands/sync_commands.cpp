@@ -26,6 +26,14 @@
 
 namespace quillory {
 
+namespace {
+
+std::string pull_failed_text(const LibraryError& error) {
+  return "other computers' changes could not be applied (" + error.message() + "); the next sync applies them";
+}
+
+}  // namespace
+
 
 asio::awaitable<CommandOutcome> library_sync_status(CommandCall call) {
   auto library = call_library(call, "libraryState");
@@ -48,7 +56,10 @@ asio::awaitable<CommandOutcome> library_sync_scan(CommandCall call) {
                            reconcile_sink_to(call.args.channel("onEvent")), (*state)->cancel_flag_take(JobKind::Sync)};
   auto report = co_await reconcile_library(std::move(context));
   if (!report) co_return make_unexpected(report.error().message());
-  co_await sync_pull_and_ingest(*library);
+  // The reconcile's report reached the page with its `finished` message; a pull that failed is
+  // the answer, so that it is not taken for a sync that succeeded.
+  auto pulled = co_await sync_pull_and_ingest(*library);
+  if (!pulled) co_return make_unexpected(pull_failed_text(pulled.error()));
   co_return reconcile_report_json(*report);
 }
 

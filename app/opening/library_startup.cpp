@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/opening/library_stages.h"
+#include "core/base/json_io.h"
 #include "core/base/path_text.h"
 #include "core/compute/asio.h"
 #include "core/compute/task.h"
@@ -85,7 +86,12 @@ asio::awaitable<Outcome> decide_and_open(LibraryState& state, BootState& boot, c
   auto inspection_job = [root] { return library_root_inspect(root); };
   auto inspection = stage_settled(co_await run_blocking(std::move(inspection_job)));
   if (!inspection) co_return make_unexpected(inspection.error());
-  if (std::holds_alternative<RootInspection::None>(inspection->state)) co_return LibraryStatus{LibraryStatus::NotInitialized{}};
+  // The configured folder was remembered when a library opened there; holding none now, it is
+  // a share that is not mounted (its empty mount point) or a library moved away: the library
+  // folder cannot be reached, which the interface answers by offering to locate it.
+  if (std::holds_alternative<RootInspection::None>(inspection->state)) {
+    co_return LibraryStatus{LibraryStatus::LibraryMissing{path_text(root)}};
+  }
   if (const auto* other = std::get_if<RootInspection::Incompatible>(&inspection->state)) {
     co_return LibraryStatus{LibraryStatus::Incompatible{other->schema_version}};
   }
@@ -104,9 +110,13 @@ asio::awaitable<Result<LibraryStatus, std::string>> library_startup_open(Library
   boot.library_begin();
   Outcome outcome = co_await decide_and_open(state, boot, *options);
   if (!outcome) {
-    // Another instance holding the library is told apart: the user can do something about it.
+    // Another instance holding the library is told apart: the user can do something about it,
+    // and the main page, which branches on it, gets it as a coded error.
     const bool in_use = outcome.error().find(kLibraryInUseText) != std::string::npos;
     boot.library_fail(in_use ? BootFailure::LibraryInUse : BootFailure::LibraryOpenFailed);
+    if (in_use) {
+      co_return make_unexpected(json_write_compact(Json{{"code", "library_in_use"}, {"message", outcome.error()}}));
+    }
   } else if (outcome->ready() == nullptr) {
     boot.library_skip();
   }

@@ -21,7 +21,8 @@ struct StartupOpenOptions {
   LibraryInstallOptions install;
 };
 
-// The answer, or the error text (the running step is then failed). Never changes the
+// The answer, or the error text (the running step is then failed): for a library that another
+// instance holds open, {"code":"library_in_use","message"} as JSON text. Never changes the
 // configuration.
 asio::awaitable<Result<LibraryStatus, std::string>> library_startup_open(LibraryState& state, BootState& boot);
 asio::awaitable<Result<LibraryStatus, std::string>> library_startup_open(LibraryState& state, BootState& boot,

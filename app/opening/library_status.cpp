@@ -14,7 +14,6 @@ struct StatusWriter {
     json["kind"] = "library_missing";
     json["configured_root"] = s.configured_root;
   }
-  void operator()(const LibraryStatus::NotInitialized&) const { json["kind"] = "not_initialized"; }
   void operator()(const LibraryStatus::Ready& s) const {
     json["kind"] = "ready";
     json["stats"] = library_info_json(s.stats);

@@ -14,10 +14,10 @@ struct LibraryStatus {
   struct NoLibraryConfigured {
     std::string default_location;
   };
+  // The configured folder is not there, or holds no library: it cannot be reached.
   struct LibraryMissing {
     std::string configured_root;
   };
-  struct NotInitialized {};
   struct Ready {
     LibraryInfo stats;
     std::string root;
@@ -25,7 +25,7 @@ struct LibraryStatus {
   struct Incompatible {
     std::uint32_t schema_version;
   };
-  std::variant<NoLibraryConfigured, LibraryMissing, NotInitialized, Ready, Incompatible> value;
+  std::variant<NoLibraryConfigured, LibraryMissing, Ready, Incompatible> value;
 
   const Ready* ready() const { return std::get_if<Ready>(&value); }
 };

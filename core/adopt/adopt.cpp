@@ -57,8 +57,13 @@ asio::awaitable<Result<ImportStats, LibraryError>> adopt_folder(ImportJob job, A
       (*held->page)(event);
     }
   });
-  const ImportStats stats =
-      co_await import_items_run(std::move(job), std::move(adopt.items), plan_album_names(*planned));
+  auto ran = co_await import_items_run(std::move(job), std::move(adopt.items), plan_album_names(*planned));
+  if (!ran) {
+    // The folder went away: nothing below it is cleaned up.
+    if (held->finished) (*held->page)(*held->finished);
+    co_return make_unexpected(ran.error());
+  }
+  const ImportStats stats = *ran;
   if (mode == AdoptMode::Reorganize && !stats.cancelled && !adopt.moved_from.empty()) {
     auto clean = [root, folders = std::move(adopt.moved_from)] { remove_emptied_folders(root, folders); };
     auto cleaned = co_await run_blocking(std::move(clean));

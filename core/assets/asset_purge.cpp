@@ -1,5 +1,10 @@
 #include "core/assets/asset_purge.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +21,7 @@
 #include "core/library/library_sql.h"
 #include "core/library/share_files.h"
 #include "core/observability/log.h"
+#include "platform/files.h"
 #include "core/oplog/oplog.h"
 #include "core/assets/asset_faces_delete.h"
 #include "core/assets/asset_view.h"
@@ -32,6 +38,7 @@ struct RemovedFile {
 
 struct PurgePlan {
   std::vector<std::filesystem::path> removals;
+  std::vector<std::filesystem::path> originals;  // the removals that are originals
   std::vector<RemovedFile> removed_files;
 };
 
@@ -77,6 +84,7 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
     // A stored path that could lead outside the originals is never resolved for deletion.
     if (stored) {
       if (auto resolved = library_path_resolve_checked(library.root, *stored)) {
+        plan.originals.push_back(*resolved);
         plan.removals.push_back(std::move(*resolved));
       }
     }
@@ -112,6 +120,30 @@ Status<LibraryError> delete_and_journal(const Library& library, std::span<const 
   return library_sql::check(transaction->commit());
 }
 
+// An original left on the disk after its rows are gone is catalogued again as new by the next
+// look at the folders, and the other computers are told to add it back: the user's decision
+// would be lost. So a purge whose originals cannot be removed (a read-only share, a folder
+// without write permission) is refused before anything changes. An original that is gone
+// already, or that lies behind a link, is no obstacle: no walk would find it.
+Status<LibraryError> originals_removable(const std::filesystem::path& root,
+                                         std::span<const std::filesystem::path> originals) {
+  for (const auto& original : originals) {
+    auto folder = platform::open_folder_below(root, original.parent_path(), platform::MissingFolders::Refuse);
+    if (!folder) continue;
+    struct stat info {};
+    if (::fstatat(folder->get(), original.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+      continue;
+    }
+    if (::faccessat(folder->get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      IoError refused = IoError::from_errno(errno);
+      refused.message = "the file cannot be deleted from the library folder (" + refused.message +
+                        "), so nothing was deleted";
+      return make_unexpected(LibraryError::io(original, refused));
+    }
+  }
+  return {};
+}
+
 // The cascades that take an asset's dependent rows with it work only while the connection
 // enforces foreign keys; a purge without them would leave orphans behind.
 Status<LibraryError> require_foreign_keys(db::Connection& connection) {
@@ -144,6 +176,7 @@ Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> 
   for (const Uuid& asset_id : asset_ids) {
     if (auto collected = collect_one(library, asset_id, plan); !collected) return collected;
   }
+  if (auto removable = originals_removable(library.root, plan.originals); !removable) return removable;
   if (auto committed = delete_and_journal(library, asset_ids, plan); !committed) return committed;
   purge_remove_files(library.root, plan.removals);
   return {};

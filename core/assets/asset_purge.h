@@ -24,8 +24,9 @@ struct Library;
 asio::awaitable<Status<LibraryError>> assets_purge_when_reachable(std::shared_ptr<Library> library,
                                                                   std::vector<Uuid> asset_ids);
 
-// Ids that name no asset are skipped. Files that cannot be removed after the commit are logged
-// and left; the purge still succeeds.
+// Ids that name no asset are skipped. Refused (Io at the original, nothing changed) when an
+// original's folder takes no removal. Other files that cannot be removed after the commit are
+// logged and left; the purge still succeeds.
 Status<LibraryError> assets_purge(const Library& library, std::span<const Uuid> asset_ids);
 
 // The asset's full-text entry, faces with their embeddings, EXIF and asset rows (its thumbs,

@@ -22,7 +22,7 @@ constexpr std::string_view kViewSql =
     "a.imported_at, a.deleted_at, e.json AS exif_json, "
     "EXISTS(SELECT 1 FROM thumbs t WHERE t.asset_id = a.id) AS has_thumbs, "
     "EXISTS(SELECT 1 FROM edits ed WHERE ed.asset_id = a.id) AS has_edits, "
-    "a.missing_since "
+    "a.missing_since, a.raw_data_damaged "
     "FROM assets a LEFT JOIN exif e ON e.asset_id = a.id WHERE a.id = ?1";
 
 Json sorted_members(const Json& value) {
@@ -72,6 +72,7 @@ Result<AssetView, LibraryError> view_decode(const db::Statement& statement, cons
   view.has_thumbs = read.get("has_thumbs", read_flag);
   view.has_edits = read.get("has_edits", read_flag);
   view.missing_since = read.get("missing_since", read_optional_int);
+  view.raw_data_damaged = read.get("raw_data_damaged", read_flag);
   if (read.failure()) return make_unexpected(*read.failure());
   return view;
 }
@@ -123,6 +124,7 @@ Json asset_view_json(const AssetView& view) {
       {"has_thumbs", view.has_thumbs},
       {"has_edits", view.has_edits},
       {"missing_since_unix_ms", json_or_null(view.missing_since)},
+      {"raw_data_damaged", view.raw_data_damaged},
       {"exif", view.exif},
   });
 }

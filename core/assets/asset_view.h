@@ -38,6 +38,8 @@ struct AssetView {
   bool has_thumbs = false;
   bool has_edits = false;
   std::optional<std::int64_t> missing_since;
+  // A camera RAW whose image data is missing or damaged, shown by its embedded preview.
+  bool raw_data_damaged = false;
   Json exif = Json::object();  // members sorted by name at every level; never null
 };
 

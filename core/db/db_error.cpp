@@ -35,6 +35,8 @@ DbError DbError::migration(std::string message) {
   return e;
 }
 
+bool DbError::is_full() const { return kind == DbErrorKind::Sqlite && (code & 0xff) == SQLITE_FULL; }
+
 bool DbError::is_constraint() const {
   return kind == DbErrorKind::Sqlite && (code & 0xff) == SQLITE_CONSTRAINT;
 }

@@ -26,6 +26,7 @@ struct DbError {
   static DbError migration(std::string message);
 
   bool is_constraint() const;  // SQLITE_CONSTRAINT in any of its extended forms
+  bool is_full() const;        // SQLITE_FULL: the database's disk (or its page limit) is full
   // The display text: SQLite's message, or the pool's own sentence.
   const std::string& text() const { return message; }
 };

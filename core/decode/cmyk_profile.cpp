@@ -36,4 +36,18 @@ void CmykProfileTransform::row_to_rgba(std::uint8_t* row, std::uint32_t width) c
   for (std::uint32_t x = 0; x < width; ++x) row[std::size_t{x} * 4 + 3] = 255;
 }
 
+void cmyk_row_to_rgba(std::uint8_t* row, std::uint32_t width, bool inverted) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    std::uint8_t* p = row + std::size_t{x} * 4;
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) {
+      c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    }
+    p[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    p[3] = 255;
+  }
+}
+
 }  // namespace quillory

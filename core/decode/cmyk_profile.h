@@ -23,4 +23,7 @@ class CmykProfileTransform {
   std::shared_ptr<void> transform_;
 };
 
+// The same without a profile, by the usual formula; `inverted` as above.
+void cmyk_row_to_rgba(std::uint8_t* row, std::uint32_t width, bool inverted);
+
 }  // namespace quillory

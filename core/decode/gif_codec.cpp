@@ -62,6 +62,23 @@ int interlaced_row(int n, int height) {
   return height - 1;
 }
 
+constexpr std::uint8_t kMissingGrey = 128;
+
+// The frame's rows that no line reached, opaque grey within the logical screen.
+void fill_rows_not_read(DecodedImage& out, const GifImageDesc& desc, const std::vector<bool>& row_read) {
+  const auto left = static_cast<std::uint32_t>(std::clamp<long long>(desc.Left, 0, out.width));
+  const auto right = static_cast<std::uint32_t>(std::clamp<long long>(static_cast<long long>(desc.Left) + desc.Width, 0, out.width));
+  for (std::size_t row = 0; row < row_read.size(); ++row) {
+    const long long y = static_cast<long long>(desc.Top) + static_cast<long long>(row);
+    if (row_read[row] || y < 0 || y >= out.height) continue;
+    std::uint8_t* p = out.pixels.data() + (static_cast<std::size_t>(y) * out.width + left) * 4;
+    for (std::uint32_t x = left; x < right; ++x, p += 4) {
+      p[0] = p[1] = p[2] = kMissingGrey;
+      p[3] = 255;
+    }
+  }
+}
+
 }  // namespace
 
 CodecResult decode_gif(Bytes bytes, std::uint64_t limit) {
@@ -124,11 +141,17 @@ CodecResult decode_gif(Bytes bytes, std::uint64_t limit) {
     out.height = screen_height;
     out.pixels.assign(std::size_t{screen_width} * screen_height * 4, 0);
     std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
+    std::vector<bool> row_read(static_cast<std::size_t>(desc.Height), false);
     for (int n = 0; n < desc.Height; ++n) {
       if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) {
-        return make_unexpected(gif_error(gif->Error));
+        if (n == 0) return make_unexpected(gif_error(gif->Error));
+        // The file ends inside the frame: the rows it holds, grey below, as image viewers show it.
+        fill_rows_not_read(out, desc, row_read);
+        return out;
       }
-      const int y = desc.Top + (desc.Interlace ? interlaced_row(n, desc.Height) : n);
+      const int frame_row = desc.Interlace ? interlaced_row(n, desc.Height) : n;
+      row_read[static_cast<std::size_t>(frame_row)] = true;
+      const int y = desc.Top + frame_row;
       if (y < 0 || static_cast<std::uint32_t>(y) >= screen_height) {
         continue;
       }

@@ -4,12 +4,17 @@
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/decode/decode_threads.h"
 #include "core/decode/extension.h"
 #include "core/decode/pixel_budget.h"
 #include "core/decode/resample.h"
 #include "core/exif/exif_data.h"
+#include "core/quicktime/box_walk.h"
 
 namespace quillory {
 
@@ -30,11 +35,102 @@ struct OptionsFree {
   void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
-DecodeError decode_failed(std::string_view text) {
-  return DecodeError::failed("HEIC decode failed: " + std::string(text));
+// Shown after "decode failed: ", which says the rest: the reason alone, for HEIC and AVIF alike.
+DecodeError decode_failed(std::string_view text) { return DecodeError::failed(std::string(text)); }
+
+// What the primary item's type says the picture is coded as, and the libheif decoder it needs;
+// derived pictures (grids, overlays, turned copies) decode as their parts do.
+struct ItemKind {
+  std::string_view type;
+  std::string_view name;
+  std::optional<heif_compression_format> compression;
+};
+constexpr ItemKind kItemKinds[] = {
+    {"hvc1", "HEVC", heif_compression_HEVC},         {"hev1", "HEVC", heif_compression_HEVC},
+    {"av01", "AV1", heif_compression_AV1},           {"jpeg", "JPEG", heif_compression_JPEG},
+    {"avc1", "H.264", heif_compression_AVC},         {"vvc1", "VVC", heif_compression_VVC},
+    {"evc1", "EVC", heif_compression_EVC},           {"j2k1", "JPEG 2000", heif_compression_JPEG2000},
+    {"unci", "uncompressed", std::nullopt},          {"mski", "mask", std::nullopt},
+    {"grid", "", std::nullopt},                      {"iovl", "", std::nullopt},
+    {"iden", "", std::nullopt},
+};
+
+// An item number of 16 or 32 bits, as the box's version says.
+std::optional<std::uint32_t> item_id(const ByteWindow& box, std::size_t at, bool wide) {
+  if (wide) return box.u32(at);
+  if (const auto id = box.u16(at)) return *id;
+  return std::nullopt;
 }
 
-DecodeError message(const heif_error& error) {
+struct ItemType {
+  std::uint32_t id = 0;
+  std::string_view type;
+};
+
+// The primary item's number and every item's type, read from the file's boxes.
+std::optional<std::pair<std::uint32_t, std::vector<ItemType>>> item_types(Bytes bytes) {
+  const auto meta_box = quicktime::first_child(ByteWindow(bytes), "meta");
+  const auto meta = meta_box ? meta_box->from(4) : std::nullopt;  // version and flags
+  const auto pitm = meta ? quicktime::first_child(*meta, "pitm") : std::nullopt;
+  const auto iinf = meta ? quicktime::first_child(*meta, "iinf") : std::nullopt;
+  if (!pitm || !iinf) return std::nullopt;
+  const auto primary = item_id(*pitm, 4, pitm->u8(0) != 0);
+  const auto entries = iinf->from(iinf->u8(0) == 0 ? 6 : 8);
+  if (!primary || !entries) return std::nullopt;
+  std::vector<ItemType> items;
+  quicktime::for_each_child(*entries, [&](const quicktime::Box& box) {
+    const auto version = box.payload.u8(0);
+    if (box.type != "infe" || (version != 2 && version != 3)) return true;
+    const auto id = item_id(box.payload, 4, version == 3);
+    const auto type = box.payload.sub(version == 3 ? 10 : 8, 4);
+    if (id && type) items.push_back({*id, std::string_view(reinterpret_cast<const char*>(type->bytes().data()), 4)});
+    return true;
+  });
+  return std::pair{*primary, std::move(items)};
+}
+
+const ItemKind* item_kind(std::string_view type) {
+  for (const ItemKind& kind : kItemKinds) {
+    if (kind.type == type) return &kind;
+  }
+  return nullptr;
+}
+
+bool is_derived(std::string_view type) {
+  const ItemKind* kind = item_kind(type);
+  return kind != nullptr && kind->name.empty();
+}
+
+bool is_metadata(std::string_view type) { return type == "Exif" || type == "mime" || type == "uri "; }
+
+// The kind of a picture that this libheif cannot decode at all, named for the user; none when
+// it can (a failure is then the file's own fault, said in libheif's words). A derived picture
+// (a grid of tiles, an overlay, a turned copy) is coded as its other pictures are. A picture
+// coded as HEVC without its decoder keeps the text that says which one to install.
+std::optional<std::string> unsupported_kind(Bytes bytes) {
+  const auto items = item_types(bytes);
+  if (!items) return std::nullopt;
+  // Named, not bound, for a lambda to capture.
+  const std::uint32_t primary = items->first;
+  const std::vector<ItemType>& types = items->second;
+  const bool primary_derived = std::any_of(types.begin(), types.end(), [&](const ItemType& item) {
+    return item.id == primary && is_derived(item.type);
+  });
+  for (const ItemType& item : types) {
+    if (is_metadata(item.type) || is_derived(item.type)) continue;
+    if (item.id != primary && !primary_derived) continue;
+    const ItemKind* kind = item_kind(item.type);
+    if (kind == nullptr) return "'" + std::string(item.type) + "' pictures";
+    if (kind->compression == heif_compression_HEVC) return std::nullopt;
+    if (!kind->compression || heif_have_decoder_for_format(*kind->compression) == 0) return std::string(kind->name);
+  }
+  return std::nullopt;
+}
+
+DecodeError message(Bytes bytes, const heif_error& error) {
+  if (const auto kind = unsupported_kind(bytes)) {
+    return decode_failed("this kind of HEIF (" + *kind + ") is not supported");
+  }
   if (error.code == heif_error_Unsupported_feature &&
       error.subcode == heif_suberror_Unsupported_codec) {
     return decode_failed(kHeifMissingCodecText);
@@ -45,9 +141,8 @@ DecodeError message(const heif_error& error) {
 }
 
 DecodeError bad_size(std::uint64_t width, std::uint64_t height) {
-  return DecodeError::failed("HEIC decode produced an invalid " +
-                             std::to_string(static_cast<std::uint32_t>(width)) + "x" +
-                             std::to_string(static_cast<std::uint32_t>(height)) + " buffer");
+  return DecodeError::failed("the picture's size " + std::to_string(static_cast<std::uint32_t>(width)) + "x" +
+                             std::to_string(static_cast<std::uint32_t>(height)) + " is unusable");
 }
 
 std::uint64_t positive(int value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
@@ -83,12 +178,12 @@ DecodeResult wic_decode(Bytes bytes) {
   heif_error error =
       heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
   if (error.code != heif_error_Ok) {
-    return make_unexpected(message(error));
+    return make_unexpected(message(bytes, error));
   }
   heif_image_handle* raw_handle = nullptr;
   error = heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
   if (error.code != heif_error_Ok) {
-    return make_unexpected(message(error));
+    return make_unexpected(message(bytes, error));
   }
   std::unique_ptr<heif_image_handle, HandleRelease> handle(raw_handle);
 
@@ -113,7 +208,7 @@ DecodeResult wic_decode(Bytes bytes) {
   error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
                             heif_chroma_interleaved_RGBA, options.get());
   if (error.code != heif_error_Ok) {
-    return make_unexpected(message(error));
+    return make_unexpected(message(bytes, error));
   }
   std::unique_ptr<heif_image, ImageRelease> image(raw_image);
   const int out_width = heif_image_get_width(image.get(), heif_channel_interleaved);

@@ -25,8 +25,9 @@ bool heif_exif_turns_picture(Bytes bytes);
 // The primary image of a HEIF/AVIF file. A file whose EXIF orientation turns the picture (2 to
 // 8) is given as stored, for the caller applies that orientation; any other is given with its
 // own rotation, mirror and crop applied. So the picture is never turned twice.
-// Failures are Failed, their text "HEIC decode produced an invalid {w}x{h} buffer" or "HEIC
-// decode failed: {text}".
+// Failures are Failed, their text the reason alone (shown after "decode failed: "): "this kind
+// of HEIF ({kind}) is not supported" for a picture coded as this libheif cannot decode, "the
+// picture's size {w}x{h} is unusable", or libheif's own.
 DecodeResult wic_decode(Bytes bytes);
 
 // wic_decode, then reduced to fit max_edge (0: no reduction) with a triangle filter.

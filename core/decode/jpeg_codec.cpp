@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <jerror.h>
 #include <memory>
 #include <optional>
 
@@ -14,13 +13,9 @@ namespace quillory {
 
 namespace {
 
-// Warnings are silent, except that data ending inside the scan counts as a failure: libjpeg
-// would otherwise pad the picture with grey and call it decoded.
-void trap_message(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-    jpeg_trap_of(cinfo)->premature_end = true;
-  }
-}
+// Warnings are silent. Data that ends inside the scan is one of them: libjpeg then fills the rows
+// it has no data for with grey, and the picture shows what the file holds, as image viewers do.
+void silent_message(j_common_ptr, int) {}
 
 struct Decompressor {
   jpeg_decompress_struct cinfo;
@@ -31,7 +26,7 @@ struct Decompressor {
   explicit Decompressor(std::uint64_t limit) : cinfo{}, trap{} {
     cinfo.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = jpeg_trap_error;
-    trap.manager.emit_message = trap_message;
+    trap.manager.emit_message = silent_message;
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = static_cast<long>(limit);
   }
@@ -39,20 +34,6 @@ struct Decompressor {
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 };
-
-void cmyk_to_rgba(std::uint8_t* row, std::uint32_t width, bool inverted) {
-  for (std::uint32_t x = 0; x < width; ++x) {
-    std::uint8_t* p = row + std::size_t{x} * 4;
-    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-    if (!inverted) {
-      c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    }
-    p[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
-    p[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
-    p[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
-    p[3] = 255;
-  }
-}
 
 // The file's own profile for its CMYK samples, when it carries a usable one.
 std::optional<CmykProfileTransform> embedded_cmyk_profile(jpeg_decompress_struct& cinfo) {
@@ -96,7 +77,7 @@ Step run_decode(Decompressor& d, Bytes bytes, unsigned eighths, std::uint64_t li
     if (d.profile) {
       d.profile->row_to_rgba(row, out.width);
     } else if (cmyk) {
-      cmyk_to_rgba(row, out.width, cinfo.saw_Adobe_marker != 0);
+      cmyk_row_to_rgba(row, out.width, cinfo.saw_Adobe_marker != 0);
     }
   }
   jpeg_finish_decompress(&cinfo);
@@ -140,9 +121,6 @@ Result<DecodedImage, std::string> jpeg_decode_rgba(Bytes bytes, unsigned eighths
           budget_exceeded_text(d.cinfo.output_width, d.cinfo.output_height, limit));
     case Step::Ok:
       break;
-  }
-  if (d.trap.premature_end) {
-    return make_unexpected(std::string("premature end of JPEG data"));
   }
   return out;
 }

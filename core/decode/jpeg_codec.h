@@ -23,8 +23,9 @@ std::optional<JpegHeader> read_jpeg_header(Bytes bytes);
 std::uint32_t jpeg_scaled_edge(std::uint32_t edge, unsigned eighths);
 
 // Decodes at eighths/8 into RGBA. CMYK pictures are converted (Adobe's inverted form where its
-// marker says so). Fails, with the codec's text, on corrupt or truncated data and when the
-// decode would allocate more than limit bytes.
+// marker says so). Data that ends inside the scan leaves the rows it does not reach grey. Fails,
+// with the codec's text, on corrupt data, data that ends before the scan, and when the decode
+// would allocate more than limit bytes.
 Result<DecodedImage, std::string> jpeg_decode_rgba(Bytes bytes, unsigned eighths,
                                                    std::uint64_t limit);
 

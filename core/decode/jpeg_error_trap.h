@@ -14,7 +14,6 @@ struct JpegErrorTrap {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool premature_end;  // the decoder's: data ended inside the scan
 };
 
 inline JpegErrorTrap* jpeg_trap_of(j_common_ptr cinfo) { return reinterpret_cast<JpegErrorTrap*>(cinfo->err); }

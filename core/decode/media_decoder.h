@@ -28,6 +28,9 @@ struct SizedPreview {
   DecodedImage image;
   std::uint32_t source_width = 0;
   std::uint32_t source_height = 0;
+  // The picture is a camera RAW's embedded preview, standing in for its image data, which is
+  // missing, cut short or corrupt.
+  bool raw_data_damaged = false;
 };
 
 struct DecodeError {

@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string_view>
 
 #include "core/decode/pixel_budget.h"
 #include "core/decode/image_reader.h"
@@ -95,6 +96,28 @@ Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, Decoded
   return Step::Ok;
 }
 
+// libpng's reason in plain words, after "the PNG file is damaged: ". Its messages name the chunk
+// it was reading before a colon ("eXIf: missing IHDR"), which means nothing to a user.
+std::string plain_failure(std::string_view message) {
+  std::string_view problem = message;
+  std::string_view chunk;
+  if (message.size() > 6 && message.substr(4, 2) == ": ") {
+    chunk = message.substr(0, 4);
+    problem = message.substr(6);
+  }
+  std::string plain;
+  if (problem == "missing IHDR") {
+    plain = "it does not begin with its header";
+  } else if (problem == "CRC error") {
+    plain = "the checksum of its " + std::string(chunk) + " data does not match";
+  } else if (problem == "Not enough image data" || problem == "PNG data ends early") {
+    plain = "its picture data ends early";
+  } else {
+    plain = std::string(message);
+  }
+  return "the PNG file is damaged: " + plain;
+}
+
 }  // namespace
 
 CodecResult decode_png(Bytes bytes, std::uint64_t limit) {
@@ -107,7 +130,7 @@ CodecResult decode_png(Bytes bytes, std::uint64_t limit) {
   std::vector<png_bytep> rows;
   switch (run_decode(reader, stream, limit, out, rows)) {
     case Step::Failed:
-      return make_unexpected(reader.failure.message);
+      return make_unexpected(plain_failure(reader.failure.message));
     case Step::TooLarge:
       return make_unexpected(budget_exceeded_text(out.width, out.height, limit));
     case Step::Ok:

@@ -27,7 +27,9 @@ constexpr double kAspectTolerance = 0.02;
 bool is_x3f(Bytes bytes) { return ByteWindow(bytes).matches(0, "FOVb"); }
 
 DecodeError from_bridge(const RawlinkError& error) {
-  if (error.kind == RawlinkError::Kind::Failed) return DecodeError::failed(error.text());
+  if (error.kind == RawlinkError::Kind::Failed || error.kind == RawlinkError::Kind::Damaged) {
+    return DecodeError::failed(error.text());
+  }
   return DecodeError::unavailable(error.text());
 }
 
@@ -77,11 +79,12 @@ std::optional<DecodedImage> raw_preview_image(const RawlinkBridge& bridge, Bytes
 
 namespace {
 
-// The file's picture, and whether it is a CR3's own preview, which stands in for a file the RAW
-// library refuses.
+// The file's picture, whether it is a CR3's own preview, which stands in for a file the RAW
+// library refuses, and whether it is the embedded preview standing in for damaged image data.
 struct RawPicture {
   DecodedImage image;
   bool own_preview = false;
+  bool damaged_data = false;
 };
 
 Result<RawPicture, DecodeError> raw_picture(const RawlinkBridge& bridge, Bytes bytes) {
@@ -95,8 +98,9 @@ Result<RawPicture, DecodeError> raw_picture(const RawlinkBridge& bridge, Bytes b
   if (developed) return RawPicture{std::move(*developed)};
   // A file the bridge cannot develop may still carry a usable preview, one the bridge finds or
   // one the RAW library cannot reach because it refuses the whole file.
+  const bool damaged = developed.error().kind == RawlinkError::Kind::Damaged;
   if (const auto jpeg = bridge.preview(bytes)) {
-    if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded)};
+    if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded), false, damaged};
   }
   if (const auto jpeg = cr3_embedded_jpeg(bytes)) {
     if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded), true};
@@ -135,7 +139,7 @@ PreviewResult raw_decode_preview_sized(const RawlinkBridge& bridge, Bytes bytes,
   }
   auto picture = raw_picture(bridge, bytes);
   if (!picture) return make_unexpected(std::move(picture.error()));
-  SizedPreview out{std::move(picture->image), 0, 0};
+  SizedPreview out{std::move(picture->image), 0, 0, picture->damaged_data};
   out.source_width = out.image.width;
   out.source_height = out.image.height;
   if (picture->own_preview) {

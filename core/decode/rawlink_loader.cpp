@@ -29,6 +29,13 @@ std::string rawlink_error_text(std::int32_t status, const ErrorBuffer& buffer) {
   return "bridge error code " + std::to_string(status);
 }
 
+// A failure status as its error: damaged image data apart from every other failure.
+RawlinkError status_error(std::int32_t status, const ErrorBuffer& buffer) {
+  std::string text = rawlink_error_text(status, buffer);
+  if (status == QUILLORY_RAWLINK_DAMAGED) return RawlinkError::damaged(std::move(text));
+  return RawlinkError::failed(std::move(text));
+}
+
 std::string join_notes(const std::vector<std::string>& notes) {
   std::string joined;
   for (const std::string& note : notes) {
@@ -51,6 +58,7 @@ std::string RawlinkError::text() const {
       return "RAW decoder component (ABI " + std::to_string(version) +
              ") cannot report the developed size";
     case Kind::Failed:
+    case Kind::Damaged:
       return detail;
   }
   return detail;
@@ -135,7 +143,7 @@ Result<DecodedImage, RawlinkError> RawlinkBridge::decode(Bytes bytes) const {
   ErrorBuffer err{};
   const std::int32_t status = (*decode_fn)(bytes.data(), bytes.size(), &out_ptr, &out_len, &width,
                                            &height, err.data(), err.size());
-  if (status != 0) return make_unexpected(RawlinkError::failed(rawlink_error_text(status, err)));
+  if (status != 0) return make_unexpected(status_error(status, err));
   auto pixels = take_buffer(out_ptr, out_len);
   if (!pixels) return make_unexpected(pixels.error());
   // width * 4 * height in 64 bits; a 32-bit width and height times 4 cannot overflow it.
@@ -159,7 +167,7 @@ Result<std::vector<std::uint8_t>, RawlinkError> RawlinkBridge::preview(Bytes byt
   ErrorBuffer err{};
   const std::int32_t status =
       (*preview_fn)(bytes.data(), bytes.size(), &out_ptr, &out_len, err.data(), err.size());
-  if (status != 0) return make_unexpected(RawlinkError::failed(rawlink_error_text(status, err)));
+  if (status != 0) return make_unexpected(status_error(status, err));
   return take_buffer(out_ptr, out_len);
 }
 
@@ -173,7 +181,7 @@ Result<RawlinkDimensions, RawlinkError> RawlinkBridge::dimensions(Bytes bytes) c
   ErrorBuffer err{};
   const std::int32_t status = (*dimensions_fn)(bytes.data(), bytes.size(), &size.width,
                                                &size.height, err.data(), err.size());
-  if (status != 0) return make_unexpected(RawlinkError::failed(rawlink_error_text(status, err)));
+  if (status != 0) return make_unexpected(status_error(status, err));
   return size;
 }
 

@@ -29,15 +29,17 @@ struct RawlinkError {
     AbiMismatch,   // the library reports an interface version this program does not accept
     NoDimensions,  // the library's interface cannot report the developed size
     Failed,        // the library reported a failure, or answered something unusable
+    Damaged,       // the library found the file's image data missing, cut short or corrupt
   };
   Kind kind = Kind::Failed;
-  std::string detail;         // Missing and Failed
+  std::string detail;         // Missing, Failed and Damaged
   std::uint32_t version = 0;  // AbiMismatch and NoDimensions
 
   static RawlinkError missing(std::string text) { return {Kind::Missing, std::move(text), 0}; }
   static RawlinkError abi_mismatch(std::uint32_t v) { return {Kind::AbiMismatch, {}, v}; }
   static RawlinkError no_dimensions(std::uint32_t v) { return {Kind::NoDimensions, {}, v}; }
   static RawlinkError failed(std::string text) { return {Kind::Failed, std::move(text), 0}; }
+  static RawlinkError damaged(std::string text) { return {Kind::Damaged, std::move(text), 0}; }
 
   std::string text() const;
 };

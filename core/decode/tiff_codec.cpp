@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/decode/cmyk_profile.h"
 #include "core/decode/pixel_budget.h"
@@ -139,6 +140,118 @@ std::optional<CodecResult> decode_profiled_cmyk(TIFF* tif, const MemoryFile& fil
   return CodecResult(std::move(out));
 }
 
+// An IEEE half-precision sample as a float.
+float half_to_float(std::uint16_t half) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000u) << 16;
+  const std::uint32_t exponent = (half >> 10) & 0x1Fu;
+  std::uint32_t mantissa = half & 0x3FFu;
+  std::uint32_t bits = 0;
+  if (exponent == 0x1F) {
+    bits = sign | 0x7F800000u | (mantissa << 13);
+  } else if (exponent != 0) {
+    bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+  } else if (mantissa != 0) {
+    // Subnormal: shift the mantissa up until its leading one is the implicit bit.
+    std::uint32_t shifted = 113;
+    while ((mantissa & 0x400u) == 0) {
+      mantissa <<= 1;
+      --shifted;
+    }
+    bits = sign | (shifted << 23) | ((mantissa & 0x3FFu) << 13);
+  } else {
+    bits = sign;
+  }
+  return std::bit_cast<float>(bits);
+}
+
+// 0.0 to 1.0 is the picture's range; what lies beyond (highlights of an HDR render, a
+// processing's undershoot) is clipped.
+std::uint8_t float_to_byte(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
+}
+
+// A picture of 16- or 32-bit floating-point samples (grey or RGB, with or without alpha), as
+// scientific and HDR tools write, mapped to 8 bits; libtiff's RGBA interface reads no floats.
+// None when the file is anything else.
+std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::uint64_t limit) {
+  std::uint16_t format = SAMPLEFORMAT_UINT, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, photometric = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  if (format != SAMPLEFORMAT_IEEEFP || (bits != 16 && bits != 32) || planar != PLANARCONFIG_CONTIG) return std::nullopt;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 0) return std::nullopt;
+  const bool grey = photometric == PHOTOMETRIC_MINISBLACK;
+  if (!(grey && (samples == 1 || samples == 2)) && !(photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4))) {
+    return std::nullopt;
+  }
+  const bool alpha = samples == 2 || samples == 4;
+  std::uint16_t extra_count = 0;
+  std::uint16_t* extra = nullptr;
+  const bool associated = alpha && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) != 0 &&
+                          extra_count > 0 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const std::size_t sample_bytes = bits / 8;
+  // The samples as stored and the picture made of them are both held while it is converted.
+  const auto size = buffer_size_within(width, height, 4 + samples * sample_bytes, limit);
+  if (!size) return CodecResult(make_unexpected(budget_exceeded_text(width, height, limit)));
+  const std::size_t pixel_bytes = samples * sample_bytes;
+  std::vector<std::uint8_t> stored(std::size_t{width} * height * pixel_bytes);
+  const auto unreadable = [&] {
+    return CodecResult(make_unexpected(failure_text(file, "TIFF image data could not be read")));
+  };
+  if (TIFFIsTiled(tif) != 0) {
+    std::uint32_t tile_width = 0, tile_height = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_height);
+    if (tile_width == 0 || tile_height == 0 || TIFFTileSize64(tif) != std::uint64_t{tile_width} * tile_height * pixel_bytes) {
+      return std::nullopt;
+    }
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize64(tif)));
+    for (std::uint32_t ty = 0; ty < height; ty += tile_height) {
+      for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
+        if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) return unreadable();
+        const std::size_t columns = std::min(tile_width, width - tx);
+        for (std::uint32_t y = ty; y < std::min(height, ty + tile_height); ++y) {
+          std::memcpy(stored.data() + (std::size_t{y} * width + tx) * pixel_bytes,
+                      tile.data() + std::size_t{y - ty} * tile_width * pixel_bytes, columns * pixel_bytes);
+        }
+      }
+    }
+  } else {
+    if (TIFFScanlineSize64(tif) != std::uint64_t{width} * pixel_bytes) return std::nullopt;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tif, stored.data() + std::size_t{y} * width * pixel_bytes, y, 0) < 0) return unreadable();
+    }
+  }
+  const auto sample = [&](std::size_t at) {
+    if (bits == 32) {
+      float value = 0;
+      std::memcpy(&value, stored.data() + at * 4, 4);
+      return value;
+    }
+    std::uint16_t half = 0;
+    std::memcpy(&half, stored.data() + at * 2, 2);
+    return half_to_float(half);
+  };
+  DecodedImage out;
+  out.width = width;
+  out.height = height;
+  out.pixels.assign(std::size_t{width} * height * 4, 255);
+  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
+    std::uint8_t* p = out.pixels.data() + i * 4;
+    const std::size_t first = i * samples;
+    for (std::size_t c = 0; c < 3; ++c) p[c] = float_to_byte(sample(first + (grey ? 0 : c)));
+    if (alpha) p[3] = float_to_byte(sample(first + samples - 1));
+  }
+  if (associated) unpremultiply(out);
+  return CodecResult(std::move(out));
+}
+
 }  // namespace
 
 CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
@@ -154,6 +267,7 @@ CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
     return make_unexpected(failure_text(file, "not a readable TIFF file"));
   }
   if (auto profiled = decode_profiled_cmyk(tif.get(), file, limit)) return std::move(*profiled);
+  if (auto floats = decode_float(tif.get(), file, limit)) return std::move(*floats);
   char message[1024] = {};
   TIFFRGBAImage image{};
   if (TIFFRGBAImageOK(tif.get(), message) == 0 ||

@@ -206,6 +206,8 @@ std::optional<Cr3Blocks> exif_locate_cr3(const ByteWindow& file) {
   return Cr3Blocks{*image, first_child(*metadata, "CMT2"), first_child(*metadata, "CMT4")};
 }
 
+bool is_jxl_container(const ByteWindow& file) { return file.matches(0, kJxlSignature); }
+
 std::optional<ByteWindow> exif_locate_block(const ByteWindow& file) {
   if (file.matches(0, std::string_view("II*\0", 4)) || file.matches(0, std::string_view("MM\0*", 4)) ||
       file.matches(0, std::string_view("IIU\0", 4)) || file.matches(0, "IIRO") || file.matches(0, "IIRS") ||
@@ -216,7 +218,7 @@ std::optional<ByteWindow> exif_locate_block(const ByteWindow& file) {
   if (file.matches(0, kPngSignature)) return from_png(file);
   if (file.matches(0, "RIFF") && file.matches(8, "WEBP")) return from_webp(file);
   if (file.matches(4, "ftyp")) return from_heif(file);
-  if (file.matches(0, kJxlSignature)) return from_jxl(file);
+  if (is_jxl_container(file)) return from_jxl(file);
   if (file.matches(0, "FUJIFILMCCD-RAW ")) return from_raf(file);
   return std::nullopt;
 }

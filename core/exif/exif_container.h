@@ -11,6 +11,9 @@ namespace quillory::exif {
 
 std::optional<ByteWindow> exif_locate_block(const ByteWindow& file);
 
+// Whether the bytes are a JPEG XL container, whose codestream records the orientation that holds.
+bool is_jxl_container(const ByteWindow& file);
+
 // A Canon CR3's metadata boxes: the image directory (CMT1), the EXIF directory (CMT2) and the
 // GPS directory (CMT4), each a TIFF block of its own.
 struct Cr3Blocks {

@@ -24,12 +24,14 @@ struct CaptureTime {
 };
 
 struct ExifData {
-  std::optional<double> latitude;   // signed decimal degrees
-  std::optional<double> longitude;  // signed decimal degrees
+  // Signed decimal degrees, both absent when either lies off the Earth (beyond ±90 or ±180).
+  std::optional<double> latitude;
+  std::optional<double> longitude;
   std::optional<std::string> make;
   std::optional<std::string> model;
   std::optional<std::string> lens_model;
   std::optional<std::string> user_comment;
+  // The turn that callers apply to decoded pixels; absent for JPEG XL, which its decoder turns.
   std::optional<std::uint32_t> orientation;
   std::optional<std::uint32_t> pixel_x_dimension;
   std::optional<std::uint32_t> pixel_y_dimension;
@@ -41,7 +43,7 @@ struct ExifData {
   Json fields = Json::object();
 };
 
-// Reads the EXIF block of a bare TIFF, JPEG, PNG, HEIF-family or WebP file held in memory.
+// Reads the EXIF block of a bare TIFF, JPEG, PNG, HEIF-family, WebP or JPEG XL file held in memory.
 ExifData exif_parse(std::span<const std::uint8_t> file_bytes);
 
 // The text of a UserComment value: only the ASCII and undefined character codes are read;

@@ -168,7 +168,11 @@ ExifData exif_parse(std::span<const std::uint8_t> file_bytes) {
   data.make = exif_ascii_text(primary.find(Context::Tiff, tag::kMake));
   data.model = exif_ascii_text(primary.find(Context::Tiff, tag::kModel));
   data.lens_model = exif_ascii_text(primary.find(Context::Exif, tag::kLensModel));
-  data.orientation = first_unsigned(primary.find(Context::Tiff, tag::kOrientation));
+  // A JPEG XL's codestream records the orientation that holds, and its decoder applies it; the
+  // Exif copy beside it (often another value) must not turn the picture a second time.
+  if (!exif::is_jxl_container(ByteWindow(file_bytes))) {
+    data.orientation = first_unsigned(primary.find(Context::Tiff, tag::kOrientation));
+  }
   data.pixel_x_dimension = first_unsigned(primary.find(Context::Exif, tag::kPixelXDimension));
   data.pixel_y_dimension = first_unsigned(primary.find(Context::Exif, tag::kPixelYDimension));
   data.custom_rendered = first_unsigned(primary.find(Context::Exif, tag::kCustomRendered));
@@ -180,6 +184,12 @@ ExifData exif_parse(std::span<const std::uint8_t> file_bytes) {
                                       primary.find(Context::Gps, tag::kGpsLatitudeRef));
   data.longitude = exif_gps_coordinate(primary.find(Context::Gps, tag::kGpsLongitude),
                                        primary.find(Context::Gps, tag::kGpsLongitudeRef));
+  // A latitude past a pole or a longitude past the date line is no place on Earth (a stitching
+  // program's 213.64° among them): the photo keeps no position rather than a wrong one.
+  if ((data.latitude && std::abs(*data.latitude) > 90.0) || (data.longitude && std::abs(*data.longitude) > 180.0)) {
+    data.latitude.reset();
+    data.longitude.reset();
+  }
   data.capture_time = capture_time(primary);
   return data;
 }

@@ -42,7 +42,8 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
       connection,
       "INSERT INTO assets (id, kind, original_path, original_hash, filename, width, height, capture_time, "
       "imported_at, orientation, mime_type, size_bytes, latitude, longitude, duration_ms, file_mtime_ms, place, "
-      "media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, " +
+      "raw_data_damaged, media_type_scan_status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+      "?15, ?16, ?17, ?18, " +
           scan_status::sql(scan_status::kScanned) + ")");
   if (!insert) return make_unexpected(insert.error());
   const std::optional<std::uint32_t> orientation = facts.exif ? facts.exif->orientation : std::nullopt;
@@ -77,6 +78,9 @@ Result<bool, LibraryError> insert_asset(db::Connection& connection, const Import
   }
   if (auto p = library_sql::check(facts.place ? insert->bind_text(17, facts.place->name) : insert->bind_null(17)); !p) {
     return make_unexpected(p.error());
+  }
+  if (auto r = library_sql::check(insert->bind_int64(18, facts.raw_data_damaged ? 1 : 0)); !r) {
+    return make_unexpected(r.error());
   }
   if (auto ran = insert->run(); !ran) {
     if (ran.error().is_constraint()) return false;

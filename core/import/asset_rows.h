@@ -39,6 +39,7 @@ struct ImportedAssetFacts {
   MediaTypeSet labels;
   std::vector<ThumbRow> thumbs;
   std::optional<Place> place;  // found on this computer from the position, not shared
+  bool raw_data_damaged = false;  // shown by its embedded preview
 };
 
 struct RowsCommitted {};

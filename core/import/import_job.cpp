@@ -27,15 +27,19 @@ std::int64_t wall_clock_ms() {
   return std::max<std::int64_t>(0, now.count());
 }
 
+using GoneFlag = std::shared_ptr<std::atomic<bool>>;
+
 // One file: its start, the pipeline, its outcome. The permit goes back only after the outcome
-// was handed on, so that no more files than permits have messages outstanding.
+// was handed on, so that no more files than permits have messages outstanding. A file that found
+// the library folder gone raises `gone`, which ends the run.
 asio::awaitable<Outcome> import_one(ImportJob job, ImportJobItem item, std::shared_ptr<AsyncSemaphore> permits,
-                                    SemaphorePermit permit) {
+                                    SemaphorePermit permit, GoneFlag gone) {
   const SemaphorePermit held = std::move(permit);
   static_cast<void>(permits);  // kept alive for the permit
   const std::string source = path_text(item.candidate.source_path);
   (*job.sink)(ImportEvent(import_events::FileStarted{source}));
   auto ran = co_await import_pipeline_run(std::move(item.candidate), job.library, job.env);
+  if (!ran && ran.error().kind == LibraryErrorKind::FolderGone) gone->store(true);
   ImportEvent outcome = ran ? std::move(*ran) : ImportEvent(import_events::FileFailed{source, ran.error().message()});
   (*job.sink)(outcome);
   co_return Outcome{item.group_index, std::move(outcome)};
@@ -50,6 +54,18 @@ ImportPlan plan_and_sweep(const std::filesystem::path& root, const std::vector<s
   return plan;
 }
 
+// The job's environment with the library folder held from now on (the one it has already, if
+// any); FolderGone when the library's path leads to no library.
+Result<ImportJob, LibraryError> holding_library_folder(ImportJob job) {
+  if (job.env->library_folder) return job;
+  auto folder = LibraryFolder::open(job.library->root);
+  if (!folder) return make_unexpected(LibraryError::folder_gone(job.library->root));
+  auto env = std::make_shared<ImportEnv>(*job.env);
+  env->library_folder = std::move(*folder);
+  job.env = std::move(env);
+  return job;
+}
+
 }  // namespace
 
 std::size_t import_permits() {
@@ -59,21 +75,25 @@ std::size_t import_permits() {
 }
 
 
-asio::awaitable<ImportStats> import_items_run(ImportJob job, std::vector<ImportJobItem> items,
-                                              std::vector<std::optional<std::string>> album_names) {
+asio::awaitable<Result<ImportStats, LibraryError>> import_items_run(
+    ImportJob unheld, std::vector<ImportJobItem> items, std::vector<std::optional<std::string>> album_names) {
+  auto held_job = holding_library_folder(std::move(unheld));
+  if (!held_job) co_return make_unexpected(held_job.error());
+  ImportJob job = std::move(*held_job);
   ImportStats stats;
   stats.total_files = items.size();
   (*job.sink)(ImportEvent(import_events::Started{stats.total_files}));
 
   // Shared with the tasks, which may outlive this frame when the job itself is cancelled.
   const auto permits = std::make_shared<AsyncSemaphore>(import_permits());
+  const auto gone = std::make_shared<std::atomic<bool>>(false);
   std::vector<std::pair<std::string, Task<Outcome>>> running;
   running.reserve(items.size());
   for (ImportJobItem& item : items) {
     SemaphorePermit permit = co_await permits->acquire();
-    if (job.cancel->load()) break;
+    if (job.cancel->load() || gone->load()) break;
     std::string source = path_text(item.candidate.source_path);
-    running.emplace_back(std::move(source), spawn(import_one(job, std::move(item), permits, std::move(permit))));
+    running.emplace_back(std::move(source), spawn(import_one(job, std::move(item), permits, std::move(permit), gone)));
   }
 
   std::vector<Outcome> outcomes;
@@ -100,13 +120,18 @@ asio::awaitable<ImportStats> import_items_run(ImportJob job, std::vector<ImportJ
   // Many threads each freed their share of pictures; the arenas give it back now, not never.
   platform::release_free_memory();
   (*job.sink)(ImportEvent(import_events::Finished{stats}));
+  if (gone->load()) co_return make_unexpected(LibraryError::folder_gone(job.library->root));
   co_return stats;
 }
 
-asio::awaitable<Result<ImportStats, LibraryError>> import_paths_run(ImportJob job,
+asio::awaitable<Result<ImportStats, LibraryError>> import_paths_run(ImportJob unheld,
                                                                     std::vector<std::filesystem::path> paths) {
-  const bool answered = co_await share_link_probe(*job.library);
-  if (!answered) co_return make_unexpected(LibraryError::share_unreachable(job.library->root));
+  const bool answered = co_await share_link_probe(*unheld.library);
+  if (!answered) co_return make_unexpected(LibraryError::share_unreachable(unheld.library->root));
+  // Held from the moment the folder answered: the files go where the import started.
+  auto held_job = holding_library_folder(std::move(unheld));
+  if (!held_job) co_return make_unexpected(held_job.error());
+  ImportJob job = std::move(*held_job);
   (*job.sink)(ImportEvent(import_events::Scanning{}));
 
   auto build = [root = job.library->root, paths = std::move(paths), started = wall_clock_ms(), cancel = job.cancel] {

@@ -46,11 +46,15 @@ std::size_t import_permits();
 
 // Sends `started`, runs the items, files the groups that have a name into albums (also after a
 // cancel) and sends `finished`. Files not started when the cancel flag was seen count nowhere.
-asio::awaitable<ImportStats> import_items_run(ImportJob job, std::vector<ImportJobItem> items,
-                                              std::vector<std::optional<std::string>> album_names);
+// The library folder is held from the start (unless the environment holds it already): when its
+// path no longer leads there, the run starts no more files, keeps what was complete, files it
+// into its albums, sends `finished` and ends with FolderGone.
+asio::awaitable<Result<ImportStats, LibraryError>> import_items_run(ImportJob job, std::vector<ImportJobItem> items,
+                                                                    std::vector<std::optional<std::string>> album_names);
 
 // The picked files and folders copied into the library: `scanning`, the plan (on the blocking
-// pool), then the items. Fails, sending nothing, when the library folder does not answer.
+// pool), then the items. Fails, sending nothing, when the library folder does not answer; the
+// folder is held from the moment it answered.
 asio::awaitable<Result<ImportStats, LibraryError>> import_paths_run(ImportJob job,
                                                                     std::vector<std::filesystem::path> paths);
 

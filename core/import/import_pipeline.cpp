@@ -1,7 +1,5 @@
 #include "core/import/import_pipeline.h"
 
-#include <sys/stat.h>
-
 #include "core/base/path_text.h"
 #include "core/base/uuid.h"
 #include "core/compute/run_background.h"
@@ -117,16 +115,15 @@ std::string last_component(const std::string& rel) {
 // An interrupted import of this file may have published its copy at the destination before its
 // rows were written. The content is not catalogued (it was looked up), so a file of that content
 // there is that copy: it is taken over rather than copied again beside it.
-std::optional<Placed> earlier_copy(const Placement& placement, const std::filesystem::path& root,
+std::optional<Placed> earlier_copy(const Placement& placement, const LibraryFolder& folder,
                                    const std::filesystem::path& source, const ContentHash& hash) {
   const auto* copy = std::get_if<placements::Copy>(&placement);
   if (copy == nullptr) return std::nullopt;
-  const auto destination = library_path_resolve(root, copy->rel);
-  struct stat info {};
-  if (::lstat(destination.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  auto there = content_hash_file(destination);
-  if (!there || *there != hash) return std::nullopt;
-  return Placed{copy->rel, source};
+  auto there = placed_earlier(*copy, folder, source);
+  if (!there) return std::nullopt;
+  auto hashed = content_hash_file(library_path_resolve(folder.root(), copy->rel));
+  if (!hashed || *hashed != hash) return std::nullopt;
+  return there;
 }
 
 // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
@@ -146,6 +143,7 @@ struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
   std::optional<std::uint32_t> width;
   std::optional<std::uint32_t> height;
+  bool raw_data_damaged = false;
 };
 
 // The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
@@ -174,6 +172,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   SizedPreview preview = std::move(**decoded);
   outcome.width = preview.source_width;
   outcome.height = preview.source_height;
+  outcome.raw_data_damaged = preview.raw_data_damaged;
   if (orientation_swaps_edges(exif.orientation)) std::swap(outcome.width, outcome.height);
   // A thumbnail that skipped its turn would be wrong and then reused for ever, so a failed turn
   // fails the thumbnail.
@@ -270,27 +269,46 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // Read before the file is placed: a move takes the source away.
   const auto source_mtime_ms = file_mtime_ms(candidate.source_path);
 
+  // A file is placed and catalogued only while the library's path still leads to the folder
+  // the import opened: a share that dropped leaves an empty mount point there, which must get
+  // neither the file nor folders for it, nor a row naming a path the share does not hold.
+  std::shared_ptr<const LibraryFolder> folder = env->library_folder;
+  if (!folder) {
+    auto opened_folder = LibraryFolder::open(library->root);
+    if (!opened_folder) co_return make_unexpected(LibraryError::folder_gone(library->root));
+    folder = std::move(*opened_folder);
+  }
+  const auto gone = [&] { return LibraryError::folder_gone(library->root); };
+  if (!folder->still_at_its_path()) co_return make_unexpected(gone());
   // A video's first frame is read from the source as it was opened and hashed, never from the
   // placed copy, so ffmpeg starts now and the copy runs beside it; the rows wait for both.
   std::optional<Task<VideoStageResult>> first_frame;
   if (is_video) first_frame.emplace(spawn(video_stage_of(source, source_text, hash, library->root, imported_at)));
   auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
-  if (auto earlier = earlier_copy(candidate.placement, library->root, candidate.source_path, hash)) {
+  if (auto earlier = earlier_copy(candidate.placement, *folder, candidate.source_path, hash)) {
     placed = std::move(*earlier);
   } else {
-    placed = place_file(candidate.placement, library->root, candidate.source_path);
+    placed = place_file(candidate.placement, *folder, candidate.source_path);
   }
   if (!placed) {
     if (first_frame) co_await first_frame->join();
+    if (!folder->still_at_its_path()) co_return make_unexpected(gone());
     co_return fail(placed.error());
   }
   const auto placed_path = library_path_resolve(library->root, placed->rel);
   const auto roll_back = [&] { placement_rollback(candidate.placement, *placed, library->root); };
+  // A later step failed: undone, and said as the library's absence when that was the cause.
+  const auto undone = [&](std::string reason) -> Result<ImportEvent, LibraryError> {
+    roll_back();
+    if (!folder->still_at_its_path()) return make_unexpected(gone());
+    return fail(std::move(reason));
+  };
 
   MediaFactsInput facts_input;
   facts_input.format = *format;
   facts_input.exif = &exif;
   std::vector<ThumbRow> thumbs;
+  bool raw_data_damaged = false;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
     TaskResult<VideoStageResult> joined = co_await first_frame->join();
@@ -301,10 +319,9 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       stage.frame_error = "the first frame was lost: " + joined.error().text();
     }
     // Neither a movie header nor a frame: whatever the name says, this is no video.
-    if (!movie && stage.frame_error) {
-      roll_back();
-      co_return fail("decode failed: " + *stage.frame_error);
-    }
+    if (!movie && stage.frame_error) co_return undone("decode failed: " + *stage.frame_error);
+    // A frame that could not be stored as the thumbnail fails the video as it fails a photo.
+    if (stage.thumb_error) co_return undone(std::move(*stage.thumb_error));
     if (stage.frame) {
       facts_input.known_width = stage.frame->display.width;
       facts_input.known_height = stage.frame->display.height;
@@ -320,12 +337,10 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   } else {
     auto picture =
         co_await picture_stage(*library, *env, bytes, candidate, source->header_size, *format, hash, exif, imported_at);
-    if (!picture) {
-      roll_back();
-      co_return fail(picture.error());
-    }
+    if (!picture) co_return undone(std::move(picture.error()));
     facts_input.decoded_width = picture->width;
     facts_input.decoded_height = picture->height;
+    raw_data_damaged = picture->raw_data_damaged;
     thumbs = std::move(picture->thumbs);
   }
   const std::string filename = last_component(placed->rel);
@@ -354,8 +369,13 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.file_mtime_ms = file_mtime_ms(placed_path);
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
+  rows.raw_data_damaged = raw_data_damaged;
   if (exif.latitude && exif.longitude) rows.place = builtin_place_finder().place_at(*exif.latitude, *exif.longitude);
   const AsyncMutexGuard turn = co_await env->rows_turn->lock();
+  if (!folder->still_at_its_path()) {
+    roll_back();
+    co_return make_unexpected(gone());
+  }
   auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
   if (!written) {
     roll_back();

@@ -40,9 +40,14 @@ struct ImportEnv {
   std::shared_ptr<AsyncMutex> rows_turn = std::make_shared<AsyncMutex>();
   std::int32_t importer_offset_minutes = 0;  // east of UTC
   bool journal = true;                       // journal the new file's path for other computers
+  // The library folder an import job opened at its start; each file of a caller without one
+  // (a reconcile, a saved copy) opens it when it is to be placed.
+  std::shared_ptr<const LibraryFolder> library_folder;
 };
 
-// The library and environment are shared with the other files of the run.
+// The library and environment are shared with the other files of the run. FolderGone when the
+// library's path no longer leads to the folder the file was to be placed in: nothing of the file
+// is left behind.
 asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCandidate candidate,
                                                                        std::shared_ptr<const Library> library,
                                                                        std::shared_ptr<const ImportEnv> env);

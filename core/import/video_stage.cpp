@@ -37,15 +37,13 @@ asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHa
   // The pixels go to the thumbnail; the frame's facts stay for the rows.
   auto encode = [image = std::move(result.frame->image)]() mutable { return import_thumb_job(std::move(image)); };
   auto thumb = co_await compute_run_idle_first(std::move(encode));
-  const std::string hex = hash.to_hex();
   if (!thumb || !*thumb) {
-    const std::string error = !thumb ? thumb.error().text() : thumb->error();
-    log_warn(kLogTarget, "[import] video thumb encode failed: " + error, {{"hash", hex}});
+    result.thumb_error = "thumbs failed: " + (!thumb ? thumb.error().text() : thumb->error());
     co_return result;
   }
   auto row = thumb_row_write(library_root, hash, **thumb, imported_at);
   if (!row) {
-    log_warn(kLogTarget, "[import] video thumb write failed: " + row.error().message(), {{"hash", hex}});
+    result.thumb_error = "thumb write failed: " + row.error().message();
     co_return result;
   }
   result.thumbs.push_back(std::move(*row));

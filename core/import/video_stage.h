@@ -1,6 +1,7 @@
 #pragma once
-// A video's thumbnail and frame facts through ffmpeg. Nothing here fails the import: without
-// ffmpeg, a frame or a thumbnail the video is catalogued all the same, with warnings.
+// A video's thumbnail and frame facts through ffmpeg. Without ffmpeg or a frame the video is
+// catalogued all the same, with warnings; a frame that cannot be made into the thumbnail or
+// written fails the video, as it fails a photo.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,8 @@ struct VideoStageResult {
   std::vector<ThumbRow> thumbs;
   // Why ffmpeg, when found, gave no frame.
   std::optional<std::string> frame_error;
+  // Why the frame gave no thumbnail ("thumbs failed: ", "thumb write failed: ").
+  std::optional<std::string> thumb_error;
 };
 
 // ffmpeg reads the video as the import opened it (the source, never a path into the library);

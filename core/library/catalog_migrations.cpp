@@ -672,7 +672,13 @@ CREATE INDEX idx_assets_place_unread ON assets(id)
     WHERE place IS NULL AND latitude IS NOT NULL AND longitude IS NOT NULL;
 )";
 
-constexpr std::array<db::Migration, 34> kMigrations{{
+// A camera RAW whose image data the RAW bridge found missing, cut short or corrupt, shown by its
+// embedded preview: the information panel says so. Each computer finds it as it imports.
+constexpr std::string_view kRawDataDamaged = R"(
+ALTER TABLE assets ADD COLUMN raw_data_damaged INTEGER NOT NULL DEFAULT 0;
+)";
+
+constexpr std::array<db::Migration, 35> kMigrations{{
     {1, "core schema", kCoreSchema},
     {2, "assets thumbs", kAssetsThumbs},
     {3, "faces people", kFacesPeople},
@@ -707,6 +713,7 @@ constexpr std::array<db::Migration, 34> kMigrations{{
     {32, "waiting reads", kWaitingReads},
     {33, "located reads", kLocatedReads},
     {34, "place reads", kPlaceReads},
+    {35, "raw data damaged", kRawDataDamaged},
 }};
 
 }  // namespace

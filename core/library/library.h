@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/compute/asio.h"
 #include "core/db/pool.h"
@@ -39,6 +40,24 @@ struct ThumbCacheParams {
 // Counters of the running library, all 0 at open.
 struct LibraryCounters {
   std::atomic<std::uint64_t> remote_ops_applied{0};
+};
+
+// Why the last pull of other computers' operations failed (its error's text), until a pull
+// succeeds; the sync status reports it, and the next pull applies what was left.
+class PullFailure {
+ public:
+  void record(std::optional<std::string> failure) {
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
+  }
+  std::optional<std::string> read() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> failure_;
 };
 
 // The operation-log sync of an installed library; installing the library starts it.
@@ -81,6 +100,7 @@ struct Library {
   std::shared_ptr<const Clock> clock;
   SyncLoopSlot sync_loop;  // empty at open
   LibraryCounters counters;
+  PullFailure pull_failure;  // none at open
   // The one-time repairs that follow an open are still due (the dimension and media-type
   // backfills skipped by an offline open); going offline clears it, housekeeping reads it.
   std::atomic<bool> repairs_pending{false};

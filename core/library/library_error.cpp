@@ -15,7 +15,13 @@ LibraryError make(LibraryErrorKind kind, std::filesystem::path path = {}, std::s
 
 }  // namespace
 
-LibraryError::LibraryError(const db::DbError& error) : kind(LibraryErrorKind::Database), source(error.text()) {}
+// SQLite's "database or disk is full" would send the user to the library's disk, a share; the
+// store's databases (the catalogue and its local copies) are all in this computer's data folder.
+LibraryError::LibraryError(const db::DbError& error)
+    : kind(LibraryErrorKind::Database),
+      source(error.is_full() ? "this computer's data folder, which holds the library's catalogue, is full (" +
+                                   error.text() + ")"
+                             : error.text()) {}
 
 std::string database_text(const db::DbError& error) { return LibraryError(error).message(); }
 
@@ -56,6 +62,9 @@ LibraryError LibraryError::io(std::filesystem::path path, const IoError& source)
 LibraryError LibraryError::share_unreachable(std::filesystem::path path) {
   return make(LibraryErrorKind::ShareUnreachable, std::move(path));
 }
+LibraryError LibraryError::folder_gone(std::filesystem::path path) {
+  return make(LibraryErrorKind::FolderGone, std::move(path));
+}
 LibraryError LibraryError::database(std::string source) {
   return make(LibraryErrorKind::Database, {}, std::move(source));
 }
@@ -91,6 +100,8 @@ std::string LibraryError::message() const {
       return "io error at " + path_text(path) + ": " + source;
     case LibraryErrorKind::ShareUnreachable:
       return "the library folder " + path_text(path) + " isn't reachable";
+    case LibraryErrorKind::FolderGone:
+      return "the library folder is no longer available";
     case LibraryErrorKind::Database:
       return "database error: " + source;
     case LibraryErrorKind::Migration:

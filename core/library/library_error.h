@@ -23,6 +23,8 @@ enum class LibraryErrorKind {
   OpEncode,
   Io,
   ShareUnreachable,
+  // The folder an import opened no longer lies at the library's path (a share that dropped).
+  FolderGone,
   Database,
   Migration,
   AssetNotFound,
@@ -51,6 +53,7 @@ struct LibraryError {
   static LibraryError op_encode(std::string source);
   static LibraryError io(std::filesystem::path path, const IoError& source);
   static LibraryError share_unreachable(std::filesystem::path path);
+  static LibraryError folder_gone(std::filesystem::path path);
   static LibraryError database(std::string source);
   static LibraryError migration(std::string source);
   // A change asked for an asset that no row holds: "asset {id} not found".

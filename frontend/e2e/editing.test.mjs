@@ -65,9 +65,28 @@ describe('the photo editor', () => {
     await tip.waitFor();
     await shoot(page, 'viewer-edit-tooltip-light');
     await edit.click();
-    await page.getByRole('dialog', { name: 'Photo editor' }).waitFor();
+    const editor = page.getByRole('dialog', { name: 'Photo editor' });
+    await editor.waitFor();
     await tip.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('tooltip').count(), 0);
+
+    // Without the subject model, its panel offers the download at the size of the program's
+    // table: the model and the runtime package it needs.
+    await editor.getByRole('radio', { name: 'Subject' }).click();
+    await editor.getByText(/after a one-time 338\u00a0MB download\./).waitFor();
+    await shoot(page, 'editor-subject-setup');
+    await editor.getByRole('radio', { name: 'Adjust' }).click();
+
+    // Neither button that closes the editor carries a native title; Close has the page's tooltip.
+    const close = editor.getByRole('button', { name: 'Close editor' });
+    assert.equal(await editor.getByRole('button', { name: 'Save a copy' }).getAttribute('title'), null);
+    assert.equal(await close.getAttribute('title'), null);
+    await close.hover();
+    await page.getByRole('tooltip', { name: 'Close (Esc)' }).waitFor();
+    await shoot(page, 'editor-close-tooltip-light');
+    await close.click();
+    await editor.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('tooltip', { name: 'Close (Esc)' }).count(), 0);
     await page.context().close();
   });
 
@@ -94,6 +113,15 @@ describe('the photo editor', () => {
     const stored = await call(page, 'editor_get_stack', { id: photoId });
     assert.equal(stored.ops.length, 1);
     assert.equal(stored.ops[0].exposure, 0.5);
+    // The panel's buttons keep their labels on one line.
+    const lines = await editor.getByRole('complementary', { name: 'Adjustments' }).locator('header button').evaluateAll((buttons) =>
+      buttons.map((button) => {
+        const range = document.createRange();
+        range.selectNodeContents(button);
+        return [button.textContent, new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top))).size];
+      })
+    );
+    assert.deepEqual(lines, [['Snap to scale', 1], ['Copy adjustments', 1]]);
     await page.screenshot({ path: join(screenshotFolder, 'editor-exposure.png') });
 
     await editor.getByRole('button', { name: 'Save a copy', exact: true }).click();

@@ -61,7 +61,7 @@ test('Import Files… takes a typed path, after saying what is wrong with a rela
   await typeAndConfirm(dialog, photo, 'Open');
   await dialog.waitFor({ state: 'detached' });
   const summary = page.getByRole('dialog');
-  await summary.getByText('Import finished', { exact: true }).waitFor({ timeout: 60000 });
+  await summary.getByRole('heading', { name: 'Imported 1 photo' }).waitFor({ timeout: 60000 });
   await summary.getByRole('button', { name: 'Close' }).click();
   await summary.waitFor({ state: 'detached' });
   await page.getByRole('listbox', { name: /^Photo grid, 1 / }).waitFor({ timeout: 15000 });

@@ -4,13 +4,13 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { fillGeneratedLibrary, findCatalogue, withoutReconcile } from './generated-library.mjs';
 import { call } from './page-client.mjs';
-import { launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
+import { dropPaths, launchChromium, openWindow, screenshotFolder, shoot, startProgram } from './program.mjs';
 
 const MAIN = { width: 1280, height: 800 };
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,24 +31,6 @@ after(async () => {
   await browser?.close();
   await program?.stop();
 });
-
-/** Drops paths on the window as a browser does: a drag carrying their file URIs. */
-async function dropPaths(target, paths) {
-  const list = paths.map((path) => pathToFileURL(path).href).join('\r\n');
-  await target.evaluate((uris) => {
-    const data = new DataTransfer();
-    data.setData('text/uri-list', uris);
-    for (const type of ['dragenter', 'dragover']) {
-      window.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
-    }
-  }, list);
-  await target.getByText('Drop to import').waitFor();
-  await target.evaluate((uris) => {
-    const data = new DataTransfer();
-    data.setData('text/uri-list', uris);
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, list);
-}
 
 /** The number of photos the grid says it holds. */
 async function gridCount(target) {
@@ -101,11 +83,11 @@ describe('a new library and the real corpus', () => {
     await dropPaths(page, [fixtures]);
     const dialog = page.getByRole('dialog');
     await dialog.waitFor({ timeout: 15000 });
-    await dialog.getByText('Import finished', { exact: true }).waitFor({ timeout: 240000 });
+    // The outcome is the dialog's title, said once.
+    await dialog.getByRole('heading', { name: 'Import finished with errors' }).waitFor({ timeout: 240000 });
     await page.waitForTimeout(300);
     await shoot(page, 'import-summary-light');
-    const heading = await dialog.locator('h2').innerText();
-    assert.equal(heading, 'Import finished with errors');
+    assert.equal(await dialog.getByText(/Import finished/).count(), 1);
     const errors = dialog.locator('.errors li');
     assert.ok((await errors.count()) > 0, 'the corrupt files of the corpus are listed');
     assert.match(await errors.first().innerText(), / — .+/);
@@ -179,6 +161,47 @@ describe('a new library and the real corpus', () => {
     await view.context().close();
   });
 
+  test('every sidebar label shows whole, in each of the eight languages', async () => {
+    for (const locale of ['en', 'de', 'it', 'fr', 'hu', 'ru', 'ja', 'zh']) {
+      const view = await openWindow(browser, program.pages.main, MAIN, 'light', locale);
+      const group = view.locator('nav.sidebar .entry.group');
+      await group.waitFor();
+      if ((await group.getAttribute('aria-expanded')) !== 'true') await group.click();
+      await view.locator('nav.sidebar .entry:not(.group)').nth(12).waitFor();
+      // Cut short, or a word broken elsewhere than at a space or a soft hyphen.
+      const cut = await view.locator('nav.sidebar .entry .label').evaluateAll((labels) =>
+        labels
+          .filter((label) => {
+            if (label.scrollWidth > label.clientWidth || label.getBoundingClientRect().right > label.parentElement.getBoundingClientRect().right) return true;
+            // Each line break must follow a space or a soft hyphen.
+            const text = label.firstChild;
+            const content = text.textContent;
+            let top = null;
+            for (let index = 0; index < content.length; index++) {
+              const range = document.createRange();
+              range.setStart(text, index);
+              range.setEnd(text, index + 1);
+              const box = [...range.getClientRects()].filter((rect) => rect.width > 0).at(-1);
+              if (!box) continue;
+              if (top !== null && box.top > top + 1 && !/[\s\u00AD]/.test(content[index - 1])) return true;
+              top = box.top;
+            }
+            return false;
+          })
+          .map((label) => `${label.textContent} (${label.scrollWidth} px in ${label.clientWidth} px)`)
+      );
+      assert.deepEqual(cut, [], `labels cut short in ${locale}`);
+      if (locale === 'de') {
+        const recordings = view.locator('nav.sidebar .entry .label', { hasText: /^Bildschirm\u00ADaufnahmen$/ });
+        const lines = await recordings.evaluate((label) => Math.round(label.getBoundingClientRect().height / parseFloat(getComputedStyle(label).lineHeight)));
+        assert.equal(lines, 2, 'the long German label breaks at its soft hyphen');
+        await view.locator('nav.sidebar').screenshot({ path: join(screenshotFolder, 'sidebar-media-types-de.png') });
+      }
+      if (locale === 'fr') await view.locator('nav.sidebar').screenshot({ path: join(screenshotFolder, 'sidebar-media-types-fr.png') });
+      await view.context().close();
+    }
+  });
+
   test('the date scrubber jumps through the years; the timeline drills from a year into its months', async () => {
     const grid = page.locator('[role="listbox"]');
     const scrubber = page.getByRole('slider', { name: 'Date scrubber' });
@@ -250,6 +273,67 @@ describe('a new library and the real corpus', () => {
     await shoot(page, 'grid-selection-light');
     await page.mouse.click(startX, startY);
     assert.equal(await selectedCount(page), 0);
+  });
+
+  test('the focus stays with the selection through the keys and the viewer; Home and End in the viewer', async () => {
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
+    await page.waitForTimeout(200);
+    const idAt = (index) => tiles(page).nth(index).getAttribute('data-asset-id');
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-asset-id') ?? null);
+    const selected = () => page.locator('[role="listbox"] [data-asset-id][aria-selected="true"]').getAttribute('data-asset-id');
+    await tiles(page).nth(0).click();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await selected(), await idAt(2));
+    assert.equal(await focused(), await idAt(2), 'the focus ring is on the selected tile');
+    await shoot(page, 'grid-keyboard-focus-light');
+
+    // Stepped on in the viewer, the grid is left on the photo shown last.
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await page.keyboard.press('Enter');
+    await viewer.waitFor();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForTimeout(200);
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.equal(await selected(), await idAt(4));
+    assert.equal(await focused(), await idAt(4));
+
+    // End and Home show the last and the first photo; back in the grid, the last one is in view.
+    await page.keyboard.press('Enter');
+    await viewer.waitFor();
+    await page.keyboard.press('End');
+    await viewer.getByRole('button', { name: 'Next photo' }).and(page.locator(':disabled')).waitFor();
+    const lastName = await viewer.locator('.toolbar .name').innerText();
+    await page.keyboard.press('Home');
+    await viewer.getByRole('button', { name: 'Previous photo' }).and(page.locator(':disabled')).waitFor();
+    await page.keyboard.press('End');
+    await viewer.locator('.toolbar .name', { hasText: lastName }).waitFor();
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    const last = await selected();
+    assert.equal(await focused(), last);
+    const inView = await page.evaluate((id) => {
+      const grid = document.querySelector('[role="listbox"]').getBoundingClientRect();
+      const tile = document.querySelector(`[role="listbox"] [data-asset-id="${id}"]`).getBoundingClientRect();
+      // Within a pixel: the scroll position and the rows may fall between pixels.
+      return tile.top >= grid.top - 1 && tile.bottom <= grid.bottom + 1 ? true : JSON.stringify({ grid, tile });
+    }, last);
+    assert.equal(inView, true, 'the last photo is scrolled into view');
+    await shoot(page, 'grid-back-from-viewer-light');
+    await page.keyboard.press('Escape');
+
+    // The shortcut sheet lists them.
+    await page.keyboard.press('?');
+    const sheet = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    const rows = await sheet.locator('section', { has: page.getByRole('heading', { name: 'Viewer' }) }).locator('li').allInnerTexts();
+    assert.ok(rows.includes('Show the first photo\nHome'), rows.join(' | '));
+    assert.ok(rows.includes('Show the last photo\nEnd'), rows.join(' | '));
+    await sheet.getByText('Show the last photo').scrollIntoViewIfNeeded();
+    await shoot(page, 'shortcuts-viewer-light');
+    await page.keyboard.press('Escape');
+    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
   });
 
   test('favourite from the context menu and find them under Favorites', async () => {

@@ -81,6 +81,23 @@ describe('the map', () => {
     await page.getByText('Loading…').waitFor({ state: 'detached' });
     assert.ok(asked.includes('/styles/positron'), `the style came through the program: ${asked}`);
 
+    // The activity popover opens below the ring at the header's right end, by itself when a job
+    // starts: the map's zoom buttons stay clear of it.
+    await page.locator('.activity button').click();
+    await page.getByRole('dialog', { name: 'Activity' }).waitFor();
+    for (const name of ['Zoom in', 'Zoom out']) {
+      const button = page.getByRole('button', { name, exact: true });
+      const place = await button.boundingBox();
+      const topmost = await page.evaluate(
+        ([x, y]) => document.elementFromPoint(x, y)?.closest('button')?.getAttribute('aria-label') ?? null,
+        [place.x + place.width / 2, place.y + place.height / 2]
+      );
+      assert.equal(topmost, name, `${name} lies under the activity popover`);
+    }
+    await shoot(page, 'map-activity-popover');
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog', { name: 'Activity' }).waitFor({ state: 'detached' });
+
     // Both photos sit at one place, so the view is centred on their cluster.
     const box = await canvas.boundingBox();
     const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };

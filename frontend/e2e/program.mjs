@@ -3,7 +3,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
@@ -96,4 +96,22 @@ export async function openWindow(browser, url, viewport, colorScheme = 'light', 
 
 export async function shoot(page, name) {
   await page.screenshot({ path: join(screenshotFolder, `${name}.png`) });
+}
+
+/** Drops paths on the window as a browser does: a drag carrying their file URIs. */
+export async function dropPaths(target, paths) {
+  const list = paths.map((path) => pathToFileURL(path).href).join('\r\n');
+  await target.evaluate((uris) => {
+    const data = new DataTransfer();
+    data.setData('text/uri-list', uris);
+    for (const type of ['dragenter', 'dragover']) {
+      window.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+    }
+  }, list);
+  await target.getByText('Drop to import').waitFor();
+  await target.evaluate((uris) => {
+    const data = new DataTransfer();
+    data.setData('text/uri-list', uris);
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, list);
 }

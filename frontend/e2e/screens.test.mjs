@@ -198,13 +198,14 @@ describe('a configured folder that has gone', () => {
   });
 });
 
-describe('a folder without a library', () => {
+// A share that is not mounted leaves its mount point: an empty folder where the library was.
+describe('a configured folder that holds no library', () => {
   let program;
   before(async () => {
     program = await startProgram({
       prepare: (home) => {
-        mkdirSync(join(home, 'Pictures'));
-        return { library_root: join(home, 'Pictures') };
+        mkdirSync(join(home, 'Share'));
+        return { library_root: join(home, 'Share') };
       }
     });
     await expectLibraryStatus(program);
@@ -213,12 +214,12 @@ describe('a folder without a library', () => {
     await program?.stop();
   });
 
-  test('welcomes without a location, light and dark', async () => {
+  test('says the library cannot be found there rather than offering a new one, light and dark', async () => {
     for (const scheme of SCHEMES) {
       const main = await openWindow(browser, program.pages.main, MAIN, scheme);
-      await main.getByRole('heading', { name: 'Welcome.' }).waitFor();
-      assert.equal(await main.locator('.well').count(), 0);
-      await shoot(main, `welcome-without-location-${scheme}`);
+      await main.getByRole('heading', { name: 'Library not found' }).waitFor();
+      assert.equal(await main.locator('.inline-path').innerText(), join(program.home, 'Share'));
+      await shoot(main, `locate-empty-folder-${scheme}`);
       await main.context().close();
     }
   });
@@ -280,6 +281,29 @@ describe('a library already open in another instance', () => {
       /This library is already open in another Quillory window\. Switch to that window, or quit it and try again\./
     );
     await shoot(splash, 'splash-library-in-use-light');
+
+    // Its main page says the same, with the same actions, instead of opening for ever.
+    const told = main.getByRole('alert');
+    await told.waitFor({ timeout: 20000 });
+    assert.equal(await told.innerText(), await splash.getByRole('alert').locator('p').innerText());
+    assert.equal(await main.evaluate(() => document.activeElement?.textContent?.trim()), 'Try again');
+    await main.getByRole('button', { name: 'Quit Quillory' }).waitFor();
+    await shoot(main, 'main-library-in-use-light');
+    await main.getByRole('button', { name: 'Try again' }).click();
+    await main.getByRole('alert').waitFor({ timeout: 20000 });
+    await main.getByRole('button', { name: 'Quit Quillory' }).click();
+    const ended = async () => {
+      for (let waited = 0; waited < 10000; waited += 100) {
+        try {
+          process.kill(second.pid, 0);
+        } catch {
+          return true;
+        }
+        await main.waitForTimeout(100);
+      }
+      return false;
+    };
+    assert.ok(await ended(), 'Quit Quillory ended the second instance');
     for (const opened of [page, main, splash]) await opened.context().close();
   });
 });

@@ -253,6 +253,35 @@ describe('albums and the viewer', () => {
         `(${shown.natural.join(' × ')} for a ${shown.box.map(Math.round).join(' × ')} place)`
     );
     await shoot(page, 'viewer-heic-dark');
+
+    // Zoomed to 1:1 the picture is asked again at the photo's own size; the fitted one shows
+    // until it has come, and a size already held is not asked again.
+    const renders = () =>
+      page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => name.includes('/quillory-render/')));
+    const before = await renders();
+    const zoomedAt = Date.now();
+    await viewer.locator('img.photo').dblclick();
+    const sharpened = await page.waitForFunction(
+      () => {
+        const image = document.querySelector('[role="dialog"] img.photo');
+        return image && image.naturalWidth >= 3024 ? [image.naturalWidth, image.naturalHeight] : null;
+      },
+      null,
+      { timeout: 30000 }
+    );
+    const natural = await sharpened.jsonValue();
+    assert.deepEqual(natural, [3024, 4032]);
+    console.log(`viewer: 12 MP HEIC zoomed to 1:1, full-size picture after ${Date.now() - zoomedAt} ms`);
+    assert.equal(await viewer.locator('img.photo.loaded').count(), 1, 'the photo stayed shown');
+    const asked = (await renders()).slice(before.length);
+    assert.equal(asked.length, 1, `one more picture asked (${asked})`);
+    assert.match(asked[0], /edge=4032$/);
+    // Back to the fit and to 1:1 again: nothing new is asked.
+    await viewer.locator('img.photo').dblclick();
+    await viewer.locator('img.photo').dblclick();
+    await page.waitForTimeout(600);
+    assert.equal((await renders()).length, before.length + 1);
+    await shoot(page, 'viewer-heic-zoomed-dark');
     await page.context().close();
   });
 
@@ -277,7 +306,27 @@ describe('albums and the viewer', () => {
       assert.equal(await value('Dimensions').innerText(), photo.dimensions, photo.file);
       if ((await value('Exposure').count()) > 0) assert.match(await value('Exposure').innerText(), /^(1\/\d+|\d+(\.\d)?) s$/);
       if (index === 0) {
+        // The 3264 × 2448 photo fits the stage the panel leaves, beside it and not under it.
+        await viewer.locator('img.photo.loaded').waitFor();
+        const placed = async () => {
+          const photo = await viewer.locator('img.photo').boundingBox();
+          const beside = await viewer.locator('aside.panel').boundingBox();
+          return { right: photo.x + photo.width, left: photo.x, panel: beside.x };
+        };
+        await page.waitForFunction(() => {
+          const panel = document.querySelector('[aria-label="Photo information"]');
+          const photo = document.querySelector('[role="dialog"] img.photo');
+          return panel && photo && photo.getBoundingClientRect().right <= panel.getBoundingClientRect().left + 0.5;
+        }, null, { timeout: 3000 }).catch(() => {});
+        const open = await placed();
+        assert.ok(open.right <= open.panel + 0.5, `the photo ends at ${open.right}, the panel begins at ${open.panel}`);
+        assert.ok(Math.abs(open.left - (MAIN.width - 320 - open.right)) <= 1, `centred on the stage left (${JSON.stringify(open)})`);
         await shoot(page, 'viewer-info-light');
+        await page.keyboard.press('i');
+        await page.waitForTimeout(400);
+        const closed = await placed();
+        assert.ok(Math.abs(closed.left - (MAIN.width - closed.right)) <= 1, `centred on the whole width again (${JSON.stringify(closed)})`);
+        await page.keyboard.press('i');
       }
     }
     await page.context().close();

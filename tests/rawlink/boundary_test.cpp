@@ -19,6 +19,8 @@ TEST(RawlinkBoundary, OutcomesAndCaughtFailuresBecomeStatusesAndTexts) {
   const Case cases[] = {
       {[]() -> Outcome { return {}; }, 0, "untouched"},
       {[]() -> Outcome { return tl::make_unexpected(std::string("handled")); }, -1, "handled"},
+      {[]() -> Outcome { return tl::make_unexpected(Failure("image data cut short", true)); }, -4,
+       "image data cut short"},
       {[]() -> Outcome { throw std::runtime_error("decoder aborted"); }, -2,
        "panic in rawlink: decoder aborted"},
       {[]() -> Outcome { throw "fixed text"; }, -2, "panic in rawlink: fixed text"},

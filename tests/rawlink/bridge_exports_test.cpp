@@ -171,32 +171,78 @@ TEST(RawlinkExports, FreeBufferIgnoresNullAndEmpty) {
   b.free_buffer(&stack_byte, 0);  // a zero length owns nothing, whatever the pointer
 }
 
+// A file whose image data is missing, cut short or corrupt is damaged data (-4), said plainly,
+// where LibRaw would develop it to black or to noise; its preview stays to be had.
+TEST(RawlinkExports, MissingOrDamagedImageDataIsDamagedData) {
+  const std::vector<std::uint8_t> whole = write_dng({});
+  // Without a preview, the 96 x 64 mosaic of 16-bit samples ends the file.
+  const auto mosaic_at = whole.end() - 96 * 64 * 2;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::int32_t status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"cut before its image data", {whole.begin(), mosaic_at}, -4,
+       "the RAW file is cut short before its image data"},
+      {"cut inside its image data", {whole.begin(), mosaic_at + 96 * 16 * 2}, -4,
+       "the RAW file is cut short inside its image data"},
+      {"sensor data stripped", write_dng({.preview = DngPreview::Jpeg, .stripped = true}), -4,
+       "the RAW file holds no image data"},
+      {"a 128-byte stub", {whole.begin(), whole.begin() + 128}, -1,
+       "unrecognized RAW: the file is too short to be a RAW (128 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BridgeCall decoded = bridge_decode(c.file);
+    EXPECT_EQ(decoded.status, c.status);
+    EXPECT_EQ(decoded.error, c.text);
+  }
+  EXPECT_EQ(bridge_dimensions(cases[0].file).status, -4) << "not sized as if it had its data";
+  EXPECT_EQ(bridge_preview(cases[2].file).status, 0) << "the preview of a stripped file";
+}
+
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(RawlinkExports, RealRawSamplesNeverCrashAndAgreeOnTheirSize) {
+// The real RAW samples, none of which holds image data LibRaw really decodes (their manifest
+// says why): each says what it lacks, and never crashes.
+TEST(RawlinkExports, RealRawSamplesSayWhatTheyLack) {
   QUILLORY_NEEDS_REAL_FIXTURES();
-  const std::filesystem::path dir = testing::real_fixtures_dir();
-  int seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().filename().string().rfind("raw-", 0) != 0) continue;
-    ++seen;
-    SCOPED_TRACE(entry.path().filename().string());
-    const std::vector<std::uint8_t> file = read_file(entry.path());
+  QUILLORY_NEEDS_CORPORA_FIXTURES();
+  struct Case {
+    std::filesystem::path file;
+    std::int32_t status;
+    const char* text;
+  };
+  const std::filesystem::path real = testing::real_fixtures_dir();
+  const Case cases[] = {
+      {real / "raw-canon-350d-meta.dng", -4, "the RAW file holds no image data"},
+      {real / "raw-nikon-d70-meta.nef", -4, "the RAW image data is corrupt"},
+      {real / "raw-fuji-s5pro-meta.raf", -4, "the RAW file is cut short inside its image data"},
+      {real / "raw-panasonic-lx3-meta.rw2", -4, "the RAW file is cut short inside its image data"},
+      {real / "raw-canon-r6-pruned.cr3", -1, "unrecognized RAW: Unsupported file format or not RAW file"},
+      {real / "raw-sony-zve10-trunc.arw", -1, "unrecognized RAW: Unsupported file format or not RAW file"},
+      {testing::corpora_fixtures_dir() / "dng-leica-m10-truncated.dng", -4,
+       "the RAW file is cut short before its image data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    const std::vector<std::uint8_t> file = read_file(c.file);
+    ASSERT_FALSE(file.empty());
     const BridgeCall decoded = bridge_decode(file);
+    EXPECT_EQ(decoded.status, c.status);
+    EXPECT_EQ(decoded.error, c.text);
     const BridgeCall size = bridge_dimensions(file);
     const BridgeCall preview = bridge_preview(file);
-    for (const BridgeCall* call : {&decoded, &size, &preview}) {
-      EXPECT_TRUE(call->status == 0 || call->status == -1) << call->status;
-      if (call->status == -1) {
+    for (const BridgeCall* call : {&size, &preview}) {
+      EXPECT_TRUE(call->status == 0 || call->status == -1 || call->status == -4) << call->status;
+      if (call->status != 0) {
         EXPECT_FALSE(call->error.empty());
       }
-    }
-    if (decoded.status == 0 && size.status == 0) {
-      EXPECT_EQ(size.width, decoded.width);
-      EXPECT_EQ(size.height, decoded.height);
     }
     if (preview.status == 0) {
       ASSERT_GE(preview.bytes.size(), 2u);
@@ -204,7 +250,6 @@ TEST(RawlinkExports, RealRawSamplesNeverCrashAndAgreeOnTheirSize) {
       EXPECT_EQ(preview.bytes[1], 0xD8);
     }
   }
-  EXPECT_GT(seen, 0) << "no RAW samples in " << dir;
 }
 
 }  // namespace

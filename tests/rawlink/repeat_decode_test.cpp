@@ -65,13 +65,13 @@ Answer answer_of(OwnedBuffer& block, std::uint32_t width, std::uint32_t height) 
 
 Answer develop(const std::vector<std::uint8_t>& file) {
   auto image = develop_raw(file.data(), file.size());
-  if (!image) return {.ok = false, .error = image.error()};
+  if (!image) return {.ok = false, .error = image.error().text};
   return answer_of(image->pixels, image->width, image->height);
 }
 
 Answer preview(const std::vector<std::uint8_t>& file) {
   auto jpeg = extract_preview_jpeg(file.data(), file.size());
-  if (!jpeg) return {.ok = false, .error = jpeg.error()};
+  if (!jpeg) return {.ok = false, .error = jpeg.error().text};
   return answer_of(*jpeg, 0, 0);
 }
 

@@ -169,7 +169,8 @@ std::vector<std::uint8_t> encode_rgb_jpeg(const std::vector<std::uint8_t>& rgb,
 }
 
 std::vector<std::uint8_t> write_dng(const DngSpec& spec) {
-  const std::vector<std::uint8_t> raw = mosaic(spec.width, spec.height);
+  const std::vector<std::uint8_t> raw =
+      spec.stripped ? std::vector<std::uint8_t>(std::size_t{spec.width} * spec.height * 2, 0) : mosaic(spec.width, spec.height);
   std::vector<std::uint8_t> preview;
   if (spec.preview == DngPreview::Jpeg) {
     preview = encode_test_jpeg(spec.preview_width, spec.preview_height);

@@ -15,6 +15,7 @@ struct DngSpec {
   DngPreview preview = DngPreview::None;
   std::uint32_t preview_width = 48;
   std::uint32_t preview_height = 32;
+  bool stripped = false;  // every mosaic sample 0, as in sample files whose sensor data was removed
 };
 
 std::vector<std::uint8_t> write_dng(const DngSpec& spec);

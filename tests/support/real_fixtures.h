@@ -4,6 +4,7 @@
 // a CI run (CI=true) always has them, so there their absence fails the test.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,14 @@ struct ManifestRow {
 // The file rows of the manifest, in its order.
 std::vector<ManifestRow> real_manifest_rows();
 
+// Other projects' test files that this program once decoded wrongly (../shared/fixtures/corpora,
+// see its MANIFEST.md), and why they cannot be read, or nothing.
+std::filesystem::path corpora_fixtures_dir();
+std::optional<std::string> corpora_fixtures_missing();
+
+// A fixture file's bytes (empty when it cannot be read).
+std::vector<std::uint8_t> fixture_bytes(const std::filesystem::path& path);
+
 // Whether this run is a CI run, which must have every fixture.
 bool ci_run();
 
@@ -42,3 +51,4 @@ bool ci_run();
 
 // Skips the test (fails it in CI) when the real fixtures are absent.
 #define QUILLORY_NEEDS_REAL_FIXTURES() QUILLORY_NEEDS_IN_CI(::quillory::testing::real_fixtures_missing())
+#define QUILLORY_NEEDS_CORPORA_FIXTURES() QUILLORY_NEEDS_IN_CI(::quillory::testing::corpora_fixtures_missing())

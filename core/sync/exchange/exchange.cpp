@@ -56,6 +56,7 @@ SyncSite library_sync_site(Library& library) {
           .clock = *library.clock,
           .share = std::make_shared<LocalShareFs>(sync_dir(library.root)),
           .remote_changes = &library.counters.remote_ops_applied,
+          .pull_failure = &library.pull_failure,
           .reload_settings = [&library] { return library_settings_reload(library); }};
 }
 

@@ -32,6 +32,8 @@ struct SyncSite {
   std::shared_ptr<const ShareFs> share;
   // Raised by the operations each pull carried out; may be null.
   std::atomic<std::uint64_t>* remote_changes = nullptr;
+  // Told whether each pull failed, and why; may be null.
+  PullFailure* pull_failure = nullptr;
   // Reloads the settings cache after a segment changed a library setting; may be empty.
   std::function<Status<LibraryError>()> reload_settings;
 };

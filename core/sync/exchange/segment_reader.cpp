@@ -260,7 +260,9 @@ SegmentRun reader_contiguous_run(const std::vector<std::uint64_t>& sequences, st
   return run;
 }
 
-Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
+namespace {
+
+Result<PullReport, LibraryError> pull_peers(const SyncSite& site) {
   PullReport report;
   {
     std::lock_guard reader(sync_reader_lock(site.catalogue_path));
@@ -278,6 +280,14 @@ Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
   }
   if (site.remote_changes) site.remote_changes->fetch_add(report.applied + (report.bootstrapped ? 1 : 0));
   return report;
+}
+
+}  // namespace
+
+Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site) {
+  auto pulled = pull_peers(site);
+  if (site.pull_failure) site.pull_failure->record(pulled ? std::nullopt : std::optional(pulled.error().message()));
+  return pulled;
 }
 
 namespace {

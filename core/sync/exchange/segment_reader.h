@@ -51,8 +51,9 @@ struct PullReport {
 // One pull: first, when this computer cannot continue from its cursors, a start from a snapshot
 // (a failed start is logged and the pull goes on from the cursors it has). Only the sync folder itself failing (the share not answering) is an error, Io with
 // its path; a device directory or segment that cannot be read, is too large or is still being
-// written is logged and that device waits for the next pull. Blocks on the catalogue and the
-// share: run it on a blocking thread.
+// written is logged and that device waits for the next pull. Any failure (the catalogue refusing
+// what was read, say) is kept in the site's pull failure until a pull succeeds. Blocks on the
+// catalogue and the share: run it on a blocking thread.
 Result<PullReport, LibraryError> reader_pull_peers(const SyncSite& site);
 
 // The operation lines of one segment file that another computer (or this one) wrote.

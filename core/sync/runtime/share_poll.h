@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/base/json_io.h"
 #include "core/base/result.h"
@@ -30,12 +31,14 @@ struct ShareStatus {
   std::uint64_t waiting_changes = 0;
   std::optional<std::uint64_t> synced_at_ms;  // none before the first caught-up sync
   std::uint64_t remote_changes = 0;
+  std::optional<std::string> pull_error;  // why the last pull failed; none once one succeeded
 };
 
 // Blocks on the catalogue for the outbox count.
 Result<ShareStatus, LibraryError> share_status_read(const Library& library);
 
-// {"volume_kind","link","waiting_changes","synced_at_ms","remote_changes"} in that order.
+// {"volume_kind","link","waiting_changes","synced_at_ms","remote_changes","pull_error"} in that
+// order; "pull_error" is null when the last pull succeeded.
 Json share_status_json(const ShareStatus& status);
 
 }  // namespace quillory

@@ -62,15 +62,16 @@ asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> libra
 }
 
 
-asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library) {
+asio::awaitable<Status<LibraryError>> sync_pull_and_ingest(std::shared_ptr<Library> library) {
   const auto pulled = co_await sync_blocking(library, [](const SyncSite& site) { return reader_pull_peers(site); });
   if (!pulled) {
     sync_warn("op log: reading the share failed", pulled.error());
-    co_return;
+    co_return make_unexpected(pulled.error());
   }
   // Another computer published results: take them over now rather than compute them again.
-  if (pulled->artifact_ops == 0) co_return;
+  if (pulled->artifact_ops == 0) co_return Status<LibraryError>{};
   co_await derived_ingest_all(std::move(library));
+  co_return Status<LibraryError>{};
 }
 
 }  // namespace quillory

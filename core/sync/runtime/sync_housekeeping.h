@@ -19,7 +19,7 @@ asio::awaitable<void> sync_housekeeping_if_online(std::shared_ptr<Library> libra
 // The pull that follows every sync scan and watch pass: other computers' operations into this
 // catalogue, then, when they announced published artifacts, the ingest of every kind. Its
 // failures are logged ("op log: reading the share failed", "op log: ingesting artifacts
-// failed") and never returned.
-asio::awaitable<void> sync_pull_and_ingest(std::shared_ptr<Library> library);
+// failed"); a failed pull is also returned, for a caller that answers the user.
+asio::awaitable<Status<LibraryError>> sync_pull_and_ingest(std::shared_ptr<Library> library);
 
 }  // namespace quillory

@@ -62,7 +62,7 @@ class AdoptCommand : public ::testing::Test {
     const fs::path copy = computer.dir / "My Photos";
     fs::copy(testing::real_fixtures_dir(), copy, fs::copy_options::recursive);
     fs::create_directories(copy / "Lisbon" / "Day one");
-    for (const char* name : {"IMG_4120.JPG", "jpeg-canon-40d.jpg", "broken-truncated.jpg"}) {
+    for (const char* name : {"IMG_4120.JPG", "jpeg-canon-40d.jpg", "fuzz-png.png"}) {
       fs::rename(copy / name, copy / "Lisbon" / "Day one" / name);
     }
     fs::create_directories(copy / "Porto");
@@ -116,7 +116,7 @@ TEST_F(AdoptCommand, ReorganisingTheRealFixturesMovesWithoutReplacingAndRemovesO
     EXPECT_TRUE(path.size() > 5 && std::isdigit(path[0]) && path[4] == '/') << path << " is not in the dated layout";
     EXPECT_TRUE(after.contains(path)) << path;
   }
-  EXPECT_TRUE(after.contains("Lisbon/Day one/broken-truncated.jpg")) << "a file that failed stays where it was";
+  EXPECT_TRUE(after.contains("Lisbon/Day one/fuzz-png.png")) << "a file that failed stays where it was";
   EXPECT_FALSE(fs::exists(folder / "Lisbon" / "Day one" / "IMG_4120.JPG"));
   EXPECT_TRUE(fs::is_directory(folder / "Empty before")) << "a folder that was empty before stays";
   EXPECT_FALSE(fs::exists(folder / "Porto")) << "the folder it emptied is gone";

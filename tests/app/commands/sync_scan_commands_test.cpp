@@ -10,9 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/albums/album_lifecycle.h"
 #include "core/jobs/library_job.h"
 #include "core/library/library_paths.h"
+#include "core/sync/exchange/exchange.h"
+#include "core/sync/exchange/outbox_writer.h"
+#include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/library_watch_calls.h"
+#include "core/compute/task.h"
+#include "core/housekeeping/open_sequence.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
 
@@ -110,6 +116,37 @@ TEST(SyncScanCommands, ACancelDuringAScanEndsItEarlyWhileACancelBeforeItHasNoEff
   const Json rest = program.ok("library_sync_scan", kScanArgs);
   EXPECT_EQ(rest["cancelled"], false);
   EXPECT_EQ(rest["new_indexed"].get<int>() + indexed, kFiles) << "the next scan takes up the rest";
+}
+
+// Another computer's albums reach a catalogue that takes no more (its disk is full): the scan
+// answers that, the status keeps saying it, and a later scan applies what was left.
+TEST(SyncScanCommands, APullThatFailsIsTheScansAnswerAndTheStatusSaysSoUntilOneSucceeds) {
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const fs::path library = computer.dir / "library";
+  ASSERT_EQ(program.ok("library_create", Json{{"path", library.native()}})["kind"], "ready");
+  {
+    auto context = device_context_new(computer.dir / "other-computer", "other-computer");
+    ASSERT_TRUE(context);
+    context->volume_probe = computer.context->volume_probe;
+    auto other = block_on(library_open(library, std::move(*context))).value();
+    ASSERT_TRUE(other) << other.error().message();
+    ASSERT_TRUE(album_create(**other, "Trip", std::nullopt, 1));
+    ASSERT_TRUE(writer_flush_outbox(library_sync_site(**other)));
+  }
+  testing::catalogue_rows(*program.state,
+                          "CREATE TRIGGER full BEFORE INSERT ON albums BEGIN SELECT RAISE(ABORT, 'database or disk "
+                          "is full'); END");
+
+  EXPECT_EQ(program.error("library_sync_scan", kScanArgs),
+            "other computers' changes could not be applied (database error: database or disk is full); the next "
+            "sync applies them");
+  EXPECT_EQ(program.ok("library_sync_status")["pull_error"], "database error: database or disk is full");
+
+  testing::catalogue_rows(*program.state, "DROP TRIGGER full");
+  program.ok("library_sync_scan", kScanArgs);
+  EXPECT_EQ(program.ok("library_sync_status")["pull_error"], nullptr);
+  EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT name FROM albums"), std::vector<std::string>{"Trip"});
 }
 
 TEST(SyncScanCommands, AWatchWhoseFolderStopsAnsweringEndsWithThatAndSendsNothingForIt) {

@@ -84,7 +84,8 @@ TEST_F(StartupOpen, NothingToOpenSkipsTheLibrarySteps) {
            {std::nullopt, R"({"kind":"no_library_configured","default_location":")" + (home / "Quillory Library").native() + "\"}"},
            {computer.dir / "gone", R"({"kind":"library_missing","configured_root":")" + (computer.dir / "gone").native() + "\"}"},
            {computer.dir / "a-file", R"({"kind":"library_missing","configured_root":")" + (computer.dir / "a-file").native() + "\"}"},
-           {computer.dir / "empty", R"({"kind":"not_initialized"})"},
+           // What a share that is not mounted leaves: its mount point, an empty folder.
+           {computer.dir / "empty", R"({"kind":"library_missing","configured_root":")" + (computer.dir / "empty").native() + "\"}"},
            {v2, R"({"kind":"incompatible","schema_version":2})"},
        }) {
     LibraryState state(AppConfig{c.root}, std::nullopt);
@@ -185,8 +186,8 @@ TEST_F(StartupOpen, AKnownNetworkLibraryThatDoesNotAnswerOpensOffline) {
 }
 
 TEST(LibraryStatusJson, EachVariantHasItsMembersInOrder) {
-  EXPECT_EQ(json_write_compact(library_status_json(LibraryStatus{LibraryStatus::NotInitialized{}})),
-            R"({"kind":"not_initialized"})");
+  EXPECT_EQ(json_write_compact(library_status_json(LibraryStatus{LibraryStatus::LibraryMissing{"/a"}})),
+            R"({"kind":"library_missing","configured_root":"/a"})");
   EXPECT_EQ(json_write_compact(library_status_json(LibraryStatus{LibraryStatus::Incompatible{2}})),
             R"({"kind":"incompatible","schema_version":2})");
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace quillory::testing {
@@ -21,7 +23,8 @@ TEST(GtkOnDisplay, TheDisplaySuitesPassOnTheOpenDisplayOrAVirtualOne) {
   if (std::getenv("DISPLAY") == nullptr) {
     ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
         << "xvfb-run is not installed (package xvfb, installed by set-up)";
-    command += "xvfb-run -a ";
+    // Room for the main window at its own size, in true colour as a desktop has it.
+    command += "xvfb-run -a -s '-screen 0 1600x1000x24' ";
   }
   command += "'" + self + "' --gtest_filter='*Child.*' --gtest_brief=1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -42,6 +45,31 @@ bool pump_until(const std::function<bool()>& done, int seconds) {
     if (g_main_context_iteration(nullptr, FALSE) == FALSE) ::usleep(2000);
   }
   return true;
+}
+
+std::optional<std::string> evaluate_script(WebKitWebView* view, const std::string& script) {
+  struct Outcome {
+    bool done = false;
+    std::optional<std::string> text;
+  };
+  // Shared with the callback, which may still come after a timeout here.
+  auto outcome = std::make_shared<Outcome>();
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> out(static_cast<std::shared_ptr<Outcome>*>(data));
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        (*out)->done = true;
+        if (value != nullptr) {
+          char* text = jsc_value_to_string(value);
+          (*out)->text = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  if (!pump_until([&] { return outcome->done; })) return std::nullopt;
+  return outcome->text;
 }
 
 }  // namespace quillory::testing

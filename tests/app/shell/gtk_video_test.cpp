@@ -22,30 +22,6 @@ namespace {
 
 using shell::WindowLabel;
 
-// The script's last value as text, or nothing when it threw.
-std::optional<std::string> evaluate(WebKitWebView* view, const std::string& script) {
-  struct Outcome {
-    bool done = false;
-    std::optional<std::string> text;
-  } outcome;
-  webkit_web_view_evaluate_javascript(
-      view, script.c_str(), -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Outcome*>(data);
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-        out->done = true;
-        if (value != nullptr) {
-          char* text = jsc_value_to_string(value);
-          out->text = text;
-          g_free(text);
-          g_object_unref(value);
-        }
-      },
-      &outcome);
-  if (!pump_until([&] { return outcome.done; })) return std::nullopt;
-  return outcome.text;
-}
-
 // Starts the video muted and looping, drawn over the page at its own size.
 std::string start_script(const std::string& asset_url) {
   return "(() => { const v = document.createElement('video'); v.id = 'under-test'; v.muted = true;"
@@ -83,14 +59,14 @@ TEST(GtkVideoChild, TheWindowPlaysAnH264Mp4WithPicture) {
   gchar* escaped = g_uri_escape_string(video.c_str(), nullptr, FALSE);
   const std::string asset_url = std::string("/asset/") + escaped;
   g_free(escaped);
-  ASSERT_EQ(evaluate(view, start_script(asset_url)), "started");
+  ASSERT_EQ(evaluate_script(view, start_script(asset_url)), "started");
 
   // Played: its time moved on between two looks and the frame shown has a picture.
   nlohmann::json last;
   std::optional<double> first_time;
   const bool played = pump_until(
       [&] {
-        const std::optional<std::string> probe = evaluate(view, kProbeScript);
+        const std::optional<std::string> probe = evaluate_script(view, kProbeScript);
         if (!probe) return false;
         last = nlohmann::json::parse(*probe);
         if (!last["error"].is_null()) return true;

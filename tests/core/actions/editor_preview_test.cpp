@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 
 #include "core/actions/subject_mask_load.h"
 #include "core/library/library_paths.h"
 #include "tests/core/actions/action_fixture.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -68,9 +67,11 @@ TEST(StoredSubjectMasks, SizeFromTheHeaderAndReadFailuresNameThePath) {
 
   // What another computer can leave in the mask's place is refused at once, not waited for.
   std::filesystem::remove(path);
-  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
-  EXPECT_FALSE(stored_mask_dimensions(dir.path(), path));
-  EXPECT_FALSE(subject_mask_read(dir.path(), path));
+  testing::make_fifo(path);
+  EXPECT_TRUE(testing::returns_without_waiting_on(path, [&] { EXPECT_FALSE(stored_mask_dimensions(dir.path(), path)); }))
+      << "the mask's size was read by waiting on a FIFO";
+  EXPECT_TRUE(testing::returns_without_waiting_on(path, [&] { EXPECT_FALSE(subject_mask_read(dir.path(), path)); }))
+      << "the mask was read by waiting on a FIFO";
 }
 
 }  // namespace

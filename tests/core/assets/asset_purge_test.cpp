@@ -9,6 +9,8 @@
 
 #include "core/observability/log.h"
 #include "tests/core/assets/open_library_fixture.h"
+#include "tests/support/read_only_mount.h"
+#include "tests/support/without_read_override.h"
 
 namespace quillory {
 namespace {
@@ -166,6 +168,37 @@ TEST_F(AssetPurge, AFileThatCannotBeRemovedIsLoggedAndThePurgeSucceeds) {
   const auto lines = warning_lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], HasSubstr("[purge] failed to remove " + (root() / "locked.jpg").string() + ": "));
+}
+
+// Rows purged while the file stays would bring the photo back as new at the next look at the
+// folders, on every computer: the user's decision is kept by refusing, with nothing changed.
+TEST_F(AssetPurge, APurgeWhoseOriginalCannotBeDeletedIsRefusedAndChangesNothing) {
+  const std::string id = add_asset(hash_of(1), "2024/a.jpg");
+  write_file(root() / "2024" / "a.jpg");
+  const std::vector<Uuid> ids{*Uuid::parse(id)};
+  const auto refused = [&](const std::string& cause) {
+    auto purged = assets_purge(library(), ids);
+    ASSERT_FALSE(purged);
+    EXPECT_EQ(purged.error().message(), "io error at " + (root() / "2024" / "a.jpg").string() +
+                                            ": the file cannot be deleted from the library folder (" + cause +
+                                            "), so nothing was deleted");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 1);
+    EXPECT_TRUE(std::filesystem::exists(root() / "2024" / "a.jpg"));
+    EXPECT_THAT(outbox(), ElementsAre());
+  };
+  std::filesystem::permissions(root() / "2024", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    const testing::WithoutReadOverride as_a_user;
+    refused("Permission denied");
+  }
+  std::filesystem::permissions(root() / "2024", std::filesystem::perms::owner_all);
+  {
+    testing::ReadOnlyMount read_only(root());
+    if (read_only.mounted()) refused("Read-only file system");
+  }
+  purge(ids);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+  EXPECT_FALSE(std::filesystem::exists(root() / "2024" / "a.jpg"));
 }
 
 // Another computer replaced a folder on the original's way by a link to a folder outside, which

@@ -54,7 +54,7 @@ TEST_F(AssetViews, AnUnknownIdIsNoneAndATrashedAssetIsFound) {
                 R"(","filename":"a.jpg","mime_type":null,"size_bytes":null,"width":70000,"height":null,)"
                 R"("duration_ms":null,"capture_time_unix_ms":null,"orientation":null,"favorite":false,"rating":null,)"
                 R"("latitude":48.5,"longitude":2.25,"place":null,"imported_at_unix_ms":1,"deleted_at_unix_ms":77,)"
-                R"("has_thumbs":true,"has_edits":false,"missing_since_unix_ms":88,"exif":{}})");
+                R"("has_thumbs":true,"has_edits":false,"missing_since_unix_ms":88,"raw_data_damaged":false,"exif":{}})");
 }
 
 TEST_F(AssetViews, ExifIsAnObjectWithItsNamesSortedAtEveryLevel) {

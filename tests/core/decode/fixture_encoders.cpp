@@ -10,6 +10,7 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -194,6 +195,56 @@ ByteVec encode_gif(std::uint32_t width, std::uint32_t height) {
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+namespace {
+
+// A normal or zero float as IEEE half precision, the mantissa cut short.
+std::uint16_t float_to_half(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000u);
+  if ((bits & 0x7FFFFFFFu) == 0) return sign;
+  const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127 + 15;
+  return static_cast<std::uint16_t>(sign | (exponent << 10) | ((bits >> 13) & 0x3FFu));
+}
+
+}  // namespace
+
+ByteVec encode_float_tiff(const float* values, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                          std::uint16_t samples, std::uint16_t photometric) {
+  TempDir dir;
+  const std::string path = (dir.path() / "f.tif").string();
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  if (samples == 2 || samples == 4) {
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  ByteVec row(std::size_t{width} * samples * (bits / 8));
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::uint16_t c = 0; c < samples; ++c) {
+        std::uint8_t* at = row.data() + (std::size_t{x} * samples + c) * (bits / 8);
+        if (bits == 32) {
+          std::memcpy(at, &values[x], 4);
+        } else {
+          const std::uint16_t half = float_to_half(values[x]);
+          std::memcpy(at, &half, 2);
+        }
+      }
+    }
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  }
+  TIFFClose(tif);
+  std::ifstream in(path, std::ios::binary);
+  return ByteVec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height, TiffShape shape) {

@@ -34,6 +34,10 @@ struct TiffShape {
   bool big = false;
 };
 ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height, TiffShape shape = {});
+// One row of floating-point samples (16 or 32 bits), every sample of pixel x being values[x]:
+// grey (MinIsBlack) or RGB photometric, 1 to 4 samples, the last of 2 or 4 an unassociated alpha.
+ByteVec encode_float_tiff(const float* values, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                          std::uint16_t samples, std::uint16_t photometric);
 ByteVec encode_webp(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_bmp24(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_ico_png(const ByteVec& png, std::uint32_t width, std::uint32_t height);

@@ -91,7 +91,9 @@ TEST(Heif, AnAvifSequenceGivesItsFirstFrameTurnedByItsRotation) {
   cut.resize(cut.size() / 2);
   const auto refused = decode_image(cut, "x");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().text().starts_with("decode failed: HEIC decode failed: ")) << refused.error().text();
+  // An AVIF's failure is not labelled HEIC.
+  EXPECT_TRUE(refused.error().text().starts_with("decode failed: ")) << refused.error().text();
+  EXPECT_EQ(refused.error().text().find("HEIC"), std::string::npos) << refused.error().text();
 }
 
 TEST(Heif, TheAvifFallbackCropsTurnsAndMirrorsAsLibheifDoes) {
@@ -144,7 +146,7 @@ TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, DecodeError::Kind::Failed);
   EXPECT_EQ(refused.error().text(),
-            "decode failed: HEIC decode failed: a 17000x17000 picture needs more than the decoding limit of "
+            "decode failed: a 17000x17000 picture needs more than the decoding limit of "
             "536870912 bytes");
 }
 
@@ -153,8 +155,37 @@ TEST(Heif, GarbageFailsWithLibheifsReason) {
   const auto failed = decode_image(bytes, "x");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, DecodeError::Kind::Failed);
-  EXPECT_TRUE(failed.error().text().starts_with("decode failed: HEIC decode failed: "))
-      << failed.error().text();
+  // Said once: "decode failed: " and libheif's reason.
+  EXPECT_TRUE(failed.error().text().starts_with("decode failed: ")) << failed.error().text();
+  EXPECT_EQ(failed.error().text().find("failed: HEIC"), std::string::npos) << failed.error().text();
+}
+
+// A picture coded as this libheif cannot decode says so, not what libheif makes of the file.
+TEST(Heif, AnUnsupportedKindOfHeifSaysSo) {
+  struct Case {
+    std::string_view type;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"unci", "decode failed: this kind of HEIF (uncompressed) is not supported"},
+      {"j2k1", "decode failed: this kind of HEIF (JPEG 2000) is not supported"},
+      {"zzzz", "decode failed: this kind of HEIF ('zzzz' pictures) is not supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type));
+    ByteVec heic = encoded_heic(64, 48);
+    ASSERT_FALSE(heic.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
+    const std::string_view coded = "hvc1";
+    int patched = 0;
+    for (auto it = heic.begin(); (it = std::search(it, heic.end(), coded.begin(), coded.end())) != heic.end();
+         ++patched) {
+      it = std::copy(c.type.begin(), c.type.end(), it);
+    }
+    ASSERT_GT(patched, 0);
+    const auto refused = HeicDecoder().decode_full(heic);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), c.text);
+  }
 }
 
 TEST(Heif, PreviewFitsWithinMaxEdge) {

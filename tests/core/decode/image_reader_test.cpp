@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include "core/decode/jxl_codec.h"
@@ -152,18 +153,25 @@ TEST(ImageReader, TruncatedOrGarbageInputIsACodecError) {
   struct Case {
     const char* name;
     ByteVec whole;
+    bool shows_what_it_holds;  // cut inside its picture data it decodes (the next test)
   };
   const Case cases[] = {
-      {"jpeg", testing::encode_jpeg(64, 64)},       {"png", testing::encode_png(rgba, 64, 64)},
-      {"gif", testing::encode_gif(64, 64)},         {"tiff", testing::encode_tiff(rgba, 64, 64)},
-      {"webp", testing::encode_webp(rgba, 64, 64)}, {"bmp", testing::encode_bmp24(rgba, 64, 64)},
+      {"jpeg", testing::encode_jpeg(64, 64), true},        {"png", testing::encode_png(rgba, 64, 64), false},
+      {"gif", testing::encode_gif(64, 64), true},          {"tiff", testing::encode_tiff(rgba, 64, 64), false},
+      {"webp", testing::encode_webp(rgba, 64, 64), false}, {"bmp", testing::encode_bmp24(rgba, 64, 64), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ByteVec cut(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(c.whole.size() / 2));
-    const auto truncated = read_image(cut);
-    ASSERT_FALSE(truncated);
-    EXPECT_EQ(truncated.error().kind, DecodeError::Kind::Codec) << truncated.error().text();
+    if (!c.shows_what_it_holds) {
+      ByteVec cut(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(c.whole.size() / 2));
+      const auto truncated = read_image(cut);
+      ASSERT_FALSE(truncated);
+      EXPECT_EQ(truncated.error().kind, DecodeError::Kind::Codec) << truncated.error().text();
+    }
+    // Cut before its picture data begins, any of them is refused.
+    const auto header_only = read_image(ByteVec(c.whole.begin(), c.whole.begin() + 20));
+    ASSERT_FALSE(header_only);
+    EXPECT_EQ(header_only.error().kind, DecodeError::Kind::Codec) << header_only.error().text();
 
     ByteVec garbage = c.whole;
     for (std::size_t i = 16; i < garbage.size(); ++i) {
@@ -178,6 +186,86 @@ TEST(ImageReader, TruncatedOrGarbageInputIsACodecError) {
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().kind, DecodeError::Kind::Codec);
   EXPECT_FALSE(read_image(ByteVec{}));
+}
+
+// A damaged PNG says what is wrong in plain words, not in libpng's chunk names.
+TEST(ImageReader, DamagedPngSaysPlainlyWhatIsWrong) {
+  const ByteVec whole = testing::encode_png(pattern_rgba(64, 64), 64, 64);
+  ByteVec headless = whole;
+  std::copy_n("eXIf", 4, headless.begin() + 12);  // the first chunk is no header
+  ByteVec bad_checksum = whole;
+  bad_checksum[16] ^= 1;  // a bit of the width: the header's checksum no longer matches
+  const ByteVec cut(whole.begin(), whole.end() - 40);
+  const std::pair<ByteVec, const char*> cases[] = {
+      {headless, "decode failed: the PNG file is damaged: it does not begin with its header"},
+      {bad_checksum, "decode failed: the PNG file is damaged: the checksum of its IHDR data does not match"},
+      {cut, "decode failed: the PNG file is damaged: its picture data ends early"},
+  };
+  for (const auto& [file, text] : cases) {
+    const auto decoded = read_image(file);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().text(), text);
+  }
+}
+
+// A JPEG or GIF cut inside its picture data shows the rows it holds and grey below them, as
+// image viewers show it, rather than being refused.
+TEST(ImageReader, TruncatedJpegAndGifShowWhatTheyHoldGreyBelow) {
+  struct Case {
+    const char* name;
+    ByteVec whole;
+  };
+  const Case cases[] = {{"jpeg", testing::encode_jpeg(256, 256)}, {"gif", testing::encode_gif(256, 256)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto whole = read_image(c.whole);
+    ASSERT_TRUE(whole);
+    const ByteVec cut(c.whole.begin(), c.whole.begin() + static_cast<std::ptrdiff_t>(c.whole.size() * 2 / 3));
+    const auto truncated = read_image(cut);
+    ASSERT_TRUE(truncated) << truncated.error().text();
+    ASSERT_EQ(truncated->width, 256u);
+    ASSERT_EQ(truncated->height, 256u);
+    EXPECT_EQ(pixel(*truncated, 1, 0), pixel(*whole, 1, 0)) << "the top rows are there";
+    for (std::uint32_t x = 0; x < 256; x += 51) {
+      const std::uint32_t grey = pixel(*truncated, x, 255);
+      EXPECT_NEAR(grey >> 24, 128, 2) << x;
+      EXPECT_EQ(grey >> 24, (grey >> 16) & 0xFF);
+      EXPECT_EQ(grey >> 24, (grey >> 8) & 0xFF);
+      EXPECT_EQ(grey & 0xFF, 255u);
+    }
+  }
+}
+
+// Floating-point samples, as scientific and HDR tools write them, map their 0 to 1 range onto
+// 8 bits, clipping what lies beyond.
+TEST(ImageReader, FloatTiffSamplesMapToEightBits) {
+  struct Case {
+    const char* name;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    std::uint16_t photometric;
+  };
+  const Case cases[] = {
+      {"32-bit rgb", 32, 3, PHOTOMETRIC_RGB},
+      {"16-bit rgba", 16, 4, PHOTOMETRIC_RGB},
+      {"32-bit grey", 32, 1, PHOTOMETRIC_MINISBLACK},
+  };
+  const float values[] = {0.0f, 0.5f, 1.0f, -0.25f, 2.0f, 0.2f};
+  const std::uint8_t expected[] = {0, 128, 255, 0, 255, 51};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteVec tiff = testing::encode_float_tiff(values, 6, 1, c.bits, c.samples, c.photometric);
+    const auto decoded = read_image(tiff);
+    ASSERT_TRUE(decoded) << decoded.error().text();
+    ASSERT_EQ(decoded->width, 6u);
+    for (std::uint32_t x = 0; x < 6; ++x) {
+      // Each pixel's samples all take the pixel's value; alpha too.
+      const std::uint32_t p = pixel(*decoded, x, 0);
+      EXPECT_EQ(p >> 24, expected[x]) << x;
+      EXPECT_EQ((p >> 8) & 0xFF, expected[x]) << x;
+      EXPECT_EQ(p & 0xFF, c.samples == 4 ? expected[x] : 255u) << x;
+    }
+  }
 }
 
 TEST(ImageReader, PictureThatWouldPassTheMemoryBoundIsRefusedUpFront) {

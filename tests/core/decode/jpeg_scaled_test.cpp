@@ -76,13 +76,16 @@ TEST(JpegPreview, DecodesAtTheSmallestScaleWhoseLongerEdgeReachesMaxEdge) {
   }
 }
 
-TEST(JpegPreview, RegistryPreviewOfATruncatedJpegIsACodecError) {
+// What a cut-off JPEG holds is shown at the reduced scale as in full.
+TEST(JpegPreview, RegistryPreviewOfATruncatedJpegShowsWhatItHolds) {
   const ByteVec whole = encode_jpeg(640, 480);
   const ByteVec cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
   const auto preview = decode_image_preview(cut, "a.jpg", 128);
-  ASSERT_FALSE(preview);
-  EXPECT_EQ(preview.error().kind, DecodeError::Kind::Codec);
-  EXPECT_EQ(preview.error().text(), "decode failed: premature end of JPEG data");
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->image.width, 160u);
+  EXPECT_EQ(preview->image.height, 120u);
+  EXPECT_EQ(preview->source_width, 640u);
+  EXPECT_EQ(preview->source_height, 480u);
 }
 
 }  // namespace

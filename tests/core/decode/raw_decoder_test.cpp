@@ -110,6 +110,29 @@ TEST(RawDecoder, FullDecodeDevelopsAndReportsTheBridgesTextWhenNothingWorks) {
       << failed.error().text();
 }
 
+// Image data the bridge finds missing or damaged is never shown as a black picture: the
+// camera's preview stands in, marked, or the file is refused with the bridge's plain reason.
+TEST(RawDecoder, DamagedImageDataShowsThePreviewMarkedOrIsRefusedPlainly) {
+  const auto stripped = testing::write_dng({.preview = DngPreview::Jpeg, .stripped = true});
+  const auto preview = raw_decode_preview_sized(real_bridge(), stripped, 512);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_TRUE(preview->raw_data_damaged);
+  EXPECT_EQ(preview->image.width, 48u);
+  EXPECT_EQ(preview->image.height, 32u);
+  const auto full = raw_decode_full(real_bridge(), stripped);
+  ASSERT_TRUE(full) << full.error().text();
+  EXPECT_EQ(full->width, 48u);
+
+  const auto without_preview = raw_decode_preview_sized(real_bridge(), testing::write_dng({.stripped = true}), 512);
+  ASSERT_FALSE(without_preview);
+  EXPECT_EQ(without_preview.error().text(), "decode failed: the RAW file holds no image data");
+
+  const auto sound = raw_decode_preview_sized(real_bridge(), testing::write_dng({.preview = DngPreview::Jpeg}), 512);
+  ASSERT_TRUE(sound) << sound.error().text();
+  EXPECT_FALSE(sound->raw_data_damaged);
+  EXPECT_EQ(sound->image.width, 96u) << "developed, the preview being too small";
+}
+
 TEST(RawDecoder, AMissingBridgeShowsAsAnUnavailableDecoder) {
   const RawlinkBridge none = RawlinkBridge::load({"/nowhere/libquillory_rawlink.so"});
   const auto failed = raw_decode_full(none, testing::write_dng({}));

@@ -175,7 +175,11 @@ TEST(ExifContainers, CameraRawLayoutsAndJpegXl) {
   append(exif_payload, sample_block());
   append(jxl, box("Exif", exif_payload));
   append(jxl, box("jxlc", {0xFF, 0x0A}));
-  expect_sample(jxl, "jxl");
+  // Its codestream's orientation holds (the decoder applies it), so the Exif one turns nothing.
+  const auto from_jxl = exif_parse(jxl);
+  EXPECT_EQ(from_jxl.make, "Maker");
+  EXPECT_FALSE(from_jxl.orientation);
+  EXPECT_TRUE(from_jxl.fields.contains("Primary.Orientation"));
 
   // A Fujifilm RAF: its header names where the JPEG preview lies, whose EXIF describes the file.
   const Bytes jpeg = testing::jpeg_with_exif(sample_block());

@@ -127,6 +127,30 @@ TEST(ExifParse, GpsCoordinates) {
   }
 }
 
+// A coordinate off the Earth drops the whole position; the edges themselves are places.
+TEST(ExifParse, APositionOffTheEarthIsDropped) {
+  struct Case {
+    std::uint32_t latitude_degrees;
+    const char* latitude_ref;
+    std::uint32_t longitude_degrees;
+    bool kept;
+  };
+  const Case cases[] = {
+      {90, "N", 180, true},   {90, "S", 180, true},   {213, "N", 103, false},
+      {91, "S", 10, false},   {45, "N", 181, false},  {0, "N", 0, true},
+  };
+  for (const auto& c : cases) {
+    TiffBuilder tiff;
+    tiff.gps = {tiff.ascii(1, c.latitude_ref), tiff.rationals(2, {{c.latitude_degrees, 1}, {0, 1}, {0, 1}}),
+                tiff.ascii(3, "E"), tiff.rationals(4, {{c.longitude_degrees, 1}, {0, 1}, {0, 1}})};
+    const auto data = parse_jpeg(tiff);
+    SCOPED_TRACE(std::to_string(c.latitude_degrees) + c.latitude_ref + " " + std::to_string(c.longitude_degrees));
+    EXPECT_EQ(data.latitude.has_value(), c.kept);
+    EXPECT_EQ(data.longitude.has_value(), c.kept);
+    EXPECT_TRUE(data.fields.contains("Primary.GPSLatitude"));  // the field itself stays on record
+  }
+}
+
 TEST(ExifParse, TextFieldsAreTrimmedWhileTheMapKeepsTheQuotedRawText) {
   TiffBuilder tiff(false);  // big-endian
   tiff.ifd0 = {tiff.ascii(kMake, "  Canon  "), tiff.ascii(272, "EOS\t\"R\"\\\x01\xc3\xa9")};

@@ -50,7 +50,10 @@ void check_photo(const ManifestRow& row, const ExifData& data) {
     return;
   }
   std::smatch m;
-  if (std::regex_search(row.description, m, std::regex(R"(Orientation (\d+))"))) {
+  // A JPEG XL's decoder applies its codestream's orientation; its Exif one is not the callers' turn.
+  if (extension(row.file) == ".jxl") {
+    EXPECT_FALSE(data.orientation);
+  } else if (std::regex_search(row.description, m, std::regex(R"(Orientation (\d+))"))) {
     EXPECT_EQ(data.orientation, std::stoul(m[1]));
   } else {
     EXPECT_FALSE(data.orientation);

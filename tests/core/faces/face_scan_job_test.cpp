@@ -127,7 +127,12 @@ TEST_F(FaceScanJob, BatchesRunUntilNothingIsPendingAndSeededPeopleKeepTheirFaces
   EXPECT_EQ(rows("SELECT COUNT(*) FROM people"), std::vector<std::string>{"0"});
 }
 
-TEST_F(FaceScanJob, PhotosImportedDuringAScanAreScannedAndTheProgressNeverPassesItsTotal) {
+// Counting the waiting photos reads every live asset (a fifth of a second at a million, against a
+// batch of 32 photos), so it is taken at the start and again only when fewer photos wait than a
+// batch takes (or ten seconds on): the totals the progress shows after each batch tell when.
+// Photos imported during the scan join the count before a batch can reach them (a batch takes
+// the oldest first), so all are scanned and the progress never passes its total.
+TEST_F(FaceScanJob, PhotosAreCountedAtTheStartAndWhenABatchCouldReachNewerOnesNotBeforeEveryBatch) {
   for (int i = 0; i < 5; ++i) add_photo("p" + std::to_string(i) + ".bmp", 0, false);
   options.batch = 2;
   int batches = 0;
@@ -143,9 +148,14 @@ TEST_F(FaceScanJob, PhotosImportedDuringAScanAreScannedAndTheProgressNeverPasses
   ASSERT_TRUE(scanned) << scanned.error().display();
   EXPECT_EQ(*scanned, 8u);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM assets WHERE face_scan_status = 'pending'"), std::vector<std::string>{"0"});
-  ASSERT_EQ(seen.size(), 4u);
-  for (const ProcessingPhase& phase : seen) EXPECT_LE(phase.done, phase.total);
-  EXPECT_EQ(seen.back().total, 8u);
+  std::vector<std::uint32_t> totals;
+  for (const ProcessingPhase& phase : seen) {
+    EXPECT_LE(phase.done, phase.total);
+    totals.push_back(phase.total);
+  }
+  // Counted before batches 1 and 3 only: after batch 1, 3 of the first 5 photos still waited
+  // (enough for batch 2); after batch 2, 1 did. Counting before every batch gives 5, 8, 8, 8.
+  EXPECT_EQ(totals, (std::vector<std::uint32_t>{5, 5, 8, 8}));
 }
 
 TEST_F(FaceScanJob, AssignmentsFollowMergesAndTheUserAndStayQueuedUntilTheyCommit) {

@@ -5,6 +5,7 @@
 #include "core/library/device_settings.h"
 #include "core/housekeeping/maintenance.h"
 #include "tests/core/assets/open_library_fixture.h"
+#include "tests/support/read_only_mount.h"
 
 namespace quillory {
 namespace {
@@ -70,5 +71,25 @@ TEST_F(TrashReaper, AFailedPurgeIsTheAnswerAndTheRunIsNotRecorded) {
   EXPECT_EQ(last_run(), std::nullopt);
 }
 
+// A trash that cannot be emptied stays as it is, and the next day's run tries again.
+TEST_F(TrashReaper, ALibraryFolderThatIsReadOnlyKeepsTheTrashAndTheRunIsNotRecorded) {
+  add_asset(hash_of(1), "a.jpg", 0);
+  testing::write_file(root() / "a.jpg");
+  testing::ReadOnlyMount read_only(root());
+  if (!read_only.mounted()) GTEST_SKIP() << "cannot mount here";
+  auto reaped = block_on(trash_reaper_run_if_due(library_, kStart));
+  ASSERT_TRUE(reaped);
+  ASSERT_FALSE(*reaped);
+  EXPECT_EQ(reaped->error().message(), "io error at " + (root() / "a.jpg").string() +
+                                           ": the file cannot be deleted from the library folder (Read-only file "
+                                           "system), so nothing was deleted");
+  EXPECT_EQ(last_run(), std::nullopt);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 1);
+  read_only.release();
+  EXPECT_EQ(reap(kStart), std::optional<std::uint64_t>(1));
+  EXPECT_FALSE(std::filesystem::exists(root() / "a.jpg"));
+}
+
 }  // namespace
 }  // namespace quillory
+

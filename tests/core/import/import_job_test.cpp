@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <set>
 
 #include "core/compute/compute_pools.h"
 #include "core/editor/export/image_encode.h"
+#include "core/hash/content_hash_file.h"
 #include "core/import/import_plan.h"
 #include "tests/core/assets/open_library_fixture.h"
+#include "tests/core/import/import_pipeline_fixture.h"
 
 namespace quillory {
 namespace {
@@ -35,13 +41,14 @@ class ImportJobTest : public testing::OpenLibraryTest {
       std::lock_guard lock(mutex_);
       events_.push_back(event);
       if (cancel_on_first_start_ && std::holds_alternative<FileStarted>(event)) cancel_->store(true);
+      if (on_event_) on_event_(event);
     });
     return ImportJob{library_, env, cancel_, sink};
   }
   ImportStats run_items(std::vector<ImportJobItem> items, std::vector<std::optional<std::string>> albums = {}) {
     auto ran = block_on(import_items_run(job(), std::move(items), std::move(albums)));
-    EXPECT_TRUE(ran);
-    return ran ? *ran : ImportStats{};
+    EXPECT_TRUE(ran && *ran);
+    return ran && *ran ? **ran : ImportStats{};
   }
   Result<ImportStats, LibraryError> run_paths(std::vector<fs::path> paths) {
     auto ran = block_on(import_paths_run(job(), std::move(paths)));
@@ -75,6 +82,63 @@ class ImportJobTest : public testing::OpenLibraryTest {
     return out;
   }
 
+  // Every file below `folder` but its .quillory, relative to it.
+  static std::set<std::string> files_below(const fs::path& folder) {
+    std::set<std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path().filename() == ".quillory") {
+        it.disable_recursion_pending();
+      } else if (!it->is_directory()) {
+        files.insert(it->path().lexically_relative(folder).generic_string());
+      }
+    }
+    return files;
+  }
+
+  // Photos and videos picked from outside the library; the first photo is small and first in
+  // the plan, so that it is done while most videos are still on their way.
+  std::vector<fs::path> mixed_picks() {
+    write_jpeg(dir_ / "picked" / "Trip" / "a-first.jpg", 1);
+    for (int i = 0; i < 6; ++i) {
+      testing::make_clip(dir_ / "picked" / "Trip" / ("clip-" + std::to_string(i) + ".mp4"), "mp4",
+                         {"-metadata", "title=clip " + std::to_string(i)});
+      write_jpeg(dir_ / "picked" / "Trip" / ("photo-" + std::to_string(i) + ".jpg"), static_cast<std::uint8_t>(50 + i));
+    }
+    return {dir_ / "picked" / "Trip"};
+  }
+
+  // The share drops (`drop`) as soon as the first file is imported; the run must stop with its
+  // library gone, keep what was done, and leave every file where a row says it is in `share`,
+  // the folder the import opened, and nothing anywhere else.
+  void drop_mid_import(const std::function<void()>& drop, const fs::path& share) {
+    const auto picks = mixed_picks();
+    bool dropped = false;
+    on_event_ = [&](const ImportEvent& event) {
+      if (!dropped && std::holds_alternative<FileImported>(event)) {
+        dropped = true;
+        drop();
+      }
+    };
+    const auto ran = block_on(import_paths_run(job(), picks));
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(*ran) << "the run went on with its library gone";
+    if (!*ran) {
+      EXPECT_EQ(ran->error().message(), "the library folder is no longer available");
+    }
+    EXPECT_EQ(trace().back(), "finished");
+    const auto rows = texts("SELECT original_path FROM assets");
+    EXPECT_GE(rows.size(), 1u) << "what was complete stays";
+    EXPECT_EQ(files_below(share), std::set<std::string>(rows.begin(), rows.end()))
+        << "every placed file has its row, and every row its file, in the library that was opened";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM assets a WHERE kind = 'video' AND NOT EXISTS "
+                    "(SELECT 1 FROM thumbs t WHERE t.asset_id = a.id)"),
+              0)
+        << "a video is not catalogued without the thumbnail its folder could not take";
+  }
+
+  std::function<void(const ImportEvent&)> on_event_;
   CancelFlag cancel_ = cancel_flag_new();
   bool cancel_on_first_start_ = false;
   std::mutex mutex_;
@@ -248,6 +312,56 @@ TEST_F(ImportJobTest, AnOriginalBeyondTheDecodersLimitFailsAloneUnderAMemoryBoun
     std::_Exit(stats.imported_photos == 2 && stats.failed == 1 && plain ? 0 : 1);
   };
   EXPECT_EXIT(bounded_run(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ImportJobTest, ALibraryFolderRenamedAwayMidImportIsNotMadeAgainAtItsPath) {
+  drop_mid_import([&] { fs::rename(root(), dir_ / "away"); }, dir_ / "away");
+  EXPECT_FALSE(fs::exists(root())) << "the library root was made again where the library was";
+}
+
+TEST_F(ImportJobTest, AnEmptyFolderLeftAtTheLibrarysPathMidImportGetsNothing) {
+  drop_mid_import(
+      [&] {
+        fs::rename(root(), dir_ / "away");
+        fs::create_directory(root());
+      },
+      dir_ / "away");
+  EXPECT_TRUE(fs::is_empty(root())) << "files or date folders went into a folder that is not the library";
+}
+
+// The share as it drops: the library's path is a mount point, unmounted mid-import.
+TEST_F(ImportJobTest, AShareUnmountedMidImportLeavesItsMountPointEmpty) {
+  fs::rename(root(), dir_ / "share");
+  fs::create_directory(root());
+  if (::mount((dir_ / "share").c_str(), root().c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  }
+  bool mounted = true;
+  drop_mid_import(
+      [&] {
+        ASSERT_EQ(::umount2(root().c_str(), MNT_DETACH), 0);
+        mounted = false;
+      },
+      dir_ / "share");
+  if (mounted) ::umount2(root().c_str(), MNT_DETACH);
+  EXPECT_TRUE(fs::is_empty(root())) << "files or date folders went into the mount point";
+}
+
+// The thumbnail's shard cannot take the frame's thumbnail: the video is rolled back as a photo
+// would be, not catalogued without it.
+TEST_F(ImportJobTest, AVideoWhoseThumbnailCannotBeWrittenIsRolledBack) {
+  testing::make_clip(dir_ / "in" / "clip.mp4", "mp4");
+  const std::string hex = content_hash_file(dir_ / "in" / "clip.mp4").value().to_hex();
+  testing::write_file(root() / ".quillory" / "thumbnails" / hex.substr(0, 2), "a file where the shard folder goes");
+  const ImportStats stats = run_items({item(dir_ / "in" / "clip.mp4", placements::Copy{"v/clip.mp4"})});
+  EXPECT_EQ(stats.failed, 1u);
+  std::string reason;
+  for (const ImportEvent& event : events_) {
+    if (const auto* failed = std::get_if<FileFailed>(&event)) reason = failed->error;
+  }
+  EXPECT_TRUE(reason.starts_with("thumb write failed: ")) << reason;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+  EXPECT_FALSE(fs::exists(root() / "v" / "clip.mp4"));
 }
 
 TEST_F(ImportJobTest, ACancelDuringThePlanEndsWithNothingStarted) {

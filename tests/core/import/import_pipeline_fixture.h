@@ -5,12 +5,28 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/compute/task.h"
 #include "core/import/import_pipeline.h"
+#include "core/video/ffmpeg_run.h"
 #include "tests/core/assets/open_library_fixture.h"
 
 namespace quillory::testing {
+
+// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
+inline void make_clip(const std::filesystem::path& out, const std::string& container,
+                      std::vector<std::string> extra = {}) {
+  const auto ffmpeg = ffmpeg_locate();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  std::filesystem::create_directories(out.parent_path());
+  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
+                                   "-c:v", "mpeg4", "-f", container};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(out.string());
+  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
+  ASSERT_TRUE(made && made->exit_code == 0);
+}
 
 class ImportPipelineTest : public OpenLibraryTest {
  protected:

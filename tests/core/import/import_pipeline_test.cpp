@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/video/ffmpeg_run.h"
+#include <cstdint>
+#include <fstream>
+#include <string>
+
 #include "platform/files.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/fifo_trap.h"
+#include "tests/support/dng_writer.h"
 #include "tests/support/real_fixtures.h"
+#include "tests/support/scoped_env.h"
 
 namespace quillory {
 namespace {
@@ -36,13 +41,41 @@ TEST_F(ImportPipeline, ARealPhotoIsCataloguedOnceWithItsFacts) {
 
 TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
   QUILLORY_NEEDS_REAL_FIXTURES();
-  const auto event = run(testing::real_fixtures_dir() / "broken-truncated.jpg", "x/broken.jpg");
+  const auto event = run(testing::real_fixtures_dir() / "fuzz-png.png", "x/broken.png");
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->error.starts_with("decode failed: ")) << failed->error;
   EXPECT_FALSE(failed->error.starts_with("decode failed: decode failed: ")) << "one prefix per failure";
-  EXPECT_FALSE(fs::exists(root() / "x" / "broken.jpg"));
+  EXPECT_FALSE(fs::exists(root() / "x" / "broken.png"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+}
+
+// A RAW whose image data is missing is never catalogued as a black picture: with an embedded
+// preview it shows that, marked for the information panel; without one it is refused.
+TEST_F(ImportPipeline, ARawWithoutImageDataShowsItsPreviewMarkedOrIsRefused) {
+  testing::ScopedEnv bridge;
+  bridge.set("QUILLORY_RAWLINK_PATH", std::string(QUILLORY_BUILD_DIR) + "/libquillory_rawlink.so");
+  const auto write = [&](const char* name, const testing::DngSpec& spec) {
+    const auto bytes = testing::write_dng(spec);
+    const fs::path path = root().parent_path() / name;
+    testing::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return path;
+  };
+  const auto with_preview = run(write("a.dng", {.preview = testing::DngPreview::Jpeg, .stripped = true}), "a.dng");
+  const auto* imported = std::get_if<import_events::FileImported>(&with_preview);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(texts("SELECT width || 'x' || height || ' ' || raw_data_damaged FROM assets"),
+            std::vector<std::string>{"48x32 1"});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
+
+  const auto without = run(write("b.dng", {.stripped = true}), "b.dng");
+  const auto* failed = std::get_if<import_events::FileFailed>(&without);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, "decode failed: the RAW file holds no image data");
+  EXPECT_FALSE(fs::exists(root() / "b.dng"));
+
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(run(write("c.dng", {}), "c.dng")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets WHERE raw_data_damaged = 0"), 1) << "a sound RAW is not marked";
 }
 
 TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
@@ -99,17 +132,7 @@ TEST_F(ImportPipeline, AHeicPhotoSavedUnderAJpegNameImportsAsHeic) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs"), 1);
 }
 
-// Half a second of ffmpeg's test picture in the given container, with the extra arguments.
-void make_clip(const fs::path& out, const std::string& container, std::vector<std::string> extra = {}) {
-  const auto ffmpeg = ffmpeg_locate();
-  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
-  std::vector<std::string> args = {"-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "0.5",
-                                   "-c:v", "mpeg4", "-f", container};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(out.string());
-  const auto made = ffmpeg_run_captured(ChildCommand{*ffmpeg, args}, out.filename().string());
-  ASSERT_TRUE(made && made->exit_code == 0);
-}
+using testing::make_clip;
 
 TEST_F(ImportPipeline, AMatroskaVideoIsDatedByItsContainersCreationTime) {
   make_clip(dir_ / "clip.mkv", "matroska", {"-metadata", "creation_time=2021-07-14T10:20:30Z"});
@@ -164,9 +187,25 @@ void make_sparse(const fs::path& path, std::uintmax_t size, const std::string& h
   fs::resize_file(path, size);
 }
 
+// What this process has read so far, all threads and every kind of read, as the kernel counts.
+std::uint64_t bytes_read_by_this_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "/proc/self/io has no rchar";
+  return 0;
+}
+
 TEST_F(ImportPipeline, APictureBeyondTheDecodersByteLimitIsRefusedWithoutBeingRead) {
   make_sparse(dir_ / "huge.jpg", std::uintmax_t{1536} << 20, std::string("\xFF\xD8\xFF\xE0", 4));
+  const std::uint64_t read_before = bytes_read_by_this_process();
   const auto event = run(dir_ / "huge.jpg", "x/huge.jpg");
+  // The refusal comes from its size alone: hashing the file first would give the same error
+  // after reading its 1.5 GB (the sparse file reads fast, but every byte counts here).
+  EXPECT_LT(bytes_read_by_this_process() - read_before, std::uint64_t{16} << 20);
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->error, "the file holds 1610612736 bytes, more than the 512 MiB a picture may have to be decoded");

@@ -31,6 +31,12 @@ std::string read(const fs::path& path) {
   return out.str();
 }
 
+// The library folder at `root`, made for the test, as an import holds it.
+std::shared_ptr<const LibraryFolder> held(const fs::path& root) {
+  fs::create_directories(root / ".quillory");
+  return LibraryFolder::open(root).value();
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -44,7 +50,7 @@ TEST(PlaceFile, CopyCarriesTheModificationTimeAndLeavesNoTemporary) {
   const timespec old{1'000'000'000, 0};
   const timespec times[2] = {old, old};
   ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / "src.jpg").c_str(), times, 0), 0);
-  const auto placed = place_file(placements::Copy{"2024/2024-05/a.jpg"}, tmp / "lib", tmp / "src.jpg");
+  const auto placed = place_file(placements::Copy{"2024/2024-05/a.jpg"}, *held(tmp / "lib"), tmp / "src.jpg");
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_EQ(placed->rel, "2024/2024-05/a.jpg");
   const auto copy = tmp / "lib" / "2024" / "2024-05" / "a.jpg";
@@ -79,21 +85,21 @@ TEST(PlaceFile, NeverReplacesAnExistingFile) {
   TempDir tmp;
   write(tmp / "src.jpg", "new");
   write(tmp / "lib" / "a.jpg", "old");
-  const auto copied = place_file(placements::Copy{"a.jpg"}, tmp / "lib", tmp / "src.jpg");
+  const auto copied = place_file(placements::Copy{"a.jpg"}, *held(tmp / "lib"), tmp / "src.jpg");
   ASSERT_FALSE(copied);
   EXPECT_TRUE(copied.error().starts_with("copy failed: ")) << copied.error();
-  const auto moved = place_file(placements::Move{"a.jpg"}, tmp / "lib", tmp / "src.jpg");
+  const auto moved = place_file(placements::Move{"a.jpg"}, *held(tmp / "lib"), tmp / "src.jpg");
   ASSERT_FALSE(moved);
   EXPECT_TRUE(moved.error().starts_with("move failed: ")) << moved.error();
   EXPECT_EQ(read(tmp / "lib" / "a.jpg"), "old");
   EXPECT_EQ(read(tmp / "src.jpg"), "new");
-  EXPECT_EQ(names_in(tmp / "lib"), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(names_in(tmp / "lib"), (std::vector<std::string>{".quillory", "a.jpg"}));
 }
 
 TEST(PlaceFile, AFailedCopyLeavesNothingBehind) {
   TempDir tmp;
   fs::create_directories(tmp / "src-folder");
-  const auto copied = place_file(placements::Copy{"x/a.jpg"}, tmp / "lib", tmp / "missing.jpg");
+  const auto copied = place_file(placements::Copy{"x/a.jpg"}, *held(tmp / "lib"), tmp / "missing.jpg");
   ASSERT_FALSE(copied);
   EXPECT_TRUE(names_in(tmp / "lib" / "x").empty());
 }
@@ -102,7 +108,7 @@ TEST(PlaceFile, MoveAndItsUndo) {
   TempDir tmp;
   write(tmp / "lib" / "Trip" / "a.jpg", "pixels");
   const Placement move = placements::Move{"2019/2019-05-03 Trip/a.jpg"};
-  const auto placed = place_file(move, tmp / "lib", tmp / "lib" / "Trip" / "a.jpg");
+  const auto placed = place_file(move, *held(tmp / "lib"), tmp / "lib" / "Trip" / "a.jpg");
   ASSERT_TRUE(placed) << placed.error();
   EXPECT_FALSE(fs::exists(tmp / "lib" / "Trip" / "a.jpg"));
   EXPECT_EQ(read(tmp / "lib" / "2019" / "2019-05-03 Trip" / "a.jpg"), "pixels");
@@ -120,7 +126,7 @@ TEST(PlaceFile, AFolderOfTheDestinationThatIsALinkIsRefused) {
   fs::create_symlink(tmp / "outside", tmp / "lib" / "2024");
   for (const Placement& placement : {Placement(placements::Copy{"2024/2024-05/a.jpg"}),
                                      Placement(placements::Move{"2024/a.jpg"})}) {
-    const auto placed = place_file(placement, tmp / "lib", tmp / "src.jpg");
+    const auto placed = place_file(placement, *held(tmp / "lib"), tmp / "src.jpg");
     ASSERT_FALSE(placed);
     EXPECT_NE(placed.error().find("is a symbolic link"), std::string::npos) << placed.error();
   }
@@ -128,10 +134,33 @@ TEST(PlaceFile, AFolderOfTheDestinationThatIsALinkIsRefused) {
   EXPECT_EQ(read(tmp / "src.jpg"), "pixels");
 }
 
+// A share that dropped leaves its mount point behind: an empty folder, or none at all.
+TEST(LibraryFolder, IsNeverCreatedAndPlacementsStayInTheFolderThatWasOpened) {
+  TempDir tmp;
+  EXPECT_FALSE(LibraryFolder::open(tmp / "lib"));
+  EXPECT_FALSE(fs::exists(tmp / "lib"));
+  fs::create_directories(tmp / "lib");
+  EXPECT_TRUE(LibraryFolder::open(tmp / "lib").error().is_not_found()) << "a folder without .quillory is no library";
+
+  write(tmp / "src.jpg", "pixels");
+  const auto library = held(tmp / "lib");
+  EXPECT_TRUE(library->still_at_its_path());
+  fs::rename(tmp / "lib", tmp / "moved");
+  EXPECT_FALSE(library->still_at_its_path());
+  fs::create_directories(tmp / "lib" / ".quillory");
+  EXPECT_FALSE(library->still_at_its_path()) << "another folder at the path is not the library that was opened";
+  const auto placed = place_file(placements::Copy{"2024/a.jpg"}, *library, tmp / "src.jpg");
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_EQ(read(tmp / "moved" / "2024" / "a.jpg"), "pixels");
+  EXPECT_EQ(names_in(tmp / "lib"), std::vector<std::string>{".quillory"});
+  placement_rollback(placements::Copy{placed->rel}, *placed, tmp / "lib");
+  EXPECT_FALSE(fs::exists(tmp / "moved" / "2024" / "a.jpg"));
+}
+
 TEST(PlaceFile, InPlaceOutsideTheRootIsRefused) {
   TempDir tmp;
   write(tmp / "elsewhere.jpg", "x");
-  const auto placed = place_file(placements::InPlace{}, tmp / "lib", tmp / "elsewhere.jpg");
+  const auto placed = place_file(placements::InPlace{}, *held(tmp / "lib"), tmp / "elsewhere.jpg");
   ASSERT_FALSE(placed);
   EXPECT_TRUE(placed.error().starts_with("relativize failed: path ")) << placed.error();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <regex>
 #include <string_view>
 
@@ -68,7 +69,21 @@ std::int64_t utc_ms(const std::smatch& m, std::size_t first, const std::string& 
   return ms;
 }
 
+// Damaged files that import all the same: cut short inside their picture, they show the rows
+// they hold, grey below, as image viewers do.
+bool shows_what_it_holds(const ManifestRow& row) {
+  return row.file == "broken-truncated.jpg" || row.file == "broken-truncated.gif";
+}
+
+// The RAW samples without image data (the manifest's METADATA-ONLY rows) that have no embedded
+// preview either: refused, saying what they lack. The others show their preview, marked.
+const std::map<std::string, std::string> kRawRefusals = {
+    {"raw-canon-350d-meta.dng", "decode failed: the RAW file holds no image data"},
+    {"raw-nikon-d70-meta.nef", "decode failed: the RAW image data is corrupt"},
+};
+
 bool is_damaged(const ManifestRow& row) {
+  if (shows_what_it_holds(row)) return false;
   return row.file.starts_with("broken-") || row.file.starts_with("fuzz-") || row.about.find("not decodable") != std::string::npos;
 }
 
@@ -137,9 +152,9 @@ class RealImportProbe : public testing::ImportPipelineTest {
 
   void check_imported(const ManifestRow& row, const std::string& id) {
     EXPECT_EQ(one(id, "kind"), is_video(row) ? "video" : "photo");
-    // A RAW sample whose sensor data was stripped develops to whatever its leftovers make, or
-    // falls back to its preview: only that it is catalogued counts.
+    // A RAW sample whose sensor data was stripped shows its embedded preview, marked as such.
     const bool stripped = row.about.find("METADATA-ONLY") != std::string::npos;
+    EXPECT_EQ(one(id, "raw_data_damaged"), stripped ? "1" : "0");
     if (const auto size = displayed_size(row); size && !stripped) {
       const std::int64_t width = std::stoll(one(id, "width"));
       const std::int64_t height = std::stoll(one(id, "height"));
@@ -193,6 +208,13 @@ TEST_F(RealImportProbe, EveryRealFileImportsWithItsFactsOrFailsCleanly) {
     if (ext == ".aae" || ext == ".xmp") {
       EXPECT_TRUE(std::holds_alternative<import_events::FileNotMedia>(event));
       EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), before);
+      continue;
+    }
+    if (const auto refusal = kRawRefusals.find(row.file); refusal != kRawRefusals.end()) {
+      const auto* failed = std::get_if<import_events::FileFailed>(&event);
+      ASSERT_TRUE(failed) << "a RAW file without image data imported";
+      EXPECT_EQ(failed->error, refusal->second);
+      EXPECT_FALSE(fs::exists(root() / "probe" / row.file));
       continue;
     }
     // A damaged file that some decoder still reads may import; every other one fails, leaving

@@ -68,7 +68,7 @@ TEST_F(CatalogSchema, CurrentSchemaHoldsExactlyTheCatalogueTables) {
                    "duration_ms", "capture_time", "imported_at", "deleted_at", "favorite", "rating",
                    "orientation", "mime_type", "size_bytes", "latitude", "longitude", "place",
                    "face_scan_status", "media_type_scan_status", "file_mtime_ms", "missing_since",
-                   "ocr_status", "tag_status", "make_model", "lens", "camera_read"}));
+                   "ocr_status", "tag_status", "make_model", "lens", "camera_read", "raw_data_damaged"}));
   EXPECT_EQ(columns("faces"), (Texts{"id", "asset_id", "bbox_x", "bbox_y", "bbox_w", "bbox_h",
                                      "quality", "person_id", "assigned_by_user",
                                      "assigned_person_id"}));

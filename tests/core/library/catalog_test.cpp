@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library/catalog_migrations.h"
+#include "core/library/library_sql.h"
 #include "platform/files.h"
 #include "tests/core/library/catalog_test_db.h"
 #include "tests/support/temp_dir.h"
@@ -43,8 +44,8 @@ TEST_F(Catalog, FirstInitialisationCreatesTheFileAndAppliesEveryMigration) {
                                        "ORDER BY version"),
             (std::vector<std::string>{"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
                                       "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23",
-                                      "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34"}));
-  EXPECT_EQ(*db::schema_version(**connection), 34);
+                                      "24", "25", "26", "27", "28", "29", "30", "31", "32", "33", "34", "35"}));
+  EXPECT_EQ(*db::schema_version(**connection), 35);
   EXPECT_EQ(column_texts(**connection, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 }
 
@@ -100,6 +101,21 @@ TEST_F(Catalog, FileThatIsNotADatabaseIsADatabaseErrorAndStaysUntouched) {
   EXPECT_EQ(pool.error().kind, LibraryErrorKind::Database);
   EXPECT_EQ(pool.error().message(), "database error: file is not a database");
   EXPECT_EQ(bytes(), std::string(4096, 'x'));
+}
+
+// SQLite's own words would have the user free space on the library's disk.
+TEST_F(Catalog, AFullCatalogueIsSaidToBeThisComputersDataFolder) {
+  auto pool = catalog_initialize(file());
+  ASSERT_TRUE(pool) << pool.error().message();
+  auto connection = pool->acquire();
+  ASSERT_TRUE(connection);
+  exec_ok(**connection, "CREATE TABLE filler (bytes BLOB)");
+  exec_ok(**connection, "PRAGMA max_page_count = " + std::to_string(query_int(**connection, "PRAGMA page_count")));
+  auto full = library_sql::run(**connection, "INSERT INTO filler VALUES (zeroblob(1000000))", {});
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().message(),
+            "database error: this computer's data folder, which holds the library's catalogue, is full (database or "
+            "disk is full)");
 }
 
 TEST_F(Catalog, FolderThatCannotBeCreatedIsAnIoErrorNamingIt) {

@@ -10,12 +10,14 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/base/path_text.h"
 #include "platform/files.h"
 #include "tests/core/library/test_clocks.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -174,8 +176,10 @@ TEST_F(LeaseFileTest, WhatCannotBeALeaseIsABrokenOneTakenOnceOld) {
     const std::int64_t changed_s = kNow / 1000 - 11 * 60;
     const timespec times[2] = {{changed_s, 0}, {changed_s, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, lease_path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
-    auto result = take(self_);
-    const LeaseHandle& handle = taken(result);
+    std::optional<Result<LeaseAcquisition, IoError>> result;
+    ASSERT_TRUE(testing::returns_without_waiting_on(lease_path(), [&] { result.emplace(take(self_)); }))
+        << name << ": taking the lease waited on what was planted";
+    const LeaseHandle& handle = taken(*result);
     EXPECT_EQ(on_disk().token, handle.token) << name;
     EXPECT_EQ(platform::read_file(outside).value_or(""), "untouched") << name;
     ASSERT_TRUE(lease_release(handle)) << name;

@@ -5,10 +5,12 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/library/library_paths.h"
 #include "platform/files.h"
+#include "tests/support/fifo_trap.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -129,10 +131,13 @@ TEST(Manifest, AnUnreadableManifestIsAnErrorNotNoLibrary) {
     TempDir root;
     fs::create_directories(root / ".quillory");
     plant(root / ".quillory");
-    const auto inspected = library_root_inspect(root.path());
-    ASSERT_FALSE(inspected) << name;
-    EXPECT_EQ(inspected.error().kind, LibraryErrorKind::Io) << name;
-    EXPECT_FALSE(inspected.error().is_not_found()) << name;
+    std::optional<Result<RootInspection, LibraryError>> inspected;
+    ASSERT_TRUE(testing::returns_without_waiting_on(root / ".quillory" / "library.json",
+                                                    [&] { inspected = library_root_inspect(root.path()); }))
+        << name << ": the inspection waited on what was planted";
+    ASSERT_FALSE(*inspected) << name;
+    EXPECT_EQ(inspected->error().kind, LibraryErrorKind::Io) << name;
+    EXPECT_FALSE(inspected->error().is_not_found()) << name;
   }
 }
 

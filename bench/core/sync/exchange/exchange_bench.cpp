@@ -63,7 +63,7 @@ void pull_each_iteration(benchmark::State& state, const Folder& folder, const st
     const auto file = folder.root / ("catalog-" + Uuid::new_v4().to_string() + ".db");
     auto pool = catalogue_with_assets(file, missing_every);
     FixedClock clock;
-    const SyncSite site{folder.root / "library", Uuid::new_v4(), pool, file, clock, share, nullptr, {}};
+    const SyncSite site{folder.root / "library", Uuid::new_v4(), pool, file, clock, share, nullptr, nullptr, {}};
     state.ResumeTiming();
     bench::WriteLockProbe probe(file);
     const auto report = reader_pull_peers(site).value();
@@ -90,7 +90,7 @@ void BM_FlushOutbox(benchmark::State& state) {
     }
     FixedClock clock;
     const SyncSite site{folder.root / "library", Uuid::new_v4(), pool, folder.root / "catalog.db", clock,
-                        std::make_shared<LocalShareFs>(sync_dir(folder.root / "library")), nullptr, {}};
+                        std::make_shared<LocalShareFs>(sync_dir(folder.root / "library")), nullptr, nullptr, {}};
     state.ResumeTiming();
     const auto report = writer_flush_outbox(site).value();
     benchmark::DoNotOptimize(report);

@@ -100,7 +100,7 @@ void BM_SnapshotWrite(benchmark::State& state) {
     const auto file = scratch() / ("writer-" + Uuid::new_v4().to_string() + ".db");
     auto pool = catalogue(file, std::string(kAssets) + intent(kWriter));
     const SyncSite site{library_root(), kWriter, pool, file, kClock,
-                        std::make_shared<LocalShareFs>(sync_dir(library_root())), nullptr, {}};
+                        std::make_shared<LocalShareFs>(sync_dir(library_root())), nullptr, nullptr, {}};
     state.counters["catalogue_mib"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
     reset_peak_memory();
     state.ResumeTiming();
@@ -127,7 +127,7 @@ void BM_BootstrapFromSnapshot(benchmark::State& state) {
     const auto file = scratch() / ("joining-" + Uuid::new_v4().to_string() + ".db");
     auto pool = catalogue(file, std::string(kAssets));
     const SyncSite site{library_root(), Uuid::new_v4(), pool, file, kClock,
-                        std::make_shared<LocalShareFs>(sync_dir(library_root())), nullptr, {}};
+                        std::make_shared<LocalShareFs>(sync_dir(library_root())), nullptr, nullptr, {}};
     reset_peak_memory();
     state.ResumeTiming();
     bench::WriteLockProbe probe(file);

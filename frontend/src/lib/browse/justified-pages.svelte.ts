@@ -68,7 +68,13 @@ export class JustifiedPages {
   }
 
   scrollTo(top: number): void {
-    if (this.scroller) this.scroller.scrollTop = top;
+    const scroller = this.scroller;
+    if (scroller) {
+      // A focused tile may leave the rendered rows: the focus stays in the grid, not on the page.
+      const focused = document.activeElement;
+      if (focused !== scroller && focused instanceof HTMLElement && scroller.contains(focused)) scroller.focus({ preventScroll: true });
+      scroller.scrollTop = top;
+    }
     this.scrollTop = top;
   }
 

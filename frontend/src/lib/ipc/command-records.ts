@@ -41,6 +41,13 @@ export interface PerformanceInfo {
   total_memory_bytes: number;
 }
 
+/** The model server the downloads use: the saved address, QUILLORY_MODELS_URL (which wins), the built-in one. */
+export interface ModelsServer {
+  address: string | null;
+  environment: string | null;
+  builtin: string;
+}
+
 export interface CrashReportingStatus {
   opt_in: boolean;
   prompted: boolean;
@@ -76,7 +83,6 @@ export interface LibraryStats {
 
 export type LibraryStatus =
   | { kind: 'no_library_configured'; default_location: string }
-  | { kind: 'not_initialized' }
   | { kind: 'library_missing'; configured_root: string }
   | { kind: 'incompatible'; schema_version: number }
   | { kind: 'ready'; stats: LibraryStats; root: string };
@@ -146,6 +152,8 @@ export interface ShareStatus {
   waiting_changes: number;
   synced_at_ms: number | null;
   remote_changes: number;
+  /** Why the last pull of other computers' changes failed; null once one succeeded. */
+  pull_error: string | null;
 }
 
 // Browsing
@@ -212,6 +220,8 @@ export interface AssetView {
   place: string | null;
   has_thumbs: boolean;
   missing_since_unix_ms: number | null;
+  /** A camera RAW whose image data is missing or damaged, shown by its embedded preview. */
+  raw_data_damaged?: boolean;
   /** A video's streams as a media type's codecs parameter names them ("avc1.64001F, mp4a.40.2"). */
   codecs?: string | null;
   /** Text values keyed by IFD and tag name, such as "Primary.Make". */
@@ -311,7 +321,7 @@ export type DownloadEvent =
   | { type: 'started'; files: number; total_bytes: number }
   | { type: 'progress'; file: string; downloaded_bytes: number; total_bytes: number }
   | { type: 'file_done'; file: string; skipped: boolean }
-  | { type: 'failed'; file: string; code: DownloadFailureCode; message: string }
+  | { type: 'failed'; file: string; code: DownloadFailureCode; message: string; http_status?: number }
   | { type: 'finished' };
 export type ScanEvent =
   | { type: 'started'; total: number }

@@ -37,6 +37,8 @@ const rows: [string, string[]][] = [
   ['viewer.close', ['Escape']],
   ['viewer.previous', ['ArrowLeft']],
   ['viewer.next', ['ArrowRight']],
+  ['viewer.first', ['Home']],
+  ['viewer.last', ['End']],
   ['viewer.toggle-info', ['I']],
   ['viewer.zoom-in', ['Mod', '+']],
   ['viewer.zoom-out', ['Mod', '-']],

@@ -11,8 +11,8 @@ const inEnglish = (key: string) => findMessage(en, key) ?? key;
 const inGerman = (key: string) => findMessage(de, key) ?? key;
 
 describe('keyboard shortcuts', () => {
-  it('lists 43 shortcuts under seven surfaces, each with an action text and a heading', () => {
-    expect(SHORTCUT_TABLE).toHaveLength(43);
+  it('lists 45 shortcuts under seven surfaces, each with an action text and a heading', () => {
+    expect(SHORTCUT_TABLE).toHaveLength(45);
     const surfaces = shortcutsBySurface().map(([surface]) => surface);
     expect(surfaces).toEqual(['global', 'library', 'recents', 'recently-deleted', 'viewer', 'editor', 'search']);
     for (const surface of surfaces) expect(findMessage(en, surfaceKey(surface))).toBeDefined();

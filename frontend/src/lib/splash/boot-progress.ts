@@ -1,4 +1,4 @@
-import type { BootSnapshot, BootStepState } from '$lib/commands/boot';
+import type { BootFailure, BootSnapshot, BootStepState } from '$lib/commands/boot';
 
 /** Steps that finish together start filling their lines this far apart, in step order. */
 export const POUR_STAGGER_MS = 140;
@@ -87,4 +87,20 @@ export function pourPath(origin: Point, station: Point, index: number, firstStat
     `Q ${lane} ${station.y} ${lane + 8} ${station.y}`,
     `H ${end}`
   ].join(' ');
+}
+
+/** The catalogue key of what a failed start-up says, on the splash and on the main page. */
+export function bootFailureKey(failure: BootFailure): string {
+  switch (failure) {
+    case 'main_window_unresponsive':
+      return 'splash.failures.mainWindowUnresponsive';
+    case 'library_open_failed':
+      return 'splash.failures.libraryOpenFailed';
+    case 'library_in_use':
+      return 'splash.failures.libraryInUse';
+    case 'migration_failed':
+      return 'splash.failures.migrationFailed';
+    case 'load_failed':
+      return 'splash.failures.loadFailed';
+  }
 }

@@ -1,3 +1,4 @@
+import type { BootFailure } from '$lib/commands/boot';
 import { codedError, errorText } from '$lib/ipc';
 import { createLibrary, libraryStats, libraryStatus, openLibraryAt, type LibraryStats, type LibraryStatus } from '$lib/commands/library';
 
@@ -25,6 +26,11 @@ export function recognisedFailure(error: string): { key: 'welcome.notALibrary' }
   const coded = codedError(error);
   if (coded?.code === 'not_a_library' && typeof coded.message === 'string') return { key: 'welcome.notALibrary' };
   return { text: error };
+}
+
+/** How a failed start-up open is told on the main page: as the splash tells it. */
+export function startupFailure(error: string): BootFailure {
+  return codedError(error)?.code === 'library_in_use' ? 'library_in_use' : 'library_open_failed';
 }
 
 /** The open library's status, which decides the screen of the main window. */

@@ -57,8 +57,9 @@ export class SyncStatusStore {
   }
 }
 
-/** The shared-folder line: waiting changes first, else how long ago the last sync was. */
+/** The shared-folder line: a pull that failed first, then waiting changes, else how long ago the last sync was. */
 export function sharedFolderText(status: ShareStatus, readAtMs: number): { key: string; count?: number } {
+  if (status.pull_error !== null) return { key: 'settings.sync.pullFailed' };
   if (status.waiting_changes > 0) return { key: 'settings.sync.waiting', count: status.waiting_changes };
   if (status.synced_at_ms === null) return { key: 'settings.sync.notYet' };
   const minutes = Math.floor((readAtMs - status.synced_at_ms) / 60_000);

@@ -6,7 +6,15 @@ import { ReconcileTracker } from './reconcile-tracker.svelte';
 import { sharedFolderText, SyncStatusStore } from './sync-status-store.svelte';
 
 function status(extra: Partial<ShareStatus> = {}): ShareStatus {
-  return { volume_kind: 'network', link: 'online', waiting_changes: 0, synced_at_ms: 0, remote_changes: 0, ...extra };
+  return {
+    volume_kind: 'network',
+    link: 'online',
+    waiting_changes: 0,
+    synced_at_ms: 0,
+    remote_changes: 0,
+    pull_error: null,
+    ...extra
+  };
 }
 
 function report(extra: Partial<ReconcileReport> = {}): ReconcileReport {
@@ -38,7 +46,9 @@ describe('sync status', () => {
     expect(sharedFolderText(status({ synced_at_ms: 1000 }), 1000 + elapsed)).toEqual(text);
   });
 
-  it('puts waiting changes before the time of the last sync, and says when there was none', () => {
+  it('puts a failed pull first, then waiting changes before the time of the last sync, and says when there was none', () => {
+    const failed = status({ waiting_changes: 3, pull_error: 'database error: database or disk is full' });
+    expect(sharedFolderText(failed, 0)).toEqual({ key: 'settings.sync.pullFailed' });
     expect(sharedFolderText(status({ waiting_changes: 3 }), 0)).toEqual({ key: 'settings.sync.waiting', count: 3 });
     expect(sharedFolderText(status({ synced_at_ms: null }), 0)).toEqual({ key: 'settings.sync.notYet' });
   });

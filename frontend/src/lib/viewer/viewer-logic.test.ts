@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { LruCache } from './lru-cache';
 import { neighboursOf } from './neighbours';
 import { previewCapacity, targetLongEdge, uprightSize } from './preload-size';
+import { RenditionSharpener, zoomedEdge } from './rendition';
 import { fit, panned, toggled, wheelDelta, wheelFactor, zoomAbout } from './zoom';
 
 const stage = { width: 1000, height: 800 };
@@ -88,5 +89,71 @@ describe('neighbour preloading', () => {
     cache.set('a', 1);
     cache.clear();
     expect(onEvict).not.toHaveBeenCalled();
+  });
+});
+
+describe('sharper renditions of a zoomed photo', () => {
+  // The 12 MP portrait photo, first shown from an 856-pixel rendition.
+  const upright = { width: 3024, height: 4032 };
+
+  function sharpener(answers: (path: string) => Promise<string>) {
+    const asked: string[] = [];
+    const shown: string[] = [];
+    const revoked: string[] = [];
+    const load = (path: string) => {
+      asked.push(path);
+      return answers(path);
+    };
+    const made = new RenditionSharpener('a1', upright, (url) => shown.push(url), load, (url) => revoked.push(url));
+    made.holding(856);
+    return { made, asked, shown, revoked };
+  }
+
+  it('covers the zoomed size on the screen, never more than the photo', () => {
+    expect(zoomedEdge(upright, 0.2123, 1)).toBe(856);
+    expect(zoomedEdge(upright, 0.5, 2)).toBe(4032);
+    expect(zoomedEdge(upright, 16, 1)).toBe(4032);
+    expect(zoomedEdge({ width: 20_000, height: 10_000 }, 1, 1)).toBe(8192);
+  });
+
+  it('asks once the zoom stands, keeps the picture until the answer, and never asks a size it holds', async () => {
+    vi.useFakeTimers();
+    let answer: (url: string) => void = () => {};
+    const { made, asked, shown, revoked } = sharpener(() => new Promise((resolve) => (answer = resolve)));
+    made.zoomed(0.2123, 1);
+    made.zoomed(0.5, 1);
+    made.zoomed(1, 1);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(asked).toEqual(['/quillory-render/a1?edge=4032']);
+    expect(shown).toEqual([]);
+    made.zoomed(2, 1);
+    await vi.advanceTimersByTimeAsync(250);
+    answer('blob:full');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shown).toEqual(['blob:full']);
+    made.zoomed(0.5, 1);
+    made.zoomed(4, 1);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(asked).toHaveLength(1);
+    made.dispose();
+    expect(revoked).toEqual(['blob:full']);
+    vi.useRealTimers();
+  });
+
+  it('keeps the current picture when the program refuses, and asks a larger size only when zoomed further', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const { made, asked, shown } = sharpener(() => Promise.reject(new Error('503 the rendition budget is spent')));
+    made.zoomed(0.5, 1);
+    await vi.advanceTimersByTimeAsync(250);
+    made.zoomed(0.5, 1);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(asked).toEqual(['/quillory-render/a1?edge=2016']);
+    made.zoomed(1, 1);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(asked).toEqual(['/quillory-render/a1?edge=2016', '/quillory-render/a1?edge=4032']);
+    expect(shown).toEqual([]);
+    vi.useRealTimers();
+    vi.restoreAllMocks();
   });
 });

@@ -111,6 +111,12 @@ export class ViewerStore {
     if (target !== undefined) this.open(target, this.ordered);
   }
 
+  /** Home and End: the first or the last asset of the list; nothing when it is shown already. */
+  navigateToEnd(last: boolean): void {
+    const target = last ? this.ordered.at(-1) : this.ordered[0];
+    if (target !== undefined && target !== this.openId) this.open(target, this.ordered);
+  }
+
   setViewport(width: number, height: number): void {
     this.viewport = { width, height };
     this.#refit();

@@ -20,7 +20,7 @@ Computer::Computer(const std::filesystem::path& library_root, const std::filesys
 
 Computer::~Computer() { pool.close(); }
 
-SyncSite Computer::site() const { return {root, device, pool, catalogue_file, clock, share, &remote_changes, {}}; }
+SyncSite Computer::site() const { return {root, device, pool, catalogue_file, clock, share, &remote_changes, nullptr, {}}; }
 
 void Computer::change(EntityKey entity, OpField field, OpValue value) const {
   auto connection = pool.acquire().value();

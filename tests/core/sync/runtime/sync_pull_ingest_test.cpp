@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/assets/asset_mutations.h"
 #include "core/compute/task.h"
 #include "core/derived/export.h"
 #include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/outbox_writer.h"
+#include "core/sync/runtime/share_poll.h"
 #include "tests/core/derived/derived_fixture.h"
 
 namespace quillory {
@@ -36,6 +38,31 @@ TEST_F(SyncPullIngest, ThePullAfterAnotherComputerPublishedTakesItsResultsOver) 
   ASSERT_TRUE(block_on(sync_pull_and_ingest(second)));
   EXPECT_EQ(status_of(*second, there, "ocr_status"), "scanned");
   EXPECT_EQ(texts(*second, "SELECT text FROM asset_texts"), "receipt");
+}
+
+// The catalogue of this computer refuses what the pull brings (its disk is full): the caller is
+// told, the status says so until a pull succeeds, and that pull applies what was left.
+TEST_F(SyncPullIngest, APullTheCatalogueRefusesIsReturnedAndShownInTheStatusUntilOneSucceeds) {
+  LibraryHandle first = open_computer("first");
+  LibraryHandle second = open_computer("second");
+  const Uuid here = insert_asset(*first, hash_of(1));
+  const Uuid there = insert_asset(*second, hash_of(1));
+  const Uuid ids[] = {here};
+  ASSERT_TRUE(assets_soft_delete(*first, ids));
+  ASSERT_TRUE(writer_flush_outbox(library_sync_site(*first)));
+  exec(*second, "CREATE TRIGGER full BEFORE UPDATE ON assets BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+  const auto failed = block_on(sync_pull_and_ingest(second));
+  ASSERT_TRUE(failed);
+  ASSERT_FALSE(*failed) << "the pull was taken for a success";
+  EXPECT_EQ(failed->error().message(), "database error: database or disk is full");
+  EXPECT_EQ(share_status_read(*second).value().pull_error, failed->error().message());
+  EXPECT_EQ(status_of(*second, there, "deleted_at IS NULL"), "1");
+
+  exec(*second, "DROP TRIGGER full");
+  ASSERT_TRUE(block_on(sync_pull_and_ingest(second)).value());
+  EXPECT_EQ(share_status_read(*second).value().pull_error, std::nullopt);
+  EXPECT_EQ(status_of(*second, there, "deleted_at IS NULL"), "0") << "the next pull applies what was left";
 }
 
 }  // namespace

@@ -188,6 +188,8 @@ const own = {
       close: 'Betrachter schließen',
       previous: 'Vorheriges Foto zeigen',
       next: 'Nächstes Foto zeigen',
+      first: 'Erstes Foto zeigen',
+      last: 'Letztes Foto zeigen',
       'toggle-info': 'Fotoinfos ein- oder ausblenden',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

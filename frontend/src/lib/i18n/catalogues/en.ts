@@ -187,6 +187,8 @@ const own = {
       close: 'Close the viewer',
       previous: 'Show the previous photo',
       next: 'Show the next photo',
+      first: 'Show the first photo',
+      last: 'Show the last photo',
       'toggle-info': 'Show or hide photo info',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

@@ -189,6 +189,8 @@ const own = {
       close: 'Fermer la visionneuse',
       previous: 'Afficher la photo précédente',
       next: 'Afficher la photo suivante',
+      first: 'Afficher la première photo',
+      last: 'Afficher la dernière photo',
       'toggle-info': 'Afficher ou masquer les infos de la photo',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

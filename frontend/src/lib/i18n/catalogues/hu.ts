@@ -188,6 +188,8 @@ const own = {
       close: 'A megjelenítő bezárása',
       previous: 'Előző fotó',
       next: 'Következő fotó',
+      first: 'Első fotó',
+      last: 'Utolsó fotó',
       'toggle-info': 'Fotóadatok megjelenítése vagy elrejtése',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

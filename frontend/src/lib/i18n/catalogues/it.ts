@@ -188,6 +188,8 @@ const own = {
       close: 'Chiudi il visore',
       previous: 'Mostra la foto precedente',
       next: 'Mostra la foto successiva',
+      first: 'Mostra la prima foto',
+      last: 'Mostra l’ultima foto',
       'toggle-info': 'Mostra o nascondi le informazioni sulla foto',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

@@ -186,6 +186,8 @@ const own = {
       close: 'ビューアを閉じる',
       previous: '前の写真を表示',
       next: '次の写真を表示',
+      first: '最初の写真を表示',
+      last: '最後の写真を表示',
       'toggle-info': '写真の情報の表示/非表示',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

@@ -188,6 +188,8 @@ const own = {
       close: 'Закрыть просмотр',
       previous: 'Предыдущее фото',
       next: 'Следующее фото',
+      first: 'Первое фото',
+      last: 'Последнее фото',
       'toggle-info': 'Показать или скрыть сведения о фото',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

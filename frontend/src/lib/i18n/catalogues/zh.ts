@@ -183,6 +183,8 @@ const own = {
       close: '关闭查看器',
       previous: '显示上一张照片',
       next: '显示下一张照片',
+      first: '显示第一张照片',
+      last: '显示最后一张照片',
       'toggle-info': '显示或隐藏照片信息',
       'zoom-in': zoomIn,
       'zoom-out': zoomOut,

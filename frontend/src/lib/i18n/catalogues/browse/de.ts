@@ -27,7 +27,8 @@ const browseDe: BrowseCatalogue = {
       time_lapse: 'Zeitraffer',
       slo_mo: 'Zeitlupe',
       screenshots: 'Bildschirmfotos',
-      screen_recordings: 'Bildschirmaufnahmen'
+      // A soft hyphen: where the sidebar breaks the word.
+      screen_recordings: 'Bildschirm\u00ADaufnahmen'
     },
     reorder: { moved: '{label} an Position {position} von {count} verschoben' }
   },

@@ -12,7 +12,7 @@ const browseFr: BrowseCatalogue = {
     albums: 'Albums',
     map: 'Carte',
     recentlyDeleted: 'Supprimés récemment',
-    search: 'Rechercher',
+    search: 'Recherche',
     import: 'Importer…',
     settings: 'Réglages',
     openSettings: 'Ouvrir les réglages',

@@ -52,7 +52,8 @@ const de: Viewing = {
       tagsUnavailable: 'In dieser Version nicht verfügbar',
       searchTag: 'Nach {name} suchen',
       location: 'Ort',
-      place: 'Ortsname'
+      place: 'Ortsname',
+      rawDataDamaged: 'Die RAW-Bilddaten sind beschädigt; dies ist die Vorschau der Kamera.'
     },
     exif: {
       make: 'Kamerahersteller',

@@ -47,7 +47,8 @@ const en = {
       tagsUnavailable: 'Not available in this version',
       searchTag: 'Search for {name}',
       location: 'Location',
-      place: 'Place'
+      place: 'Place',
+      rawDataDamaged: 'The RAW image data is damaged; this is the camera’s preview.'
     },
     exif: {
       make: 'Camera make',

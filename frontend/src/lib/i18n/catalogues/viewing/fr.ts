@@ -52,7 +52,8 @@ const fr: Viewing = {
       tagsUnavailable: 'Non disponible dans cette version',
       searchTag: 'Rechercher {name}',
       location: 'Lieu',
-      place: 'Localité'
+      place: 'Localité',
+      rawDataDamaged: 'Les données d’image RAW sont endommagées ; voici l’aperçu de l’appareil photo.'
     },
     exif: {
       make: 'Marque de l’appareil',

@@ -52,7 +52,8 @@ const hu: Viewing = {
       tagsUnavailable: 'Ebben a verzióban nem érhető el',
       searchTag: 'Keresés erre: {name}',
       location: 'Hely',
-      place: 'Helyszín'
+      place: 'Helyszín',
+      rawDataDamaged: 'A RAW képadatok sérültek; ez a fényképezőgép előnézete.'
     },
     exif: {
       make: 'Fényképezőgép gyártója',

@@ -52,7 +52,8 @@ const it: Viewing = {
       tagsUnavailable: 'Non disponibile in questa versione',
       searchTag: 'Cerca {name}',
       location: 'Luogo',
-      place: 'Località'
+      place: 'Località',
+      rawDataDamaged: 'I dati immagine RAW sono danneggiati; questa è l’anteprima della fotocamera.'
     },
     exif: {
       make: 'Marca fotocamera',

@@ -52,7 +52,8 @@ const ja: Viewing = {
       tagsUnavailable: 'このバージョンでは利用できません',
       searchTag: '{name} を検索',
       location: '位置',
-      place: '地名'
+      place: '地名',
+      rawDataDamaged: 'RAW の画像データが破損しています。これはカメラのプレビューです。'
     },
     exif: {
       make: 'カメラメーカー',

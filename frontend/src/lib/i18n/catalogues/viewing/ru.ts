@@ -52,7 +52,8 @@ const ru: Viewing = {
       tagsUnavailable: 'Недоступно в этой версии',
       searchTag: 'Искать «{name}»',
       location: 'Место',
-      place: 'Местность'
+      place: 'Местность',
+      rawDataDamaged: 'Данные RAW-изображения повреждены; это превью камеры.'
     },
     exif: {
       make: 'Производитель камеры',

@@ -52,7 +52,8 @@ const zh: Viewing = {
       tagsUnavailable: '此版本不可用',
       searchTag: '搜索 {name}',
       location: '位置',
-      place: '地名'
+      place: '地名',
+      rawDataDamaged: 'RAW 图像数据已损坏；这是相机的预览图。'
     },
     exif: {
       make: '相机品牌',
