@@ -74,7 +74,7 @@ TEST(PlaceFile, CopyKeepsEveryByteOfALargeFile) {
   for (const fs::path& source : {tmp / "src.mov", in_memory}) {
     write(source, bytes);
     const std::string rel = "videos/" + source.parent_path().filename().string() + ".mov";
-    const auto placed = place_file(placements::Copy{rel}, tmp / "lib", source);
+    const auto placed = place_file(placements::Copy{rel}, *held(tmp / "lib"), source);
     ASSERT_TRUE(placed) << placed.error();
     EXPECT_TRUE(read(tmp / "lib" / rel) == bytes) << source;
     fs::remove(source);
