@@ -1,5 +1,7 @@
 #include "core/decode/decoded_rows.h"
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -35,29 +37,28 @@ DecodedRows DecodedRows::fitted(std::uint32_t width, std::uint32_t height, FitRe
 
 std::size_t DecodedRows::rows_per_run() const { return resample_ ? resample_->rows_per_feed() : height_; }
 
-std::uint8_t* DecodedRows::room(std::size_t count) {
+bool DecodedRows::fill(std::size_t run, const StreamedResample::Produce& produce) {
+  if (run == 0) run = rows_per_run();
+  if (resample_) return resample_->feed_from(run, produce);
   const std::size_t row_bytes = std::size_t{width_} * 4;
-  if (!resample_) return whole_.pixels.data() + next_row_ * row_bytes;
-  if (run_.size() < count * row_bytes) run_.resize(count * row_bytes);
-  return run_.data();
-}
-
-void DecodedRows::commit(std::size_t count) {
-  if (resample_) resample_->feed(run_.data(), count);
-  next_row_ += count;
+  for (std::size_t first = 0; first < height_; first += run) {
+    if (!produce(whole_.pixels.data() + first * row_bytes, first, std::min<std::size_t>(run, height_ - first))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 DecodedImage DecodedRows::finish() {
   if (!resample_) return std::move(whole_);
-  run_ = {};
   return resample_->finish();
 }
 
 std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size) {
   const StreamedResample::Held held =
       StreamedResample::held_bytes(width, height, fit.orientation, size.width, size.height, kFitFilter);
-  // The run as RGBA, and the decoder's samples as stored (at most 16 bits of four samples).
-  return held.bytes + held.rows_per_feed * std::uint64_t{width} * (4 + 8);
+  // The decoder's samples of a run as stored: at most 16 bits of four samples.
+  return held.bytes + held.rows_per_feed * std::uint64_t{width} * 8;
 }
 
 }  // namespace quillory

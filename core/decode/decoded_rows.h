@@ -4,7 +4,6 @@
 // down to the size it is shown at, so that a reduced decode never holds the whole picture.
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "core/decode/media_decoder.h"
 #include "core/decode/resample.h"
@@ -35,25 +34,23 @@ class DecodedRows {
 
   // How many rows a run best holds: every row for the whole picture, a step of the resample else.
   std::size_t rows_per_run() const;
-  // Room for the next `count` rows, width * 4 bytes each, one after another.
-  std::uint8_t* room(std::size_t count);
-  // The rows of the last room are written.
-  void commit(std::size_t count);
-  // Once every row has been committed: the whole picture, or the one brought down.
+  // Every row, in runs of up to `run` rows (0: rows_per_run) that `produce` writes one after
+  // another (width * 4 bytes a row): into the whole picture, or into the resample, which brings
+  // one run down while `produce` makes the next on another thread. False when produce failed.
+  bool fill(std::size_t run, const StreamedResample::Produce& produce);
+  // Once every row is in: the whole picture, or the one brought down.
   DecodedImage finish();
 
  private:
   DecodedRows(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {}
   std::uint32_t width_;
   std::uint32_t height_;
-  std::size_t next_row_ = 0;
   DecodedImage whole_;
   std::optional<StreamedResample> resample_;
-  std::vector<std::uint8_t> run_;
 };
 
 // The bytes a fitted decode of a stored width x height picture holds at most besides its result:
-// the resample's and one run of rows the decoder makes for it.
+// the resample's, with the runs it is fed, and the decoder's own samples of a run as stored.
 std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size);
 
 }  // namespace quillory

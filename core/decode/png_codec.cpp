@@ -33,7 +33,7 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
   stream->offset += length;
 }
 
-// libpng's error callback must not return; it jumps back into run_decode below.
+// libpng's error callback must not return; it jumps back to the frame that set the jump below.
 void on_error(png_structp png, png_const_charp message) {
   auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
   failure->message = message;
@@ -61,7 +61,7 @@ struct PngReader {
 };
 
 // What a decode makes and keeps: libpng jumps out of its calls on an error, so nothing with a
-// destructor may live in run_decode's own frame.
+// destructor may live in the frames it jumps back to.
 struct PngOutput {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -69,10 +69,10 @@ struct PngOutput {
   std::vector<png_bytep> row_pointers;
 };
 
-// Decodes whole, or, when `fit` is given, a run of rows at a time into the resample. A fitted
-// decode leaves an interlaced file (whose rows are complete only after its last pass) and a
-// picture that fits already to the whole decode: Step::Whole.
-Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, const FitRequest* fit, PngOutput& out) {
+// Reads the header and readies the rows: for the whole picture, or, when `fit` is given, for the
+// resample. A fitted decode leaves an interlaced file (whose rows are complete only after its
+// last pass) and a picture that fits already to the whole decode: Step::Whole.
+Step read_header(PngReader& r, MemoryStream& stream, std::uint64_t limit, const FitRequest* fit, PngOutput& out) {
   png_structp png = r.png;
   png_infop info = r.info;
   if (setjmp(png_jmpbuf(png)) != 0) {
@@ -96,29 +96,42 @@ Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, const F
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const std::size_t row_bytes = std::size_t{out.width} * 4;
-  if (fit != nullptr) {
-    const std::optional<FittedSize> size = passes == 1 ? reduced_size(out.width, out.height, *fit) : std::nullopt;
-    if (!size) return Step::Whole;
-    out.rows.emplace(DecodedRows::fitted(out.width, out.height, *fit, *size));
-    const std::size_t run = out.rows->rows_per_run();
-    for (std::size_t y = 0; y < out.height; y += run) {
-      const std::size_t count = std::min<std::size_t>(run, out.height - y);
-      std::uint8_t* room = out.rows->room(count);
-      for (std::size_t i = 0; i < count; ++i) png_read_row(png, room + i * row_bytes, nullptr);
-      out.rows->commit(count);
-    }
+  if (fit == nullptr) {
+    out.rows.emplace(DecodedRows::whole(out.width, out.height));
     return Step::Ok;
   }
-  out.rows.emplace(DecodedRows::whole(out.width, out.height));
-  std::uint8_t* pixels = out.rows->room(out.height);
-  out.row_pointers.resize(out.height);
-  for (png_uint_32 y = 0; y < out.height; ++y) {
-    out.row_pointers[y] = pixels + std::size_t{y} * row_bytes;
-  }
-  png_read_image(png, out.row_pointers.data());
-  out.rows->commit(out.height);
+  const std::optional<FittedSize> size = passes == 1 ? reduced_size(out.width, out.height, *fit) : std::nullopt;
+  if (!size) return Step::Whole;
+  out.rows.emplace(DecodedRows::fitted(out.width, out.height, *fit, *size));
   return Step::Ok;
+}
+
+// The next `count` rows, or every row and pass of the picture. libpng's errors jump back to these
+// frames, on the thread that reads.
+bool read_rows(png_structp png, std::uint8_t* rows, std::size_t count, std::size_t row_bytes) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  for (std::size_t i = 0; i < count; ++i) png_read_row(png, rows + i * row_bytes, nullptr);
+  return true;
+}
+
+bool read_picture(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+bool read_pixels(png_structp png, PngOutput& out, bool whole) {
+  const std::size_t row_bytes = std::size_t{out.width} * 4;
+  if (!whole) {
+    return out.rows->fill(0, [&](std::uint8_t* rows, std::size_t, std::size_t count) {
+      return read_rows(png, rows, count, row_bytes);
+    });
+  }
+  return out.rows->fill(out.height, [&](std::uint8_t* pixels, std::size_t, std::size_t count) {
+    out.row_pointers.resize(count);
+    for (std::size_t y = 0; y < count; ++y) out.row_pointers[y] = pixels + y * row_bytes;
+    return read_picture(png, out.row_pointers.data());
+  });
 }
 
 // libpng's reason in plain words, after "the PNG file is damaged: ". Its messages name the chunk
@@ -151,7 +164,7 @@ std::optional<FittedResult> decode(Bytes bytes, std::uint64_t limit, const FitRe
   }
   MemoryStream stream{bytes, 0};
   PngOutput out;
-  switch (run_decode(reader, stream, limit, fit, out)) {
+  switch (read_header(reader, stream, limit, fit, out)) {
     case Step::Failed:
       return make_unexpected(plain_failure(reader.failure.message));
     case Step::TooLarge:
@@ -161,6 +174,7 @@ std::optional<FittedResult> decode(Bytes bytes, std::uint64_t limit, const FitRe
     case Step::Ok:
       break;
   }
+  if (!read_pixels(reader.png, out, fit == nullptr)) return make_unexpected(plain_failure(reader.failure.message));
   return SizedPreview{out.rows->finish(), out.width, out.height};
 }
 

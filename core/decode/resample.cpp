@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -150,9 +151,12 @@ constexpr std::size_t kStepBytes = std::size_t{8} << 20;
 // summed in the same order. Without an exchange of edges each stored row is a row of the turned
 // picture: it goes through the first pass as it arrives and only the float rows the output rows
 // still to be made reach are kept. With one, each stored row is a column of the turned picture:
-// the stored rows an output column reaches are kept until it can be made whole. Either way the
-// kept lines sit in a ring, a line's slot its index modulo the ring's size: the lines still
-// needed never span more than the widest tap plus one step.
+// the stored rows an output column reaches are kept until it can be made whole.
+//
+// The work goes in rounds, each shared out at once: the first pass (or the keeping) of the rows
+// just fed, the output lines that the rows before them made ready, and beside them the making of
+// the next rows by the decoder. The kept lines sit in a ring, a line's slot its index modulo the
+// ring's size: what a round reads and writes never spans more than the widest tap and two runs.
 struct StreamedResample::State {
   std::uint32_t source_width = 0;
   std::uint32_t source_height = 0;
@@ -163,7 +167,8 @@ struct StreamedResample::State {
   Taps down;    // down its columns
   bool parallel = false;
   std::size_t step_rows = 1;
-  std::size_t ring_lines = 1;
+  std::size_t widest = 1;
+  std::size_t ring_lines = 0;
   std::size_t received = 0;  // stored rows fed
   std::size_t made = 0;      // output lines made (rows, or columns when the edges are exchanged)
   std::vector<Pixel4> middle;      // without an exchange: float rows of the output's width
@@ -173,6 +178,9 @@ struct StreamedResample::State {
   // The taps over the lines, and how many output lines they make.
   const Taps& line_taps() const { return turn.exchanges ? across : down; }
   std::size_t output_lines() const { return turn.exchanges ? width : height; }
+  std::size_t line_bytes() const {
+    return turn.exchanges ? std::size_t{source_width} * 4 : std::size_t{width} * sizeof(Pixel4);
+  }
   std::size_t line_of(std::size_t stored_row) const {
     return turn.lines_reversed ? source_height - 1 - stored_row : stored_row;
   }
@@ -187,13 +195,14 @@ struct StreamedResample::State {
     return std::size_t{taps.first[output]} + taps.count[output] <= received;
   }
 
-  template <class Body>
-  void run(std::size_t count, const Body& body) {
-    if (parallel && count > 1) {
-      decode_parallel_for(0, count, body);
-      return;
+  // The ring for runs of up to `run` rows, made before the first round.
+  void make_ring(std::size_t run) {
+    ring_lines = std::min<std::size_t>(widest + 2 * std::max(step_rows, run), source_height);
+    if (turn.exchanges) {
+      kept.resize(ring_lines * line_bytes());
+    } else {
+      middle.resize(ring_lines * width);
     }
-    for (std::size_t i = 0; i < count; ++i) body(i);
   }
 
   // One stored row through the first pass, into the float row of its line.
@@ -242,47 +251,63 @@ struct StreamedResample::State {
     }
   }
 
-  void step(const std::uint8_t* rows, std::size_t count) {
-    const std::size_t row_bytes = std::size_t{source_width} * 4;
-    const std::size_t first_row = received;
+  // The stored row `row` (the received-th and on) into its line's slot.
+  void take_row(const std::uint8_t* stored, std::size_t row) {
+    const std::size_t slot = line_of(row) % ring_lines;
     if (turn.exchanges) {
-      for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(kept.data() + (line_of(first_row + i) % ring_lines) * row_bytes, rows + i * row_bytes, row_bytes);
-      }
+      std::memcpy(kept.data() + slot * line_bytes(), stored, line_bytes());
     } else {
-      run(count, [&](std::size_t i) {
-        row_across(rows + i * row_bytes, middle.data() + (line_of(first_row + i) % ring_lines) * width);
-      });
+      row_across(stored, middle.data() + slot * width);
     }
-    received += count;
+  }
+
+  void make_output(std::size_t output) {
+    if (turn.exchanges) {
+      column(output);
+    } else {
+      row_down(output);
+    }
+  }
+
+  // One round: `count` stored rows taken in, the output lines the rows before them made ready,
+  // and `beside`, when given, all at once.
+  void round(const std::uint8_t* rows, std::size_t count, const std::function<void()>& beside) {
+    const std::size_t row_bytes = std::size_t{source_width} * 4;
     std::size_t end = made;
     while (end < output_lines() && ready(nth_output(end))) ++end;
     const std::size_t begin = made;
-    if (turn.exchanges) {
-      run(end - begin, [&](std::size_t i) { column(nth_output(begin + i)); });
+    const std::size_t extra = beside ? 1 : 0;
+    const std::size_t first_row = received;
+    const auto item = [&](std::size_t i) {
+      if (i < extra) {
+        beside();
+      } else if (i < extra + count) {
+        take_row(rows + (i - extra) * row_bytes, first_row + i - extra);
+      } else {
+        make_output(nth_output(begin + i - extra - count));
+      }
+    };
+    const std::size_t items = extra + count + (end - begin);
+    if (parallel && items > 1) {
+      decode_parallel_for(0, items, item);
     } else {
-      run(end - begin, [&](std::size_t i) { row_down(nth_output(begin + i)); });
+      for (std::size_t i = 0; i < items; ++i) item(i);
     }
+    received += count;
     made = end;
   }
 };
 
 namespace {
 
-struct Layout {
-  std::size_t step_rows;
-  std::size_t ring_lines;
-};
-
-// Stored rows per step and lines kept, for a resample whose kept lines are line_bytes each.
-Layout layout_of(std::uint32_t source_width, std::uint32_t source_height, const Taps& line_taps,
-                 std::size_t line_bytes) {
+// Stored rows per step, for a resample whose kept lines are line_bytes each.
+std::size_t step_rows_of(std::uint32_t source_width, std::size_t line_bytes) {
   const std::size_t by_pixels = kStepPixels / source_width;
   const std::size_t by_bytes = kStepBytes / line_bytes;
-  const std::size_t step = std::clamp<std::size_t>(std::min(by_pixels, by_bytes), 8, 512);
-  const std::size_t widest = *std::max_element(line_taps.count.begin(), line_taps.count.end());
-  return {step, std::min<std::size_t>(widest + step, source_height)};
+  return std::clamp<std::size_t>(std::min(by_pixels, by_bytes), 8, 512);
 }
+
+std::size_t widest_of(const Taps& taps) { return *std::max_element(taps.count.begin(), taps.count.end()); }
 
 }  // namespace
 
@@ -301,15 +326,8 @@ StreamedResample::StreamedResample(std::uint32_t source_width, std::uint32_t sou
   s.across = taps_for(turned_width, width, kernel);
   s.down = taps_for(turned_height, height, kernel);
   s.parallel = std::size_t{source_width} * source_height >= kParallelPixels;
-  const std::size_t line_bytes = s.turn.exchanges ? std::size_t{source_width} * 4 : std::size_t{width} * sizeof(Pixel4);
-  const Layout layout = layout_of(source_width, source_height, s.line_taps(), line_bytes);
-  s.step_rows = layout.step_rows;
-  s.ring_lines = layout.ring_lines;
-  if (s.turn.exchanges) {
-    s.kept.resize(s.ring_lines * line_bytes);
-  } else {
-    s.middle.resize(s.ring_lines * width);
-  }
+  s.step_rows = step_rows_of(source_width, s.line_bytes());
+  s.widest = widest_of(s.line_taps());
   s.out.width = width;
   s.out.height = height;
   s.out.pixels.resize(std::size_t{width} * height * 4);
@@ -323,33 +341,63 @@ std::size_t StreamedResample::rows_per_feed() const { return state_->step_rows; 
 
 void StreamedResample::feed(const std::uint8_t* rows, std::size_t count) {
   State& s = *state_;
+  if (s.ring_lines == 0) s.make_ring(s.step_rows);
   count = std::min<std::size_t>(count, s.source_height - s.received);
   const std::size_t row_bytes = std::size_t{s.source_width} * 4;
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(s.step_rows, count - done);
-    s.step(rows + done * row_bytes, n);
+    s.round(rows + done * row_bytes, n, {});
     done += n;
   }
 }
 
+bool StreamedResample::feed_from(std::size_t run, const Produce& produce) {
+  State& s = *state_;
+  run = std::max<std::size_t>(1, run);
+  s.make_ring(run);
+  const std::size_t row_bytes = std::size_t{s.source_width} * 4;
+  std::vector<std::uint8_t> fed(run * row_bytes);
+  std::vector<std::uint8_t> next(run * row_bytes);
+  std::size_t first = s.received;
+  std::size_t count = std::min(run, s.source_height - first);
+  if (count > 0 && !produce(fed.data(), first, count)) return false;
+  while (count > 0) {
+    const std::size_t next_first = first + count;
+    const std::size_t next_count = std::min(run, s.source_height - next_first);
+    bool produced = true;
+    std::function<void()> beside;
+    if (next_count > 0) beside = [&] { produced = produce(next.data(), next_first, next_count); };
+    s.round(fed.data(), count, beside);
+    if (!produced) return false;
+    std::swap(fed, next);
+    first = next_first;
+    count = next_count;
+  }
+  return true;
+}
+
 DecodedImage StreamedResample::finish() {
   State& s = *state_;
+  // The output lines that the last rows made ready.
+  if (s.ring_lines != 0) s.round(nullptr, 0, {});
   s.middle = {};
   s.kept = {};
   return std::move(s.out);
 }
 
 StreamedResample::Held StreamedResample::held_bytes(std::uint32_t source_width, std::uint32_t source_height,
-                                           std::uint32_t orientation, std::uint32_t width, std::uint32_t height,
-                                           ResampleFilter filter) {
+                                                    std::uint32_t orientation, std::uint32_t width,
+                                                    std::uint32_t height, ResampleFilter filter) {
   const Turn turn = turn_of(orientation);
-  const Kernel kernel = kernel_of(filter);
-  const Taps line_taps = taps_for(source_height, turn.exchanges ? width : height, kernel);
+  const Taps line_taps = taps_for(source_height, turn.exchanges ? width : height, kernel_of(filter));
   const std::size_t line_bytes = turn.exchanges ? std::size_t{source_width} * 4 : std::size_t{width} * sizeof(Pixel4);
-  const Layout layout = layout_of(source_width, source_height, line_taps, line_bytes);
-  // Each thread's float row (or float column) and, without an exchange, its output row.
+  const std::size_t step = step_rows_of(source_width, line_bytes);
+  const std::size_t ring = std::min<std::size_t>(widest_of(line_taps) + 2 * step, source_height);
+  // Two runs of stored rows, the one resampled and the one made beside it; each thread's float
+  // row (or float column) and, without an exchange, its output row.
+  const std::uint64_t runs = 2 * std::uint64_t{step} * source_width * 4;
   const std::uint64_t per_thread = (std::uint64_t{source_width} + (turn.exchanges ? 0 : width)) * sizeof(Pixel4);
-  return {std::uint64_t{layout.ring_lines} * line_bytes + (decode_thread_count() + 1) * per_thread, layout.step_rows};
+  return {std::uint64_t{ring} * line_bytes + runs + (decode_thread_count() + 1) * per_thread, step};
 }
 
 DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,

@@ -2,6 +2,7 @@
 // Separable resampling of RGBA pictures: one pass over the rows, one over the columns, each
 // channel on its own (straight alpha is resampled like a colour).
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/decode/media_decoder.h"
@@ -38,11 +39,19 @@ class StreamedResample {
   // The next `count` stored rows from the top, source_width * 4 bytes each, one after another;
   // they are read during the call only.
   void feed(const std::uint8_t* rows, std::size_t count);
+  // Writes the stored rows [first, first + count) to `rows`, one after another; false when it
+  // cannot, which ends the feeding.
+  using Produce = std::function<bool(std::uint8_t* rows, std::size_t first, std::size_t count)>;
+  // Every stored row, in runs of up to `run` rows that `produce` makes one after another: while
+  // it makes the next run, on one thread of those the calling thread shares decodes with, the
+  // others resample the run before. False when `produce` failed. Instead of feed, not beside it.
+  bool feed_from(std::size_t run, const Produce& produce);
   // The result, once every stored row has been fed.
   DecodedImage finish();
 
-  // The most bytes such a resample holds at once besides its result, on the threads the
-  // calling thread shares decodes with, and the rows its feeds best bring.
+  // The most bytes such a resample holds at once besides its result (with the two runs that
+  // feed_from keeps of rows_per_feed rows), on the threads the calling thread shares decodes
+  // with, and the rows its feeds best bring.
   struct Held {
     std::uint64_t bytes;
     std::size_t rows_per_feed;

@@ -148,17 +148,15 @@ std::optional<CodecResult> decode_profiled_cmyk(TIFF* tif, const MemoryFile& fil
   if (TIFFScanlineSize64(tif) != std::uint64_t{width} * 4) return std::nullopt;
   DecodedRows rows = rows_for(width, height, fit);
   const std::size_t row_bytes = std::size_t{width} * 4;
-  for (std::uint32_t y = 0; y < height;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(rows.rows_per_run(), height - y));
-    std::uint8_t* room = rows.room(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
+  const bool read = rows.fill(0, [&](std::uint8_t* room, std::size_t first, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
       std::uint8_t* row = room + i * row_bytes;
-      if (TIFFReadScanline(tif, row, y + i, 0) < 0) return unreadable(file);
+      if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(first + i), 0) < 0) return false;
       profile->row_to_rgba(row, width);
     }
-    rows.commit(count);
-    y += count;
-  }
+    return true;
+  });
+  if (!read) return unreadable(file);
   return CodecResult(rows.finish());
 }
 
@@ -249,23 +247,24 @@ std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::
     std::memcpy(&half, stored.data() + at * 2, 2);
     return half_to_float(half);
   };
-  for (std::uint32_t y = 0; y < height;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(run, height - y));
+  const bool read = rows.fill(run, [&](std::uint8_t* room, std::size_t first_row, std::size_t count) {
+    const auto y = static_cast<std::uint32_t>(first_row);
     if (tiled) {
       for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
-        if (TIFFReadTile(tif, tile.data(), tx, y, 0, 0) < 0) return unreadable(file);
+        if (TIFFReadTile(tif, tile.data(), tx, y, 0, 0) < 0) return false;
         const std::size_t columns = std::min(tile_width, width - tx);
-        for (std::uint32_t i = 0; i < count; ++i) {
-          std::memcpy(stored.data() + (std::size_t{i} * width + tx) * pixel_bytes,
-                      tile.data() + std::size_t{i} * tile_width * pixel_bytes, columns * pixel_bytes);
+        for (std::size_t i = 0; i < count; ++i) {
+          std::memcpy(stored.data() + (i * width + tx) * pixel_bytes, tile.data() + i * tile_width * pixel_bytes,
+                      columns * pixel_bytes);
         }
       }
     } else {
-      for (std::uint32_t i = 0; i < count; ++i) {
-        if (TIFFReadScanline(tif, stored.data() + i * stored_row_bytes, y + i, 0) < 0) return unreadable(file);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (TIFFReadScanline(tif, stored.data() + i * stored_row_bytes, static_cast<std::uint32_t>(y + i), 0) < 0) {
+          return false;
+        }
       }
     }
-    std::uint8_t* room = rows.room(count);
     for (std::size_t i = 0; i < std::size_t{width} * count; ++i) {
       std::uint8_t* p = room + i * 4;
       const std::size_t first = i * samples;
@@ -273,9 +272,9 @@ std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::
       p[3] = alpha ? float_to_byte(sample(first + samples - 1)) : 255;
     }
     if (associated) unpremultiply(room, std::size_t{width} * count);
-    rows.commit(count);
-    y += count;
-  }
+    return true;
+  });
+  if (!read) return unreadable(file);
   return CodecResult(rows.finish());
 }
 
@@ -301,26 +300,27 @@ std::optional<CodecResult> stream_rgba(TIFF* tif, TIFFRGBAImage& image, const Fi
   const auto scanline = static_cast<std::size_t>(TIFFScanlineSize64(tif));
   std::vector<std::uint8_t> stored(tiled ? static_cast<std::size_t>(TIFFTileSize64(tif)) : run * scanline);
   if (stored.empty()) return std::nullopt;
-  for (std::uint32_t y = 0; y < height;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(run, height - y));
-    auto* room = reinterpret_cast<std::uint32_t*>(rows.room(count));
+  const bool read = rows.fill(run, [&](std::uint8_t* pixels, std::size_t first, std::size_t rows_in_run) {
+    auto* room = reinterpret_cast<std::uint32_t*>(pixels);
+    const auto y = static_cast<std::uint32_t>(first);
+    const auto count = static_cast<std::uint32_t>(rows_in_run);
     if (tiled) {
       for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
-        if (TIFFReadTile(tif, stored.data(), tx, y, 0, 0) < 0) return std::nullopt;
+        if (TIFFReadTile(tif, stored.data(), tx, y, 0, 0) < 0) return false;
         const std::uint32_t columns = std::min(tile_width, width - tx);
         image.put.contig(&image, room + tx, tx, y, columns, count, static_cast<std::int32_t>(tile_width - columns),
                          static_cast<std::int32_t>(width - columns), stored.data());
       }
     } else {
       for (std::uint32_t i = 0; i < count; ++i) {
-        if (TIFFReadScanline(tif, stored.data() + i * scanline, y + i, 0) < 0) return std::nullopt;
+        if (TIFFReadScanline(tif, stored.data() + i * scanline, y + i, 0) < 0) return false;
       }
       image.put.contig(&image, room, 0, y, width, count, 0, 0, stored.data());
     }
-    if (image.alpha != 0) unpremultiply(reinterpret_cast<std::uint8_t*>(room), std::size_t{width} * count);
-    rows.commit(count);
-    y += count;
-  }
+    if (image.alpha != 0) unpremultiply(pixels, std::size_t{width} * count);
+    return true;
+  });
+  if (!read) return std::nullopt;
   return CodecResult(rows.finish());
 }
 
@@ -355,12 +355,12 @@ std::optional<CodecResult> decode(OpenedTiff& opened, std::uint64_t limit, const
   static_assert(std::endian::native == std::endian::little);
   if (fit != nullptr) return stream_rgba(tif, image, *fit);
   DecodedRows rows = DecodedRows::whole(width, height);
-  std::uint8_t* pixels = rows.room(height);
-  if (TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(pixels), width, height) == 0) {
-    return unreadable(file);
-  }
-  if (image.alpha != 0) unpremultiply(pixels, std::size_t{width} * height);
-  rows.commit(height);
+  const bool read = rows.fill(height, [&](std::uint8_t* pixels, std::size_t, std::size_t) {
+    if (TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(pixels), width, height) == 0) return false;
+    if (image.alpha != 0) unpremultiply(pixels, std::size_t{width} * height);
+    return true;
+  });
+  if (!read) return unreadable(file);
   return CodecResult(rows.finish());
 }
 
