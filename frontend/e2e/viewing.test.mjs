@@ -285,6 +285,56 @@ describe('albums and the viewer', () => {
     await page.context().close();
   });
 
+  test('a picture that arrives after the viewer stepped on changes nothing', async () => {
+    const page = await openMain();
+    const heic = byName.get(HEIC_PHOTO).id;
+    const tile = page.locator(`.tile[data-asset-id="${heic}"]`);
+    await tile.waitFor();
+    // The program's picture of the HEIC is held back, and so is every other photo's record: the
+    // HEIC's picture arrives while the viewer waits for the record of the photo it stepped to.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    let asked;
+    const requested = new Promise((resolve) => (asked = resolve));
+    await page.route('**/quillory-render/**', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    });
+    await page.evaluate((shown) => {
+      const send = WebSocket.prototype.send;
+      window.__heldRecords = [];
+      WebSocket.prototype.send = function (text) {
+        if (window.__heldRecords && typeof text === 'string' && text.includes('"cmd":"library_asset_view"') && !text.includes(shown)) {
+          window.__heldRecords.push(() => send.call(this, text));
+          return;
+        }
+        return send.call(this, text);
+      };
+    }, heic);
+    await tile.dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await requested;
+    const photo = await viewer.locator('img.photo').elementHandle();
+    const forward = !(await viewer.getByRole('button', { name: 'Next photo' }).isDisabled());
+    await page.keyboard.press(forward ? 'ArrowRight' : 'ArrowLeft');
+    await viewer.locator('img.photo').waitFor({ state: 'detached' });
+    release();
+    // The image left behind still loads, and reports to the handlers it had.
+    await photo.evaluate((image) =>
+      image.complete || new Promise((done) => ['load', 'error'].forEach((type) => image.addEventListener(type, done)))
+    );
+    assert.equal(await photo.evaluate((image) => image.naturalWidth > 0), true, 'the held picture came');
+    await page.evaluate(() => {
+      const held = window.__heldRecords;
+      window.__heldRecords = null;
+      held.forEach((send) => send());
+    });
+    await viewer.locator('img.photo.loaded, video').waitFor();
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('the information panel shows the camera, the place and the position of three photos', async () => {
     const page = await openMain();
     const album = await albumByName(page, 'Trips');
