@@ -1,9 +1,13 @@
 #include "mlrt/model_catalogue.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
+#include "core/base/ascii.h"
 #include "core/base/panic.h"
 #include "core/base/path_text.h"
 
@@ -126,11 +130,68 @@ std::string model_download_url(const std::string& address, const std::optional<s
   return base + address.substr(kModelServerBase.size());
 }
 
-std::string model_download_url(const std::string& address) {
+std::string_view model_server_builtin() { return kModelServerBase; }
+
+std::optional<std::string> model_server_from_environment() {
   const char* value = std::getenv("QUILLORY_MODELS_URL");
-  std::optional<std::string> override_base;
-  if (value != nullptr && utf8_valid(value)) override_base = value;
-  return model_download_url(address, override_base);
+  if (value == nullptr || !utf8_valid(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> model_server_override(const std::optional<std::string>& saved) {
+  if (std::optional<std::string> variable = model_server_from_environment()) return variable;
+  return saved;
+}
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// Whether the parsed address has the part (curl answers a "no such part" code otherwise).
+bool has_part(CURLU* url, CURLUPart part) {
+  char* value = nullptr;
+  const CURLUcode code = curl_url_get(url, part, &value, 0);
+  curl_free(value);
+  return code == CURLUE_OK;
+}
+
+std::string part_text(CURLU* url, CURLUPart part) {
+  char* value = nullptr;
+  if (curl_url_get(url, part, &value, 0) != CURLUE_OK) return {};
+  std::string text(value);
+  curl_free(value);
+  return text;
+}
+
+}  // namespace
+
+Result<std::string, std::string> model_server_address_check(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  const std::string address(text);
+  if (address.empty()) return make_unexpected(std::string("the address is empty"));
+  if (!utf8_valid(address)) return make_unexpected(std::string("the address is not valid text"));
+  // No scheme is guessed: "mirror-host:8000" is refused rather than taken for something else.
+  if (!ascii_istarts_with(address, "http://") && !ascii_istarts_with(address, "https://")) {
+    return make_unexpected(address + " does not begin with http:// or https://");
+  }
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return make_unexpected(std::string("the address could not be read: out of memory"));
+  if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); code != CURLUE_OK) {
+    return make_unexpected(address + " is not a web address: " + curl_url_strerror(code));
+  }
+  if (part_text(url.get(), CURLUPART_HOST).empty()) return make_unexpected(address + " names no server");
+  if (has_part(url.get(), CURLUPART_USER) || has_part(url.get(), CURLUPART_PASSWORD)) {
+    // It would be kept in the clear in the configuration file.
+    return make_unexpected(address + " holds a user name or password");
+  }
+  if (has_part(url.get(), CURLUPART_QUERY) || has_part(url.get(), CURLUPART_FRAGMENT)) {
+    return make_unexpected(address + " holds a query or a fragment, after which no server path can follow");
+  }
+  return address;
 }
 
 }  // namespace quillory

@@ -60,11 +60,22 @@ std::optional<ModelSet> map_pack_model_set();
 // The same set with its file in `dir`, for a stand-in folder.
 ModelSet map_pack_model_set_in(std::filesystem::path dir);
 
-// The address actually requested for a catalogued address: QUILLORY_MODELS_URL (trailing
-// slashes dropped) in place of the built-in base; addresses elsewhere are left alone.
-std::string model_download_url(const std::string& address);
-// The same with the override given (none: no override), for callers that read it once.
+// The address actually requested for a catalogued address: the model server's address that takes
+// the built-in one's place (trailing slashes dropped; none: no override); addresses elsewhere are
+// left alone.
 std::string model_download_url(const std::string& address, const std::optional<std::string>& override_base);
+
+// The built-in model server's address.
+std::string_view model_server_builtin();
+// QUILLORY_MODELS_URL, when set to valid UTF-8 text.
+std::optional<std::string> model_server_from_environment();
+// The address downloads use in place of the built-in one: the variable's when it is set (it wins),
+// else the one the user saved, else none.
+std::optional<std::string> model_server_override(const std::optional<std::string>& saved);
+// A model server's address as the user may save it: an http or https address with a host, and
+// without a user name, password, query or fragment (the server paths are appended to it). The
+// address without its surrounding white space, or why it is refused, in a plain sentence.
+Result<std::string, std::string> model_server_address_check(std::string_view text);
 
 // The table of every file the downloads fetch: server path, size, SHA-256 digest and whether that
 // digest is a published file's. Generated at build time

@@ -19,6 +19,7 @@
 #include "core/base/path_text.h"
 #include "core/base/version.h"
 #include "core/observability/log.h"
+#include "mlrt/file_digests.h"
 #include "mlrt/model_store.h"
 
 namespace quillory {
@@ -66,7 +67,9 @@ struct Transfer {
   }
   DownloadError status_error(long status) const {
     const std::string answer = status_line.empty() ? std::to_string(status) : status_line;
-    return error(DownloadFailureCode::Network, request.url + " responded " + answer);
+    DownloadError refused = error(DownloadFailureCode::Network, request.url + " responded " + answer);
+    if (status > 0 && status < 1000) refused.http_status = static_cast<std::uint16_t>(status);
+    return refused;
   }
   long status() const {
     long code = 0;
@@ -252,7 +255,17 @@ Status<DownloadError> download_verify_install(const std::filesystem::path& part,
   std::error_code error;
   std::filesystem::rename(part, target, error);
   if (error) return fail(DownloadFailureCode::Disk, "could not move the model into place: " + error.message());
+  file_digest_remember(target, *digest);
   return {};
+}
+
+// Whether the file in place is already the published one. A download hashes it afresh whatever
+// is remembered, and remembers what it found.
+bool in_place_and_published(const std::filesystem::path& target, const std::string& expected) {
+  auto digest = file_sha256_hex(target);
+  if (!digest) return false;
+  file_digest_remember(target, *digest);
+  return digest_equal(*digest, expected);
 }
 
 // The runtime library is taken out of its verified archive (zip, or gzip-compressed tar) and
@@ -358,6 +371,7 @@ std::unique_lock<std::mutex> lock_target(const std::filesystem::path& target) {
 
 // What every file of one download shares.
 struct Job {
+  const std::optional<std::string>& server;
   const DownloadEventSink& sink;
   const std::atomic<bool>& cancel;
   const DownloadLimits& limits;
@@ -374,7 +388,7 @@ Status<DownloadError> create_folder(const std::filesystem::path& folder, const s
 Status<DownloadError> fetch_verified(const ModelSpec& spec, const std::filesystem::path& target, const Job& job) {
   const std::filesystem::path part = target.parent_path() / (spec.file + ".part");
   remove_partial_download(part);
-  const FetchRequest request{model_download_url(spec.url), spec.file, spec.size, part, job.limits};
+  const FetchRequest request{model_download_url(spec.url, job.server), spec.file, spec.size, part, job.limits};
   if (auto fetched = model_fetch_to_part(request, job.cancel, job.sink); !fetched) return fetched;
   return download_verify_install(part, target, spec);
 }
@@ -383,7 +397,7 @@ Status<DownloadError> install_spec(const ModelSet& set, const ModelSpec& spec, c
   const DownloadEventSink& sink = job.sink;
   const std::filesystem::path target = set.dir / spec.file;
   auto held = lock_target(target);
-  if (file_digest_matches(target, spec.sha256)) {
+  if (in_place_and_published(target, spec.sha256)) {
     sink(DownloadEvent{DownloadEvent::FileDone{spec.file, true}});
     return {};
   }
@@ -397,7 +411,7 @@ Status<DownloadError> install_runtime(const ModelSet& set, const RuntimePackage&
   const DownloadEventSink& sink = job.sink;
   const std::filesystem::path library = set.dir / package.file;
   auto held = lock_target(library);
-  if (file_digest_matches(library, package.file_sha256)) {
+  if (in_place_and_published(library, package.file_sha256)) {
     sink(DownloadEvent{DownloadEvent::FileDone{package.file, true}});
     return {};
   }
@@ -422,17 +436,18 @@ Status<DownloadError> run(const ModelSet& set, const Job& job) {
 
 }  // namespace
 
-Status<DownloadError> download_model_set(const ModelSet& set, const DownloadEventSink& sink,
-                                         const std::atomic<bool>& cancel, const DownloadLimits& limits) {
+Status<DownloadError> download_model_set(const ModelSet& set, const std::optional<std::string>& server,
+                                         const DownloadEventSink& sink, const std::atomic<bool>& cancel,
+                                         const DownloadLimits& limits) {
   std::uint64_t total = std::accumulate(set.specs.begin(), set.specs.end(), std::uint64_t{0},
                                         [](std::uint64_t sum, const ModelSpec& spec) { return sum + spec.size; });
   if (set.runtime) total += set.runtime->size;
   sink(DownloadEvent{DownloadEvent::Started{set.specs.size() + (set.runtime ? 1u : 0u), total}});
-  auto outcome = run(set, Job{sink, cancel, limits});
+  auto outcome = run(set, Job{server, sink, cancel, limits});
   if (!outcome) {
     if (outcome.error().code != DownloadFailureCode::Cancelled) {
       const DownloadError& e = outcome.error();
-      sink(DownloadEvent{DownloadEvent::Failed{e.file, e.code, e.message}});
+      sink(DownloadEvent{DownloadEvent::Failed{e.file, e.code, e.message, e.http_status}});
     }
     return outcome;
   }

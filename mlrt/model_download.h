@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -40,6 +41,7 @@ struct DownloadEvent {
     std::string file;
     DownloadFailureCode code;
     std::string message;
+    std::uint16_t http_status = 0;  // the error status the server answered with; 0 when none
   };
   struct Finished {};
   std::variant<Started, Progress, FileDone, Failed, Finished> value;
@@ -50,6 +52,9 @@ struct DownloadError {
   std::string file;
   std::string message;
   DownloadFailureCode code = DownloadFailureCode::Network;
+  // The error status the server answered with (a mirror without the file answers 404), so that
+  // the interface can tell it from a server it could not reach; 0 when none.
+  std::uint16_t http_status = 0;
 };
 
 // Where a download hands its messages, in order, on the downloading thread.
@@ -64,8 +69,12 @@ struct DownloadLimits {
 
 // Sends started, one file_done per file, finished; or failed (never for a cancellation) before
 // it returns the error. Two downloads of one file in this process take turns, so neither
-// truncates the other's ".part" file; the second then finds the file in place.
-Status<DownloadError> download_model_set(const ModelSet& set, const DownloadEventSink& sink,
-                                         const std::atomic<bool>& cancel, const DownloadLimits& limits = {});
+// truncates the other's ".part" file; the second then finds the file in place. `server` takes the
+// built-in model server's place in every catalogued address (model_server_override); none asks
+// the addresses as catalogued. Every file verified here is remembered with its digest, so that
+// the status reads that follow need not hash it again.
+Status<DownloadError> download_model_set(const ModelSet& set, const std::optional<std::string>& server,
+                                         const DownloadEventSink& sink, const std::atomic<bool>& cancel,
+                                         const DownloadLimits& limits = {});
 
 }  // namespace quillory

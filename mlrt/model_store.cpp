@@ -2,19 +2,17 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <tuple>
 
 #include "core/base/ascii.h"
 #include "core/base/path_text.h"
+#include "mlrt/file_digests.h"
 #include "mlrt/model_catalogue.h"
 #include "platform/dirs.h"
 
@@ -65,15 +63,51 @@ Result<std::filesystem::path, ModelStoreError> model_store_dir() {
   return *base / "onnx";
 }
 
+namespace {
+
+// The digest the set expects of one of its files or of its runtime library; none for another name.
+std::optional<std::string> expected_digest(const ModelSet& set, const std::string& file) {
+  for (const ModelSpec& spec : set.specs) {
+    if (spec.file == file) return spec.sha256;
+  }
+  if (set.runtime && set.runtime->file == file) return set.runtime->file_sha256;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ModelFileVerdict model_file_verdict(const ModelSet& set, const std::string& file) {
+  const std::optional<std::string> expected = expected_digest(set, file);
+  if (!expected) return ModelFileVerdict::Missing;
+  auto digest = file_digest_remembered(set.dir / file);
+  if (digest && !*digest) return ModelFileVerdict::Missing;
+  return digest && digest_equal(**digest, *expected) ? ModelFileVerdict::Published : ModelFileVerdict::NotPublished;
+}
+
 std::vector<ModelFileStatus> model_set_status(const ModelSet& set) {
   std::vector<ModelFileStatus> list;
   auto add = [&](const std::string& file) {
     const std::filesystem::path path = set.dir / file;
-    list.push_back(ModelFileStatus{file, path, exists_quietly(path)});
+    const ModelFileVerdict verdict = model_file_verdict(set, file);
+    // Something that is not a file (a folder of that name) is present, and not the published file.
+    const bool present = verdict != ModelFileVerdict::Missing || exists_quietly(path);
+    list.push_back(ModelFileStatus{file, path, present, verdict == ModelFileVerdict::Published});
   };
   for (const ModelSpec& spec : set.specs) add(spec.file);
   if (set.runtime) add(set.runtime->file);
   return list;
+}
+
+bool model_set_all_published(const std::vector<ModelFileStatus>& list) {
+  return !list.empty() && std::all_of(list.begin(), list.end(), [](const ModelFileStatus& file) { return file.published; });
+}
+
+Json model_files_not_published(const std::vector<ModelFileStatus>& list) {
+  Json names = Json::array();
+  for (const ModelFileStatus& file : list) {
+    if (file.present && !file.published) names.push_back(file.filename);
+  }
+  return names;
 }
 
 bool model_set_is_installed(const ModelSet& set, const std::string& file) {
@@ -87,7 +121,10 @@ Result<Json, std::string> model_status_list_to_json(const std::vector<ModelFileS
   Json models = Json::array();
   for (const ModelFileStatus& status : list) {
     if (!utf8_valid(status.path.native())) return make_unexpected(std::string("path contains invalid UTF-8 characters"));
-    models.push_back(Json{{"filename", status.filename}, {"path", status.path.native()}, {"present", status.present}});
+    models.push_back(Json{{"filename", status.filename},
+                          {"path", status.path.native()},
+                          {"present", status.present},
+                          {"published", status.published}});
   }
   return models;
 }
@@ -127,51 +164,8 @@ bool digest_equal(const std::string& computed, const std::string& expected) {
   return ascii_iequals(computed, expected);
 }
 
-bool file_digest_matches(const std::filesystem::path& path, const std::string& expected) {
-  auto digest = file_sha256_hex(path);
-  return digest && digest_equal(*digest, expected);
-}
-
-namespace {
-
-using FileIdentity = std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>;
-
-struct DigestMemo {
-  std::mutex mutex;
-  std::map<std::string, std::pair<FileIdentity, std::string>> by_path;  // guarded by mutex
-};
-
-DigestMemo& memo() {
-  static DigestMemo digests;
-  return digests;
-}
-
-// None when there is no file: its opener says so in its own words.
-Result<std::optional<std::string>, std::string> digest_of(const std::filesystem::path& path) {
-  struct stat facts {};
-  if (::stat(path.c_str(), &facts) != 0) {
-    if (errno == ENOENT) return std::optional<std::string>{};
-    return make_unexpected("could not read " + path_text(path) + ": " + std::error_code(errno, std::generic_category()).message());
-  }
-  const FileIdentity identity{facts.st_dev, facts.st_ino, facts.st_size, facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec};
-  {
-    std::lock_guard guard(memo().mutex);
-    auto known = memo().by_path.find(path.native());
-    if (known != memo().by_path.end() && known->second.first == identity) {
-      return std::optional<std::string>(known->second.second);
-    }
-  }
-  auto digest = file_sha256_hex(path);
-  if (!digest) return make_unexpected("could not read " + path_text(path) + ": " + digest.error().message());
-  std::lock_guard guard(memo().mutex);
-  memo().by_path[path.native()] = {identity, *digest};
-  return std::optional<std::string>(std::move(*digest));
-}
-
-}  // namespace
-
 Status<std::string> file_checked(const std::filesystem::path& path, const std::string& expected) {
-  auto digest = digest_of(path);
+  auto digest = file_digest_remembered(path);
   if (!digest) return make_unexpected(std::move(digest.error()));
   if (*digest && !digest_equal(**digest, expected)) {
     return make_unexpected(path_text(path.filename()) + " in " + path_text(path.parent_path()) +

@@ -142,7 +142,7 @@ asio::awaitable<CommandOutcome> map_pack_download(CommandCall call) {
   auto install = [map]() -> Status<DownloadError> {
     Result<std::shared_ptr<MapStores>, std::string> stores = map->stores();
     if (!stores) return make_unexpected(DownloadError{std::string(kPackFile), stores.error(), DownloadFailureCode::Disk});
-    if (!map_pack_open(**stores, map_pack_file(map->paths()))) {
+    if (!map_pack_open(**stores, map_pack_file(map->paths()), map_pack_sha256(map->paths()))) {
       return make_unexpected(DownloadError{std::string(kPackFile), "the downloaded basemap pack does not open",
                                            DownloadFailureCode::Disk});
     }

@@ -36,9 +36,11 @@ std::string download_error_text(const DownloadError& error) {
 
 Json download_error_to_json(const Status<DownloadError>& outcome) {
   if (outcome) return Json(nullptr);
-  return Json{{"code", download_failure_code_text(outcome.error().code)},
-              {"file", outcome.error().file},
-              {"message", outcome.error().message}};
+  Json error{{"code", download_failure_code_text(outcome.error().code)},
+             {"file", outcome.error().file},
+             {"message", outcome.error().message}};
+  if (outcome.error().http_status != 0) error["http_status"] = outcome.error().http_status;
+  return error;
 }
 
 
@@ -46,8 +48,9 @@ asio::awaitable<Status<DownloadError>> model_set_download(LibraryState& state, s
                                                           std::shared_ptr<const ModelSet> set) {
   auto forwarder = std::make_shared<DownloadForwarder>(std::move(channel));
   CancelFlag cancel = state.cancel_flag_take(JobKind::ModelDownload);
-  auto job = [set, forwarder, cancel] {
-    return download_model_set(*set, [&](const DownloadEvent& event) { (*forwarder)(event); }, *cancel);
+  std::optional<std::string> server = model_server_override(state.app_config_get().models_url);
+  auto job = [set, forwarder, cancel, server = std::move(server)] {
+    return download_model_set(*set, server, [&](const DownloadEvent& event) { (*forwarder)(event); }, *cancel);
   };
   auto ran = co_await run_blocking(std::move(job));
   if (!ran) co_return make_unexpected(DownloadError{"", ran.error().text(), DownloadFailureCode::Disk});

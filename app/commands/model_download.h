@@ -13,14 +13,16 @@ namespace quillory {
 // and the answer null or the error as a JSON object, so the page can branch on its code.
 class LibraryState;
 
-// {"code","file","message"} for an error; null for success.
+// {"code","file","message"} for an error, with "http_status" when the server answered with an
+// error status; null for success.
 Json download_error_to_json(const Status<DownloadError>& outcome);
 // The compact JSON text of the error's object, as a command fails with it.
 std::string download_error_text(const DownloadError& error);
 
 // Downloads `set` on a blocking thread with the model_download cancel flag of `state` (cleared
 // first) and every message forwarded to `channel`; when it returns, every message has been
-// handed to the channel.
+// handed to the channel. The files come from QUILLORY_MODELS_URL when it is set, else from the
+// model server saved in the configuration, else from the built-in one.
 asio::awaitable<Status<DownloadError>> model_set_download(LibraryState& state, std::shared_ptr<shell::Channel> channel,
                                                           std::shared_ptr<const ModelSet> set);
 

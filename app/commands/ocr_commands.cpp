@@ -23,9 +23,9 @@ CommandOutcome status_of(const Library& library) {
   auto set = ocr_full_model_set();
   if (!set) return make_unexpected(set.error().message());
   const std::vector<OcrPack> installed = ocr_installed_packs(*set);
-  const bool detector = model_set_is_installed(*set, kOcrDetectorFile);
-  std::error_code ec;
-  const bool runtime = !set->runtime || std::filesystem::exists(set->dir / runtime_library_file(*set), ec);
+  const std::vector<ModelFileStatus> files = model_set_status(*set);
+  const bool detector = model_file_verdict(*set, kOcrDetectorFile) == ModelFileVerdict::Published;
+  const bool runtime = !set->runtime || model_file_verdict(*set, runtime_library_file(*set)) == ModelFileVerdict::Published;
   auto pending = ocr_pending_count(library.pool, std::nullopt);
   if (!pending) return make_unexpected(pending.error().message());
   auto scanned = ocr_scanned_count(library.pool);
@@ -39,6 +39,7 @@ CommandOutcome status_of(const Library& library) {
               {"detector_installed", detector},
               {"runtime_installed", runtime},
               {"packs", std::move(packs)},
+              {"not_published", model_files_not_published(files)},
               {"counts", {{"pending", *pending}, {"scanned", *scanned}}},
               {"will_recognize", detector && runtime && !installed.empty()}};
 }

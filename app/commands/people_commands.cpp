@@ -103,20 +103,25 @@ CommandOutcome people_processing_status(const CommandCall& call) {
   return faces::processing_status_json(status);
 }
 
-CommandOutcome people_pipeline_info(const CommandCall&) {
-  auto set = face_model_set();
-  if (!set) return make_unexpected(set.error().message());
-  const std::vector<ModelFileStatus> files = model_set_status(*set);
-  auto models = model_status_list_to_json(files);
-  if (!models) return make_unexpected(std::move(models.error()));
-  const bool all_present =
-      !files.empty() && std::all_of(files.begin(), files.end(), [](const ModelFileStatus& file) { return file.present; });
-  Json info = Json::object();
-  info["backend"] = "onnx";
-  info["models_dir"] = set->dir.string();
-  info["models"] = std::move(*models);
-  info["will_detect_faces"] = all_present;
-  return info;
+asio::awaitable<CommandOutcome> people_pipeline_info(CommandCall call) {
+  static_cast<void>(call);
+  // Off the runtime's threads: the first read after a file changed hashes it.
+  auto read = []() -> CommandOutcome {
+    auto set = face_model_set();
+    if (!set) return make_unexpected(set.error().message());
+    const std::vector<ModelFileStatus> files = model_set_status(*set);
+    auto models = model_status_list_to_json(files);
+    if (!models) return make_unexpected(std::move(models.error()));
+    Json info = Json::object();
+    info["backend"] = "onnx";
+    info["models_dir"] = set->dir.string();
+    info["models"] = std::move(*models);
+    info["will_detect_faces"] = model_set_all_published(files);
+    return info;
+  };
+  auto ran = co_await run_blocking(std::move(read));
+  if (!ran) co_return make_unexpected(ran.error().text());
+  co_return std::move(*ran);
 }
 
 asio::awaitable<CommandOutcome> people_scan_run(CommandCall call) {

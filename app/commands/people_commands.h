@@ -7,7 +7,7 @@ namespace quillory {
 
 // The face pass: its status, its models, its runs and what waits for it; who appears with whom.
 CommandOutcome people_processing_status(const CommandCall& call);
-CommandOutcome people_pipeline_info(const CommandCall& call);
+asio::awaitable<CommandOutcome> people_pipeline_info(CommandCall call);
 asio::awaitable<CommandOutcome> people_scan_run(CommandCall call);
 asio::awaitable<CommandOutcome> people_rescan(CommandCall call);
 asio::awaitable<CommandOutcome> people_rescan_full(CommandCall call);

@@ -13,6 +13,7 @@
 #include "core/decode/rawlink_loader.h"
 #include "core/observability/crash_reports.h"
 #include "core/observability/log.h"
+#include "mlrt/model_catalogue.h"
 
 namespace quillory {
 
@@ -137,6 +138,40 @@ CommandOutcome performance_set(const CommandCall& call) {
     log_warn(kTarget, "could not announce the performance mode", {{"error", "no window registry to carry the event"}});
   }
   return info;
+}
+
+namespace {
+
+Json models_server_json(const AppConfig& config) {
+  const std::optional<std::string> variable = model_server_from_environment();
+  Json json = Json::object();
+  json["address"] = config.models_url ? Json(*config.models_url) : Json(nullptr);
+  json["environment"] = variable ? Json(*variable) : Json(nullptr);
+  json["builtin"] = model_server_builtin();
+  return json;
+}
+
+}  // namespace
+
+CommandOutcome models_server_get(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  return models_server_json((*state)->app_config_get());
+}
+
+CommandOutcome models_server_set(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  std::optional<std::string> address;
+  if (call.args.given("address") && !call.args.text("address").empty()) {
+    Result<std::string, std::string> checked = model_server_address_check(call.args.text("address"));
+    if (!checked) return make_unexpected(json_write_compact(Json{{"code", "invalid_address"}, {"message", checked.error()}}));
+    address = std::move(*checked);
+  }
+  if (Status<IoError> saved = app_config_save_models_url(**state, std::move(address)); !saved) {
+    return make_unexpected("failed to save the model server's address: " + saved.error().text());
+  }
+  return models_server_json((*state)->app_config_get());
 }
 
 }  // namespace quillory

@@ -1,6 +1,6 @@
 #pragma once
 // The program's own commands, apart from any library: opening a web address, the update check,
-// the crash-reporting agreement, the remembered theme and the performance mode.
+// the crash-reporting agreement, the remembered theme, the performance mode and the model server.
 #include "app/dispatch/command_call.h"
 #include "core/compute/compute_profile.h"
 
@@ -31,5 +31,12 @@ Json performance_info_json(PerformanceMode saved_mode);
 
 CommandOutcome performance_get(const CommandCall& call);
 CommandOutcome performance_set(const CommandCall& call);
+
+// The model server the downloads use, for the settings screen: {"address" (the saved one or
+// null), "environment" (QUILLORY_MODELS_URL, which wins, or null), "builtin"}. models_server_set
+// saves a checked address, or clears it with an empty or missing `address`; an address that is
+// refused fails with {"code":"invalid_address","message"}. Both run on the main thread.
+CommandOutcome models_server_get(const CommandCall& call);
+CommandOutcome models_server_set(const CommandCall& call);
 
 }  // namespace quillory

@@ -8,7 +8,6 @@
 #include "app/state/library_state.h"
 #include "core/actions/asset_decode.h"
 #include "core/base/path_text.h"
-#include "core/compute/task.h"
 #include "core/library/library.h"
 #include "core/observability/log.h"
 
@@ -50,16 +49,15 @@ asio::awaitable<shell::SchemeResponse> rendition_serve(std::shared_ptr<LibrarySt
   Result<std::filesystem::path, shell::AssetRefusal> admitted = shell::asset_scope().resolve(path_text(source->path));
   if (!admitted) co_return refused(admitted.error() == shell::AssetRefusal::NotFound ? 404 : 403, "not in the asset scope");
   source->path = *admitted;
-  auto job = [source = *source, edge = *edge] { return asset_rendition_blocking(source, edge); };
-  TaskResult<Result<std::vector<std::uint8_t>, std::string>> made = co_await run_blocking(std::move(job));
-  std::string failure = !made ? made.error().text() : !*made ? made->error() : std::string();
-  if (!failure.empty()) {
-    log_warn(kTarget, "no rendition of a photo", {{"asset", id->to_string()}, {"error", failure}});
-    co_return refused(415, std::move(failure));
+  // The renditions share one bound on the memory they hold.
+  Result<std::vector<std::uint8_t>, std::string> made = co_await asset_rendition(std::move(*source), *edge);
+  if (!made) {
+    log_warn(kTarget, "no rendition of a photo", {{"asset", id->to_string()}, {"error", made.error()}});
+    co_return refused(415, std::move(made.error()));
   }
   shell::SchemeResponse response;
   response.content_type = "image/webp";
-  response.body = std::move(**made);
+  response.body = std::move(*made);
   response.headers.emplace_back("Cache-Control", "no-store");
   co_return response;
 }

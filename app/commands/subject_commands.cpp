@@ -90,18 +90,22 @@ asio::awaitable<ImageOutcome> subject_cutout_build(std::shared_ptr<Library> libr
 
 asio::awaitable<CommandOutcome> subject_models_status(CommandCall call) {
   static_cast<void>(call);
-  Result<ModelSet, ModelStoreError> set = subject_model_set();
-  if (!set) co_return make_unexpected(set.error().message());
-  const std::vector<ModelFileStatus> files = model_set_status(*set);
-  bool all = true;
-  for (const ModelFileStatus& file : files) all = all && file.present;
-  Result<Json, std::string> models = model_status_list_to_json(files);
-  if (!models) co_return make_unexpected(models.error());
-  Json answer = Json::object();
-  answer["backend"] = "onnx";
-  answer["models"] = std::move(*models);
-  answer["will_segment"] = all;
-  co_return CommandAnswer(std::move(answer));
+  // Off the runtime's threads: the first read after a file changed hashes it.
+  auto read = []() -> CommandOutcome {
+    Result<ModelSet, ModelStoreError> set = subject_model_set();
+    if (!set) return make_unexpected(set.error().message());
+    const std::vector<ModelFileStatus> files = model_set_status(*set);
+    Result<Json, std::string> models = model_status_list_to_json(files);
+    if (!models) return make_unexpected(models.error());
+    Json answer = Json::object();
+    answer["backend"] = "onnx";
+    answer["models"] = std::move(*models);
+    answer["will_segment"] = model_set_all_published(files);
+    return CommandAnswer(std::move(answer));
+  };
+  auto ran = co_await run_blocking(std::move(read));
+  if (!ran) co_return make_unexpected(ran.error().text());
+  co_return std::move(*ran);
 }
 
 asio::awaitable<CommandOutcome> subject_models_download(CommandCall call) {

@@ -19,10 +19,9 @@ namespace {
 CommandOutcome status_of(const Library& library) {
   auto set = tag_model_set();
   if (!set) return make_unexpected(set.error().message());
-  const bool model = model_set_is_installed(*set, std::string(kSceneImageModelFile)) &&
-                     model_set_is_installed(*set, std::string(kSceneTextModelFile));
-  std::error_code ec;
-  const bool runtime = std::filesystem::exists(set->dir / runtime_library_file(*set), ec);
+  const bool model = model_file_verdict(*set, std::string(kSceneImageModelFile)) == ModelFileVerdict::Published &&
+                     model_file_verdict(*set, std::string(kSceneTextModelFile)) == ModelFileVerdict::Published;
+  const bool runtime = model_file_verdict(*set, runtime_library_file(*set)) == ModelFileVerdict::Published;
   const std::optional<std::string> unavailable = tag_unavailable_reason();
   // The counts follow the vectors: tags that other vectors made wait to be made again.
   if (auto followed = tags_follow_program_vectors(library); !followed) return make_unexpected(followed.error().message());
@@ -33,6 +32,7 @@ CommandOutcome status_of(const Library& library) {
   return Json{{"backend", "onnx"},
               {"model_installed", model},
               {"runtime_installed", runtime},
+              {"not_published", model_files_not_published(model_set_status(*set))},
               {"counts", {{"pending", *pending}, {"tagged", *tagged}}},
               {"will_tag", model && runtime && !unavailable},
               {"unavailable", unavailable ? Json(*unavailable) : Json(nullptr)}};

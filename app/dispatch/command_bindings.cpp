@@ -57,6 +57,8 @@ constexpr CommandBinding kBindings[] = {
     {"crash_reporting_get", crash_reporting_get},
     {"crash_reporting_set", crash_reporting_set},
     {"crash_reporting_dismiss_prompt", crash_reporting_dismiss_prompt},
+    {"models_server_get", models_server_get},
+    {"models_server_set", models_server_set},
     {"update_check", nullptr, update_check},
     {"library_settings_get", library_settings_get},
     {"library_settings_set", nullptr, library_settings_set},
@@ -96,7 +98,7 @@ constexpr CommandBinding kBindings[] = {
     {"people_models_download", nullptr, people_models_download},
     // The face pass and what it found (people_commands).
     {"people_processing_status", people_processing_status},
-    {"people_pipeline_info", people_pipeline_info},
+    {"people_pipeline_info", nullptr, people_pipeline_info},
     {"people_scan_run", nullptr, people_scan_run},
     {"people_rescan", nullptr, people_rescan},
     {"people_rescan_full", nullptr, people_rescan_full},

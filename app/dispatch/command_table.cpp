@@ -74,6 +74,7 @@ constexpr ParamDecl kArgsSystemOpenUrl[] = {{"url", Text, kRequired}};
 constexpr ParamDecl kArgsBackgroundActivityReport[] = {{"busy", Bool, kRequired}};
 constexpr ParamDecl kArgsPerformanceSet[] = {{"mode", PerformanceModeName, kRequired}};
 constexpr ParamDecl kArgsCrashReportingSet[] = {{"enabled", Bool, kRequired}};
+constexpr ParamDecl kArgsModelsServerSet[] = {{"address", Text, kOptional}};
 constexpr ParamDecl kArgsJobCancel[] = {{"kind", JobKindName, kRequired}};
 constexpr ParamDecl kArgsImportPaths[] = {{"paths", PathList, kRequired},
                                           {"importerOffsetMinutes", I32, kRequired},
@@ -207,6 +208,8 @@ constexpr CommandSpec kCommands[] = {
     {"crash_reporting_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"crash_reporting_set", Mode::Sync, kArgsCrashReportingSet, kInjectLibrary, Answer::JsonText},
     {"crash_reporting_dismiss_prompt", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
+    {"models_server_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
+    {"models_server_set", Mode::Sync, kArgsModelsServerSet, kInjectLibrary, Answer::JsonText},
     {"update_check", Mode::Async, {}, {}, Answer::JsonText},
     {"job_cancel", Mode::Sync, kArgsJobCancel, kInjectLibrary, Answer::JsonText},
     {"import_paths", Mode::Async, kArgsImportPaths, kInjectLibraryState, Answer::JsonText},
@@ -237,7 +240,7 @@ constexpr CommandSpec kCommands[] = {
     {"people_create_from_faces", Mode::Async, kArgsPeopleCreateFromFaces, kInjectLibrary, Answer::JsonText},
     {"people_delete", Mode::Async, kArgsPeopleDelete, kInjectLibrary, Answer::JsonText},
     {"people_processing_status", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
-    {"people_pipeline_info", Mode::Sync, {}, {}, Answer::JsonText},
+    {"people_pipeline_info", Mode::Async, {}, {}, Answer::JsonText},
     {"people_scan_run", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"people_models_download", Mode::Async, kArgsPeopleModelsDownload, kInjectLibrary, Answer::JsonText},
     {"people_rescan", Mode::Async, {}, kInjectLibrary, Answer::JsonText},

@@ -94,8 +94,10 @@ Json download_event_json(const DownloadEvent& event) {
             return tagged("file_done", {{"file", e.file}, {"skipped", e.skipped}});
           },
           [](const DownloadEvent::Failed& e) {
-            return tagged("failed",
-                          {{"file", e.file}, {"code", download_failure_code_text(e.code)}, {"message", e.message}});
+            Json failed = tagged("failed",
+                                 {{"file", e.file}, {"code", download_failure_code_text(e.code)}, {"message", e.message}});
+            if (e.http_status != 0) failed["http_status"] = e.http_status;
+            return failed;
           },
           [](const DownloadEvent::Finished&) { return tagged("finished"); },
       },

@@ -4,6 +4,7 @@
 
 #include "core/base/json_io.h"
 #include "core/base/path_text.h"
+#include "mlrt/model_catalogue.h"
 #include "platform/dirs.h"
 #include "platform/files.h"
 
@@ -40,6 +41,10 @@ std::optional<AppConfig> config_from_json(const Json& value) {
     config.performance_mode =
         performance_mode_parse(it->get_ref<const std::string&>()).value_or(PerformanceMode::Auto);
   }
+  // Lenient too: an address that is not one the downloads can use is dropped, the rest kept.
+  if (auto it = value.find("models_url"); it != value.end() && it->is_string()) {
+    if (auto address = model_server_address_check(it->get_ref<const std::string&>())) config.models_url = *address;
+  }
   return config;
 }
 
@@ -73,6 +78,7 @@ Result<std::string, IoError> app_config_text(const AppConfig& config) {
   value["crash_reporting_prompted"] = config.crash_reporting_prompted;
   value["theme_mode"] = theme_mode_text(config.theme_mode);
   value["performance_mode"] = performance_mode_text(config.performance_mode);
+  if (config.models_url) value["models_url"] = *config.models_url;
   return json_write_pretty(value);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The user's own choices on this computer, kept in config.json in the per-user folder: the
-// library to open at start-up, the crash-reporting answer, the theme and the performance mode.
+// library to open at start-up, the crash-reporting answer, the theme, the performance mode and
+// the model server the downloads use.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,9 @@ struct AppConfig {
   bool crash_reporting_prompted = false;
   ThemeMode theme_mode = ThemeMode::System;
   PerformanceMode performance_mode = PerformanceMode::Auto;
+  // A mirror's address in place of the built-in model server (checked by
+  // model_server_address_check); none: the built-in one.
+  std::optional<std::string> models_url = std::nullopt;
 
   bool operator==(const AppConfig&) const = default;
 };

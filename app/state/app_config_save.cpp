@@ -29,4 +29,8 @@ Status<IoError> app_config_save(LibraryState& state, PerformanceMode mode) {
   return saved;
 }
 
+Status<IoError> app_config_save_models_url(LibraryState& state, std::optional<std::string> models_url) {
+  return state.app_config_update([&models_url](AppConfig& config) { config.models_url = std::move(models_url); });
+}
+
 }  // namespace quillory

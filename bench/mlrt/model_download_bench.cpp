@@ -60,7 +60,7 @@ void BM_DownloadModelSet(benchmark::State& state) {
     state.PauseTiming();
     fs::remove(set.dir / "model.onnx");
     state.ResumeTiming();
-    auto done = quillory::download_model_set(set, [&](const quillory::DownloadEvent&) { ++messages; }, cancel);
+    auto done = quillory::download_model_set(set, std::nullopt, [&](const quillory::DownloadEvent&) { ++messages; }, cancel);
     if (!done) state.SkipWithError(done.error().message.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));

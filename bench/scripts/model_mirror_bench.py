@@ -51,7 +51,7 @@ def main():
             if target.exists():
                 target.unlink()
             start = time.perf_counter()
-            model_mirror.publish(row, target, None)
+            model_mirror.publish(row, pathlib.Path(folder), None)
             best["mirror"] = min(best["mirror"], time.perf_counter() - start)
             start = time.perf_counter()
             subprocess.run(["curl", "-sS", "-o", str(pathlib.Path(folder) / "curl.bin"), url], check=True)

@@ -1,13 +1,18 @@
 #include "core/actions/asset_decode.h"
 
+#include <sys/stat.h>
+
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
 #include "core/decode/decoder_registry.h"
+#include "core/decode/image_header_size.h"
 #include "core/decode/jpeg_codec.h"
 #include "core/decode/orient.h"
 #include "core/decode/picture_file.h"
+#include "core/decode/resample.h"
 #include "core/library/library.h"
 #include "core/thumbnails/make/thumb_make.h"
+#include "platform/files.h"
 
 namespace quillory {
 
@@ -16,6 +21,12 @@ namespace {
 Bytes bytes_of(const std::string& data) {
   return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
 }
+
+// A decoded picture (RGBA) with its codec's rows or planes beside it; a JPEG decoded at a reduced
+// scale holds less, which the guess leaves as a margin.
+constexpr std::uint64_t kDecodeBytesPerPixel = 8;
+// The picture brought down (RGBA) and the encoder's copy of it.
+constexpr std::uint64_t kShownBytesPerPixel = 8;
 
 bool starts_as_jpeg(Bytes bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
@@ -103,7 +114,39 @@ Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const De
                                                                         std::uint32_t max_edge) {
   ImageResult decoded = decode_source_file_preview(source, max_edge);
   if (!decoded) return make_unexpected(std::move(decoded.error()));
-  return thumb_webp_encode(thumb_resize(std::move(*decoded), max_edge));
+  // Statement by statement, so that each picture is let go before the next step allocates.
+  DecodedImage shown = thumb_resize(std::move(*decoded), max_edge);
+  return thumb_webp_encode(shown);
+}
+
+ByteBudget& rendition_budget() {
+  static ByteBudget budget(kRenditionBytesInFlight);
+  return budget;
+}
+
+std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_t max_edge) {
+  // Opened as the rendition reads it; a file that does not open fails there, in its own words.
+  Result<platform::OpenedBelow, IoError> opened = platform::open_regular_below(source.root, source.path);
+  struct stat facts {};
+  if (!opened || ::fstat(opened->fd.get(), &facts) != 0) return kUnknownRenditionBytes;
+  const auto file_bytes = static_cast<std::uint64_t>(facts.st_size);
+  const std::optional<PictureSize> size = image_header_size(opened->fd.get(), source.path);
+  if (!size) return file_bytes + kUnknownRenditionBytes;
+  const FittedSize shown = fit_within(size->width, size->height, max_edge);
+  return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel +
+         std::uint64_t{shown.width} * shown.height * kShownBytesPerPixel;
+}
+
+asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(DecodeSource source,
+                                                                                std::uint32_t max_edge) {
+  auto estimate = [source, max_edge] { return rendition_memory_estimate(source, max_edge); };
+  TaskResult<std::uint64_t> bytes = co_await run_blocking(std::move(estimate));
+  if (!bytes) co_return make_unexpected(bytes.error().text());
+  const ByteBudget::Share held = co_await rendition_budget().acquire(*bytes);
+  auto make = [source = std::move(source), max_edge] { return asset_rendition_blocking(source, max_edge); };
+  TaskResult<Result<std::vector<std::uint8_t>, std::string>> made = co_await run_blocking(std::move(make));
+  if (!made) co_return make_unexpected(made.error().text());
+  co_return std::move(*made);
 }
 
 }  // namespace quillory

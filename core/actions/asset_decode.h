@@ -11,6 +11,7 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/compute/asio.h"
+#include "core/compute/byte_budget.h"
 #include "core/decode/media_decoder.h"
 
 namespace quillory {
@@ -58,5 +59,23 @@ inline constexpr std::uint32_t kRenditionMaxEdge = 8192;
 // the failure is the reading or decoding text. Blocking.
 Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const DecodeSource& source,
                                                                         std::uint32_t max_edge);
+
+// The bytes that renditions made at once may hold, shared by all of them: the bound of an import
+// run. A rendition waits, without holding a thread, until its share fits; one larger than the
+// whole bound waits until it is alone.
+inline constexpr std::uint64_t kRenditionBytesInFlight = std::uint64_t{192} << 20;
+ByteBudget& rendition_budget();
+
+// What making a rendition of the file holds at its peak, guessed from the size its header states
+// before it is read (opened below the library root as the rendition reads it): the file, the
+// decoded picture with its codec's rows or planes, and the picture brought down with its
+// encoder's copy. A file whose header states no size counts as kUnknownRenditionBytes more than
+// its own size. Blocking.
+inline constexpr std::uint64_t kUnknownRenditionBytes = std::uint64_t{64} << 20;
+std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_t max_edge);
+
+// asset_rendition_blocking on the blocking pool, once its estimate fits the renditions' budget.
+asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(DecodeSource source,
+                                                                                std::uint32_t max_edge);
 
 }  // namespace quillory

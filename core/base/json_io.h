@@ -23,7 +23,10 @@ inline constexpr std::size_t kJsonDepthLimit = 512;
 enum class RepeatedKeys { Refused, LastWins };
 
 // The reader's error text (a plain sentence with line and column), for "... is malformed: " texts.
-Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys repeated = RepeatedKeys::Refused);
+// The work grows with the text's length. `depth_limit` (at most kJsonDepthLimit) is the most
+// containers that may nest, the outermost included.
+Result<Json, std::string> json_parse_strict(std::string_view text, RepeatedKeys repeated = RepeatedKeys::Refused,
+                                            std::size_t depth_limit = kJsonDepthLimit);
 
 // Two-space indent, "key": value, no newline after the closing brace. Invalid UTF-8 in strings is
 // replaced, so writing never fails.

@@ -96,6 +96,19 @@ Taps taps_for(std::uint32_t in, std::uint32_t out, Kernel kernel) {
   return taps;
 }
 
+// The float rows one band may hold at most, unless a single output row needs more.
+constexpr std::size_t kBandBytes = std::size_t{8} << 20;
+
+// Output rows per band: as many as keep the band's source rows within kBandBytes, at least one.
+std::size_t band_height(const Taps& down, std::uint32_t width, std::uint32_t source_height, std::uint32_t height) {
+  const std::size_t row_bytes = std::size_t{width} * sizeof(Pixel4);
+  const std::size_t source_rows = std::max<std::size_t>(1, kBandBytes / row_bytes);
+  const std::size_t widest = *std::max_element(down.count.begin(), down.count.end());
+  if (source_rows <= widest) return 1;
+  const double ratio = std::max(1.0, static_cast<double>(source_height) / height);
+  return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(source_rows - widest) / ratio));
+}
+
 std::uint8_t to_byte(float value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
@@ -108,12 +121,14 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
   const Taps across = taps_for(image.width, width, kernel);
   const Taps down = taps_for(image.height, height, kernel);
 
-  // Rows first: source height x output width, kept in float so that the second pass rounds once.
-  // Each source row is widened to one four-lane vector per pixel, so that a tap is one multiply
-  // and add over all four channels. Every row of either pass stands alone, so the rows are shared
-  // out over the pool the caller runs on and the result is the same as on one thread.
-  std::vector<Pixel4> middle(std::size_t{image.height} * width);
-  const auto across_row = [&](std::size_t y) {
+  // Rows first, into source rows of output width kept in float so that the second pass rounds
+  // once; then columns. Each source row is widened to one four-lane vector per pixel, so that a
+  // tap is one multiply and add over all four channels. The output rows go in bands, each with
+  // only the source rows its taps reach (a band's neighbours work out the rows they share again),
+  // so that the float rows never cover the whole picture: at 8192 pixels wide they were 16 bytes
+  // a pixel of every source row. Bands are shared out over the pool the caller runs on; every
+  // value is summed in the same order as on one thread, so the result is the same.
+  const auto across_row = [&](std::size_t y, Pixel4* dst) {
     thread_local std::vector<Pixel4> row;
     row.resize(image.width);
     const std::uint8_t* src = image.pixels.data() + y * image.width * 4;
@@ -121,7 +136,6 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
       row[x] = Pixel4{static_cast<float>(src[0]), static_cast<float>(src[1]),
                       static_cast<float>(src[2]), static_cast<float>(src[3])};
     }
-    Pixel4* dst = middle.data() + y * width;
     for (std::uint32_t x = 0; x < width; ++x) {
       Pixel4 acc = {0, 0, 0, 0};
       const float* w = across.weights.data() + across.offset[x];
@@ -137,12 +151,12 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
   out.height = height;
   out.pixels.resize(std::size_t{width} * height * 4);
   const std::size_t stride = std::size_t{width} * 4;
-  const auto down_row = [&](std::size_t y) {
+  const auto down_row = [&](std::size_t y, const Pixel4* middle, std::size_t middle_first) {
     thread_local std::vector<Pixel4> acc;
     acc.assign(width, Pixel4{0, 0, 0, 0});
     const float* w = down.weights.data() + down.offset[y];
     for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-      const Pixel4* src = middle.data() + (std::size_t{down.first[y]} + k) * width;
+      const Pixel4* src = middle + (std::size_t{down.first[y]} + k - middle_first) * width;
       for (std::uint32_t x = 0; x < width; ++x) {
         acc[x] += w[k] * src[x];
       }
@@ -154,13 +168,26 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
       }
     }
   };
+  const std::size_t band_rows = band_height(down, width, image.height, height);
+  const auto band = [&](std::size_t index) {
+    const std::size_t first_row = index * band_rows;
+    const std::size_t end_row = std::min<std::size_t>(height, first_row + band_rows);
+    std::size_t first_source = image.height;
+    std::size_t end_source = 0;
+    for (std::size_t y = first_row; y < end_row; ++y) {
+      first_source = std::min<std::size_t>(first_source, down.first[y]);
+      end_source = std::max<std::size_t>(end_source, std::size_t{down.first[y]} + down.count[y]);
+    }
+    std::vector<Pixel4> middle((end_source - first_source) * width);
+    for (std::size_t y = first_source; y < end_source; ++y) across_row(y, middle.data() + (y - first_source) * width);
+    for (std::size_t y = first_row; y < end_row; ++y) down_row(y, middle.data(), first_source);
+  };
+  const std::size_t bands = (std::size_t{height} + band_rows - 1) / band_rows;
   if (std::size_t{image.width} * image.height < kParallelPixels) {
-    for (std::size_t y = 0; y < image.height; ++y) across_row(y);
-    for (std::size_t y = 0; y < height; ++y) down_row(y);
+    for (std::size_t index = 0; index < bands; ++index) band(index);
     return out;
   }
-  decode_parallel_for(0, image.height, across_row);
-  decode_parallel_for(0, height, down_row);
+  decode_parallel_for(0, bands, band);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,11 +13,19 @@
 
 namespace quillory {
 
-// Puts the pack at `file` in use when it opens and has a table "resources" (an empty one
-// passes); otherwise logs "could not open the basemap pack" and keeps the pack as it was.
-bool map_pack_open(MapStores& stores, const std::filesystem::path& file);
+// The most bytes one stored resource of the pack may hold: far beyond any tile, glyph range or
+// sprite, and little enough that a read is cheap. A larger one is refused unread.
+inline constexpr std::size_t kMapPackResourceMaxBytes = std::size_t{16} << 20;
 
-// The stored (gzip) bytes; none without a pack or without the key.
+// Puts the pack at `file` in use when its bytes are the published ones (SHA-256 `expected`,
+// hashed once for each size and modification time of the file), and it opens read-only with a
+// plain table "resources" whose columns "key" and "data" are stored (an empty table passes; a
+// view or computed columns do not); otherwise logs "could not open the basemap pack" and keeps
+// the pack as it was.
+bool map_pack_open(MapStores& stores, const std::filesystem::path& file, const std::string& expected);
+
+// The stored (gzip) bytes; none without a pack or without the key; Corrupt for a resource larger
+// than kMapPackResourceMaxBytes or not stored as bytes.
 Result<std::optional<std::vector<std::uint8_t>>, MapError> map_pack_get(const MapStores& stores, std::string_view key);
 
 }  // namespace quillory

@@ -57,11 +57,25 @@ MapPaths map_store_paths() {
 
 std::filesystem::path map_pack_file(const MapPaths& paths) { return paths.pack.dir / kPackFile; }
 
-std::uint64_t map_pack_size_bytes(const MapPaths& paths) {
+namespace {
+
+const ModelSpec* pack_spec(const MapPaths& paths) {
   for (const ModelSpec& spec : paths.pack.specs) {
-    if (spec.file == kPackFile) return spec.size;
+    if (spec.file == kPackFile) return &spec;
   }
-  return 0;
+  return nullptr;
+}
+
+}  // namespace
+
+std::uint64_t map_pack_size_bytes(const MapPaths& paths) {
+  const ModelSpec* spec = pack_spec(paths);
+  return spec != nullptr ? spec->size : 0;
+}
+
+std::string map_pack_sha256(const MapPaths& paths) {
+  const ModelSpec* spec = pack_spec(paths);
+  return spec != nullptr ? spec->sha256 : std::string();
 }
 
 MapStores::MapStores(std::string upstream_base, MapUpstream client, db::Pool cache, std::uint64_t capacity_bytes)
@@ -127,7 +141,7 @@ Result<std::shared_ptr<MapStores>, std::string> map_stores_open(const MapPaths& 
   auto stores = std::make_shared<MapStores>(std::move(options.upstream_base), std::move(*client), std::move(*cache),
                                             options.capacity_bytes);
   const std::filesystem::path pack = map_pack_file(paths);
-  if (std::filesystem::is_regular_file(pack, error)) (void)map_pack_open(*stores, pack);
+  if (std::filesystem::is_regular_file(pack, error)) (void)map_pack_open(*stores, pack, map_pack_sha256(paths));
   return stores;
 }
 

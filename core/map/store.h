@@ -44,6 +44,8 @@ const std::filesystem::path& map_private_folder();
 std::filesystem::path map_pack_file(const MapPaths& paths);
 // The size the published pack has, whether it is installed or not.
 std::uint64_t map_pack_size_bytes(const MapPaths& paths);
+// The published pack's SHA-256 digest (64 hex digits); a pack with other bytes is not opened.
+std::string map_pack_sha256(const MapPaths& paths);
 
 class MapStores {
  public:

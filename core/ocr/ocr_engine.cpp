@@ -39,7 +39,7 @@ const char* ocr_pack_file(OcrPack pack) {
 std::vector<OcrPack> ocr_installed_packs(const ModelSet& set) {
   std::vector<OcrPack> installed;
   for (OcrPack pack : kOcrPacks) {
-    if (model_set_is_installed(set, ocr_pack_file(pack))) installed.push_back(pack);
+    if (model_file_verdict(set, ocr_pack_file(pack)) == ModelFileVerdict::Published) installed.push_back(pack);
   }
   return installed;
 }

@@ -23,7 +23,8 @@ inline constexpr OcrPack kOcrPacks[] = {OcrPack::Latin, OcrPack::Cjk, OcrPack::C
 std::string_view ocr_pack_name(OcrPack pack);
 const char* ocr_pack_file(OcrPack pack);
 
-// The packs whose recogniser file the set lists and the folder holds, in pack order.
+// The packs whose recogniser file the set lists and the folder holds with its published bytes,
+// in pack order.
 std::vector<OcrPack> ocr_installed_packs(const ModelSet& set);
 // The set of every pack.
 Result<ModelSet, ModelStoreError> ocr_full_model_set();

@@ -17,6 +17,7 @@ struct FieldInfo {
   EntityKind kind;
   ValueType type;
   bool nullable;
+  std::size_t max_bytes = 0;  // the longest text or setting; 0 for the shapes that bound themselves
 };
 
 constexpr std::array<FieldInfo, kOpFieldCount> kFields{{
@@ -24,27 +25,50 @@ constexpr std::array<FieldInfo, kOpFieldCount> kFields{{
     {"rating", EntityKind::Asset, ValueType::U32, true},
     {"deleted_at", EntityKind::Asset, ValueType::I64, true},
     {"edit_stack", EntityKind::Asset, ValueType::EditStack, true},
-    {"album_name", EntityKind::Album, ValueType::Text, false},
+    {"album_name", EntityKind::Album, ValueType::Text, false, kOpTextMaxBytes},
     {"album_cover", EntityKind::Album, ValueType::Hash, true},
     {"album_deleted", EntityKind::Album, ValueType::Bool, false},
-    {"album_rules", EntityKind::Album, ValueType::Text, true},
+    {"album_rules", EntityKind::Album, ValueType::Text, true, kOpRulesMaxBytes},
     {"album_sort_order", EntityKind::Album, ValueType::I64, false},
     {"album_created_at", EntityKind::Album, ValueType::I64, false},
     {"member_present", EntityKind::Member, ValueType::Bool, false},
-    {"member_position", EntityKind::Member, ValueType::Text, false},
-    {"person_name", EntityKind::Person, ValueType::Text, true},
+    {"member_position", EntityKind::Member, ValueType::Text, false, kOpTextMaxBytes},
+    {"person_name", EntityKind::Person, ValueType::Text, true, kOpTextMaxBytes},
     {"person_hidden", EntityKind::Person, ValueType::Bool, false},
     {"person_cover_face", EntityKind::Person, ValueType::Id, true},
     {"person_merged_into", EntityKind::Person, ValueType::Id, true},
     {"person_deleted", EntityKind::Person, ValueType::Bool, false},
     {"face_person", EntityKind::Face, ValueType::Assignment, false},
-    {"setting", EntityKind::Setting, ValueType::AnyJson, true},
+    {"setting", EntityKind::Setting, ValueType::AnyJson, true, kOpSettingMaxBytes},
     {"artifacts_written", EntityKind::Derived, ValueType::U64, false},
-    {"file_added", EntityKind::Asset, ValueType::Text, false},
-    {"file_removed", EntityKind::Asset, ValueType::Text, false},
+    {"file_added", EntityKind::Asset, ValueType::Text, false, kOpTextMaxBytes},
+    {"file_removed", EntityKind::Asset, ValueType::Text, false, kOpTextMaxBytes},
 }};
 
 const FieldInfo& info(OpField field) { return kFields[static_cast<std::size_t>(field)]; }
+
+bool nests_deeper(const Json& value, std::size_t levels) {
+  if (!value.is_structured()) return false;
+  if (levels == 0) return true;
+  for (const Json& child : value) {
+    if (nests_deeper(child, levels - 1)) return true;
+  }
+  return false;
+}
+
+// Why a value in its JSON form is too large for its field, or none.
+std::optional<std::string> bound_error(const FieldInfo& field, const Json& value) {
+  if (field.max_bytes == 0 || value.is_null()) return std::nullopt;
+  const std::string name(field.name);
+  if (nests_deeper(value, kOpValueMaxDepth)) {
+    return "the value of `" + name + "` nests deeper than " + std::to_string(kOpValueMaxDepth) + " levels";
+  }
+  const std::size_t bytes = field.type == ValueType::Text && value.is_string() ? value.get_ref<const std::string&>().size()
+                                                                               : json_write_compact(value).size();
+  if (bytes <= field.max_bytes) return std::nullopt;
+  return "the value of `" + name + "` holds " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(field.max_bytes) + " it may hold";
+}
 
 // An edit stack as the op log carries it: read by the editor's own rules, kept as the stack's
 // canonical object, so every computer stores the same text for it.
@@ -56,7 +80,12 @@ Result<Json, std::string> edit_stack_content(const Json& json) {
 
 constexpr std::string_view kSourceNames[] = {"automatic", "user"};
 
-Result<Json, std::string> value_to_json(const FieldInfo& field, const OpValue& value) {
+std::string line_too_long(std::size_t bytes) {
+  return "the op's line holds " + std::to_string(bytes) + " bytes, more than the " + std::to_string(kOpLineMaxBytes) +
+         " a line may hold";
+}
+
+Result<Json, std::string> value_shape_to_json(const FieldInfo& field, const OpValue& value) {
   const auto wrong = [&] { return make_unexpected("the value of `" + std::string(field.name) + "` has the wrong shape"); };
   if (std::holds_alternative<std::monostate>(value)) {
     if (field.nullable) return Json(nullptr);
@@ -129,11 +158,19 @@ Result<OpValue, std::string> assignment_from(const Json& json) {
   return assignment;
 }
 
+Result<Json, std::string> value_to_json(const FieldInfo& field, const OpValue& value) {
+  auto json = value_shape_to_json(field, value);
+  if (!json) return json;
+  if (auto too_large = bound_error(field, *json)) return make_unexpected(std::move(*too_large));
+  return json;
+}
+
 Result<OpValue, std::string> value_from_json(const FieldInfo& field, const Json* json) {
   if (json == nullptr || json->is_null()) {
     if (field.nullable) return OpValue{};
     return make_unexpected("`" + std::string(field.name) + "` needs a value");
   }
+  if (auto too_large = bound_error(field, *json)) return make_unexpected(std::move(*too_large));
   const auto wrong = [&] { return make_unexpected("invalid value for `" + std::string(field.name) + "`: " + json->dump()); };
   switch (field.type) {
     case ValueType::Bool:
@@ -211,11 +248,15 @@ Result<std::string, LibraryError> op_to_json(const Op& op) {
   line["entity"] = entity_key_to_string(op.entity);
   line["field"] = op_field_name(op.field);
   line["value"] = std::move(*value);
-  return json_write_compact(line);
+  std::string text = json_write_compact(line);
+  if (text.size() > kOpLineMaxBytes) return make_unexpected(LibraryError::op_encode(line_too_long(text.size())));
+  return text;
 }
 
 Result<Op, std::string> op_from_json(std::string_view line) {
-  auto parsed = json_parse_strict(line);
+  if (line.size() > kOpLineMaxBytes) return make_unexpected(line_too_long(line.size()));
+  // The line's object and the containers of its value.
+  auto parsed = json_parse_strict(line, RepeatedKeys::Refused, 1 + kOpValueMaxDepth);
   if (!parsed) return make_unexpected(parsed.error());
   const Json& json = *parsed;
   if (!json.is_object()) return make_unexpected(std::string("an op line is not an object"));

@@ -75,6 +75,17 @@ struct Op {
   bool operator==(const Op&) const = default;
 };
 
+// What one operation may carry, the same where a line is written and where it is read, so that no
+// computer journals what the others refuse: a longer line is refused before it is parsed, a value
+// nesting deeper while it is parsed, and a value longer than its field allows once it is read
+// (the text of a text field, the compact JSON of a setting). Edit stacks and the other shapes are
+// bounded by their shape.
+inline constexpr std::size_t kOpLineMaxBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kOpValueMaxDepth = 32;
+inline constexpr std::size_t kOpTextMaxBytes = std::size_t{64} << 10;     // names, album positions, file paths
+inline constexpr std::size_t kOpRulesMaxBytes = std::size_t{256} << 10;   // a smart album's rule text
+inline constexpr std::size_t kOpSettingMaxBytes = std::size_t{64} << 10;  // a library setting's JSON
+
 std::string_view op_field_name(OpField field);
 std::optional<OpField> op_field_from_name(std::string_view name);
 // The kind of entity the field belongs to.

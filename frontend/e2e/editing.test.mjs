@@ -65,11 +65,19 @@ describe('the photo editor', () => {
     await tip.waitFor();
     await shoot(page, 'viewer-edit-tooltip-light');
     await edit.click();
-    await page.getByRole('dialog', { name: 'Photo editor' }).waitFor();
+    const editor = page.getByRole('dialog', { name: 'Photo editor' });
+    await editor.waitFor();
     await tip.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('tooltip').count(), 0);
+
+    // Without the subject model, its panel offers the download at the size of the program's
+    // table: the model and the runtime package it needs.
+    await editor.getByRole('radio', { name: 'Subject' }).click();
+    await editor.getByText(/after a one-time 338\u00a0MB download\./).waitFor();
+    await shoot(page, 'editor-subject-setup');
+    await editor.getByRole('radio', { name: 'Adjust' }).click();
+
     // Neither button that closes the editor carries a native title; Close has the page's tooltip.
-    const editor = page.getByRole('dialog', { name: 'Photo editor' });
     const close = editor.getByRole('button', { name: 'Close editor' });
     assert.equal(await editor.getByRole('button', { name: 'Save a copy' }).getAttribute('title'), null);
     assert.equal(await close.getAttribute('title'), null);

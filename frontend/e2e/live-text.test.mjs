@@ -2,7 +2,7 @@
 // whose recognised lines are put into the catalogue directly: the overlay lays a box over each
 // line, and the selected text is copied with the keys and from the context menu. The settings
 // show that photo as read and the scene model as one to download, and a model server that
-// refuses every file fails the downloads.
+// refuses every file fails the download of the pack asked for.
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -96,11 +96,12 @@ describe('live text', () => {
     const liveText = page.locator('#settings-live-text');
     await liveText.getByRole('heading', { name: 'Live Text' }).waitFor();
     await liveText.getByText('1 photo indexed · 0 waiting').waitFor();
-    await liveText.getByText(/^Download a language pack to start\. .* The first download also installs the 36\u00a0MB/).waitFor();
+    // The engine is the runtime's package and the text detector, at the sizes of the program's table.
+    await liveText.getByText(/^Download a language pack to start\. .* The first download also installs the 118\u00a0MB/).waitFor();
     const packs = liveText.getByRole('list', { name: 'Live Text' }).getByRole('listitem');
     assert.equal(await packs.count(), 3);
     await packs.nth(1).getByText('Chinese & Japanese').waitFor();
-    await packs.nth(1).getByText(/· 22\u00a0MB download$/).waitFor();
+    await packs.nth(1).getByText(/· 17\u00a0MB download$/).waitFor();
     assert.equal(await liveText.getByRole('button', { name: 'Download' }).count(), 3);
     // The one photo was read before: nothing waits, and without a pack nothing could run.
     await liveText.getByText('Every photo is indexed.').waitFor();
@@ -118,11 +119,14 @@ describe('live text', () => {
     await scenes.scrollIntoViewIfNeeded();
     await shoot(page, 'settings-live-text-scenes');
 
-    // The server answers 503: each section says so and offers the download again.
-    const unreachable = 'The download could not reach the server. Check your connection and try again.';
+    // The server answers 503: the section names that answer and the file, with the program's
+    // reason under it, and offers only the pack that failed again.
     await packs.nth(0).getByRole('button', { name: 'Download' }).click();
-    await liveText.getByRole('alert').filter({ hasText: unreachable }).waitFor();
-    assert.equal(await liveText.getByRole('button', { name: 'Try again' }).count(), 3);
+    const alert = liveText.getByRole('alert');
+    await alert.getByText('The model server answered 503 for ch_PP-OCRv5_det_mobile.onnx instead of sending it.', { exact: false }).waitFor();
+    await alert.getByText(/\/ocr\/pp-ocrv5-rapidocr-3\.9\.2\/det\/ch_PP-OCRv5_det_mobile\.onnx responded 503 Service Unavailable$/).waitFor();
+    assert.equal(await packs.nth(0).getByRole('button', { name: 'Try again' }).count(), 1);
+    assert.equal(await liveText.getByRole('button', { name: 'Download' }).count(), 2);
     await shoot(page, 'settings-download-failed');
     assert.deepEqual(errors, []);
     await context.close();

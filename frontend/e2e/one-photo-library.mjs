@@ -14,11 +14,12 @@ const MAIN = { width: 1280, height: 800 };
 /**
  * Starts Chromium and the program on a new library of one 640 × 480 photo named `fileName`,
  * in a fresh folder named from `prefix`, and runs `seedSql(row)` on its catalogue, where `row`
- * is the photo's asset row. Answers `{ browser, program, row, openMain, stop }`: `openMain()`
+ * is the photo's asset row; `start` holds the options of `startProgram` (another program, a
+ * `prepare` of the home folder). Answers `{ browser, program, row, openMain, stop }`: `openMain()`
  * opens the main window in a context of its own and gathers the page's errors, `stop()` ends
  * everything and removes the folder. A start that fails ends what it had begun.
  */
-export async function startOnePhotoLibrary(prefix, fileName, seedSql) {
+export async function startOnePhotoLibrary(prefix, fileName, seedSql, start = {}) {
   mkdirSync(screenshotFolder, { recursive: true });
   const folder = mkdtempSync(join(tmpdir(), prefix));
   let browser;
@@ -30,9 +31,10 @@ export async function startOnePhotoLibrary(prefix, fileName, seedSql) {
   };
   try {
     browser = await launchChromium();
-    program = await startProgram();
+    program = await startProgram(start);
     const row = await libraryWithOnePhoto(browser, program, folder, fileName);
-    runCatalogueSql(program.home, seedSql(row));
+    const sql = seedSql(row);
+    if (sql) runCatalogueSql(program.home, sql);
     const openMain = async () => {
       const context = await browser.newContext({ viewport: MAIN, bypassCSP: true });
       const page = await context.newPage();

@@ -33,10 +33,42 @@ TEST_F(Catalogue, TheOverrideReplacesOnlyTheBuiltInBaseWithOneSlashBetween) {
   EXPECT_EQ(model_download_url(detector, "http://127.0.0.1:9//"), "http://127.0.0.1:9" + path);
   EXPECT_EQ(model_download_url("https://elsewhere.example/x.onnx", "http://127.0.0.1:9"),
             "https://elsewhere.example/x.onnx");
+}
+
+TEST_F(Catalogue, TheVariableWinsOverTheSavedServerAndNeitherMeansTheBuiltInOne) {
+  EXPECT_EQ(model_server_override(std::nullopt), std::nullopt);
+  EXPECT_EQ(model_server_override("http://saved.test"), "http://saved.test");
   env.set("QUILLORY_MODELS_URL", "http://mirror.test/base/");
-  EXPECT_EQ(model_download_url(detector), "http://mirror.test/base" + path);
-  env.set("QUILLORY_MODELS_URL", std::nullopt);
-  EXPECT_EQ(model_download_url(detector), detector);
+  EXPECT_EQ(model_server_override("http://saved.test"), "http://mirror.test/base/");
+  EXPECT_EQ(model_server_override(std::nullopt), "http://mirror.test/base/");
+  env.set("QUILLORY_MODELS_URL", "bad\xff");
+  EXPECT_EQ(model_server_override("http://saved.test"), "http://saved.test");
+}
+
+TEST_F(Catalogue, AServerAddressIsAnHttpOrHttpsAddressAServerPathCanFollow) {
+  const std::pair<const char*, const char*> taken[] = {
+      {"http://mirror-host:8000", "http://mirror-host:8000"},
+      {"  https://models.example/quillory/  ", "https://models.example/quillory/"},
+      {"HTTP://192.168.1.20:8000", "HTTP://192.168.1.20:8000"},
+      {"http://[::1]:8000", "http://[::1]:8000"},
+  };
+  for (const auto& [text, address] : taken) EXPECT_EQ(model_server_address_check(text).value_or("refused"), address) << text;
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "the address is empty"},
+      {"mirror-host:8000", "does not begin with http:// or https://"},
+      {"ftp://mirror-host/", "does not begin with http:// or https://"},
+      {"file:///srv/models", "does not begin with http:// or https://"},
+      {"http://", "is not a web address"},
+      {"http://mirror host:8000", "is not a web address"},
+      {"http://me:secret@mirror-host", "holds a user name or password"},
+      {"http://mirror-host/?x=1", "holds a query or a fragment"},
+      {"http://mirror-host/#top", "holds a query or a fragment"},
+  };
+  for (const auto& [text, why] : refused) {
+    auto checked = model_server_address_check(text);
+    ASSERT_FALSE(checked) << text;
+    EXPECT_NE(checked.error().find(why), std::string::npos) << text << ": " << checked.error();
+  }
 }
 
 TEST_F(Catalogue, SetsListTheirFilesInOrderInTheStoreWithTheRuntimePackage) {
@@ -61,18 +93,26 @@ TEST_F(Catalogue, SetsListTheirFilesInOrderInTheStoreWithTheRuntimePackage) {
   EXPECT_FALSE(map->runtime);
 }
 
-TEST_F(Catalogue, StatusReportsPresenceOnlyAndTheRuntimeLibraryLast) {
+TEST_F(Catalogue, StatusTellsAFileWithOtherBytesFromThePublishedOneAndListsTheRuntimeLibraryLast) {
   auto faces = face_model_set().value();
-  testing::write_file(faces.dir / "glintr100.onnx", "truncated");  // present, however wrong
+  testing::write_file(faces.dir / "glintr100.onnx", "truncated");  // present, but not the published file
   testing::write_file(faces.dir / "unlisted.onnx", "x");
+  faces.specs.front().sha256 = sha256_hex("the detector");
+  testing::write_file(faces.dir / "scrfd_10g_bnkps.onnx", "the detector");
   auto json = model_status_list_to_json(model_set_status(faces));
   ASSERT_TRUE(json);
   EXPECT_EQ(json->size(), 3u);
   EXPECT_EQ((*json)[0], (Json{{"filename", "scrfd_10g_bnkps.onnx"},
                               {"path", (faces.dir / "scrfd_10g_bnkps.onnx").native()},
-                              {"present", false}}));
+                              {"present", true},
+                              {"published", true}}));
   EXPECT_EQ((*json)[1]["present"], true);
+  EXPECT_EQ((*json)[1]["published"], false);
   EXPECT_EQ((*json)[2]["filename"], "libonnxruntime.so.1");
+  EXPECT_EQ((*json)[2]["present"], false);
+  EXPECT_EQ(model_file_verdict(faces, "glintr100.onnx"), ModelFileVerdict::NotPublished);
+  EXPECT_EQ(model_file_verdict(faces, "libonnxruntime.so.1"), ModelFileVerdict::Missing);
+  EXPECT_EQ(model_file_verdict(faces, "unlisted.onnx"), ModelFileVerdict::Missing);
   EXPECT_TRUE(model_set_is_installed(faces, "glintr100.onnx"));
   EXPECT_FALSE(model_set_is_installed(faces, "unlisted.onnx"));
   EXPECT_EQ(model_set_status(*map_pack_model_set()).size(), 1u);
@@ -88,9 +128,9 @@ TEST_F(Catalogue, DigestsCompareIgnoringCaseButNotLength) {
   EXPECT_EQ(file_sha256_hex(file).value(), digest);
   std::string upper = digest;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(file_digest_matches(file, upper));
-  EXPECT_FALSE(file_digest_matches(file, digest.substr(1)));
-  EXPECT_FALSE(file_digest_matches(dir / "missing", digest));
+  EXPECT_TRUE(digest_equal(digest, upper));
+  EXPECT_FALSE(digest_equal(digest, digest.substr(1)));
+  EXPECT_FALSE(file_sha256_hex(dir / "missing"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "mlrt/file_digests.h"
 #include "tests/mlrt/download_fixtures.h"
 #include "tests/mlrt/model_server.h"
 #include "tests/support/temp_dir.h"
@@ -48,7 +49,7 @@ class ModelDownload : public ::testing::Test {
     server.route("/m/" + file, Serve::Exact, bytes);
     bodies[file] = bytes;
   }
-  Status<DownloadError> download() { return download_model_set(set, log.sink(), cancel); }
+  Status<DownloadError> download() { return download_model_set(set, std::nullopt, log.sink(), cancel); }
   std::size_t requests_for(const std::string& path) const {
     std::size_t n = 0;
     for (const auto& r : server.requests()) n += r.path == path ? 1 : 0;
@@ -86,6 +87,11 @@ TEST_F(ModelDownload, FetchesVerifiesAndInstallsEveryFileThenASecondRunFetchesNo
   EXPECT_EQ(testing::read_file(set.dir / "b.onnx"), bodies["b.onnx"]);
   EXPECT_EQ(testing::read_file(set.dir / "libonnxruntime.so.1"), library_bytes);
   EXPECT_TRUE(leftovers().empty());
+  // Every verified file is remembered with its digest, so the status reads need not hash it.
+  const Json remembered = json_parse_strict(testing::read_file(set.dir / kFileDigestsName)).value();
+  EXPECT_EQ(remembered["a.onnx"]["sha256"], set.specs[0].sha256);
+  EXPECT_EQ(remembered["b.onnx"]["sha256"], set.specs[1].sha256);
+  EXPECT_EQ(remembered["libonnxruntime.so.1"]["sha256"], set.runtime->file_sha256);
   // Progress counts up to the stated length of each file, the archive named while it is fetched.
   const auto progress = log.progress();
   ASSERT_FALSE(progress.empty());
@@ -96,7 +102,7 @@ TEST_F(ModelDownload, FetchesVerifiesAndInstallsEveryFileThenASecondRunFetchesNo
 
   const std::size_t before = server.requests().size();
   EventLog second;
-  ASSERT_TRUE(download_model_set(set, second.sink(), cancel));
+  ASSERT_TRUE(download_model_set(set, std::nullopt, second.sink(), cancel));
   EXPECT_EQ(server.requests().size(), before);
   EXPECT_EQ(second.outline(), (std::vector<std::string>{"started 3 " + std::to_string(total), "done a.onnx skipped",
                                                         "done b.onnx skipped", "done libonnxruntime.so.1 skipped",
@@ -172,7 +178,7 @@ TEST_F(ModelDownload, ARefusedConnectionIsANetworkErrorNamingTheAddress) {
 
 TEST_F(ModelDownload, AConnectionThatStopsDeliveringIsGivenUpAsANetworkError) {
   server.route("/m/a.onnx", Serve::Stall, bodies["a.onnx"]);
-  auto outcome = download_model_set(set, log.sink(), cancel, DownloadLimits{std::chrono::seconds(5), std::chrono::seconds(1)});
+  auto outcome = download_model_set(set, std::nullopt, log.sink(), cancel, DownloadLimits{std::chrono::seconds(5), std::chrono::seconds(1)});
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().code, DownloadFailureCode::Network);
   EXPECT_TRUE(outcome.error().message.starts_with("the download was interrupted: ")) << outcome.error().message;
@@ -239,7 +245,7 @@ TEST_F(ModelDownload, TwoDownloadsOfOneSetTakeTurnsSoTheSecondFindsTheFilesInPla
   server.route("/m/a.onnx", Serve::Drip, bodies["a.onnx"]);
   EventLog other;
   Status<DownloadError> first;
-  std::thread racer([&] { first = download_model_set(set, other.sink(), cancel); });
+  std::thread racer([&] { first = download_model_set(set, std::nullopt, other.sink(), cancel); });
   while (requests_for("/m/a.onnx") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   auto second = download();
   racer.join();

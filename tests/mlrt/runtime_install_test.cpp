@@ -20,7 +20,6 @@ TEST(RuntimeInstall, ThePublishedTarballInstallsIntoTheStoreAndTheStoreCopyRunsA
   testing::TempDir dir;
   testing::ScopedEnv env;
   testing::ModelServer server;
-  env.set("QUILLORY_MODELS_URL", server.base_url());
   env.set(std::string(kRuntimePathVariable), std::nullopt);
   const std::string tarball = testing::read_file(testing::kRuntimeTarball);
   ASSERT_EQ(tarball.size(), builtin_runtime_package().size);
@@ -29,7 +28,7 @@ TEST(RuntimeInstall, ThePublishedTarballInstallsIntoTheStoreAndTheStoreCopyRunsA
   const ModelSet store{dir / "onnx", {}, builtin_runtime_package()};
   testing::EventLog log;
   std::atomic<bool> cancel{false};
-  auto installed = download_model_set(store, log.sink(), cancel);
+  auto installed = download_model_set(store, server.base_url(), log.sink(), cancel);
   ASSERT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(log.outline(), (std::vector<std::string>{"started 1 113507888", "done libonnxruntime.so.1 fetched",
                                                      "finished"}));

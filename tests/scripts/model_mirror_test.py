@@ -1,14 +1,17 @@
 """The model mirror script against a fake upstream on a loopback port: right bytes, wrong bytes,
-a missing file, files the user gives, the basemap, and the folder served back."""
+a missing file, files the user gives, the basemap, links planted in the mirror, and the folder
+served back."""
 import hashlib
 import http.server
 import io
 import os
 import pathlib
+import socket
 import sys
 import tempfile
 import threading
 import unittest
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
@@ -138,9 +141,38 @@ class MirrorTest(unittest.TestCase):
         self.assertEqual(self.lay_out([row("world-basemap.sqlite", "/map/2026/world-basemap.sqlite", b"pack")],
                                       basemap=self.root / "absent.sqlite"), 0)
 
-    def test_the_served_folder_answers_each_file_at_its_path_on_loopback(self):
-        (self.out / "ocr/det").mkdir(parents=True)
-        (self.out / "ocr/det/d.onnx").write_bytes(b"det")
+    def test_links_planted_in_the_mirror_are_never_written_through_or_kept(self):
+        secret = self.root / "secret.txt"
+        secret.write_bytes(b"secret")
+        elsewhere = self.root / "elsewhere"
+        elsewhere.mkdir()
+        det, emb, rec = b"detector bytes", b"embedder bytes", b"recogniser bytes"
+        upstream = Upstream({"/det": det, "/emb": emb, "/rec": rec, "/bad": b"not the segmenter"})
+        self.addCleanup(upstream.close)
+        (self.out / "face").mkdir(parents=True)
+        (self.out / "face/det.onnx.part").symlink_to(secret)      # the download's temporary name
+        (self.root / "emb.onnx").write_bytes(emb)
+        (self.out / "face/emb.onnx").symlink_to(self.root / "emb.onnx")  # the right bytes, through a link
+        (self.out / "ocr").symlink_to(elsewhere)                   # a folder on the way
+        (self.out / "seg").mkdir()
+        (self.out / "seg/seg.onnx").write_bytes(b"an old wrong file")  # its source is refused now
+        rows = [row("det.onnx", "/face/det.onnx", det, upstream.base + "/det"),
+                row("emb.onnx", "/face/emb.onnx", emb, upstream.base + "/emb"),
+                row("rec.onnx", "/ocr/rec.onnx", rec, upstream.base + "/rec"),
+                row("seg.onnx", "/seg/seg.onnx", b"the segmenter", upstream.base + "/bad")]
+        self.assertEqual(self.lay_out(rows), 2)
+        self.assertEqual(self.lines[:3], ["det.onnx: fetched", "emb.onnx: fetched",
+                                          "rec.onnx: refused: ocr in the mirror is a link or not a folder"])
+        self.assertTrue(self.lines[3].startswith("seg.onnx: refused: does not match"))
+        self.assertEqual(secret.read_bytes(), b"secret")
+        self.assertEqual(list(elsewhere.iterdir()), [])
+        for name, data in [("face/det.onnx", det), ("face/emb.onnx", emb)]:
+            self.assertFalse((self.out / name).is_symlink(), name)
+            self.assertEqual((self.out / name).read_bytes(), data)
+        self.assertEqual(sorted(p.name for p in (self.out / "face").iterdir()), ["det.onnx", "emb.onnx"])
+        self.assertEqual(list((self.out / "seg").iterdir()), [], "a wrong file is not left to be served")
+
+    def serve(self, idle_seconds=model_mirror.IDLE_SECONDS):
         ready = threading.Event()
         holder = {}
 
@@ -154,14 +186,41 @@ class MirrorTest(unittest.TestCase):
         original = sys.stdout
         sys.stdout = Capture()
         try:
-            server = threading.Thread(target=model_mirror.serve, args=(self.out, "127.0.0.1", 0), daemon=True)
-            server.start()
+            threading.Thread(target=model_mirror.serve, args=(self.out, "127.0.0.1", 0, idle_seconds),
+                             daemon=True).start()
             self.assertTrue(ready.wait(10))
         finally:
             sys.stdout = original
         self.assertTrue(holder["url"].startswith("http://127.0.0.1:"))
-        with urllib.request.urlopen(holder["url"] + "/ocr/det/d.onnx", timeout=10) as response:
-            self.assertEqual(response.read(), b"det")
+        return holder["url"]
+
+    def status_and_body(self, url, method="GET"):
+        try:
+            with urllib.request.urlopen(urllib.request.Request(url, method=method), timeout=10) as response:
+                return response.status, response.read()
+        except urllib.error.HTTPError as error:
+            return error.code, b""
+
+    def test_the_served_folder_answers_regular_files_at_their_paths_and_nothing_else(self):
+        (self.out / "ocr/det").mkdir(parents=True)
+        (self.out / "ocr/det/d.onnx").write_bytes(b"det")
+        secret = self.root / "secret.txt"
+        secret.write_bytes(b"secret")
+        (self.out / "ocr/det/link.onnx").symlink_to(secret)
+        (self.out / "outside").symlink_to(self.root)
+        os.mkfifo(self.out / "ocr/pipe")
+        url = self.serve()
+        self.assertEqual(self.status_and_body(url + "/ocr/det/d.onnx"), (200, b"det"))
+        self.assertEqual(self.status_and_body(url + "/ocr/det/d.onnx", "HEAD"), (200, b""))
+        for path in ["/ocr/det/link.onnx", "/outside/secret.txt", "/ocr/det/", "/ocr", "/", "/ocr/pipe",
+                     "/ocr/det/%2e%2e/det/d.onnx", "/ocr/missing.onnx"]:
+            self.assertEqual(self.status_and_body(url + path), (404, b""), path)
+
+    def test_an_idle_connection_is_closed(self):
+        url = self.serve(idle_seconds=0.2)
+        port = int(url.rsplit(":", 1)[1])
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as idle:
+            self.assertEqual(idle.recv(1), b"", "the server ends a connection that sends nothing")
 
     def test_the_shipped_table_reads_and_refuses_malformed_rows(self):
         rows = {r["file"]: r for r in model_files.read()}

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "bench/support/import_in_place.h"
 #include "bench/support/reference_tools.h"
 #include "bench/support/scratch_main.h"
 #include "core/compute/task.h"
@@ -91,31 +92,7 @@ ImportStats import_in_place(const fs::path& root, const std::vector<fs::path>& f
                             std::shared_ptr<std::string> failure) {
   fs::remove_all(root / ".quillory" / "thumbnails");
   const fs::path catalogue = work_dir() / ("catalog-" + std::to_string(run) + ".db");
-  auto pool = catalog_initialize(catalogue).value();
-  auto library = std::make_shared<Library>(root, false, pool, Manifest{3, Uuid::new_v4()},
-                                           DeviceIdentity{Uuid::new_v4(), "bench"}, std::make_shared<SystemClock>(),
-                                           nullptr);
-  auto env = std::make_shared<ImportEnv>();
-  env->decoders = std::make_shared<const DecoderList>(default_decoders());
-  env->journal = false;
-  auto mutex = std::make_shared<std::mutex>();
-  auto sink = std::make_shared<const ImportEventSink>([failure, mutex](const ImportEvent& event) {
-    const auto* failed = std::get_if<import_events::FileFailed>(&event);
-    std::lock_guard lock(*mutex);
-    if (failed != nullptr && failure->empty()) *failure = failed->path + ": " + failed->error;
-  });
-  ImportJob job{library, env, cancel_flag_new(), sink};
-  std::vector<ImportJobItem> items;
-  for (const fs::path& file : files) {
-    ImportJobItem item;
-    item.candidate.source_path = file;
-    items.push_back(std::move(item));
-  }
-  auto stats = block_on(import_items_run(std::move(job), std::move(items), {}));
-  library.reset();
-  fs::remove(catalogue);
-  if (stats && !*stats && failure->empty()) *failure = stats->error().message();
-  return stats && *stats ? **stats : ImportStats{};
+  return bench::import_in_place_run(root, files, catalogue, std::move(failure));
 }
 
 void report_files(benchmark::State& state, std::size_t files) {

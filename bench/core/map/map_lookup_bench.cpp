@@ -16,6 +16,7 @@
 #include "core/map/cache.h"
 #include "core/map/gzip.h"
 #include "core/map/pack.h"
+#include "mlrt/model_store.h"
 #include "core/map/resolver.h"
 
 namespace quillory {
@@ -56,6 +57,7 @@ class BenchStores {
       }
       (void)pack.execute("COMMIT");
     }
+    paths.pack.specs.at(0).sha256 = file_sha256_hex(map_pack_file(paths)).value();  // this pack stands for the published one
     stores_ = map_stores_open(paths, MapStoresOptions{"http://127.0.0.1:9", {}, kMapCacheCapacityBytes}).value();
     auto connection = stores_->cache().acquire().value();
     (void)connection->execute("BEGIN");

@@ -1,6 +1,8 @@
 // The cost of one journaled change and of the op line codec that every segment line goes
 // through: a setting journaled and applied inside one open transaction (clock tick, outbox row,
-// field clock, settings row), and the encoding and decoding of a typical line.
+// field clock, settings row), the encoding and decoding of a typical line, and the decoding of a
+// line from another computer whose setting is an array of 200,000 {"a":1} objects (1.6 MB), which
+// is refused unread as longer than a line may be.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -33,6 +35,17 @@ void BM_OpDecode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(op_from_json(line));
 }
 BENCHMARK(BM_OpDecode);
+
+void BM_OpDecodeSettingOf200kObjects(benchmark::State& state) {
+  std::string value = "[";
+  for (int i = 0; i < 200'000; ++i) value += i == 0 ? R"({"a":1})" : R"(,{"a":1})";
+  value += "]";
+  const std::string line = R"({"hlc":{"wall_ms":5,"counter":1,"device":"67e55044-10b1-426f-9247-bb680e5fe0c8"},)"
+                           R"("entity":"setting:theme","field":"setting","value":)" + value + "}";
+  for (auto _ : state) benchmark::DoNotOptimize(op_from_json(line));
+  state.counters["refused"] = op_from_json(line) ? 0 : 1;
+}
+BENCHMARK(BM_OpDecodeSettingOf200kObjects)->Unit(benchmark::kMicrosecond);
 
 void BM_JournalSettingInOpenTransaction(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / ("quillory-bench-" + Uuid::new_v4().to_string());

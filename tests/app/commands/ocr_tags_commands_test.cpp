@@ -10,6 +10,7 @@
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
 #include "tests/mlrt/model_server.h"
+#include "tests/mlrt/runtime_paths.h"
 
 namespace quillory {
 namespace {
@@ -26,10 +27,13 @@ class OcrTagsCommands : public ::testing::Test {
         "', 512, 't.webp', 512, 384, 1)");
     return id;
   }
+  std::filesystem::path store() const { return computer.dir / "config" / "quillory" / "onnx"; }
+  // The published file (this test program's stand-in of it), as a download leaves it.
   void install(const std::string& file) {
-    const std::filesystem::path store = computer.dir / "config" / "quillory" / "onnx";
-    std::filesystem::create_directories(store);
-    std::ofstream(store / file) << "x";
+    std::filesystem::create_directories(store());
+    const bool runtime = file == builtin_runtime_package().file;
+    std::filesystem::copy_file(runtime ? testing::kRuntimeFolder / file : testing::kTestModels / "published" / file,
+                               store() / file, std::filesystem::copy_options::overwrite_existing);
   }
   void tag(const std::string& id, const std::string& label, double probability) {
     sql("INSERT INTO asset_tags (asset_id, label_id, probability) VALUES ('" + id + "', '" + label + "', " +
@@ -60,7 +64,7 @@ TEST_F(OcrTagsCommands, OcrStatusReportsPacksRuntimeAndCounts) {
   EXPECT_EQ(status.dump(),
             R"({"backend":"onnx","detector_installed":false,"runtime_installed":false,"packs":[{"id":"latin",)"
             R"("installed":false},{"id":"cjk","installed":false},{"id":"cyrillic","installed":false}],)"
-            R"("counts":{"pending":0,"scanned":0},"will_recognize":false})");
+            R"("not_published":[],"counts":{"pending":0,"scanned":0},"will_recognize":false})");
   const std::string pending = asset();
   const std::string scanned = asset();
   const std::string trashed = asset();
@@ -77,6 +81,11 @@ TEST_F(OcrTagsCommands, OcrStatusReportsPacksRuntimeAndCounts) {
   EXPECT_EQ(status["will_recognize"], false);  // no runtime yet
   install(builtin_runtime_package().file);
   EXPECT_EQ(program.ok("ocr_status")["will_recognize"], true);
+  // A pack copied in by hand with other bytes is not installed, and said to be not the published file.
+  std::ofstream(store() / "latin_PP-OCRv5_rec_mobile.onnx") << "copied by hand";
+  status = program.ok("ocr_status");
+  EXPECT_EQ(status["packs"][0], (Json{{"id", "latin"}, {"installed", false}}));
+  EXPECT_EQ(status["not_published"], Json::array({"latin_PP-OCRv5_rec_mobile.onnx"}));
 }
 
 TEST_F(OcrTagsCommands, AssetTextsAnswerTheStoredLinesOrNull) {
@@ -103,7 +112,7 @@ TEST_F(OcrTagsCommands, TagStatusCountsAndNeedsModelAndRuntime) {
   EXPECT_EQ(program.ok("tags_status")["model_installed"], false);  // both files are the model
   install("clip-vit-b-32-text-quantized.onnx");
   EXPECT_EQ(program.ok("tags_status").dump(),
-            R"({"backend":"onnx","model_installed":true,"runtime_installed":false,)"
+            R"({"backend":"onnx","model_installed":true,"runtime_installed":false,"not_published":[],)"
             R"("counts":{"pending":1,"tagged":1},"will_tag":false,"unavailable":null})");
 }
 

@@ -3,6 +3,8 @@
 // dark faces are two people).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/dispatch/command_call.h"
 #include "app/dispatch/command_dispatch.h"
 #include "app/opening/library_pick.h"
@@ -50,7 +52,7 @@ class PeopleScanCommands : public ::testing::Test {
   void install_models() {
     fs::create_directories(store());
     fs::copy_file(testing::kTestModels / "scrfd.onnx", store() / "scrfd_10g_bnkps.onnx");
-    fs::copy_file(testing::kTestModels / "embedder.onnx", store() / "glintr100.onnx");
+    fs::copy_file(testing::kTestModels / "embedder.onnx", store() / "glintr100.onnx", fs::copy_options::overwrite_existing);
   }
   std::string add_photo(const std::string& name, std::uint8_t grey, bool dot) {
     if (dot || grey != 0) testing::write_bmp(root / name, 640, grey, dot);
@@ -77,6 +79,14 @@ TEST_F(PeopleScanCommands, AScanFindsThePeopleAndTheStatusPendingCountAndInfoFol
   EXPECT_EQ(info["backend"], "onnx");
   EXPECT_EQ(info["models"].size(), 3u);
   EXPECT_EQ(info["will_detect_faces"], false);
+  // A copy of other bytes under the embedder's name is there, but is not the published file.
+  std::filesystem::create_directories(store());
+  std::ofstream(store() / "glintr100.onnx") << "copied by hand";
+  info = page->ok("people_pipeline_info");
+  EXPECT_EQ(info["models"][1], (Json{{"filename", "glintr100.onnx"},
+                                     {"path", (store() / "glintr100.onnx").native()},
+                                     {"present", true},
+                                     {"published", false}}));
 
   install_models();
   fs::copy_file(testing::kRuntimeFolder / "libonnxruntime.so.1", store() / "libonnxruntime.so.1");

@@ -67,6 +67,8 @@ const std::set<std::string> kAllNames = {"boot_watch",
                                          "crash_reporting_get",
                                          "crash_reporting_set",
                                          "crash_reporting_dismiss_prompt",
+                                         "models_server_get",
+                                         "models_server_set",
                                          "update_check",
                                          "job_cancel",
                                          "import_paths",
@@ -152,12 +154,13 @@ const std::set<std::string> kSyncNames = {"boot_watch",
                                           "crash_reporting_get",
                                           "crash_reporting_set",
                                           "crash_reporting_dismiss_prompt",
+                                          "models_server_get",
+                                          "models_server_set",
                                           "job_cancel",
-                                          "people_processing_status",
-                                          "people_pipeline_info"};
+                                          "people_processing_status"};
 
 TEST(CommandTable, HoldsExactlyTheInterfaceCommandsWithTheirModes) {
-  ASSERT_EQ(kAllNames.size(), 119u);
+  ASSERT_EQ(kAllNames.size(), 121u);
   std::set<std::string> names;
   std::set<std::string> sync;
   std::set<std::string> bytes;
@@ -166,7 +169,7 @@ TEST(CommandTable, HoldsExactlyTheInterfaceCommandsWithTheirModes) {
     if (spec.mode == Mode::Sync) sync.insert(std::string(spec.name));
     if (spec.answer == Answer::RawBytes) bytes.insert(std::string(spec.name));
   }
-  EXPECT_EQ(command_table().size(), 119u);
+  EXPECT_EQ(command_table().size(), 121u);
   EXPECT_EQ(names, kAllNames);
   EXPECT_EQ(sync, kSyncNames);
   EXPECT_EQ(bytes, (std::set<std::string>{"editor_source_rgba", "subject_mask", "map_resource"}));

@@ -1,6 +1,7 @@
 // The program with its own model file table (no stand-in digests linked in): the scene model's
 // files are the published ones, so tagging is available once they are installed; files of the
-// right names with other bytes (the generated test models) are refused before any tag is made.
+// right names with other bytes (the generated test models) are said to be other files before any
+// scan, and refused by the scan before any tag is made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +35,7 @@ TEST(ShippedTags, TaggingIsAvailableAndRefusesFilesThatAreNotThePublishedOnes) {
   sql("INSERT INTO thumbs (asset_id, size, path, width, height, generated_at) VALUES ('" + id +
       "', 512, 't.webp', 512, 384, 1)");
   EXPECT_EQ(program.ok("tags_status").dump(),
-            R"({"backend":"onnx","model_installed":false,"runtime_installed":false,)"
+            R"({"backend":"onnx","model_installed":false,"runtime_installed":false,"not_published":[],)"
             R"("counts":{"pending":1,"tagged":0},"will_tag":false,"unavailable":null})");
 
   // Generated models and the runtime where a download would put them.
@@ -43,7 +44,13 @@ TEST(ShippedTags, TaggingIsAvailableAndRefusesFilesThatAreNotThePublishedOnes) {
   std::filesystem::copy_file(testing::kTestModels / "scene.onnx", store / "clip-vit-b-32-vision-quantized.onnx");
   std::filesystem::copy_file(testing::kTestModels / "text_encoder.onnx", store / "clip-vit-b-32-text-quantized.onnx");
   std::filesystem::create_symlink(testing::kRuntimeFolder / "libonnxruntime.so.1", store / "libonnxruntime.so.1");
-  EXPECT_EQ(program.ok("tags_status")["will_tag"], true);
+  // Before any scan the status says the files are not the published ones; the runtime is.
+  const Json status = program.ok("tags_status");
+  EXPECT_EQ(status["model_installed"], false);
+  EXPECT_EQ(status["runtime_installed"], true);
+  EXPECT_EQ(status["will_tag"], false);
+  EXPECT_EQ(status["not_published"],
+            Json::array({"clip-vit-b-32-vision-quantized.onnx", "clip-vit-b-32-text-quantized.onnx"}));
   const std::string refused = program.error("tags_scan_run", R"({"onEvent":{"channel":2},"importedSinceUnixMs":null})"_json);
   EXPECT_TRUE(refused.starts_with("clip-vit-b-32-vision-quantized.onnx in " + store.string() +
                                   " is not the published file (expected "

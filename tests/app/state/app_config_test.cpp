@@ -38,7 +38,7 @@ TEST(AppConfig, ReadsDefaultsForMissingEmptyAndInvalidFiles) {
   for (const char* text : giving_defaults) EXPECT_EQ(read_text(dir, text), defaults) << text;
 }
 
-TEST(AppConfig, ReadsValuesAndIsLenientOnlyAboutThePerformanceMode) {
+TEST(AppConfig, ReadsValuesAndIsLenientOnlyAboutThePerformanceModeAndTheModelServer) {
   TempDir dir;
   AppConfig config = read_text(dir, R"(  {"library_root": "/photos", "crash_reporting_opt_in": true,
       "crash_reporting_prompted": true, "theme_mode": "dark", "performance_mode": "full", "other": [1]}  )");
@@ -52,6 +52,14 @@ TEST(AppConfig, ReadsValuesAndIsLenientOnlyAboutThePerformanceMode) {
     config = read_text(dir, std::string(R"({"library_root": "/photos", "performance_mode": )") + mode + "}");
     EXPECT_EQ(config.library_root, std::filesystem::path("/photos")) << mode;
     EXPECT_EQ(config.performance_mode, PerformanceMode::Auto) << mode;
+  }
+  EXPECT_EQ(read_text(dir, R"({"library_root": "/photos", "models_url": " http://mirror:8000 "})").models_url,
+            "http://mirror:8000");
+  // An address the downloads cannot use is dropped, and the rest of the file kept.
+  for (const char* address : {R"("mirror:8000")", R"("http://me:pw@mirror")", "8000", "null"}) {
+    config = read_text(dir, std::string(R"({"library_root": "/photos", "models_url": )") + address + "}");
+    EXPECT_EQ(config.library_root, std::filesystem::path("/photos")) << address;
+    EXPECT_EQ(config.models_url, std::nullopt) << address;
   }
   EXPECT_EQ(read_text(dir, R"({"library_root": null})").library_root, std::nullopt);
   EXPECT_EQ(read_text(dir, R"({"library_root": ""})").library_root, std::filesystem::path(""));
@@ -80,6 +88,15 @@ TEST(AppConfig, WritesTheIndentedFormInKeyOrderThroughATemporaryFile) {
   config.library_root.reset();
   ASSERT_TRUE(app_config_write(config, path).has_value());
   EXPECT_EQ(platform::read_file(path)->find("library_root"), std::string::npos);
+  EXPECT_EQ(platform::read_file(path)->find("models_url"), std::string::npos);
+  EXPECT_EQ(app_config_read(path), config);
+
+  config.models_url = "http://192.168.1.20:8000";
+  ASSERT_TRUE(app_config_write(config, path).has_value());
+  EXPECT_TRUE(platform::read_file(path)->ends_with(
+      "  \"performance_mode\": \"light\",\n"
+      "  \"models_url\": \"http://192.168.1.20:8000\"\n"
+      "}"));
   EXPECT_EQ(app_config_read(path), config);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Map stores of their own for one test: the cache and the pack folder in a temporary folder, and
 // a tile service on a loopback port that answers each path as the test says.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 #include "core/db/statement.h"
 #include "core/map/gzip.h"
 #include "core/map/store.h"
+#include "mlrt/model_store.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -104,24 +108,41 @@ struct MapFixture {
     while (query.step().value()) keys.push_back(query.column_text(0));
     return keys;
   }
-  // A pack file with these resources (gzip each), or with no table at all when `with_table` is false.
-  void write_pack(const std::map<std::string, std::string>& resources, bool with_table = true) const {
+  std::filesystem::path pack_file() const { return paths.pack.dir / "world-basemap.sqlite"; }
+  // The digest the stores take for the published pack's.
+  const std::string& pack_digest() const { return paths.pack.specs.at(0).sha256; }
+
+  // A pack file made by `fill`, whose digest then counts as the published one.
+  void write_pack_with(const std::function<void(db::Connection&)>& fill) {
     std::filesystem::create_directories(paths.pack.dir);
-    db::ConnectionSettings settings;
-    settings.file = paths.pack.dir / "world-basemap.sqlite";
-    settings.journal_mode = db::JournalMode::Delete;
-    auto connection = db::Connection::open(settings).value();
-    if (!with_table) {
-      (void)connection.execute("CREATE TABLE other (x)");
-      return;
+    std::filesystem::remove(pack_file());
+    {
+      db::ConnectionSettings settings;
+      settings.file = pack_file();
+      settings.journal_mode = db::JournalMode::Delete;
+      auto connection = db::Connection::open(settings).value();
+      fill(connection);
     }
-    (void)connection.execute("CREATE TABLE resources (key TEXT PRIMARY KEY, data BLOB NOT NULL)");
-    for (const auto& [key, text] : resources) {
-      auto insert = connection.prepare("INSERT INTO resources VALUES (?, ?)").value();
-      (void)insert.bind_text(1, key);
-      (void)insert.bind_blob(2, gzipped(text));
-      (void)insert.run();
-    }
+    paths.pack.specs.at(0).sha256 = file_sha256_hex(pack_file()).value();
+  }
+  // The same made by these statements.
+  void write_pack_sql(const std::vector<std::string>& statements) {
+    write_pack_with([&](db::Connection& connection) {
+      for (const std::string& statement : statements) EXPECT_TRUE(connection.execute(statement)) << statement;
+    });
+  }
+  // A pack file with these resources (gzip each), or with no table at all when `with_table` is false.
+  void write_pack(const std::map<std::string, std::string>& resources, bool with_table = true) {
+    if (!with_table) return write_pack_sql({"CREATE TABLE other (x)"});
+    write_pack_with([&](db::Connection& connection) {
+      (void)connection.execute("CREATE TABLE resources (key TEXT PRIMARY KEY, data BLOB NOT NULL)");
+      for (const auto& [key, text] : resources) {
+        auto insert = connection.prepare("INSERT INTO resources VALUES (?, ?)").value();
+        (void)insert.bind_text(1, key);
+        (void)insert.bind_blob(2, gzipped(text));
+        (void)insert.run();
+      }
+    });
   }
 };
 

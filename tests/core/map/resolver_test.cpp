@@ -29,7 +29,7 @@ class MapResolver : public ::testing::Test {
   std::size_t requests() const { return fixture.service.requests().size(); }
   void install_pack(const std::map<std::string, std::string>& resources) {
     fixture.write_pack(resources);
-    ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
+    ASSERT_TRUE(map_pack_open(*stores, fixture.pack_file(), fixture.pack_digest()));
   }
 
   MapFixture fixture;

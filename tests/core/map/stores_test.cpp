@@ -10,6 +10,7 @@
 #include "core/map/pack.h"
 #include "core/map/read_times.h"
 #include "core/map/status.h"
+#include "mlrt/model_store.h"
 #include "tests/core/map/map_fixture.h"
 #include "tests/support/captured_log.h"
 
@@ -66,7 +67,7 @@ TEST(MapStores, WithoutAHomeTheStoresLieInAFolderOfThisUsersOwn) {
 TEST(MapStores, OnlyADatabaseWithAResourcesTableIsInstalledAsThePack) {
   testing::CapturedLog& log = testing::CapturedLog::instance();
   MapFixture fixture;
-  const std::filesystem::path pack = fixture.paths.pack.dir / "world-basemap.sqlite";
+  const std::filesystem::path pack = fixture.pack_file();
   auto stores = fixture.open();
 
   std::filesystem::create_directories(pack);  // a folder by the pack's name
@@ -75,19 +76,91 @@ TEST(MapStores, OnlyADatabaseWithAResourcesTableIsInstalledAsThePack) {
 
   { std::ofstream(pack) << "not a database at all, just some text that is long enough"; }
   log.take();
-  EXPECT_FALSE(map_pack_open(*stores, pack));
+  EXPECT_FALSE(map_pack_open(*stores, pack, file_sha256_hex(pack).value()));
   EXPECT_EQ(testing::CapturedLog::count(log.take(), "could not open the basemap pack path=" + pack.native()), 1u);
   std::filesystem::remove(pack);
 
   fixture.write_pack({}, false);
-  EXPECT_FALSE(map_pack_open(*stores, pack));
+  EXPECT_FALSE(map_pack_open(*stores, pack, fixture.pack_digest()));
   EXPECT_FALSE(stores->pack());
-  std::filesystem::remove(pack);
 
   fixture.write_pack({});
-  EXPECT_TRUE(map_pack_open(*stores, pack));
+  EXPECT_TRUE(map_pack_open(*stores, pack, fixture.pack_digest()));
   EXPECT_TRUE(stores->pack());
   EXPECT_TRUE(fixture.open()->pack()) << "an existing pack opens with the stores";
+}
+
+// A pack put in the folder by hand is used only when its bytes are the published ones; a pack
+// that is not is never opened, whatever it holds.
+TEST(MapStores, APackWithOtherBytesThanThePublishedOnesIsNotOpened) {
+  testing::CapturedLog& log = testing::CapturedLog::instance();
+  MapFixture fixture;
+  fixture.write_pack({{"planet/0/0/0", "world"}});
+  const std::string published = fixture.pack_digest();
+  fixture.paths.pack.specs.at(0).sha256 = std::string(64, 'a');
+  log.take();
+  EXPECT_FALSE(fixture.open()->pack());
+  const auto lines = log.take();
+  ASSERT_EQ(testing::CapturedLog::count(lines, "could not open the basemap pack"), 1u);
+  EXPECT_NE(lines.front().find("is not the published file"), std::string::npos) << lines.front();
+  fixture.paths.pack.specs.at(0).sha256 = published;
+  EXPECT_TRUE(fixture.open()->pack());
+}
+
+// What lookups read must be a stored table: a view named "resources" runs a query of its own at
+// each lookup (an endless recursive one held a thread for ever), a virtual table runs a module,
+// and a computed column is worked out at every read.
+TEST(MapStores, APackWhoseResourcesAreNotAStoredTableIsNotOpened) {
+  testing::CapturedLog& log = testing::CapturedLog::instance();
+  const struct {
+    std::vector<std::string> schema;
+    std::string error;
+  } cases[] = {
+      {{"CREATE VIEW resources AS WITH RECURSIVE r(key, data) AS (SELECT 'a', x'00' UNION ALL SELECT key || 'a', data "
+        "FROM r) SELECT key, data FROM r"},
+       "resources is a view, not a table"},
+      {{"CREATE VIRTUAL TABLE resources USING fts5(key, data)"}, "resources is a virtual, not a table"},
+      {{"CREATE TABLE resources (key TEXT PRIMARY KEY, size INTEGER, data BLOB AS (zeroblob(size)))",
+        "INSERT INTO resources (key, size) VALUES ('planet/0/0/0', 900000000)"},
+       "resources has no stored column data"},
+      {{"CREATE TABLE resources (name TEXT, data BLOB)"}, "resources has no stored column key"},
+  };
+  for (const auto& c : cases) {
+    MapFixture fixture;
+    fixture.write_pack_sql(c.schema);
+    auto stores = fixture.open();
+    log.take();
+    EXPECT_FALSE(map_pack_open(*stores, fixture.pack_file(), fixture.pack_digest())) << c.error;
+    EXPECT_FALSE(stores->pack()) << c.error;
+    const auto lines = log.take();
+    EXPECT_TRUE(lines.size() == 1 && lines.front().find("err=" + c.error) != std::string::npos) << c.error;
+  }
+}
+
+// One resource larger than the pack allows is refused from its stored length, without reading
+// it; a value that is not bytes likewise.
+TEST(MapStores, APackResourcePastItsBoundOrNotBytesIsRefusedAsCorrupt) {
+  MapFixture fixture;
+  const std::string bound = std::to_string(kMapPackResourceMaxBytes);
+  fixture.write_pack_sql({"CREATE TABLE resources (key TEXT PRIMARY KEY, data BLOB NOT NULL)",
+                          "INSERT INTO resources VALUES ('largest', zeroblob(" + bound + "))",
+                          "INSERT INTO resources VALUES ('too large', zeroblob(" + bound + " + 1))",
+                          "INSERT INTO resources VALUES ('text', 'some text')"});
+  auto stores = fixture.open();
+  ASSERT_TRUE(stores->pack());
+  EXPECT_EQ(map_pack_get(*stores, "largest").value()->size(), kMapPackResourceMaxBytes);
+  const struct {
+    std::string key, message;
+  } refused[] = {
+      {"too large", "map resource too large is corrupt: it holds " + std::to_string(kMapPackResourceMaxBytes + 1) +
+                        " bytes, more than the " + bound + " a resource of the pack may hold"},
+      {"text", "map resource text is corrupt: it is not stored as bytes"},
+  };
+  for (const auto& r : refused) {
+    auto read = map_pack_get(*stores, r.key);
+    ASSERT_FALSE(read) << r.key;
+    EXPECT_EQ(read.error().message(), r.message);
+  }
 }
 
 TEST(MapStores, PackReadsFindKeysAndMissNothingElse) {
@@ -95,7 +168,7 @@ TEST(MapStores, PackReadsFindKeysAndMissNothingElse) {
   auto stores = fixture.open();
   EXPECT_EQ(map_pack_get(*stores, "planet/0/0/0").value(), std::nullopt) << "no pack";
   fixture.write_pack({{"planet/0/0/0", "world"}});
-  ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
+  ASSERT_TRUE(map_pack_open(*stores, fixture.pack_file(), fixture.pack_digest()));
   EXPECT_EQ(map_pack_get(*stores, "planet/0/0/0").value(), gzipped("world"));
   EXPECT_EQ(map_pack_get(*stores, "planet/0/0/1").value(), std::nullopt);
 }
@@ -172,7 +245,7 @@ TEST(MapStores, StatusReportsThePublishedPackSizeAndTheCacheInCompressedBytes) {
   EXPECT_EQ(json_write_compact(map_storage_status_json(status)),
             R"({"pack_installed":false,"pack_size_bytes":2412544,"cache_bytes":0,"cache_capacity_bytes":256000000})");
   fixture.write_pack({});
-  ASSERT_TRUE(map_pack_open(*stores, fixture.paths.pack.dir / "world-basemap.sqlite"));
+  ASSERT_TRUE(map_pack_open(*stores, fixture.pack_file(), fixture.pack_digest()));
   ASSERT_TRUE(map_cache_store(*stores, "k", std::vector<std::uint8_t>(1234, 0)));
   status = map_storage_status_info(*stores, fixture.paths).value();
   EXPECT_TRUE(status.pack_installed);

@@ -31,7 +31,7 @@ class WorldBasemap : public ::testing::Test {
 };
 
 TEST_F(WorldBasemap, TheSmallPackOpensAndServesStylesTileSetTilesAndGlyphsOffline) {
-  ASSERT_TRUE(map_pack_open(*stores, kBuilt / "test-basemap.sqlite"));
+  ASSERT_TRUE(map_pack_open(*stores, kBuilt / "test-basemap.sqlite", file_sha256_hex(kBuilt / "test-basemap.sqlite").value()));
   for (const std::string_view style : {"styles/positron", "styles/dark"}) {
     const Json document = json_parse_strict(resource(style)).value();
     EXPECT_EQ(document["sources"]["openmaptiles"]["url"], "quillory-map://planet") << style;

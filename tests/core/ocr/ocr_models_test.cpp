@@ -65,11 +65,22 @@ TEST_F(OcrModels, BuildChecksTheStoreInOrder) {
   built = ocr_engine_build({1, false});
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error(), "no Live Text language pack is installed \u2014 download one under Settings \u203a Live Text");
-  // Another model under the pack's name is not the published file and is never opened.
+  // Another model under a pack's name is not the published file: the pack is not installed, and
+  // the file is never opened; the engine reads with the packs that are.
   install("ocr_rec_nochars.onnx", "latin_PP-OCRv5_rec_mobile.onnx");
   built = ocr_engine_build({1, false});
   ASSERT_FALSE(built);
-  EXPECT_TRUE(built.error().starts_with("latin_PP-OCRv5_rec_mobile.onnx in " + store.string() +
+  EXPECT_EQ(built.error(), "no Live Text language pack is installed \u2014 download one under Settings \u203a Live Text");
+  install("ocr_rec.onnx", "cyrillic_PP-OCRv5_rec_mobile.onnx");
+  built = ocr_engine_build({1, false});
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ((*built)->recognizer_count(), 1u);
+  // A detector of other bytes is refused by name.
+  std::filesystem::remove(store / kOcrDetectorFile);
+  install("ocr_rec.onnx", kOcrDetectorFile);
+  built = ocr_engine_build({1, false});
+  ASSERT_FALSE(built);
+  EXPECT_TRUE(built.error().starts_with(std::string(kOcrDetectorFile) + " in " + store.string() +
                                         " is not the published file (expected "))
       << built.error();
   // The opener itself refuses a recogniser without its dictionary.

@@ -124,6 +124,59 @@ TEST(OpLine, ReadingIsLenientInOrderAndStrictInShape) {
   }
 }
 
+std::string quoted(std::size_t letters) { return "\"" + std::string(letters, 'x') + "\""; }
+
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// A value longer or deeper than its field allows is refused where another computer's line is
+// read, and the same value is refused where this computer would journal it, so that no computer
+// journals what the others refuse.
+TEST(OpLine, ValuesPastTheirFieldsBoundsAreRefusedWhereReadAndWhereWritten) {
+  const EntityKey album = AlbumKey{kId};
+  const EntityKey theme = SettingKey{"theme"};
+  const EntityKey long_key = SettingKey{std::string(kOpLineMaxBytes, 'k')};
+  const struct {
+    EntityKey entity;
+    OpField field;
+    std::string value;
+    std::string error;  // empty: it fits
+  } cases[] = {
+      // A setting counts its compact JSON, a text field its text.
+      {theme, OpField::Setting, quoted(kOpSettingMaxBytes - 2), ""},
+      {theme, OpField::Setting, quoted(kOpSettingMaxBytes - 1),
+       "the value of `setting` holds 65537 bytes, more than the 65536 it may hold"},
+      {theme, OpField::Setting, nested_arrays(kOpValueMaxDepth), ""},
+      {theme, OpField::Setting, nested_arrays(kOpValueMaxDepth + 1), "the value nests deeper than 33 levels"},
+      {album, OpField::AlbumName, quoted(kOpTextMaxBytes), ""},
+      {album, OpField::AlbumName, quoted(kOpTextMaxBytes + 1),
+       "the value of `album_name` holds 65537 bytes, more than the 65536 it may hold"},
+      {album, OpField::AlbumRules, quoted(kOpRulesMaxBytes), ""},
+      {album, OpField::AlbumRules, quoted(kOpRulesMaxBytes + 1),
+       "the value of `album_rules` holds 262145 bytes, more than the 262144 it may hold"},
+      {AssetKey{kHash}, OpField::FileAdded, quoted(kOpTextMaxBytes + 1),
+       "the value of `file_added` holds 65537 bytes, more than the 65536 it may hold"},
+      {long_key, OpField::Setting, "1", "the op's line holds 1048705 bytes, more than the 1048576 a line may hold"},
+  };
+  for (const auto& c : cases) {
+    const std::string field(op_field_name(c.field));
+    const Json value = Json::parse(c.value);
+    const Op op{Hlc{5, 1, kDevice}, c.entity, c.field,
+                c.field == OpField::Setting ? OpValue(value) : OpValue(value.get<std::string>())};
+    auto read = op_from_json(line(entity_key_to_string(c.entity), field, c.value));
+    auto written = op_to_json(op);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read) << field << ": " << read.error();
+      EXPECT_EQ(*read, op);
+      EXPECT_TRUE(written) << field << ": " << written.error().message();
+      continue;
+    }
+    ASSERT_FALSE(read) << field << " " << c.value.size();
+    EXPECT_EQ(read.error(), c.error);
+    ASSERT_FALSE(written) << field << " " << c.value.size();
+    EXPECT_EQ(written.error().kind, LibraryErrorKind::OpEncode);
+  }
+}
+
 TEST(OpFields, NamesKindsAndPrecedence) {
   EXPECT_EQ(op_field_name(OpField::Favorite), "favorite");
   EXPECT_EQ(op_field_name(OpField::FileRemoved), "file_removed");

@@ -64,7 +64,6 @@ TEST_F(ShippedCatalogue, EveryPublishedFileCarriesItsPublishedDigestAndSize) {
 
 TEST_F(ShippedCatalogue, AFileOfTheRightNameAndWrongBytesFailsNamingThePublishedDigest) {
   testing::ModelServer server;
-  env.set("QUILLORY_MODELS_URL", server.base_url());
   server.route("/segment/birefnet-general-swin-v1-tiny/BiRefNet-general-bb_swin_v1_tiny-epoch_232.onnx", Serve::Exact,
                "a generated stand-in");
   const ModelSet set = subject_model_set().value();
@@ -72,7 +71,7 @@ TEST_F(ShippedCatalogue, AFileOfTheRightNameAndWrongBytesFailsNamingThePublished
   testing::write_file(set.dir / set.specs.front().file, "copied by hand");
   testing::EventLog log;
   std::atomic<bool> cancel{false};
-  auto done = download_model_set(set, log.sink(), cancel);
+  auto done = download_model_set(set, server.base_url(), log.sink(), cancel);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().code, DownloadFailureCode::Checksum);
   const std::string got = testing::sha256_of("a generated stand-in", dir / "scratch");

@@ -1,7 +1,7 @@
 import { invoke } from '$lib/ipc';
-import type { CrashReportingStatus, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
+import type { CrashReportingStatus, ModelsServer, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
 
-export type { CrashReportingStatus, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
+export type { CrashReportingStatus, ModelsServer, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
 
 export function splashTheme(): Promise<ThemeMode> {
   return invoke('app_theme_get');
@@ -21,6 +21,15 @@ export function setCrashReporting(enabled: boolean): Promise<CrashReportingStatu
 
 export function dismissCrashReportingPrompt(): Promise<CrashReportingStatus> {
   return invoke('crash_reporting_dismiss_prompt');
+}
+
+export function modelsServer(): Promise<ModelsServer> {
+  return invoke('models_server_get');
+}
+
+/** Saves the address the downloads use; null or empty goes back to the built-in server. */
+export function saveModelsServer(address: string | null): Promise<ModelsServer> {
+  return invoke('models_server_set', { address });
 }
 
 export function checkForUpdate(): Promise<UpdateInfo> {

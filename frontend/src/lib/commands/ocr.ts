@@ -9,6 +9,8 @@ export interface OcrStatus {
   detector_installed: boolean;
   runtime_installed: boolean;
   packs: { id: OcrPack; installed: boolean }[];
+  /** The files in the store with other bytes than the published ones. */
+  not_published: string[];
   counts: { pending: number; scanned: number };
   will_recognize: boolean;
 }

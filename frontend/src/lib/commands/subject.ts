@@ -5,6 +5,8 @@ export interface ModelFileRow {
   filename: string;
   path: string;
   present: boolean;
+  /** The file there is the published one. */
+  published: boolean;
 }
 
 export interface SubjectModelsInfo {

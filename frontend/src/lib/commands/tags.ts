@@ -5,6 +5,8 @@ export interface TagsStatus {
   backend: string;
   model_installed: boolean;
   runtime_installed: boolean;
+  /** The files in the store with other bytes than the published ones. */
+  not_published: string[];
   counts: { pending: number; tagged: number };
   will_tag: boolean;
   /** Why scene tags cannot run in this version at all; null when they can. */

@@ -10,6 +10,8 @@ export interface DownloadFailure {
   code: DownloadFailureCode;
   file: string;
   message: string;
+  /** The error status the model server answered with; null when it was not reached. */
+  httpStatus: number | null;
 }
 
 export interface DownloadFile {
@@ -29,9 +31,14 @@ const CODES: readonly DownloadFailureCode[] = ['network', 'checksum', 'disk', 'c
 export function downloadFailure(error: unknown): DownloadFailure {
   const coded = codedError(error);
   if (coded && (CODES as readonly string[]).includes(coded.code)) {
-    return { code: coded.code as DownloadFailureCode, file: coded.file ?? '', message: coded.message ?? '' };
+    return {
+      code: coded.code as DownloadFailureCode,
+      file: coded.file ?? '',
+      message: coded.message ?? '',
+      httpStatus: coded.http_status ?? null
+    };
   }
-  return { code: 'network', file: '', message: errorText(error) };
+  return { code: 'network', file: '', message: errorText(error), httpStatus: null };
 }
 
 /** The download of one kind of model (or of the offline world map), with its progress by file. */
@@ -77,7 +84,7 @@ export class ModelDownload {
     let failedEvent: DownloadFailure | null = null;
     try {
       await this.#start((event) => {
-        if (event.type === 'failed') failedEvent = { code: event.code, file: event.file, message: event.message };
+        if (event.type === 'failed') failedEvent = failedEventFailure(event);
         this.#apply(event);
       });
       void onComplete?.();
@@ -108,7 +115,7 @@ export class ModelDownload {
         this.#updateFile(event.file, (f) => ({ ...f, done: true, skipped: event.skipped }));
         break;
       case 'failed':
-        this.lastError = { code: event.code, file: event.file, message: event.message };
+        this.lastError = failedEventFailure(event);
         break;
       case 'finished':
         this.finished = true;
@@ -141,13 +148,33 @@ export function downloadProgressText(download: ModelDownload, t: Translate): str
   );
 }
 
+function failedEventFailure(event: Extract<DownloadEvent, { type: 'failed' }>): DownloadFailure {
+  return { code: event.code, file: event.file, message: event.message, httpStatus: event.http_status ?? null };
+}
+
 const FAILURE_KEYS: Partial<Record<DownloadFailureCode, string>> = {
   network: 'people.setup.download.error.network',
   checksum: 'people.setup.download.error.checksum',
   disk: 'people.setup.download.error.disk'
 };
 
-/** The catalogue key of the alert a failed download shows; none for a cancelled one. */
-export function downloadFailureKey(failure: DownloadFailure | null): string | null {
-  return failure === null ? null : (FAILURE_KEYS[failure.code] ?? null);
+/**
+ * What a failed download shows: what happened and what to do, in the interface's language, and
+ * under it the program's own reason (the address and the answer). Null for a cancelled one. A
+ * server that answered with an error status (a mirror without the file) is told apart from one
+ * that could not be reached.
+ */
+export function downloadFailureText(
+  failure: DownloadFailure | null,
+  t: (key: string, values?: Record<string, string | number>) => string
+): { text: string; detail: string } | null {
+  if (failure === null) return null;
+  if (failure.code === 'network' && failure.httpStatus !== null) {
+    return {
+      text: t('people.setup.download.error.answered', { status: failure.httpStatus, file: failure.file }),
+      detail: failure.message
+    };
+  }
+  const key = FAILURE_KEYS[failure.code];
+  return key === undefined ? null : { text: t(key), detail: failure.message };
 }

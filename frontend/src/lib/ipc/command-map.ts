@@ -91,6 +91,8 @@ export interface CommandMap {
   crash_reporting_get: Call<None, R.CrashReportingStatus>;
   crash_reporting_set: Call<{ enabled: boolean }, R.CrashReportingStatus>;
   crash_reporting_dismiss_prompt: Call<None, R.CrashReportingStatus>;
+  models_server_get: Call<None, R.ModelsServer>;
+  models_server_set: Call<{ address: string | null }, R.ModelsServer>;
   update_check: Call<None, R.UpdateInfo>;
   job_cancel: Call<{ kind: R.JobKind }, null>;
   import_paths: Call<

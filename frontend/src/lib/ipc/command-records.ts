@@ -41,6 +41,13 @@ export interface PerformanceInfo {
   total_memory_bytes: number;
 }
 
+/** The model server the downloads use: the saved address, QUILLORY_MODELS_URL (which wins), the built-in one. */
+export interface ModelsServer {
+  address: string | null;
+  environment: string | null;
+  builtin: string;
+}
+
 export interface CrashReportingStatus {
   opt_in: boolean;
   prompted: boolean;
@@ -314,7 +321,7 @@ export type DownloadEvent =
   | { type: 'started'; files: number; total_bytes: number }
   | { type: 'progress'; file: string; downloaded_bytes: number; total_bytes: number }
   | { type: 'file_done'; file: string; skipped: boolean }
-  | { type: 'failed'; file: string; code: DownloadFailureCode; message: string }
+  | { type: 'failed'; file: string; code: DownloadFailureCode; message: string; http_status?: number }
   | { type: 'finished' };
 export type ScanEvent =
   | { type: 'started'; total: number }

@@ -8,6 +8,8 @@ export interface CodedError {
   message?: string;
   device?: string;
   file?: string;
+  /** A download's: the error status the model server answered with. */
+  http_status?: number;
 }
 
 /** The coded error in a rejection, or null when it is plain text or has no `code`. */

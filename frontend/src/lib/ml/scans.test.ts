@@ -22,7 +22,15 @@ function gate<T = null>() {
 }
 
 function tagsStatus(willTag: boolean, pending = 3): TagsStatus {
-  return { backend: 'onnx', model_installed: willTag, runtime_installed: willTag, counts: { pending, tagged: 0 }, will_tag: willTag, unavailable: null };
+  return {
+    backend: 'onnx',
+    model_installed: willTag,
+    runtime_installed: willTag,
+    not_published: [],
+    counts: { pending, tagged: 0 },
+    will_tag: willTag,
+    unavailable: null
+  };
 }
 
 function ocrStatus(installed: OcrPack[]): OcrStatus {
@@ -31,6 +39,7 @@ function ocrStatus(installed: OcrPack[]): OcrStatus {
     detector_installed: true,
     runtime_installed: true,
     packs: (['latin', 'cjk', 'cyrillic'] as const).map((id) => ({ id, installed: installed.includes(id) })),
+    not_published: [],
     counts: { pending: 2, scanned: 0 },
     will_recognize: installed.length > 0
   };
@@ -183,11 +192,26 @@ describe('installing models', () => {
     expect([store.canRecognize, store.needsSetup, store.download.percent]).toEqual([true, false, 100]);
   });
 
-  it('keeps a failed download as the error to show, and a cancelled one as none', async () => {
-    const { store } = liveTextWith(async () => Promise.reject({ code: 'checksum', file: 'det.onnx', message: 'digest mismatch' }));
+  it('keeps a failed download as the error to show for its own pack, and a cancelled one as none', async () => {
+    const { store, commands } = liveTextWith(async () =>
+      Promise.reject({ code: 'network', file: 'det.onnx', message: 'http://m/det.onnx responded 404 Not Found', http_status: 404 })
+    );
     expect(await store.installPack('cjk')).toBe(false);
-    expect(store.download.lastError).toEqual({ code: 'checksum', file: 'det.onnx', message: 'digest mismatch' });
-    expect(store.installingPack).toBeNull();
+    expect(store.download.lastError).toEqual({
+      code: 'network',
+      file: 'det.onnx',
+      message: 'http://m/det.onnx responded 404 Not Found',
+      httpStatus: 404
+    });
+    expect([store.installingPack, store.failedPack]).toEqual([null, 'cjk']);
+    // Another pack's download starts afresh: no pack offers to try again meanwhile.
+    const started = gate<unknown>();
+    commands.download.mockImplementation(() => started.promise);
+    const next = store.installPack('latin');
+    expect([store.failedPack, store.download.lastError]).toEqual([null, null]);
+    started.open(null);
+    expect(await next).toBe(true);
+    expect(store.failedPack).toBeNull();
     const scenes = scenesWith({ download: vi.fn(async () => Promise.reject({ code: 'cancelled', file: '', message: '' })) });
     expect(await scenes.store.installModel()).toBe(false);
     expect(scenes.store.download.lastError).toBeNull();

@@ -49,7 +49,7 @@ export interface ProcessingStatus {
 export interface PipelineInfo {
   backend: string;
   models_dir: string;
-  models: { filename: string; present: boolean }[];
+  models: { filename: string; present: boolean; published: boolean }[];
   will_detect_faces: boolean;
 }
 

@@ -19,3 +19,13 @@ export function stillMissing(info: PipelineInfo): string[] {
   const missing = missingModels(info);
   return missing.length === 1 ? missing : [];
 }
+
+/** The files in the store with other bytes than the published ones, the runtime's library too. */
+export function notPublishedModels(info: PipelineInfo): string[] {
+  return info.models.filter((m) => m.present && !m.published).map((m) => m.filename);
+}
+
+/** Whether the inference runtime is installed (its library is there with the published bytes). */
+export function runtimeInstalled(info: PipelineInfo): boolean {
+  return info.models.some((m) => !m.filename.endsWith('.onnx') && m.published);
+}

@@ -9,7 +9,7 @@ function info(present: boolean[]): PipelineInfo {
   return {
     backend: 'onnx',
     models_dir: '/models',
-    models: present.map((p, i) => ({ filename: names[i], present: p })),
+    models: present.map((p, i) => ({ filename: names[i], present: p, published: p })),
     will_detect_faces: present.every(Boolean)
   };
 }

@@ -1,8 +1,17 @@
 import { describe, expect, it } from 'vitest';
 
-import { downloadFailureKey } from '$lib/downloads/model-download.svelte';
-import { canStartIndex, indexDetail, installControl, SCENE_MODEL_BYTES } from './ml-section-logic';
-import { modelFileBytes } from './model-table';
+import { downloadFailureText, type DownloadFailure } from '$lib/downloads/model-download.svelte';
+import {
+  canStartIndex,
+  engineBytes,
+  indexDetail,
+  installControl,
+  otherNotPublished,
+  PACKS,
+  SCENE_FILES,
+  SCENE_MODEL_BYTES
+} from './ml-section-logic';
+import { huggingFaceTree, modelFileBytes, modelTableRows, npmPackagePage } from './model-table';
 
 const idle = { running: false, lastError: null };
 const running = { running: true, lastError: null };
@@ -41,22 +50,57 @@ describe('a model row', () => {
     ]);
   });
 
-  it('shows an alert for the failures the user can act on, none for a cancelled download', () => {
-    const failure = (code: 'network' | 'checksum' | 'disk' | 'cancelled') => downloadFailureKey({ code, file: '', message: '' });
-    expect([failure('network'), failure('disk'), failure('cancelled'), downloadFailureKey(null)]).toEqual([
-      'people.setup.download.error.network',
-      'people.setup.download.error.disk',
-      null,
-      null
-    ]);
+  it("names what a failed download met, with the program's reason under it, and nothing for a cancelled one", () => {
+    const t = (key: string, values?: Record<string, string | number>) => (values ? `${key} ${JSON.stringify(values)}` : key);
+    const failure = (code: DownloadFailure['code'], httpStatus: number | null = null): DownloadFailure => ({
+      code,
+      file: 'glintr100.onnx',
+      message: 'the reason',
+      httpStatus
+    });
+    expect(downloadFailureText(failure('network'), t)).toEqual({ text: 'people.setup.download.error.network', detail: 'the reason' });
+    // A mirror that answered 404 was reached: it lacks the file, which the connection advice would not mend.
+    expect(downloadFailureText(failure('network', 404), t)).toEqual({
+      text: 'people.setup.download.error.answered {"status":404,"file":"glintr100.onnx"}',
+      detail: 'the reason'
+    });
+    expect(downloadFailureText(failure('disk'), t)?.text).toBe('people.setup.download.error.disk');
+    expect([downloadFailureText(failure('cancelled'), t), downloadFailureText(null, t)]).toEqual([null, null]);
+  });
+
+  it('leaves to the section line the files with other bytes that no row stands for', () => {
+    const files = ['ch_PP-OCRv5_det_mobile.onnx', 'latin_PP-OCRv5_rec_mobile.onnx', 'libonnxruntime.so.1'];
+    expect(otherNotPublished(files, PACKS.map((pack) => pack.file))).toEqual(['ch_PP-OCRv5_det_mobile.onnx', 'libonnxruntime.so.1']);
+    expect(otherNotPublished(undefined, SCENE_FILES)).toEqual([]);
   });
 });
 
 describe('the download sizes', () => {
   it("come from the program's table of model files: the scene model is both its encoders", () => {
     expect(SCENE_MODEL_BYTES).toBe(89_117_001 + 64_504_507);
-    const table = '# a.onnx\t/x\t1\nfile\tpath\tsize\na.onnx\t/a/a.onnx\t42\t-\tplaceholder\t-\n';
-    expect(modelFileBytes('a.onnx', table)).toBe(42);
-    expect(() => modelFileBytes('b.onnx', table)).toThrow('the model file table has no row for b.onnx');
+    expect(PACKS.map((pack) => pack.bytes)).toEqual([7_904_513, 16_631_306, 8_074_092]);
+    // The engine is the runtime's package, and for Live Text its text detector too.
+    expect([engineBytes(false), engineBytes(false, false), engineBytes(true, false), engineBytes(true)]).toEqual([
+      113_507_888,
+      113_507_888 + 4_819_576,
+      4_819_576,
+      0
+    ]);
+    const rows = modelTableRows('# a.onnx\t/x\t1\nfile\tpath\tsize\na.onnx\t/a/a.onnx\t42\t-\tplaceholder\t-\n');
+    expect(modelFileBytes('a.onnx', rows)).toBe(42);
+    expect(() => modelFileBytes('b.onnx', rows)).toThrow('the model file table has no row for b.onnx');
+  });
+});
+
+describe('the public sources of the manual set-up', () => {
+  it('pin every Hugging Face file to a revision, and name pages a person can open', () => {
+    const huggingFace = modelTableRows().filter((row) => row.upstream?.startsWith('https://huggingface.co/'));
+    expect(huggingFace.map((row) => row.file)).toContain('glintr100.onnx');
+    for (const row of huggingFace) expect(row.upstream).toMatch(/\/resolve\/[0-9a-f]{40}\//);
+    expect(huggingFaceTree('https://huggingface.co/fal/AuraFace-v1/resolve/af6d057c/glintr100.onnx')).toBe(
+      'https://huggingface.co/fal/AuraFace-v1/tree/af6d057c'
+    );
+    expect(npmPackagePage('npm:onnxruntime-node@1.30.0')).toBe('https://www.npmjs.com/package/onnxruntime-node/v/1.30.0');
+    expect(npmPackagePage('https://elsewhere')).toBeNull();
   });
 });

@@ -6,6 +6,7 @@ import Languages from '@lucide/svelte/icons/languages';
 import MapIcon from '@lucide/svelte/icons/map';
 import ScanEye from '@lucide/svelte/icons/scan-eye';
 import ScanText from '@lucide/svelte/icons/scan-text';
+import Server from '@lucide/svelte/icons/server';
 import Shield from '@lucide/svelte/icons/shield';
 import SunMoon from '@lucide/svelte/icons/sun-moon';
 import type { Component } from 'svelte';
@@ -19,6 +20,7 @@ export type SettingsSectionKey =
   | 'map'
   | 'live-text'
   | 'scenes'
+  | 'models'
   | 'privacy'
   | 'updates';
 
@@ -39,6 +41,7 @@ export const SETTINGS_SECTIONS: readonly SettingsSectionEntry[] = [
   { key: 'map', heading: 'settings.mapHeading', description: 'settings.groupDescription.map', icon: MapIcon },
   { key: 'live-text', heading: 'settings.liveTextHeading', description: 'liveText.intro', icon: ScanText },
   { key: 'scenes', heading: 'settings.scenesHeading', description: 'scenes.intro', icon: ScanEye },
+  { key: 'models', heading: 'settings.modelsHeading', description: 'settings.groupDescription.models', icon: Server },
   { key: 'privacy', heading: 'settings.privacyHeading', description: 'settings.groupDescription.privacy', icon: Shield },
   { key: 'updates', heading: 'settings.updatesHeading', description: 'settings.groupDescription.updates', icon: CircleArrowDown }
 ];

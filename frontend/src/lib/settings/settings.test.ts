@@ -6,6 +6,7 @@ import type { PerformanceInfo } from '$lib/ipc/command-records';
 import { CopyFeedback, COPIED_MS } from './copy-feedback.svelte';
 import { healthText } from './library-health';
 import { cacheUsageText, performanceResolvedText, updateStatusText } from './settings-texts';
+import { ModelServerStore } from './model-server.svelte';
 import { ThumbStorageStore } from './thumb-storage.svelte';
 
 // Echoes the key and its values, so the cases show which message was chosen with what.
@@ -129,5 +130,28 @@ describe('thumbnail storage store', () => {
     fail = true;
     await expect(store.setCapacity(1e9)).rejects.toThrow('disk full');
     expect(store.status?.capacity_bytes).toBe(5e9);
+  });
+});
+
+describe('the model server setting', () => {
+  const served = { address: 'http://mirror:8000', environment: null, builtin: 'https://models.quillory.app' };
+
+  it('saves an address, clears it with an empty field, and tells a refused address from a failed write', async () => {
+    const set = vi.fn(async (address: string | null) => ({ ...served, address }));
+    const store = new ModelServerStore({ get: async () => served, set });
+    await store.save('http://mirror:8000');
+    await store.save('   ');
+    expect(set.mock.calls).toEqual([['http://mirror:8000'], [null]]);
+    expect([store.status?.address, store.lastSave]).toEqual([null, { kind: 'saved' }]);
+
+    set.mockRejectedValueOnce('{"code":"invalid_address","message":"mirror:8000 does not begin with http:// or https://"}');
+    await store.save('mirror:8000');
+    expect(store.lastSave).toEqual({ kind: 'invalid', reason: 'mirror:8000 does not begin with http:// or https://' });
+    set.mockRejectedValueOnce("failed to save the model server's address: disk full");
+    await store.save('http://other');
+    expect(store.lastSave).toEqual({ kind: 'failed' });
+    expect(store.status?.address).toBeNull();
+    store.edited();
+    expect(store.lastSave).toBeNull();
   });
 });

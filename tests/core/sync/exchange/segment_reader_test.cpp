@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -77,6 +78,31 @@ TEST_F(Pull, AppliesOtherComputersChangesAndSkipsItsOwn) {
   const auto own = a_.pull().value();
   EXPECT_EQ(own.skipped, 2u);
   EXPECT_EQ(cursor(a_, a_), 1u);
+}
+
+// Another computer's setting whose value is larger than a setting may be (a segment written by
+// hand: that computer's journal refuses it) is refused as the line is read and never stored, so
+// no later open reads it again; the rest of the segment is applied.
+TEST_F(Pull, ASettingTooLargeForItsFieldIsRefusedAndNotStored) {
+  a_.change(AssetKey{hash_of(1)}, OpField::Favorite, true);
+  a_.change(SettingKey{"theme"}, OpField::Setting, Json("dark"));
+  ASSERT_TRUE(a_.flush());
+  std::string objects = "[";
+  for (int i = 0; i < 10'000; ++i) objects += i == 0 ? R"({"a":1})" : R"(,{"a":1})";
+  objects += "]";
+  std::ostringstream read;
+  read << std::ifstream(segment(a_, 1), std::ios::binary).rdbuf();
+  std::string bytes = read.str();
+  const auto at = bytes.find(R"("value":"dark")");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 14, R"("value":)" + objects);
+  std::ofstream(segment(a_, 1), std::ios::binary | std::ios::trunc) << bytes;
+
+  const auto pulled = b_.pull().value();
+  EXPECT_EQ(pulled.undecodable_lines, 1u);
+  EXPECT_EQ(pulled.applied, 1u);
+  EXPECT_EQ(b_.text_of("SELECT favorite FROM assets"), "1");
+  EXPECT_EQ(b_.text_of("SELECT COUNT(*) FROM library_settings"), "0");
 }
 
 TEST_F(Pull, AnotherComputersTrashIsNotedWithTheTimeItArrived) {

@@ -46,6 +46,8 @@ export class LiveTextStore extends MlFeatureStore<OcrStatus> {
   loading = $state.raw<Record<string, boolean>>({});
   /** The pack being downloaded, or null. */
   installingPack = $state<OcrPack | null>(null);
+  /** The pack whose download failed last, or null: the one that offers to try again. */
+  failedPack = $state<OcrPack | null>(null);
 
   readonly canRecognize = $derived(this.status?.will_recognize === true);
   readonly needsSetup = $derived(this.status?.backend === 'onnx' && !this.status.will_recognize);
@@ -84,8 +86,11 @@ export class LiveTextStore extends MlFeatureStore<OcrStatus> {
   async installPack(pack: OcrPack): Promise<boolean> {
     if (this.download.running) return false;
     this.installingPack = pack;
+    this.failedPack = null;
     try {
-      return await this.installWithRefresh();
+      const done = await this.installWithRefresh();
+      if (!done && this.download.lastError !== null) this.failedPack = pack;
+      return done;
     } finally {
       this.installingPack = null;
     }

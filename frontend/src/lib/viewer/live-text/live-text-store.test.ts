@@ -11,6 +11,7 @@ function status(willRecognize: boolean): OcrStatus {
     detector_installed: willRecognize,
     runtime_installed: willRecognize,
     packs: [],
+    not_published: [],
     counts: { pending: 0, scanned: 0 },
     will_recognize: willRecognize
   };

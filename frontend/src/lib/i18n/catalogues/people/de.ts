@@ -41,14 +41,17 @@ const people: PeopleCatalogue = {
         button: 'Modelle laden',
         retry: 'Erneut versuchen',
         skipped: 'bereits installiert',
+        runtime: 'Der erste Download installiert auch die Erkennungs-Engine ({size}).',
         manualHint: 'Lieber von Hand? Die Schritte unten funktionieren weiterhin.',
         error: {
           network: 'Der Download konnte den Server nicht erreichen. Prüfe deine Verbindung und versuche es erneut.',
           checksum: 'Die geladene Datei passte nicht zu ihrer erwarteten Prüfsumme und wurde verworfen. Versuche es erneut.',
+          answered: 'Der Modellserver hat auf {file} mit {status} geantwortet, statt die Datei zu senden. Prüfe seine Adresse unter Einstellungen › Modell-Downloads und ob er alle Modelldateien hat.',
           disk: 'Die Modelle konnten nicht gespeichert werden. Prüfe den freien Speicher und die Ordnerrechte.'
         }
       },
-      step1: { title: 'ONNX Runtime installieren.', bodyBefore: 'Lade die Version für dein Betriebssystem von', bodyAfter: '.' },
+      mirror: 'Oder richte einen Spiegel der Modelle ein, wie es „Models and the inference runtime“ in der README von Quillory beschreibt, und gib seine Adresse unter Einstellungen › Modell-Downloads ein.',
+      step1: { title: 'ONNX Runtime installieren.', bodyBefore: 'Nimm libonnxruntime.so.1 für dein System aus dem Paket', bodyAfter: '.' },
       step2: { title: 'Die Gesichtsmodelle laden.', bodyBefore: 'Zwei Dateien aus dem Paket', bodyAfter: '.' },
       step3: {
         titleBefore: 'Lege sie ab in',
@@ -166,7 +169,11 @@ const people: PeopleCatalogue = {
       zoomOutTitle: 'Verkleinern'
     }
   },
-  ml: { runningOn: 'Läuft auf „{device}“.' }
+  ml: {
+    runningOn: 'Läuft auf „{device}“.',
+    notPublished: 'nicht die veröffentlichte Datei: lade sie erneut herunter',
+    notPublishedFiles: '{count, plural, one {{files} ist nicht die veröffentlichte Datei: lade sie erneut herunter.} other {{files} sind nicht die veröffentlichten Dateien: lade sie erneut herunter.}}'
+  }
 };
 
 export default people;

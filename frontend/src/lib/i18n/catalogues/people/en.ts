@@ -40,14 +40,17 @@ const people = {
         button: 'Download models',
         retry: 'Try again',
         skipped: 'already installed',
+        runtime: 'The first download also installs the {size} recognition engine.',
         manualHint: 'Prefer to do it by hand? The steps below still work.',
         error: {
           network: 'The download could not reach the server. Check your connection and try again.',
           checksum: 'The downloaded file did not match its expected checksum, so it was discarded. Try again.',
+          answered: 'The model server answered {status} for {file} instead of sending it. Check its address under Settings › Model downloads, and that it holds every model file.',
           disk: 'The models could not be written to disk. Check free space and folder permissions.'
         }
       },
-      step1: { title: 'Install ONNX Runtime.', bodyBefore: 'Grab the build for your operating system from', bodyAfter: '.' },
+      mirror: 'Or set up a mirror of the models, as “Models and the inference runtime” in Quillory’s README describes, and enter its address under Settings › Model downloads.',
+      step1: { title: 'Install ONNX Runtime.', bodyBefore: 'Take libonnxruntime.so.1 for your system out of the', bodyAfter: ' package.' },
       step2: { title: 'Download the face models.', bodyBefore: 'Two files from the', bodyAfter: 'pack.' },
       step3: {
         titleBefore: 'Place them in',
@@ -165,7 +168,11 @@ const people = {
       zoomOutTitle: 'Zoom out'
     }
   },
-  ml: { runningOn: 'Running on “{device}”.' }
+  ml: {
+    runningOn: 'Running on “{device}”.',
+    notPublished: 'not the published file: download it again',
+    notPublishedFiles: '{count, plural, one {{files} is not the published file: download it again.} other {{files} are not the published files: download them again.}}'
+  }
 };
 
 export default people;

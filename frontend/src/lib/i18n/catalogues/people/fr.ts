@@ -41,14 +41,17 @@ const people: PeopleCatalogue = {
         button: 'Télécharger les modèles',
         retry: 'Réessayer',
         skipped: 'déjà installé',
+        runtime: 'Le premier téléchargement installe aussi le moteur de reconnaissance de {size}.',
         manualHint: 'Vous préférez le faire à la main ? Les étapes ci-dessous fonctionnent toujours.',
         error: {
           network: 'Le téléchargement n’a pas pu joindre le serveur. Vérifiez votre connexion et réessayez.',
           checksum: 'Le fichier téléchargé ne correspondait pas à sa somme de contrôle attendue ; il a été supprimé. Réessayez.',
+          answered: 'Le serveur de modèles a répondu {status} pour {file} au lieu de l’envoyer. Vérifiez son adresse dans Réglages › Téléchargement des modèles, et qu’il contient tous les fichiers de modèles.',
           disk: 'Les modèles n’ont pas pu être écrits sur le disque. Vérifiez l’espace libre et les droits du dossier.'
         }
       },
-      step1: { title: 'Installer ONNX Runtime.', bodyBefore: 'Récupérez la version pour votre système sur', bodyAfter: '.' },
+      mirror: 'Ou installez un miroir des modèles, comme l’explique « Models and the inference runtime » dans le README de Quillory, puis saisissez son adresse dans Réglages › Téléchargement des modèles.',
+      step1: { title: 'Installer ONNX Runtime.', bodyBefore: 'Prenez libonnxruntime.so.1 pour votre système dans le paquet', bodyAfter: '.' },
       step2: { title: 'Télécharger les modèles de visages.', bodyBefore: 'Deux fichiers du pack', bodyAfter: '.' },
       step3: {
         titleBefore: 'Placez-les dans',
@@ -166,7 +169,11 @@ const people: PeopleCatalogue = {
       zoomOutTitle: 'Zoom arrière'
     }
   },
-  ml: { runningOn: 'En cours sur « {device} ».' }
+  ml: {
+    runningOn: 'En cours sur « {device} ».',
+    notPublished: 'pas le fichier publié : téléchargez-le à nouveau',
+    notPublishedFiles: '{count, plural, one {{files} n’est pas le fichier publié : téléchargez-le à nouveau.} other {{files} ne sont pas les fichiers publiés : téléchargez-les à nouveau.}}'
+  }
 };
 
 export default people;

@@ -41,14 +41,17 @@ const people: PeopleCatalogue = {
         button: 'Modellek letöltése',
         retry: 'Újra',
         skipped: 'már telepítve',
+        runtime: 'Az első letöltés a {size} méretű felismerőmotort is telepíti.',
         manualHint: 'Inkább kézzel csinálnád? Az alábbi lépések továbbra is működnek.',
         error: {
           network: 'A letöltés nem érte el a kiszolgálót. Ellenőrizd a kapcsolatot, és próbáld újra.',
           checksum: 'A letöltött fájl nem egyezett a várt ellenőrzőösszeggel, ezért törlődött. Próbáld újra.',
+          answered: 'A modellszerver {status} választ adott erre: {file}, ahelyett hogy elküldte volna. Ellenőrizd a címét a Beállítások › Modellletöltések alatt, és hogy minden modellfájl megvan-e rajta.',
           disk: 'A modelleket nem sikerült lemezre írni. Ellenőrizd a szabad helyet és a mappa jogosultságait.'
         }
       },
-      step1: { title: 'Telepítsd az ONNX Runtime-ot.', bodyBefore: 'Töltsd le az operációs rendszerednek megfelelő változatot innen:', bodyAfter: '.' },
+      mirror: 'Vagy állíts be egy tükröt a modellekhez, ahogy a Quillory README-jében a „Models and the inference runtime” leírja, és add meg a címét a Beállítások › Modellletöltések alatt.',
+      step1: { title: 'Telepítsd az ONNX Runtime-ot.', bodyBefore: 'Vedd ki a rendszerednek megfelelő libonnxruntime.so.1 fájlt ebből a csomagból:', bodyAfter: '.' },
       step2: { title: 'Töltsd le az arcmodelleket.', bodyBefore: 'Két fájl a(z)', bodyAfter: 'csomagból.' },
       step3: {
         titleBefore: 'Tedd őket ide:',
@@ -166,7 +169,11 @@ const people: PeopleCatalogue = {
       zoomOutTitle: 'Kicsinyítés'
     }
   },
-  ml: { runningOn: 'Fut ezen: „{device}”.' }
+  ml: {
+    runningOn: 'Fut ezen: „{device}”.',
+    notPublished: 'nem a közzétett fájl: töltsd le újra',
+    notPublishedFiles: '{count, plural, one {{files}: nem a közzétett fájl, töltsd le újra.} other {{files}: nem a közzétett fájlok, töltsd le őket újra.}}'
+  }
 };
 
 export default people;

@@ -41,14 +41,17 @@ const people: PeopleCatalogue = {
         button: 'Scarica i modelli',
         retry: 'Riprova',
         skipped: 'già installato',
+        runtime: 'Il primo download installa anche il motore di riconoscimento da {size}.',
         manualHint: 'Preferisci farlo a mano? I passaggi qui sotto funzionano ancora.',
         error: {
           network: 'Il download non ha raggiunto il server. Controlla la connessione e riprova.',
           checksum: 'Il file scaricato non corrispondeva al checksum atteso ed è stato scartato. Riprova.',
+          answered: 'Il server dei modelli ha risposto {status} per {file} invece di inviarlo. Controlla il suo indirizzo in Impostazioni › Download dei modelli e che contenga tutti i file dei modelli.',
           disk: 'Non è stato possibile scrivere i modelli sul disco. Controlla lo spazio libero e i permessi della cartella.'
         }
       },
-      step1: { title: 'Installa ONNX Runtime.', bodyBefore: 'Scarica la versione per il tuo sistema operativo da', bodyAfter: '.' },
+      mirror: 'Oppure configura un mirror dei modelli, come descrive «Models and the inference runtime» nel README di Quillory, e inserisci il suo indirizzo in Impostazioni › Download dei modelli.',
+      step1: { title: 'Installa ONNX Runtime.', bodyBefore: 'Prendi libonnxruntime.so.1 per il tuo sistema dal pacchetto', bodyAfter: '.' },
       step2: { title: 'Scarica i modelli dei volti.', bodyBefore: 'Due file del pacchetto', bodyAfter: '.' },
       step3: {
         titleBefore: 'Mettili in',
@@ -166,7 +169,11 @@ const people: PeopleCatalogue = {
       zoomOutTitle: 'Riduci'
     }
   },
-  ml: { runningOn: 'In esecuzione su “{device}”.' }
+  ml: {
+    runningOn: 'In esecuzione su “{device}”.',
+    notPublished: 'non è il file pubblicato: scaricalo di nuovo',
+    notPublishedFiles: '{count, plural, one {{files} non è il file pubblicato: scaricalo di nuovo.} other {{files} non sono i file pubblicati: scaricali di nuovo.}}'
+  }
 };
 
 export default people;

@@ -41,14 +41,17 @@ const people: PeopleCatalogue = {
         button: 'モデルをダウンロード',
         retry: '再試行',
         skipped: 'インストール済み',
+        runtime: '最初のダウンロードでは認識エンジン（{size}）もインストールされます。',
         manualHint: '手動で行いたい場合は、以下の手順も使えます。',
         error: {
           network: 'サーバーに接続できませんでした。接続を確認して、もう一度お試しください。',
           checksum: 'ダウンロードしたファイルが想定のチェックサムと一致しなかったため、破棄しました。もう一度お試しください。',
+          answered: 'モデルサーバーは {file} を送る代わりに {status} を返しました。設定 › モデルのダウンロードでアドレスを確認し、すべてのモデルファイルがあるか確かめてください。',
           disk: 'モデルをディスクに書き込めませんでした。空き容量とフォルダの権限を確認してください。'
         }
       },
-      step1: { title: 'ONNX Runtime をインストールします。', bodyBefore: 'お使いの OS 用のビルドを次から入手してください：', bodyAfter: '。' },
+      mirror: 'または、Quillory の README の「Models and the inference runtime」の説明に従ってモデルのミラーを用意し、そのアドレスを設定 › モデルのダウンロードに入力してください。',
+      step1: { title: 'ONNX Runtime をインストールします。', bodyBefore: 'お使いのシステム用の libonnxruntime.so.1 を次のパッケージから取り出してください：', bodyAfter: '。' },
       step2: { title: '顔モデルをダウンロードします。', bodyBefore: '次のパックの 2 つのファイル：', bodyAfter: 'パック。' },
       step3: {
         titleBefore: '次の場所に置きます：',
@@ -165,7 +168,11 @@ const people: PeopleCatalogue = {
       zoomOutTitle: '縮小'
     }
   },
-  ml: { runningOn: '「{device}」で実行中です。' }
+  ml: {
+    runningOn: '「{device}」で実行中です。',
+    notPublished: '公開されたファイルではありません。もう一度ダウンロードしてください',
+    notPublishedFiles: '{count, plural, other {{files} は公開されたファイルではありません。もう一度ダウンロードしてください。}}'
+  }
 };
 
 export default people;

@@ -41,14 +41,17 @@ const people: PeopleCatalogue = {
         button: '下载模型',
         retry: '重试',
         skipped: '已安装',
+        runtime: '首次下载还会安装 {size} 的识别引擎。',
         manualHint: '想手动操作？下面的步骤依然可用。',
         error: {
           network: '下载无法连接到服务器。请检查网络连接后重试。',
           checksum: '下载的文件与预期校验和不符，已被丢弃。请重试。',
+          answered: '模型服务器对 {file} 返回了 {status}，而没有发送该文件。请在“设置 › 模型下载”中检查它的地址，并确认它包含所有模型文件。',
           disk: '无法将模型写入磁盘。请检查可用空间和文件夹权限。'
         }
       },
-      step1: { title: '安装 ONNX Runtime。', bodyBefore: '从以下位置获取适合你操作系统的版本：', bodyAfter: '。' },
+      mirror: '也可以按照 Quillory README 中“Models and the inference runtime”的说明搭建模型镜像，并在“设置 › 模型下载”中填入它的地址。',
+      step1: { title: '安装 ONNX Runtime。', bodyBefore: '从以下软件包中取出适合你系统的 libonnxruntime.so.1：', bodyAfter: '。' },
       step2: { title: '下载人脸模型。', bodyBefore: '来自', bodyAfter: '包的两个文件。' },
       step3: {
         titleBefore: '将它们放入',
@@ -163,7 +166,11 @@ const people: PeopleCatalogue = {
       zoomOutTitle: '缩小'
     }
   },
-  ml: { runningOn: '正在“{device}”上运行。' }
+  ml: {
+    runningOn: '正在“{device}”上运行。',
+    notPublished: '不是发布的文件：请重新下载',
+    notPublishedFiles: '{count, plural, other {{files} 不是发布的文件：请重新下载。}}'
+  }
 };
 
 export default people;

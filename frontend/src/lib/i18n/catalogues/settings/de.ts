@@ -22,6 +22,17 @@ const de: SettingsCatalogue = {
     language: 'Sprache',
     liveTextHeading: 'Live Text',
     scenesHeading: 'Szenen und Objekte',
+    modelsHeading: 'Modell-Downloads',
+    models: {
+      label: 'Modellserver',
+      placeholder: 'http://mirror-host:8000',
+      builtin: 'Leer lassen für den eingebauten Server, {address}. Ein Spiegel in deinem Netzwerk liefert dieselben Dateien; wie du einen einrichtest, steht in der README von Quillory.',
+      environment: 'Quillory wurde mit QUILLORY_MODELS_URL = {address} gestartet: Downloads kommen von dort, nicht von der Adresse oben.',
+      save: 'Speichern',
+      saved: 'Gespeichert. Der nächste Download verwendet sie.',
+      invalid: 'Gib eine Adresse ein, die mit http:// oder https:// beginnt, etwa http://mirror-host:8000.',
+      saveFailed: 'Die Adresse konnte nicht gespeichert werden. Versuche es noch einmal.'
+    },
     privacyHeading: 'Datenschutz',
     updatesHeading: 'Updates',
     groupDescription: {
@@ -30,6 +41,7 @@ const de: SettingsCatalogue = {
       performance: 'Wie viel dieses Computers Quillory für KI und Importe nutzt. Eine Änderung gilt ab dem nächsten Scan oder Import.',
       language: 'Die Sprache der App. Deine Fotos und die Namen, die du Personen gibst, werden nie übersetzt.',
       theme: 'Dem System folgen oder selbst wählen.',
+      models: 'Woher Quillory seine KI-Modelle und die Offline-Karte lädt.',
       privacy: 'Was diesen Computer verlässt, und nur, wenn du es willst.',
       updates: 'Bei jedem Start fragt Quillory seinen Update-Dienst nach der neuesten Versionsnummer. Nichts über dich oder deine Fotos wird gesendet.'
     },

@@ -22,6 +22,17 @@ const en = {
     language: 'Language',
     liveTextHeading: 'Live Text',
     scenesHeading: 'Scenes and objects',
+    modelsHeading: 'Model downloads',
+    models: {
+      label: 'Model server',
+      placeholder: 'http://mirror-host:8000',
+      builtin: 'Leave it empty for the built-in server, {address}. A mirror on your network serves the same files; Quillory’s README tells how to set one up.',
+      environment: 'Quillory was started with QUILLORY_MODELS_URL set to {address}: downloads come from there, not from the address above.',
+      save: 'Save',
+      saved: 'Saved. The next download uses it.',
+      invalid: 'Enter an address that begins with http:// or https://, such as http://mirror-host:8000.',
+      saveFailed: 'Couldn’t save the address. Try again.'
+    },
     privacyHeading: 'Privacy',
     updatesHeading: 'Updates',
     groupDescription: {
@@ -30,6 +41,7 @@ const en = {
       performance: 'How much of this computer Quillory uses for AI and imports. A change applies to the next scan or import.',
       language: 'The language the app speaks. Your photos and the names you give people are never translated.',
       theme: 'Follow the system, or pick one.',
+      models: 'Where Quillory downloads its AI models and the offline map from.',
       privacy: 'What leaves this computer, and only if you say so.',
       updates: 'At every start Quillory asks its update service for the newest version number. Nothing about you or your photos is sent.'
     },

@@ -22,6 +22,17 @@ const fr: SettingsCatalogue = {
     language: 'Langue',
     liveTextHeading: 'Texte en direct',
     scenesHeading: 'Scènes et objets',
+    modelsHeading: 'Téléchargement des modèles',
+    models: {
+      label: 'Serveur de modèles',
+      placeholder: 'http://mirror-host:8000',
+      builtin: 'Laissez vide pour le serveur intégré, {address}. Un miroir sur votre réseau sert les mêmes fichiers ; le README de Quillory explique comment en installer un.',
+      environment: 'Quillory a été lancé avec QUILLORY_MODELS_URL = {address} : les téléchargements viennent de là, pas de l’adresse ci-dessus.',
+      save: 'Enregistrer',
+      saved: 'Enregistré. Le prochain téléchargement l’utilise.',
+      invalid: 'Saisissez une adresse qui commence par http:// ou https://, par exemple http://mirror-host:8000.',
+      saveFailed: 'Impossible d’enregistrer l’adresse. Réessayez.'
+    },
     privacyHeading: 'Confidentialité',
     updatesHeading: 'Mises à jour',
     groupDescription: {
@@ -30,6 +41,7 @@ const fr: SettingsCatalogue = {
       performance: 'La part de cet ordinateur que Quillory utilise pour l’IA et les imports. Un changement s’applique au prochain scan ou import.',
       language: 'La langue de l’app. Vos photos et les noms que vous donnez aux personnes ne sont jamais traduits.',
       theme: 'Suivre le système, ou choisir.',
+      models: 'D’où Quillory télécharge ses modèles d’IA et la carte hors ligne.',
       privacy: 'Ce qui quitte cet ordinateur, et seulement si vous le voulez.',
       updates: 'À chaque démarrage, Quillory demande à son service de mises à jour le dernier numéro de version. Rien sur vous ni sur vos photos n’est envoyé.'
     },

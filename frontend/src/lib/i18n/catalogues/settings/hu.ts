@@ -22,6 +22,17 @@ const hu: SettingsCatalogue = {
     language: 'Nyelv',
     liveTextHeading: 'Élő szöveg',
     scenesHeading: 'Jelenetek és tárgyak',
+    modelsHeading: 'Modellletöltések',
+    models: {
+      label: 'Modellszerver',
+      placeholder: 'http://mirror-host:8000',
+      builtin: 'Hagyd üresen a beépített szerverhez: {address}. A hálózatodon egy tükör ugyanezeket a fájlokat szolgálja ki; a Quillory README-je leírja, hogyan állíts be egyet.',
+      environment: 'A Quillory a QUILLORY_MODELS_URL = {address} beállítással indult: a letöltések onnan jönnek, nem a fenti címről.',
+      save: 'Mentés',
+      saved: 'Elmentve. A következő letöltés már ezt használja.',
+      invalid: 'Adj meg egy http:// vagy https:// kezdetű címet, például: http://mirror-host:8000.',
+      saveFailed: 'Nem sikerült menteni a címet. Próbáld újra.'
+    },
     privacyHeading: 'Adatvédelem',
     updatesHeading: 'Frissítések',
     groupDescription: {
@@ -30,6 +41,7 @@ const hu: SettingsCatalogue = {
       performance: 'Mennyit használ a Quillory ebből a számítógépből MI-re és importálásra. A változás a következő vizsgálattól vagy importálástól érvényes.',
       language: 'Az app nyelve. A fotóidat és a személyeknek adott neveket soha nem fordítja le.',
       theme: 'Kövesse a rendszert, vagy válassz egyet.',
+      models: 'Honnan tölti le a Quillory az MI-modelleket és az offline térképet.',
       privacy: 'Mi hagyja el ezt a számítógépet, és csak ha te is akarod.',
       updates: 'A Quillory minden indításkor megkérdezi a frissítési szolgáltatásától a legújabb verziószámot. Rólad és a fotóidról semmit sem küld.'
     },

@@ -22,6 +22,17 @@ const it: SettingsCatalogue = {
     language: 'Lingua',
     liveTextHeading: 'Testo attivo',
     scenesHeading: 'Scene e oggetti',
+    modelsHeading: 'Download dei modelli',
+    models: {
+      label: 'Server dei modelli',
+      placeholder: 'http://mirror-host:8000',
+      builtin: 'Lascialo vuoto per il server integrato, {address}. Un mirror nella tua rete offre gli stessi file; il README di Quillory spiega come configurarne uno.',
+      environment: 'Quillory è stato avviato con QUILLORY_MODELS_URL = {address}: i download arrivano da lì, non dall’indirizzo qui sopra.',
+      save: 'Salva',
+      saved: 'Salvato. Il prossimo download lo usa.',
+      invalid: 'Inserisci un indirizzo che inizi con http:// o https://, ad esempio http://mirror-host:8000.',
+      saveFailed: 'Impossibile salvare l’indirizzo. Riprova.'
+    },
     privacyHeading: 'Privacy',
     updatesHeading: 'Aggiornamenti',
     groupDescription: {
@@ -30,6 +41,7 @@ const it: SettingsCatalogue = {
       performance: 'Quanto di questo computer Quillory usa per l’IA e le importazioni. Una modifica vale dalla prossima scansione o importazione.',
       language: 'La lingua dell’app. Le tue foto e i nomi che dai alle persone non vengono mai tradotti.',
       theme: 'Segui il sistema o scegline uno.',
+      models: 'Da dove Quillory scarica i suoi modelli di IA e la mappa offline.',
       privacy: 'Cosa lascia questo computer, e solo se lo vuoi tu.',
       updates: 'A ogni avvio Quillory chiede al suo servizio di aggiornamento il numero dell’ultima versione. Non viene inviato nulla su di te o sulle tue foto.'
     },

@@ -22,6 +22,17 @@ const ja: SettingsCatalogue = {
     language: '言語',
     liveTextHeading: 'テキスト認識表示',
     scenesHeading: 'シーンと被写体',
+    modelsHeading: 'モデルのダウンロード',
+    models: {
+      label: 'モデルサーバー',
+      placeholder: 'http://mirror-host:8000',
+      builtin: '空欄にすると組み込みのサーバー（{address}）を使います。ネットワーク上のミラーでも同じファイルを配信できます。設定方法は Quillory の README にあります。',
+      environment: 'Quillory は QUILLORY_MODELS_URL = {address} で起動されています。ダウンロードは上のアドレスではなく、そこから行われます。',
+      save: '保存',
+      saved: '保存しました。次のダウンロードから使われます。',
+      invalid: 'http:// または https:// で始まるアドレスを入力してください（例：http://mirror-host:8000）。',
+      saveFailed: 'アドレスを保存できませんでした。もう一度お試しください。'
+    },
     privacyHeading: 'プライバシー',
     updatesHeading: 'アップデート',
     groupDescription: {
@@ -30,6 +41,7 @@ const ja: SettingsCatalogue = {
       performance: 'Quillory が AI と読み込みにこのコンピュータをどれだけ使うか。変更は次のスキャンまたは読み込みから適用されます。',
       language: 'アプリの表示言語です。写真や人物に付けた名前は翻訳されません。',
       theme: 'システムに合わせるか、選んでください。',
+      models: 'Quillory が AI モデルとオフライン地図をダウンロードする場所です。',
       privacy: 'このコンピュータから外に出るもの。許可した場合だけです。',
       updates: 'Quillory は起動するたびにアップデートサービスに最新のバージョン番号を問い合わせます。あなたや写真についての情報は送信されません。'
     },

@@ -22,6 +22,17 @@ const zh: SettingsCatalogue = {
     language: '语言',
     liveTextHeading: '实况文本',
     scenesHeading: '场景和物体',
+    modelsHeading: '模型下载',
+    models: {
+      label: '模型服务器',
+      placeholder: 'http://mirror-host:8000',
+      builtin: '留空则使用内置服务器 {address}。你网络中的镜像也可以提供相同的文件；设置方法见 Quillory 的 README。',
+      environment: 'Quillory 启动时设置了 QUILLORY_MODELS_URL = {address}：下载来自那里，而不是上面的地址。',
+      save: '保存',
+      saved: '已保存。下一次下载将使用它。',
+      invalid: '请输入以 http:// 或 https:// 开头的地址，例如 http://mirror-host:8000。',
+      saveFailed: '无法保存该地址。请重试。'
+    },
     privacyHeading: '隐私',
     updatesHeading: '更新',
     groupDescription: {
@@ -30,6 +41,7 @@ const zh: SettingsCatalogue = {
       performance: 'Quillory 为 AI 和导入使用这台电脑的多少资源。更改从下一次扫描或导入开始生效。',
       language: '应用使用的语言。你的照片和你给人物起的名字永远不会被翻译。',
       theme: '跟随系统，或自行选择。',
+      models: 'Quillory 从哪里下载 AI 模型和离线地图。',
       privacy: '哪些内容会离开这台电脑，且只在你同意时。',
       updates: 'Quillory 每次启动时都会向其更新服务询问最新版本号。不会发送任何关于你或你照片的信息。'
     },
