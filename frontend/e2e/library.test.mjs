@@ -415,6 +415,21 @@ describe('a new library and the real corpus', () => {
     await confirm.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('listbox', { name: /^Deleted photos, 2 photos$/ }).count(), 1);
 
+    // The dialog takes the focus a moment after it opens: an Escape that comes before, and so
+    // reaches the grid first, still only closes the dialog. Both keys in one task of the page,
+    // where no timer runs between them.
+    const early = await page.evaluate(async () => {
+      const press = (key) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      press('Delete');
+      for (let turn = 0; turn < 50 && !document.querySelector('[role="alertdialog"]'); turn++) await Promise.resolve();
+      const onTile = document.activeElement.hasAttribute('data-asset-id');
+      press('Escape');
+      return onTile;
+    });
+    assert.equal(early, true, 'the Escape came while the focus was still on the tile');
+    await confirm.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('[role="listbox"] [data-asset-id][aria-selected="true"]').count(), 1, 'the photo is still selected');
+
     // The selection and the grid's focus survive the cancel: the key asks again.
     await page.keyboard.press('Delete');
     await confirm.getByText('1 photo will be permanently deleted from disk.').waitFor();
