@@ -373,6 +373,8 @@ describe('a new library and the real corpus', () => {
   });
 
   test('trash from the keyboard and from the menu; the tiles leave the grid', async () => {
+    // The grid, shown anew, is labelled before its first page has come: counted once it has.
+    await tiles(page).first().waitFor();
     const before = await gridCount(page);
     const itemsBefore = await headerCount(page);
     await tiles(page).nth(0).click();

@@ -101,6 +101,18 @@ async function framesSeen(page) {
   return page.evaluate(() => window.__viewerFrames);
 }
 
+// The panel slides and the stage narrows or widens with it, the photo fitted anew at each step:
+// at rest once no transition runs in the viewer and the stage's last size has been reported.
+async function stageAtRest(page) {
+  await page.waitForFunction(() =>
+    document
+      .querySelector('[role="dialog"][aria-label="Photo viewer"]')
+      .getAnimations({ subtree: true })
+      .every((animation) => !(animation instanceof CSSTransition))
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
 async function albumByName(page, name) {
   return (await call(page, 'albums_list')).find((album) => album.name === name);
 }
@@ -363,17 +375,13 @@ describe('albums and the viewer', () => {
           const beside = await viewer.locator('aside.panel').boundingBox();
           return { right: photo.x + photo.width, left: photo.x, panel: beside.x };
         };
-        await page.waitForFunction(() => {
-          const panel = document.querySelector('[aria-label="Photo information"]');
-          const photo = document.querySelector('[role="dialog"] img.photo');
-          return panel && photo && photo.getBoundingClientRect().right <= panel.getBoundingClientRect().left + 0.5;
-        }, null, { timeout: 3000 }).catch(() => {});
+        await stageAtRest(page);
         const open = await placed();
         assert.ok(open.right <= open.panel + 0.5, `the photo ends at ${open.right}, the panel begins at ${open.panel}`);
         assert.ok(Math.abs(open.left - (MAIN.width - 320 - open.right)) <= 1, `centred on the stage left (${JSON.stringify(open)})`);
         await shoot(page, 'viewer-info-light');
         await page.keyboard.press('i');
-        await page.waitForTimeout(400);
+        await stageAtRest(page);
         const closed = await placed();
         assert.ok(Math.abs(closed.left - (MAIN.width - closed.right)) <= 1, `centred on the whole width again (${JSON.stringify(closed)})`);
         await page.keyboard.press('i');
