@@ -32,5 +32,7 @@ pkg_check_modules(MEDIA REQUIRED IMPORTED_TARGET
   libjpeg libpng libtiff-4 libwebp libwebpdemux libwebpmux libjxl libjxl_threads libheif libavif librsvg-2.0
   libarchive zlib libbrotlienc libbrotlidec lcms2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+# The faces' similarity products.
+pkg_check_modules(OPENBLAS REQUIRED IMPORTED_TARGET openblas)
 pkg_check_modules(GUI REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 find_library(GIF_LIBRARY gif REQUIRED)

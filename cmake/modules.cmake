@@ -160,7 +160,8 @@ add_custom_command(OUTPUT ${QUILLORY_TAG_DATA_SOURCE}
     ${QUILLORY_TAG_DATA}/themes.tsv ${QUILLORY_CLIP_MERGES}
   COMMENT "Embedding the built-in label files" VERBATIM)
 target_sources(quillory_tags PRIVATE ${QUILLORY_TAG_DATA_SOURCE})
-quillory_module(core/faces DEPENDS library people_graph oplog decode exif mlrt thumbnails_make actions derived)
+quillory_module(core/faces DEPENDS library people_graph oplog decode exif mlrt thumbnails_make actions derived
+  LIBS PkgConfig::OPENBLAS)
 quillory_module(core/people/catalog DEPENDS library oplog assets people_graph faces)
 quillory_module(core/housekeeping DEPENDS library oplog text_index assets albums decode exif media_types editor derived places)
 quillory_module(core/sync/runtime DEPENDS library oplog sync_exchange housekeeping derived)

@@ -35,4 +35,11 @@ Status<IoError> lower_current_thread_priority() {
   return {};
 }
 
+Status<IoError> lowest_current_thread_priority() {
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice) != 0) {
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
+
 }  // namespace quillory::platform

@@ -18,8 +18,15 @@ const std::string& current_thread_name();
 
 // The nice value of a below-normal thread: the foreground (nice 0) wins the processor.
 inline constexpr int kBelowNormalNice = 10;
+inline constexpr int kLowestNice = 19;
 
 // Lowers the calling thread to below-normal priority; a thread already lower stays as it is.
 Status<IoError> lower_current_thread_priority();
+
+// Gives the calling thread the lowest nice value: it runs where no other thread wants the
+// processor and leaves nearly all of it to any that does. Not the idle scheduling class: a thread
+// of that class preempted while it holds a lock that a foreground thread waits for (a pool's
+// queue) would keep that thread waiting for as long as the processor stays busy.
+Status<IoError> lowest_current_thread_priority();
 
 }  // namespace quillory::platform

@@ -23,18 +23,18 @@ inline constexpr std::uint32_t kStraightenedX = 663, kStraightenedY = 754, kStra
 inline constexpr float kStraightenedDegrees = 5.0f;
 inline constexpr float kStraightenedExposure = 0.4f;  // a gain of 2^0.4 = 1.3195 in linear light
 
-// Smooth light with fine texture, so that the JPEG codec meets a photo's amount of detail.
-inline DecodedImage photo_like() {
+// Smooth light with fine texture, so that the JPEG codec meets a photo's amount of detail: grain
+// of up to `grain` levels either way, drawn from `seed` (another seed, another picture).
+inline DecodedImage photo_like(std::uint32_t seed = 1, int grain_levels = 8) {
   DecodedImage image;
   image.width = kPhotoWidth;
   image.height = kPhotoHeight;
   image.pixels.resize(std::size_t{kPhotoWidth} * kPhotoHeight * 4);
-  std::uint32_t seed = 1;
   std::size_t at = 0;
   for (std::uint32_t y = 0; y < kPhotoHeight; ++y) {
     for (std::uint32_t x = 0; x < kPhotoWidth; ++x, at += 4) {
       seed = seed * 1664525u + 1013904223u;
-      const int grain = static_cast<int>(seed >> 28) - 8;
+      const int grain = static_cast<int>((seed >> 24) * std::uint32_t(2 * grain_levels) / 256) - grain_levels;
       image.pixels[at] = static_cast<std::uint8_t>(std::clamp(int(x * 200 / kPhotoWidth) + 30 + grain, 0, 255));
       image.pixels[at + 1] = static_cast<std::uint8_t>(std::clamp(int(y * 180 / kPhotoHeight) + 40 + grain, 0, 255));
       image.pixels[at + 2] =

@@ -30,6 +30,9 @@ ComputePools::ComputePools(unsigned logical_cores, std::uint64_t total_memory_by
   budget_ = compute_profile_for(PerformanceMode::Auto, logical_cores_, total_memory_bytes_).budget;
   foreground_ = build_foreground(budget_.foreground_threads);
   background_ = build_background(budget_.background_threads);
+  auto idle = ThreadPool::start("quillory-idle-", logical_cores_, idle_thread_start);
+  if (!idle) panic("the OS starts the idle-core pool's threads");
+  idle_ = std::move(*idle);
 }
 
 void ComputePools::resize(PerformanceMode mode) {
@@ -62,9 +65,21 @@ ComputePools::ReadGuard compute_pools_read() { return compute_pools().read(); }
 
 namespace {
 thread_local bool tl_background = false;
+thread_local bool tl_idle = false;
 }  // namespace
 
 bool on_background_thread() { return tl_background; }
+
+bool on_idle_thread() { return tl_idle; }
+
+void idle_thread_start(std::size_t /*index*/) {
+  tl_idle = true;
+  auto lowered = platform::lowest_current_thread_priority();
+  if (!lowered) {
+    log_warn("quillory::compute", "could not give an idle-core thread the lowest priority",
+             {{"error", lowered.error().text()}});
+  }
+}
 
 void background_thread_start(std::size_t /*index*/) {
   tl_background = true;

@@ -1,8 +1,11 @@
 #pragma once
 // The process-wide compute pools: a foreground pool ("quillory-fg-N") for work the user waits
 // for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
-// the performance mode and the machine. Pool handles are shared: a job that cloned one keeps
-// that pool alive after a resize replaced it.
+// the performance mode and the machine; beside them, an idle-core pool ("quillory-idle-N", one
+// thread per core at the lowest priority, so that it runs on cores nothing else wants and gives
+// them up at once) on which an import's pictures and the foreground's row loops spread out.
+// Pool handles are shared: a job that cloned one keeps that pool alive after a resize replaced
+// it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +25,11 @@ void background_thread_start(std::size_t index);
 // Whether the calling thread is one of the background pool's, so that work it splits up stays
 // at its priority.
 bool on_background_thread();
+
+// The start handler of the idle-core pool's threads: the lowest priority (a failure is logged as
+// a warning and the thread keeps its priority).
+void idle_thread_start(std::size_t index);
+bool on_idle_thread();
 
 class ComputePools {
  public:
@@ -46,9 +54,12 @@ class ComputePools {
     explicit ReadGuard(const ComputePools& pools) : lock_(pools.lock_), pools_(pools) {}
     const std::shared_ptr<ThreadPool>& foreground() const { return pools_.foreground_; }
     const std::shared_ptr<ThreadPool>& background() const { return pools_.background_; }
-    // The pool the calling thread belongs to (the foreground one for any thread of neither), for
+    // Never resized: its size is the machine's.
+    const std::shared_ptr<ThreadPool>& idle() const { return pools_.idle_; }
+    // The pool the calling thread belongs to (the foreground one for any thread of none), for
     // work that splits itself up where it runs.
     const std::shared_ptr<ThreadPool>& this_threads() const {
+      if (on_idle_thread()) return pools_.idle_;
       return on_background_thread() ? pools_.background_ : pools_.foreground_;
     }
     const ComputeBudget& budget() const { return pools_.budget_; }
@@ -66,6 +77,7 @@ class ComputePools {
   mutable NamedSharedMutex lock_{"compute pools lock"};
   std::shared_ptr<ThreadPool> foreground_;
   std::shared_ptr<ThreadPool> background_;
+  std::shared_ptr<ThreadPool> idle_;
   ComputeBudget budget_;
   PerformanceMode mode_ = PerformanceMode::Auto;
 };

@@ -67,4 +67,17 @@ asio::awaitable<Result<R, IoError>> compute_run_background(F fn) {
   co_return co_await compute_run_on(*pool, std::move(fn));
 }
 
+// Background work that may spread over the idle cores: on a thread of the idle-core pool when
+// one is free, else on the background pool, whose threads go on while the foreground takes
+// every core.
+template <class F, class R = std::invoke_result_t<F&>>
+asio::awaitable<Result<R, IoError>> compute_run_idle_first(F fn) {
+  std::shared_ptr<ThreadPool> pool;
+  {
+    const auto pools = compute_pools_read();
+    pool = pools.idle()->has_free_thread() ? pools.idle() : pools.background();
+  }
+  co_return co_await compute_run_on(*pool, std::move(fn));
+}
+
 }  // namespace quillory

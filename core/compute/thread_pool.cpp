@@ -13,6 +13,7 @@ struct ThreadPool::Queue {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Job> jobs;
+  std::size_t running = 0;
   bool closing = false;
 
   // The loop of one thread: jobs until the pool is closed and the queue is empty.
@@ -25,6 +26,7 @@ struct ThreadPool::Queue {
         if (jobs.empty()) return;
         job = std::move(jobs.front());
         jobs.pop_front();
+        ++running;
       }
       try {
         job();
@@ -33,6 +35,9 @@ struct ThreadPool::Queue {
       } catch (...) {
         panic("a thread-pool job threw a failure that carries no text");
       }
+      job = {};
+      std::lock_guard lock(mutex);
+      --running;
     }
   }
 
@@ -78,12 +83,17 @@ void ThreadPool::submit(Job job) {
   queue_->changed.notify_one();
 }
 
-bool ThreadPool::ParallelRange::work() {
+bool ThreadPool::has_free_thread() const {
+  std::lock_guard lock(queue_->mutex);
+  return queue_->running + queue_->jobs.size() < thread_count_;
+}
+
+bool ThreadPool::ParallelRange::work(std::size_t chunk) {
   bool finished_last = false;
   for (;;) {
-    const std::size_t first = next.fetch_add(grain, std::memory_order_relaxed);
+    const std::size_t first = next.fetch_add(chunk, std::memory_order_relaxed);
     if (first >= end) return finished_last;
-    const std::size_t last = std::min(end, first + grain);
+    const std::size_t last = std::min(end, first + chunk);
     if (!failed.load(std::memory_order_relaxed)) {
       try {
         for (std::size_t i = first; i < last; ++i) body(i);
@@ -98,18 +108,23 @@ bool ThreadPool::ParallelRange::work() {
   }
 }
 
-void ThreadPool::run_range(const std::shared_ptr<ParallelRange>& range) {
+void ThreadPool::run_range(const std::shared_ptr<ParallelRange>& range, ThreadPool* lower_helpers) {
   const std::size_t chunks = (range->end - range->next + range->grain - 1) / range->grain;
   const std::size_t helpers = std::min(thread_count_, chunks - 1);
-  for (std::size_t i = 0; i < helpers; ++i) {
-    submit([range] {
-      if (range->work()) {
+  const auto helper = [range](std::size_t grain) {
+    return [range, grain] {
+      if (range->work(grain)) {
         std::lock_guard lock(range->mutex);
         range->all_done.notify_all();
       }
-    });
+    };
+  };
+  for (std::size_t i = 0; i < helpers; ++i) submit(helper(range->grain));
+  if (lower_helpers != nullptr && lower_helpers != this) {
+    const std::size_t more = std::min(lower_helpers->thread_count(), chunks - 1);
+    for (std::size_t i = 0; i < more; ++i) lower_helpers->submit(helper(1));
   }
-  range->work();
+  range->work(range->grain);
   std::unique_lock lock(range->mutex);
   range->all_done.wait(lock, [&] { return range->remaining.load() == 0; });
   if (range->failure) std::rethrow_exception(range->failure);

@@ -36,19 +36,23 @@ class ThreadPool {
   std::size_t thread_count() const { return thread_count_; }
   // Queues a job; jobs start in the order they were queued. A job must not throw.
   void submit(Job job);
+  // Whether a job queued now would start at once: fewer jobs queued and running than threads.
+  bool has_free_thread() const;
 
   // Calls body(i) for every i in [begin, end) on the pool's threads and the calling thread, and
   // returns when all calls have ended (so body may refer to the caller's data). The first
   // exception a call throws stops further calls and is rethrown here. Safe to call from a
-  // thread of the same pool: the caller works through the range itself.
+  // thread of the same pool: the caller works through the range itself. The threads of
+  // `lower_helpers`, when given, help too, one item at a time: they may run at a priority that
+  // leaves them waiting, and the caller then waits for one item of theirs at most.
   template <class Body>
-  void parallel_for(std::size_t begin, std::size_t end, Body&& body);
+  void parallel_for(std::size_t begin, std::size_t end, Body&& body, ThreadPool* lower_helpers = nullptr);
 
  private:
   struct Queue;
   struct ParallelRange;
   ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads);
-  void run_range(const std::shared_ptr<ParallelRange>& range);
+  void run_range(const std::shared_ptr<ParallelRange>& range, ThreadPool* lower_helpers);
 
   std::shared_ptr<Queue> queue_;
   std::size_t thread_count_;
@@ -65,22 +69,25 @@ struct ThreadPool::ParallelRange {
   std::condition_variable all_done;
   std::exception_ptr failure;
 
-  // Takes chunks until the range is used up; true when this call finished the last item.
-  bool work();
+  // Takes chunks of `chunk` items until the range is used up; true when this call finished the
+  // last item.
+  bool work(std::size_t chunk);
 };
 
 template <class Body>
-void ThreadPool::parallel_for(std::size_t begin, std::size_t end, Body&& body) {
+void ThreadPool::parallel_for(std::size_t begin, std::size_t end, Body&& body, ThreadPool* lower_helpers) {
   if (begin >= end) return;
   const std::size_t count = end - begin;
   auto range = std::make_shared<ParallelRange>();
   range->next = begin;
   range->end = end;
   // A few chunks per thread keeps uneven rows balanced without a shared counter per row.
-  range->grain = std::max<std::size_t>(1, count / (thread_count_ * 8));
+  const bool helped = lower_helpers != nullptr && lower_helpers != this;
+  const std::size_t threads = thread_count_ + (helped ? lower_helpers->thread_count() : 0);
+  range->grain = std::max<std::size_t>(1, count / (threads * 8));
   range->body = std::ref(body);
   range->remaining = count;
-  run_range(range);
+  run_range(range, lower_helpers);
 }
 
 }  // namespace quillory

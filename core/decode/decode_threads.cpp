@@ -8,9 +8,14 @@
 namespace quillory {
 
 void decode_parallel_for(std::size_t begin, std::size_t end, const std::function<void(std::size_t)>& body) {
-  // Cloned under the pools' read lock, which is let go before the work.
-  const std::shared_ptr<ThreadPool> pool = compute_pools_read().this_threads();
-  pool->parallel_for(begin, end, body);
+  // Cloned under the pools' read lock, which is let go before the work; idle cores help.
+  std::shared_ptr<ThreadPool> pool, idle;
+  {
+    const auto pools = compute_pools_read();
+    pool = pools.this_threads();
+    idle = pools.idle();
+  }
+  pool->parallel_for(begin, end, body, idle.get());
 }
 
 std::size_t decode_thread_count() {

@@ -1,6 +1,9 @@
 #include "core/faces/embedding_rows.h"
 
+#include <cblas.h>
+
 #include <algorithm>
+#include <mutex>
 
 namespace quillory::faces {
 
@@ -8,7 +11,8 @@ namespace {
 
 // Sixteen sums side by side, so that the compiler keeps them in vector registers; the AVX2
 // clone runs where the processor has it. The order of the additions differs from a plain loop
-// by rounding only (a few units in the last place).
+// by rounding only (a few units in the last place). One face against many is bound by memory,
+// where this is as fast as the BLAS's matrix-vector product (faster here).
 constexpr std::size_t kLanes = 16;
 
 __attribute__((target_clones("avx2", "default"))) float dot_kernel(const float* a, const float* b, std::size_t n) {
@@ -21,6 +25,13 @@ __attribute__((target_clones("avx2", "default"))) float dot_kernel(const float* 
   for (float lane : lanes) sum += lane;
   for (; i < n; ++i) sum += a[i] * b[i];
   return sum;
+}
+
+// The clustering runs on one thread of its own: the products stay on it rather than waking
+// OpenBLAS's own threads.
+void blas_on_this_thread() {
+  static std::once_flag once;
+  std::call_once(once, [] { openblas_set_num_threads(1); });
 }
 
 }  // namespace
@@ -40,6 +51,14 @@ void EmbeddingRows::keep(const std::vector<bool>& kept) {
 
 void embedding_dots(const EmbeddingRows& rows, std::span<const float> embedding, std::span<float> out) {
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = dot_kernel(rows.row(i).data(), embedding.data(), kEmbeddingDim);
+}
+
+void embedding_products(const EmbeddingRows& rows, std::size_t first, std::size_t last, std::span<float> out) {
+  if (first >= last) return;
+  blas_on_this_thread();
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(last - first), static_cast<blasint>(last),
+              static_cast<blasint>(kEmbeddingDim), 1.0f, rows.row(first).data(), static_cast<blasint>(kEmbeddingDim),
+              rows.row(0).data(), static_cast<blasint>(kEmbeddingDim), 0.0f, out.data(), static_cast<blasint>(last));
 }
 
 }  // namespace quillory::faces

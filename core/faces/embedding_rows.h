@@ -1,6 +1,7 @@
 #pragma once
 // Face embeddings held one after another in one block of floats, so that one face is compared
-// with thousands of others in one pass over contiguous memory, with a vectorised dot product.
+// with thousands of others in one pass over contiguous memory, with a vectorised dot product, and
+// many with many in one product of a tuned BLAS.
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -26,5 +27,9 @@ class EmbeddingRows {
 
 // out[i] = the dot product of rows[i] with `embedding`, for the first out.size() rows.
 void embedding_dots(const EmbeddingRows& rows, std::span<const float> embedding, std::span<float> out);
+
+// The rows first to last (exclusive) against the rows before last: out[(u - first) * last + w]
+// = the dot product of rows[u] with rows[w]; `out` holds (last - first) * last values.
+void embedding_products(const EmbeddingRows& rows, std::size_t first, std::size_t last, std::span<float> out);
 
 }  // namespace quillory::faces

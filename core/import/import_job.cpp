@@ -69,7 +69,8 @@ Result<ImportJob, LibraryError> holding_library_folder(ImportJob job) {
 }  // namespace
 
 std::size_t import_permits() {
-  const std::size_t threads = compute_pools_read().background()->thread_count();
+  const auto pools = compute_pools_read();
+  const std::size_t threads = pools.background()->thread_count() + pools.idle()->thread_count();
   return std::max<std::size_t>(2, 2 * threads);
 }
 

@@ -126,6 +126,19 @@ std::optional<Placed> earlier_copy(const Placement& placement, const LibraryFold
   return there;
 }
 
+// ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
+asio::awaitable<VideoStageResult> video_stage_of(std::shared_ptr<SourceFile> source, std::string shown,
+                                                 ContentHash hash, std::filesystem::path library_root,
+                                                 std::int64_t imported_at) {
+  auto input = video_input_share(source->file.descriptor(), std::move(shown));
+  if (!input) {
+    VideoStageResult failed;
+    failed.frame_error = std::move(input.error());
+    co_return failed;
+  }
+  co_return co_await import_video_stage(std::move(*input), hash, std::move(library_root), imported_at);
+}
+
 struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
   std::optional<std::uint32_t> width;
@@ -134,7 +147,7 @@ struct PictureOutcome {
 };
 
 // The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
-// encoded on the background pool. A failure is the file's reason.
+// encoded on an idle core or the background pool. A failure is the file's reason.
 asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
                                                                    std::shared_ptr<const std::string> bytes,
                                                                    const ImportCandidate& candidate,
@@ -152,7 +165,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
     const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     return import_decode_job(*decoders, view, path, format);
   };
-  auto decoded = co_await compute_run_background(std::move(decode));
+  auto decoded = co_await compute_run_idle_first(std::move(decode));
   if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
   // The decoder's text carries its own prefix.
   if (!*decoded) co_return make_unexpected(decoded->error().text());
@@ -166,10 +179,10 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   auto orient = [image = std::move(preview.image), orientation = exif.orientation.value_or(1)]() mutable {
     return import_orient_job(std::move(image), orientation);
   };
-  auto upright = co_await compute_run_background(std::move(orient));
+  auto upright = co_await compute_run_idle_first(std::move(orient));
   if (!upright) co_return make_unexpected("thumbs failed: " + upright.error().text());
   auto encode = [image = std::move(*upright)]() mutable { return import_thumb_job(std::move(image)); };
-  auto thumb = co_await compute_run_background(std::move(encode));
+  auto thumb = co_await compute_run_idle_first(std::move(encode));
   if (!thumb) co_return make_unexpected("thumbs failed: " + thumb.error().text());
   if (!*thumb) co_return make_unexpected("thumbs failed: " + thumb->error());
   auto row = thumb_row_write(library.root, hash, **thumb, imported_at);
@@ -267,6 +280,10 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   }
   const auto gone = [&] { return LibraryError::folder_gone(library->root); };
   if (!folder->still_at_its_path()) co_return make_unexpected(gone());
+  // A video's first frame is read from the source as it was opened and hashed, never from the
+  // placed copy, so ffmpeg starts now and the copy runs beside it; the rows wait for both.
+  std::optional<Task<VideoStageResult>> first_frame;
+  if (is_video) first_frame.emplace(spawn(video_stage_of(source, source_text, hash, library->root, imported_at)));
   auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
   if (auto earlier = earlier_copy(candidate.placement, *folder, candidate.source_path, hash)) {
     placed = std::move(*earlier);
@@ -274,6 +291,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     placed = place_file(candidate.placement, *folder, candidate.source_path);
   }
   if (!placed) {
+    if (first_frame) co_await first_frame->join();
     if (!folder->still_at_its_path()) co_return make_unexpected(gone());
     co_return fail(placed.error());
   }
@@ -293,13 +311,12 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   bool raw_data_damaged = false;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
-    // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
-    auto input = video_input_share(source->file.descriptor(), source_text);
+    TaskResult<VideoStageResult> joined = co_await first_frame->join();
     VideoStageResult stage;
-    if (input) {
-      stage = co_await import_video_stage(std::move(*input), hash, library->root, imported_at);
+    if (joined) {
+      stage = std::move(*joined);
     } else {
-      stage.frame_error = std::move(input.error());
+      stage.frame_error = "the first frame was lost: " + joined.error().text();
     }
     // Neither a movie header nor a frame: whatever the name says, this is no video.
     if (!movie && stage.frame_error) co_return undone("decode failed: " + *stage.frame_error);
@@ -354,6 +371,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.thumbs = std::move(thumbs);
   rows.raw_data_damaged = raw_data_damaged;
   if (exif.latitude && exif.longitude) rows.place = builtin_place_finder().place_at(*exif.latitude, *exif.longitude);
+  const AsyncMutexGuard turn = co_await env->rows_turn->lock();
   if (!folder->still_at_its_path()) {
     roll_back();
     co_return make_unexpected(gone());

@@ -10,6 +10,7 @@
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
 #include "core/compute/asio.h"
+#include "core/compute/async_semaphore.h"
 #include "core/compute/byte_budget.h"
 #include "core/decode/decoder_registry.h"
 #include "core/import/import_event.h"
@@ -33,6 +34,10 @@ inline constexpr std::uint64_t kImportBytesInFlight = std::uint64_t{192} << 20;
 struct ImportEnv {
   std::shared_ptr<const DecoderList> decoders;
   std::shared_ptr<ByteBudget> memory = std::make_shared<ByteBudget>(kImportBytesInFlight);
+  // The files of a run write their rows one at a time: one that waits for its turn sleeps on the
+  // runtime, where waiting for the catalogue's write lock would hold a runtime thread that the
+  // commands the user waits for need.
+  std::shared_ptr<AsyncMutex> rows_turn = std::make_shared<AsyncMutex>();
   std::int32_t importer_offset_minutes = 0;  // east of UTC
   bool journal = true;                       // journal the new file's path for other computers
   // The library folder an import job opened at its start; each file of a caller without one

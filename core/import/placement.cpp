@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <vector>
 
 #include "core/base/path_text.h"
 #include "core/base/uuid.h"
@@ -19,7 +20,8 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view kLogTarget = "quillory::import";
-constexpr std::size_t kCopyBuffer = 8192;
+constexpr std::size_t kCopyBlock = std::size_t{64} << 20;
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 
 using platform::open_retrying;
 using platform::openat_retrying;
@@ -27,8 +29,21 @@ using platform::OwnedFd;
 
 IoError last_error() { return IoError::from_errno(errno); }
 
+// The kernel's copy, in large blocks, without the bytes passing through this process; where the
+// kernel cannot copy between these two files (another file system on an old kernel, a special
+// file system), a read and write loop goes on from where it stopped.
 Status<IoError> copy_bytes(int from, int to) {
-  std::array<char, kCopyBuffer> buffer{};
+  for (;;) {
+    const ssize_t put = ::copy_file_range(from, nullptr, to, nullptr, kCopyBlock, 0);
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) return {};
+    if (put > 0) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) {
+      return make_unexpected(last_error());
+    }
+    break;
+  }
+  std::vector<char> buffer(kCopyBuffer);
   for (;;) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;

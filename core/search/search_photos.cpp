@@ -4,9 +4,9 @@
 #include <map>
 #include <span>
 #include <string>
-#include <thread>
 #include <unordered_set>
 
+#include "core/compute/compute_pools.h"
 #include "core/db/transaction.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
@@ -133,7 +133,8 @@ Result<std::vector<FtsRankGroup>, LibraryError> rank_groups(const Library& libra
                                                            const std::string& expression) {
   auto mark = fts_index_mark(connection);
   if (!mark) return make_unexpected(mark.error());
-  const std::size_t beside = std::min(kMostScanners, std::max(1u, std::thread::hardware_concurrency())) - 1;
+  // As many as the profile gives the work a user waits for, not the machine's every thread.
+  const std::size_t beside = std::min(kMostScanners, std::max(1u, compute_budget().foreground_threads)) - 1;
   std::vector<db::PooledConnection> extra = snapshot_connections(library.pool, beside, *mark, fts_index_mark);
   std::vector<db::Connection*> scanners{&connection};
   for (db::PooledConnection& taken : extra) scanners.push_back(&*taken);

@@ -1,11 +1,11 @@
 // One thumbnail the way an import makes it, side by side with the tool a user would run instead,
 // each pair interleaved in one run (ratio = ours / theirs):
-//   the first frame of a 4K H.264 video through the import's video stage (ffmpeg's frame, the
-//   512-pixel Lanczos-3 reduction, WebP at quality 85, the file written) against
-//   `ffmpeg -ss 0 -i F -frames:v 1 -vf scale=512:-2 out.webp`;
+//   a 4K H.264 video imported from a folder outside the library (read and hashed, copied into
+//   the library, ffmpeg's first frame, the 512-pixel Lanczos-3 reduction, WebP at quality 85,
+//   the file written, the rows) against `ffmpeg -ss 0 -i F -frames:v 1 -vf scale=512:-2 out.webp`;
 //   a 12-megapixel iPhone HEIC (the real fixture) read, decoded through the registry, turned
-//   upright and made a thumbnail on the background pool, as the import's picture stage does,
-//   against `heif-thumbnailer -p -s 512`.
+//   upright and made a thumbnail where the import's picture stage makes it (an idle core, else
+//   the background pool), against `heif-thumbnailer -p -s 512`.
 // Tool runs include their process start and their output file, as ours includes ffmpeg's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,13 +19,15 @@
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
 #include "core/import/import_jobs.h"
-#include "core/import/video_stage.h"
+#include "core/import/import_pipeline.h"
+#include "core/library/catalog.h"
+#include "core/library/device_context.h"
 #include "core/process/captured_run.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
 using namespace quillory;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -36,8 +38,8 @@ const fs::path& work_dir() {
 
 bool run_tool(ChildCommand command) { return bench::reference_tool_run(std::move(command), std::chrono::minutes(5)); }
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double ms_since(SteadyClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
 // Both sides' mean times and their ratio.
@@ -48,7 +50,7 @@ void report_pair(benchmark::State& state, double ours_ms, double theirs_ms, cons
   state.counters["ratio"] = ours_ms / theirs_ms;
 }
 
-void BM_Video4kThumbnailAgainstFfmpegScale(benchmark::State& state) {
+void BM_Video4kImportFromOutsideAgainstFfmpegScale(benchmark::State& state) {
   const fs::path video = work_dir() / "uhd.mp4";
   if (!fs::exists(video)) {
     fs::create_directories(work_dir());
@@ -61,18 +63,29 @@ void BM_Video4kThumbnailAgainstFfmpegScale(benchmark::State& state) {
   }
   const fs::path root = work_dir() / "library";
   const fs::path webp = work_dir() / "ffmpeg.webp";
+  auto env = std::make_shared<ImportEnv>();
+  env->decoders = std::make_shared<const DecoderList>(default_decoders());
+  env->journal = false;
   double ours = 0;
   double theirs = 0;
   for (auto _ : state) {
-    fs::remove_all(root / ".quillory");
+    fs::remove_all(root);
     fs::create_directories(root / ".quillory");
-    auto start = Clock::now();
-    auto input = video_input_open_below(video.parent_path(), video);
-    if (!input) return state.SkipWithError(input.error().c_str());
-    const auto stage = block_on(import_video_stage(std::move(*input), ContentHash(), root, 0));
+    auto library = std::make_shared<Library>(root, false, catalog_initialize(work_dir() / "catalog.db").value(),
+                                             Manifest{3, Uuid::new_v4()}, DeviceIdentity{Uuid::new_v4(), "bench"},
+                                             std::make_shared<SystemClock>(), nullptr);
+    ImportCandidate candidate;
+    candidate.source_path = video;
+    candidate.placement = placements::Copy{"2026/2026-01/uhd.mp4"};
+    auto start = SteadyClock::now();
+    const auto imported = block_on(import_pipeline_run(std::move(candidate), library, env));
     ours += ms_since(start);
-    if (!stage || stage->thumbs.empty()) return state.SkipWithError("our video stage made no thumbnail");
-    start = Clock::now();
+    library.reset();
+    fs::remove(work_dir() / "catalog.db");
+    if (!imported || !*imported || !std::holds_alternative<import_events::FileImported>(**imported)) {
+      return state.SkipWithError("our import of the video failed");
+    }
+    start = SteadyClock::now();
     if (!run_tool(ChildCommand{"/usr/bin/ffmpeg",
                                {"-nostdin", "-loglevel", "error", "-y", "-ss", "0", "-i", video.string(), "-frames:v",
                                 "1", "-vf", "scale=512:-2", webp.string()}})) {
@@ -82,9 +95,9 @@ void BM_Video4kThumbnailAgainstFfmpegScale(benchmark::State& state) {
   }
   report_pair(state, ours, theirs, "ffmpeg_ms");
 }
-BENCHMARK(BM_Video4kThumbnailAgainstFfmpegScale)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Video4kImportFromOutsideAgainstFfmpegScale)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// The picture stage's three jobs on the background pool, from the file's bytes.
+// The picture stage's three jobs where the import runs them, from the file's bytes.
 bool heic_thumbnail(const fs::path& file, const DecoderList& decoders) {
   auto bytes = platform::read_file(file);
   if (!bytes) return false;
@@ -96,7 +109,7 @@ bool heic_thumbnail(const fs::path& file, const DecoderList& decoders) {
     auto thumb = import_thumb_job(import_orient_job(std::move(preview->image), orientation));
     return thumb && platform::write_file_synced(work_dir() / "ours.webp", platform::bytes_view(thumb->bytes));
   };
-  auto made = block_on(compute_run_background(std::move(job)));
+  auto made = block_on(compute_run_idle_first(std::move(job)));
   return made && *made && **made;
 }
 
@@ -109,10 +122,10 @@ void BM_HeicThumbnailAgainstHeifThumbnailer(benchmark::State& state) {
   double ours = 0;
   double theirs = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    auto start = SteadyClock::now();
     if (!heic_thumbnail(heic, decoders)) return state.SkipWithError("our HEIC thumbnail failed");
     ours += ms_since(start);
-    start = Clock::now();
+    start = SteadyClock::now();
     if (!run_tool(ChildCommand{"/usr/bin/heif-thumbnailer", {"-p", "-s", "512", heic.string(), png.string()}})) {
       return state.SkipWithError("heif-thumbnailer failed or is not installed");
     }

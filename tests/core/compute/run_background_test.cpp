@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <latch>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,28 @@ TEST(ComputeRunBackground, GivesTheClosuresValueFromABackgroundThread) {
   ASSERT_TRUE(outcome);
   ASSERT_TRUE(*outcome) << outcome->error().text();
   EXPECT_EQ(outcome->value().rfind("quillory-bg-", 0), 0u) << outcome->value();
+}
+
+TEST(ComputeRunIdleFirst, TakesAFreeIdleCoreElseTheBackgroundPool) {
+  const auto name_of_runner = [] {
+    auto outcome = block_on(compute_run_idle_first([] { return platform::current_thread_name(); }));
+    return outcome && *outcome ? outcome->value() : std::string("failed");
+  };
+  EXPECT_EQ(name_of_runner().rfind("quillory-idle-", 0), 0u);
+
+  auto idle = compute_pools_read().idle();
+  std::promise<void> release;
+  const std::shared_future<void> gate = release.get_future().share();
+  std::latch all_held(static_cast<std::ptrdiff_t>(idle->thread_count()));
+  for (std::size_t i = 0; i < idle->thread_count(); ++i) {
+    idle->submit([gate, &all_held] {
+      all_held.count_down();
+      gate.wait();
+    });
+  }
+  all_held.wait();
+  EXPECT_EQ(name_of_runner().rfind("quillory-bg-", 0), 0u);
+  release.set_value();
 }
 
 TEST(ComputeRunBackground, AnEscapingExceptionIsThePanicText) {

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <future>
 #include <latch>
+#include <thread>
+#include <chrono>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -59,6 +62,42 @@ TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
   }
 }
 
+TEST(ComputePoolsThreads, IdleCoreThreadsOnePerCoreAtTheLowestPriorityAndNeverResized) {
+  ComputePools pools(6, 8 * kGiB);
+  auto idle = pools.read().idle();
+  ASSERT_EQ(idle->thread_count(), 6u);
+  std::set<std::string> names;
+  for (const ThreadSeen& seen : visit_every_thread(*idle)) {
+    names.insert(seen.name);
+    EXPECT_EQ(seen.nice, platform::kLowestNice) << seen.name;
+  }
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(names.begin()->rfind("quillory-idle-", 0), 0u) << *names.begin();
+
+  pools.resize(PerformanceMode::Full);
+  EXPECT_EQ(pools.read().idle(), idle);
+}
+
+TEST(ThreadPool, AFreeThreadIsOneNeitherRunningNorOwedAJob) {
+  auto pool = ThreadPool::start("test-pool-", 1).value();
+  EXPECT_TRUE(pool->has_free_thread());
+  std::promise<void> release;
+  std::promise<void> started;
+  pool->submit([gate = release.get_future().share(), &started] {
+    started.set_value();
+    gate.wait();
+  });
+  started.get_future().wait();
+  EXPECT_FALSE(pool->has_free_thread());
+  std::promise<void> finished;
+  pool->submit([&finished] { finished.set_value(); });
+  release.set_value();
+  finished.get_future().wait();
+  // The last job's thread counts as busy until it has let the job go.
+  for (int i = 0; i < 1000 && !pool->has_free_thread(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(pool->has_free_thread());
+}
+
 TEST(ThreadPool, StartHandlerRunsOnEveryThreadWithItsIndex) {
   std::mutex mutex;
   std::set<std::size_t> indexes;
@@ -94,6 +133,38 @@ TEST(ParallelFor, VisitsEveryRowOnceAcrossThreads) {
   for (std::size_t row = 0; row < kRows; ++row) ASSERT_EQ(visits[row].load(), 1) << row;
 
   pool->parallel_for(5, 5, [](std::size_t) { FAIL() << "an empty range runs nothing"; });
+}
+
+TEST(ParallelFor, LowerHelpersTakeRowsOneAtATimeBesideThePoolsOwn) {
+  auto pool = ThreadPool::start("test-own-", 1).value();
+  auto helpers = ThreadPool::start("test-helper-", 3).value();
+  constexpr std::size_t kRows = 400;
+  std::vector<std::atomic<int>> visits(kRows);
+  std::mutex mutex;
+  std::set<std::string> names;
+  pool->parallel_for(
+      0, kRows,
+      [&](std::size_t row) {
+        visits[row].fetch_add(1);
+        {
+          std::lock_guard lock(mutex);
+          names.insert(platform::current_thread_name());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      },
+      helpers.get());
+  for (std::size_t row = 0; row < kRows; ++row) ASSERT_EQ(visits[row].load(), 1) << row;
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with("test-helper-"); }));
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with("test-own-"); }));
+
+  // Helpers that never get a processor leave the range to the others.
+  std::promise<void> release;
+  const std::shared_future<void> gate = release.get_future().share();
+  for (std::size_t i = 0; i < helpers->thread_count(); ++i) helpers->submit([gate] { gate.wait(); });
+  std::atomic<std::size_t> sum{0};
+  pool->parallel_for(0, 100, [&](std::size_t row) { sum.fetch_add(row); }, helpers.get());
+  EXPECT_EQ(sum.load(), 4950u);
+  release.set_value();
 }
 
 TEST(ParallelFor, RethrowsTheFirstFailureAfterAllCallsEnded) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -61,6 +62,23 @@ TEST(PlaceFile, CopyCarriesTheModificationTimeAndLeavesNoTemporary) {
   placement_rollback(placements::Copy{placed->rel}, *placed, tmp / "lib");
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(fs::exists(tmp / "src.jpg"));
+}
+
+// Several of the read loop's buffers long, from the same file system (the kernel's copy) and
+// from memory to disk (where the kernel may refuse and the loop copies).
+TEST(PlaceFile, CopyKeepsEveryByteOfALargeFile) {
+  TempDir tmp;
+  std::string bytes(std::size_t{5} << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const fs::path in_memory = fs::path("/dev/shm") / ("quillory-placement-" + std::to_string(::getpid()) + ".mov");
+  for (const fs::path& source : {tmp / "src.mov", in_memory}) {
+    write(source, bytes);
+    const std::string rel = "videos/" + source.parent_path().filename().string() + ".mov";
+    const auto placed = place_file(placements::Copy{rel}, *held(tmp / "lib"), source);
+    ASSERT_TRUE(placed) << placed.error();
+    EXPECT_TRUE(read(tmp / "lib" / rel) == bytes) << source;
+    fs::remove(source);
+  }
 }
 
 TEST(PlaceFile, NeverReplacesAnExistingFile) {
