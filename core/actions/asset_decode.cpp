@@ -146,8 +146,10 @@ std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_
   // A PNG or TIFF whose rows go straight into the resample holds only the rows in its reach.
   const FitRequest fit{max_edge, source.orientation};
   const std::optional<FittedSize> reduced = reduced_size(size->width, size->height, fit);
-  if (reduced && image_rows_stream(opened->fd.get(), source.path)) {
-    return file_bytes + fitted_decode_bytes(size->width, size->height, fit, *reduced) + shown_bytes;
+  if (reduced) {
+    if (const std::optional<StoredTiles> tiles = image_rows_stream(opened->fd.get(), source.path)) {
+      return file_bytes + fitted_decode_bytes(size->width, size->height, fit, *reduced, *tiles) + shown_bytes;
+    }
   }
   return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel + shown_bytes;
 }

@@ -54,11 +54,13 @@ DecodedImage DecodedRows::finish() {
   return resample_->finish();
 }
 
-std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size) {
+std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size,
+                                  StoredTiles tiles) {
   const StreamedResample::Held held =
-      StreamedResample::held_bytes(width, height, fit.orientation, size.width, size.height, kFitFilter);
-  // The decoder's samples of a run as stored: at most 16 bits of four samples.
-  return held.bytes + held.rows_per_feed * std::uint64_t{width} * 8;
+      StreamedResample::held_bytes(width, height, fit.orientation, size.width, size.height, kFitFilter, tiles.height);
+  // The decoder's samples of a run and of a tile as stored: at most 32 bits of four samples.
+  constexpr std::uint64_t kStoredPixelBytes = 16;
+  return held.bytes + (held.run_rows * std::uint64_t{width} + std::uint64_t{tiles.width} * tiles.height) * kStoredPixelBytes;
 }
 
 }  // namespace quillory

@@ -49,8 +49,19 @@ class DecodedRows {
   std::optional<StreamedResample> resample_;
 };
 
+// The tiles a TIFF is stored in (0 x 0 for rows): its fitted decode feeds a row of tiles at a
+// time, and leaves a file whose row of tiles is taller than kTallestFittedTiles to the whole
+// decode, as the two runs the resample holds would come near the whole picture.
+struct StoredTiles {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+inline constexpr std::uint32_t kTallestFittedTiles = 512;
+
 // The bytes a fitted decode of a stored width x height picture holds at most besides its result:
-// the resample's, with the runs it is fed, and the decoder's own samples of a run as stored.
-std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size);
+// the resample's, with the runs it is fed, and the decoder's own samples of a run (and of a tile)
+// as stored.
+std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size,
+                                  StoredTiles tiles);
 
 }  // namespace quillory

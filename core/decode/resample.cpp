@@ -387,17 +387,19 @@ DecodedImage StreamedResample::finish() {
 
 StreamedResample::Held StreamedResample::held_bytes(std::uint32_t source_width, std::uint32_t source_height,
                                                     std::uint32_t orientation, std::uint32_t width,
-                                                    std::uint32_t height, ResampleFilter filter) {
+                                                    std::uint32_t height, ResampleFilter filter, std::size_t run) {
   const Turn turn = turn_of(orientation);
   const Taps line_taps = taps_for(source_height, turn.exchanges ? width : height, kernel_of(filter));
   const std::size_t line_bytes = turn.exchanges ? std::size_t{source_width} * 4 : std::size_t{width} * sizeof(Pixel4);
   const std::size_t step = step_rows_of(source_width, line_bytes);
-  const std::size_t ring = std::min<std::size_t>(widest_of(line_taps) + 2 * step, source_height);
+  if (run == 0) run = step;
+  // As make_ring sizes it.
+  const std::size_t ring = std::min<std::size_t>(widest_of(line_taps) + 2 * std::max(step, run), source_height);
   // Two runs of stored rows, the one resampled and the one made beside it; each thread's float
   // row (or float column) and, without an exchange, its output row.
-  const std::uint64_t runs = 2 * std::uint64_t{step} * source_width * 4;
+  const std::uint64_t runs = 2 * std::uint64_t{run} * source_width * 4;
   const std::uint64_t per_thread = (std::uint64_t{source_width} + (turn.exchanges ? 0 : width)) * sizeof(Pixel4);
-  return {std::uint64_t{ring} * line_bytes + runs + (decode_thread_count() + 1) * per_thread, step};
+  return {std::uint64_t{ring} * line_bytes + runs + (decode_thread_count() + 1) * per_thread, run};
 }
 
 DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,

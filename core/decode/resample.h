@@ -49,15 +49,15 @@ class StreamedResample {
   // The result, once every stored row has been fed.
   DecodedImage finish();
 
-  // The most bytes such a resample holds at once besides its result (with the two runs that
-  // feed_from keeps of rows_per_feed rows), on the threads the calling thread shares decodes
-  // with, and the rows its feeds best bring.
+  // The most bytes such a resample holds at once besides its result, with the two runs that
+  // feed_from keeps of `run` rows (0: rows_per_feed), on the threads the calling thread shares
+  // decodes with; and the rows of such a run.
   struct Held {
     std::uint64_t bytes;
-    std::size_t rows_per_feed;
+    std::size_t run_rows;
   };
   static Held held_bytes(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t orientation,
-                                  std::uint32_t width, std::uint32_t height, ResampleFilter filter);
+                         std::uint32_t width, std::uint32_t height, ResampleFilter filter, std::size_t run);
 
  private:
   struct State;

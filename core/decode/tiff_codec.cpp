@@ -390,6 +390,11 @@ std::optional<FittedResult> decode_tiff_fitted(Bytes bytes, FitRequest request, 
   TIFFGetField(opened.tif.get(), TIFFTAG_IMAGELENGTH, &height);
   const std::optional<FittedSize> size = reduced_size(width, height, request);
   if (!size) return std::nullopt;
+  std::uint32_t tile_height = 0;
+  if (TIFFIsTiled(opened.tif.get()) != 0 && (TIFFGetField(opened.tif.get(), TIFFTAG_TILELENGTH, &tile_height) == 0 ||
+                                             tile_height > kTallestFittedTiles)) {
+    return std::nullopt;
+  }
   const Fit fit{request, *size};
   std::optional<CodecResult> decoded = decode(opened, limit, &fit);
   if (!decoded) return std::nullopt;

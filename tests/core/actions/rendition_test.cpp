@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,8 +29,9 @@ void write(const std::filesystem::path& file, std::string_view bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// The picture as an RGB TIFF of one Deflate strip, as converters write one.
-void write_deflate_tiff(const std::filesystem::path& file, const DecodedImage& picture) {
+// The picture as an RGB TIFF of one Deflate strip, as converters write one, or of Deflate tiles
+// 256 wide and tile_height high.
+void write_deflate_tiff(const std::filesystem::path& file, const DecodedImage& picture, std::uint32_t tile_height = 0) {
   TIFF* tif = TIFFOpen(file.c_str(), "w");
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, picture.width);
@@ -39,6 +41,26 @@ void write_deflate_tiff(const std::filesystem::path& file, const DecodedImage& p
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  if (tile_height != 0) {
+    constexpr std::uint32_t kTileWidth = 256;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTileWidth);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tile_height);
+    std::vector<std::uint8_t> tile(std::size_t{kTileWidth} * tile_height * 3);
+    for (std::uint32_t ty = 0; ty < picture.height; ty += tile_height) {
+      for (std::uint32_t tx = 0; tx < picture.width; tx += kTileWidth) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (std::uint32_t y = ty; y < std::min(picture.height, ty + tile_height); ++y) {
+          for (std::uint32_t x = tx; x < std::min(picture.width, tx + kTileWidth); ++x) {
+            std::memcpy(tile.data() + (std::size_t{y - ty} * kTileWidth + (x - tx)) * 3,
+                        picture.pixels.data() + (std::size_t{y} * picture.width + x) * 4, 3);
+          }
+        }
+        TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+      }
+    }
+    TIFFClose(tif);
+    return;
+  }
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, picture.height);
   std::vector<std::uint8_t> row(std::size_t{picture.width} * 3);
   for (std::uint32_t y = 0; y < picture.height; ++y) {
@@ -128,27 +150,37 @@ TEST(Rendition, TheMemoryGuessCountsWhatTheDecodeHolds) {
   EXPECT_EQ(rendition_memory_estimate(unknown, 2560), 100 + kUnknownRenditionBytes);
 }
 
-// A rendition of a large picture that is cheap on disk, a 4,800 x 4,800 PNG or single-strip TIFF
-// (92 MB as RGBA), at the edge of a small view: every byte allocated through operator new while it
-// is made is counted, and at no moment are more than 32 MiB held, upright or turned.
-TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingItsWholePicture) {
+// A rendition of a large picture that is cheap on disk, a 4,800 x 4,800 PNG or TIFF (92 MB as
+// RGBA), at the edge of a small view: every byte allocated through operator new while it is made
+// is counted. A PNG or single-strip TIFF at no moment holds more than 32 MiB, upright or turned;
+// none holds more than its memory guess, neither a TIFF of tiles as tall as a run of rows that the
+// resample keeps two of, nor one of tiles as tall as the picture, which decodes whole.
+TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingMoreThanItsGuess) {
   constexpr std::uint32_t kEdge = 4800;
   testing::TempDir dir;
-  const std::filesystem::path png = dir / "large.png";
-  const std::filesystem::path tiff = dir / "large.tif";
+  const struct {
+    std::filesystem::path file;
+    bool small;
+  } cases[] = {{dir / "large.png", true}, {dir / "large.tif", true}, {dir / "tiles.tif", false}, {dir / "tall-tiles.tif", false}};
   {
     const DecodedImage picture = testing::gradient(kEdge, kEdge);
-    write(png, png_encode_rgba(picture).value());
-    write_deflate_tiff(tiff, picture);
+    write(cases[0].file, png_encode_rgba(picture).value());
+    write_deflate_tiff(cases[1].file, picture);
+    write_deflate_tiff(cases[2].file, picture, 512);
+    write_deflate_tiff(cases[3].file, picture, kEdge);
   }
-  for (const std::filesystem::path& file : {png, tiff}) {
+  for (const auto& [file, small] : cases) {
     for (std::uint32_t orientation : {1u, 6u}) {
       SCOPED_TRACE(file.filename().string() + " turned " + std::to_string(orientation));
+      const DecodeSource source{dir.path(), file, orientation};
       AllocationPeak peak;
-      const auto webp = asset_rendition_blocking(DecodeSource{dir.path(), file, orientation}, 512);
+      const auto webp = asset_rendition_blocking(source, 512);
       const std::int64_t held = peak.bytes();
       ASSERT_TRUE(webp) << webp.error();
-      EXPECT_LT(held, std::int64_t{32} << 20);
+      if (small) {
+        EXPECT_LT(held, std::int64_t{32} << 20);
+      }
+      EXPECT_LE(static_cast<std::uint64_t>(held), rendition_memory_estimate(source, 512));
       const auto shown = decode_image(*webp, "rendition.webp");
       ASSERT_TRUE(shown);
       EXPECT_EQ(shown->width, 512u);

@@ -144,6 +144,9 @@ TEST(FittedDecode, TheHeaderSaysWhichFilesAreFedInOrder) {
       {"interlaced.png", testing::encode_png_interlaced(rgba, 64, 48), false},
       {"strips.tif", testing::encode_tiff(rgba, 64, 48), true},
       {"tiles.tif", testing::encode_tiff(rgba, 64, 48, {.tiled = true}), true},
+      {"tiles as tall as a run.tif", testing::encode_tiff(rgba, 64, 48, {.tiled = true, .tile_height = 512}), true},
+      // Two such runs held would come near the whole picture.
+      {"taller tiles.tif", testing::encode_tiff(rgba, 64, 48, {.tiled = true, .tile_height = 528}), false},
       {"jpeg.tif", testing::encode_tiff(rgba, 64, 48, {.jpeg = true}), true},
       {"planes.tif", testing::encode_tiff(rgba, 64, 48, {.separate_planes = true}), false},
       {"a.jpg", testing::encode_jpeg(64, 48), false},
@@ -153,7 +156,7 @@ TEST(FittedDecode, TheHeaderSaysWhichFilesAreFedInOrder) {
     testing::write_bytes(dir / c.name, c.bytes);
     const int fd = ::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(image_rows_stream(fd, dir / c.name), c.fed) << c.name;
+    EXPECT_EQ(image_rows_stream(fd, dir / c.name).has_value(), c.fed) << c.name;
     ::close(fd);
     EXPECT_EQ(JpegPngDecoder().decode_full_fitted(c.bytes, 32, 1).has_value(), c.fed) << c.name;
   }

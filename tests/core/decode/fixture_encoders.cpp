@@ -298,14 +298,15 @@ ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
   if (shape.tiled) {
     // Uncompressed, as editors write tiles; edge tiles are padded to the full tile size.
     constexpr std::uint32_t kTile = 16;
+    const std::uint32_t tile_height = shape.tile_height;
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
-    ByteVec tile(std::size_t{kTile} * kTile * samples);
-    for (std::uint32_t ty = 0; ty < height; ty += kTile) {
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tile_height);
+    ByteVec tile(std::size_t{kTile} * tile_height * samples);
+    for (std::uint32_t ty = 0; ty < height; ty += tile_height) {
       for (std::uint32_t tx = 0; tx < width; tx += kTile) {
         std::fill(tile.begin(), tile.end(), 0);
-        for (std::uint32_t y = ty; y < std::min(height, ty + kTile); ++y) {
+        for (std::uint32_t y = ty; y < std::min(height, ty + tile_height); ++y) {
           for (std::uint32_t x = tx; x < std::min(width, tx + kTile); ++x) {
             pixel(x, y, tile.data() + ((y - ty) * kTile + (x - tx)) * samples);
           }

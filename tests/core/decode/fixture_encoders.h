@@ -28,12 +28,13 @@ ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t heigh
 ByteVec encode_png_interlaced(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_gif(std::uint32_t width, std::uint32_t height);
 // How a TIFF fixture is laid out: strips (LZW, 4 rows each or one for the whole picture) or
-// 16x16 tiles, RGB or RGB with unassociated alpha (as editors save a transparent picture),
+// tiles 16 wide and tile_height (a multiple of 16) high, RGB or RGB with unassociated alpha (as editors save a transparent picture),
 // classic TIFF or BigTIFF, samples interleaved or in separate planes, or YCbCr in JPEG strips of
 // 16 rows (alpha and tiles aside).
 struct TiffShape {
   int orientation = 1;
   bool tiled = false;
+  std::uint32_t tile_height = 16;
   bool alpha = false;
   bool big = false;
   bool one_strip = false;
