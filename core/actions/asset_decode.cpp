@@ -125,7 +125,7 @@ Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const De
   if (!decoded) return make_unexpected(std::move(decoded.error()));
   // Statement by statement, so that each picture is let go before the next step allocates.
   DecodedImage shown = thumb_resize(std::move(*decoded), max_edge);
-  return thumb_webp_encode(shown);
+  return thumb_webp_encode(std::move(shown));
 }
 
 ByteBudget& rendition_budget() {

@@ -26,8 +26,8 @@ CodecResult decode_tiff(Bytes bytes, std::uint64_t limit);
 // to the resample as they come, so that the whole picture is never held: the pixels that
 // decoding it whole, orient_image and resample make. The same refusals as the whole decode.
 // None for what is decoded whole instead: a picture that fits already, an interlaced PNG, a TIFF
-// in separate planes or of subsampled YCbCr samples, or one whose rows libtiff does not give
-// out one by one as it gives whole strips.
+// in separate planes, of subsampled YCbCr samples or of tiles taller than kTallestFittedTiles,
+// or one whose rows libtiff does not give out one by one as it gives whole strips.
 std::optional<FittedResult> decode_png_fitted(Bytes bytes, FitRequest fit, std::uint64_t limit);
 std::optional<FittedResult> decode_tiff_fitted(Bytes bytes, FitRequest fit, std::uint64_t limit);
 CodecResult decode_webp(Bytes bytes, std::uint64_t limit);

@@ -21,9 +21,10 @@ PreviewResult import_decode_job(const DecoderList& decoders, Bytes bytes, std::s
 
 Result<ThumbResult, std::string> import_thumb_job(DecodedImage upright) {
   DecodedImage small = thumb_resize(std::move(upright), kThumbSize);
-  auto encoded = thumb_webp_encode(small);
+  const std::uint32_t width = small.width, height = small.height;
+  auto encoded = thumb_webp_encode(std::move(small));
   if (!encoded) return make_unexpected(std::move(encoded.error()));
-  return ThumbResult{kThumbSize, small.width, small.height, std::move(*encoded)};
+  return ThumbResult{kThumbSize, width, height, std::move(*encoded)};
 }
 
 }  // namespace quillory
