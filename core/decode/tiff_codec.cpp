@@ -390,9 +390,12 @@ std::optional<FittedResult> decode_tiff_fitted(Bytes bytes, FitRequest request, 
   TIFFGetField(opened.tif.get(), TIFFTAG_IMAGELENGTH, &height);
   const std::optional<FittedSize> size = reduced_size(width, height, request);
   if (!size) return std::nullopt;
+  // Tiles too tall to feed, or of more bytes than the bound (which libtiff's own tile reads
+  // refuse), are the whole decode's.
   std::uint32_t tile_height = 0;
-  if (TIFFIsTiled(opened.tif.get()) != 0 && (TIFFGetField(opened.tif.get(), TIFFTAG_TILELENGTH, &tile_height) == 0 ||
-                                             tile_height > kTallestFittedTiles)) {
+  if (TIFFIsTiled(opened.tif.get()) != 0 &&
+      (TIFFGetField(opened.tif.get(), TIFFTAG_TILELENGTH, &tile_height) == 0 || tile_height > kTallestFittedTiles ||
+       TIFFTileSize64(opened.tif.get()) > limit)) {
     return std::nullopt;
   }
   const Fit fit{request, *size};

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -176,6 +177,19 @@ TEST(FittedDecode, RefusesWhatTheWholeDecodeRefuses) {
   ASSERT_TRUE(cut);
   ASSERT_FALSE(*cut);
   EXPECT_EQ((*cut).error().text(), read_image(png).error().text());
+  // A small picture whose tiles its header states 2^30 pixels wide: a tile past the memory bound.
+  ByteVec tiled = testing::encode_tiff(rgba, 300, 200, {.tiled = true});
+  const std::uint8_t tile_width_entry[] = {0x42, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x00};
+  const auto entry = std::search(tiled.begin(), tiled.end(), std::begin(tile_width_entry), std::end(tile_width_entry));
+  ASSERT_NE(entry, tiled.end());
+  entry[2] = 0x04;  // LONG
+  const std::uint8_t wide[] = {0x00, 0x00, 0x00, 0x40};
+  std::copy(std::begin(wide), std::end(wide), entry + 8);
+  for (std::uint32_t orientation : {1u, 6u}) {
+    const std::optional<PreviewResult> too_wide = JpegPngDecoder().decode_full_fitted(tiled, 100, orientation);
+    EXPECT_FALSE(too_wide && *too_wide) << "orientation " << orientation;
+  }
+  EXPECT_FALSE(read_image(tiled));
 }
 
 }  // namespace
