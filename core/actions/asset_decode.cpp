@@ -33,17 +33,24 @@ bool starts_as_jpeg(Bytes bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-ImageResult decode_full(const std::string& data, const DecodeSource& source) {
+// The whole picture, turned upright; with `fit`, brought down to fit_edge as it is turned.
+ImageResult decode_full(const std::string& data, const DecodeSource& source, std::optional<std::uint32_t> fit_edge = {}) {
   DecodeResult decoded = decode_image(bytes_of(data), source.path.string());
   if (!decoded) return make_unexpected(decoded.error().text());
+  if (fit_edge) {
+    const FitRequest fit{*fit_edge, source.orientation};
+    if (const std::optional<FittedSize> size = reduced_size(decoded->width, decoded->height, fit)) {
+      return fit_whole(*decoded, fit, *size);
+    }
+  }
   return orient_image(std::move(*decoded), source.orientation);
 }
 
 using JpegReducer = std::optional<ScaledJpeg> (*)(Bytes bytes, std::uint32_t edge);
 
 // A JPEG through the reduced-scale reader when it can; with `fit`, a PNG or TIFF brought down to
-// max_edge as it is decoded; anything else (or a JPEG it cannot read) at full size. Turned
-// upright either way.
+// max_edge as it is decoded, and anything else brought down as it is turned; without, anything
+// else (or a JPEG it cannot read) at full size. Turned upright either way.
 ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, JpegReducer reduce, bool fit) {
   Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
@@ -59,7 +66,7 @@ ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, J
       return std::move((*fitted)->image);
     }
   }
-  return decode_full(*data, source);
+  return decode_full(*data, source, fit ? std::optional(max_edge) : std::nullopt);
 }
 
 Result<DecodeSource, std::string> decode_source_of(const Library& library, const Uuid& id) {

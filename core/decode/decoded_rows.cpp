@@ -54,6 +54,12 @@ DecodedImage DecodedRows::finish() {
   return resample_->finish();
 }
 
+DecodedImage fit_whole(const DecodedImage& whole, FitRequest fit, FittedSize size) {
+  StreamedResample stream(whole.width, whole.height, fit.orientation, size.width, size.height, kFitFilter);
+  stream.feed(whole.pixels.data(), whole.height);
+  return stream.finish();
+}
+
 std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size,
                                   StoredTiles tiles) {
   const StreamedResample::Held held =

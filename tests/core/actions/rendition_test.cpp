@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -70,6 +71,26 @@ void write_deflate_tiff(const std::filesystem::path& file, const DecodedImage& p
     TIFFWriteScanline(tif, row.data(), y, 0);
   }
   TIFFClose(tif);
+}
+
+// The picture as an interlaced (Adam7) RGBA PNG, whose rows are whole only after its last pass.
+void write_interlaced_png(const std::filesystem::path& file, const DecodedImage& picture) {
+  FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, out);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows(picture.height);
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    rows[y] = const_cast<png_bytep>(picture.pixels.data() + std::size_t{y} * picture.width * 4);
+  }
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(out);
 }
 
 // What this program allocates through operator new (every standard container, the decoders' rows,
@@ -154,22 +175,29 @@ TEST(Rendition, TheMemoryGuessCountsWhatTheDecodeHolds) {
 // RGBA), at the edge of a small view: every byte allocated through operator new while it is made
 // is counted. A PNG or single-strip TIFF at no moment holds more than 32 MiB, upright or turned;
 // none holds more than its memory guess, neither a TIFF of tiles as tall as a run of rows that the
-// resample keeps two of, nor one of tiles as tall as the picture, which decodes whole.
+// resample keeps two of, nor one of tiles as tall as the picture, which decodes whole; nor does
+// an interlaced PNG, decoded whole, hold a turned copy of its whole picture (1.25 times it).
 TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingMoreThanItsGuess) {
   constexpr std::uint32_t kEdge = 4800;
   testing::TempDir dir;
+  constexpr std::int64_t kWhole = std::int64_t{kEdge} * kEdge * 4;
   const struct {
     std::filesystem::path file;
-    bool small;
-  } cases[] = {{dir / "large.png", true}, {dir / "large.tif", true}, {dir / "tiles.tif", false}, {dir / "tall-tiles.tif", false}};
+    std::int64_t most;  // bytes held at most, besides the guess
+  } cases[] = {{dir / "large.png", std::int64_t{32} << 20},
+               {dir / "large.tif", std::int64_t{32} << 20},
+               {dir / "tiles.tif", 2 * kWhole},
+               {dir / "tall-tiles.tif", 2 * kWhole},
+               {dir / "interlaced.png", kWhole * 5 / 4}};
   {
     const DecodedImage picture = testing::gradient(kEdge, kEdge);
     write(cases[0].file, png_encode_rgba(picture).value());
     write_deflate_tiff(cases[1].file, picture);
     write_deflate_tiff(cases[2].file, picture, 512);
     write_deflate_tiff(cases[3].file, picture, kEdge);
+    write_interlaced_png(cases[4].file, picture);
   }
-  for (const auto& [file, small] : cases) {
+  for (const auto& [file, most] : cases) {
     for (std::uint32_t orientation : {1u, 6u}) {
       SCOPED_TRACE(file.filename().string() + " turned " + std::to_string(orientation));
       const DecodeSource source{dir.path(), file, orientation};
@@ -177,9 +205,7 @@ TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingMoreThanItsGuess) {
       const auto webp = asset_rendition_blocking(source, 512);
       const std::int64_t held = peak.bytes();
       ASSERT_TRUE(webp) << webp.error();
-      if (small) {
-        EXPECT_LT(held, std::int64_t{32} << 20);
-      }
+      EXPECT_LT(held, most);
       EXPECT_LE(static_cast<std::uint64_t>(held), rendition_memory_estimate(source, 512));
       const auto shown = decode_image(*webp, "rendition.webp");
       ASSERT_TRUE(shown);
