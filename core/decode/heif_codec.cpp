@@ -163,64 +163,91 @@ bool heif_exif_turns_picture(Bytes bytes) {
   return orientation && *orientation >= 2 && *orientation <= 8;
 }
 
-DecodeResult wic_decode(Bytes bytes) {
+namespace {
+
+// The file read by libheif: its primary picture, with its sizes checked before anything is
+// decoded.
+struct OpenedHeif {
+  std::unique_ptr<heif_context, ContextFree> ctx;
+  std::unique_ptr<heif_image_handle, HandleRelease> handle;
+  // The displayed size (edges swapped by a rotation, cut by a crop) and the stored one.
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::uint64_t stored_width = 0;
+  std::uint64_t stored_height = 0;
+  // The file's own rotation, mirror and crop are left out: its EXIF orientation turns it.
+  bool as_stored = false;
+};
+
+Result<OpenedHeif, DecodeError> heif_open(Bytes bytes) {
   init_libheif();
-  std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
-  if (!ctx) {
+  OpenedHeif opened;
+  opened.ctx.reset(heif_context_alloc());
+  if (!opened.ctx) {
     return make_unexpected(decode_failed("libheif context could not be created"));
   }
+  heif_context* ctx = opened.ctx.get();
   // libheif's own bound applies while it parses, before any of our checks can run.
-  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kHeifMaxEdge) + 1);
+  heif_context_set_maximum_image_size_limit(ctx, static_cast<int>(kHeifMaxEdge) + 1);
   // A phone's HEIC is a grid of tiles that libheif decodes side by side: as many at once as the
   // calling thread's pool has threads, up to a bound beyond which tiles gain nothing.
-  heif_context_set_max_decoding_threads(ctx.get(),
+  heif_context_set_max_decoding_threads(ctx,
                                         static_cast<int>(std::clamp<std::size_t>(decode_thread_count(), 1, kMaxTileThreads)));
-  heif_error error =
-      heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
+  heif_error error = heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr);
   if (error.code != heif_error_Ok) {
     return make_unexpected(message(bytes, error));
   }
   heif_image_handle* raw_handle = nullptr;
-  error = heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
+  error = heif_context_get_primary_image_handle(ctx, &raw_handle);
   if (error.code != heif_error_Ok) {
     return make_unexpected(message(bytes, error));
   }
-  std::unique_ptr<heif_image_handle, HandleRelease> handle(raw_handle);
-
-  // Both the stored size and the displayed one (edges swapped by a rotation, cut by a crop)
-  // must fit before anything is decoded.
-  const std::uint64_t width = positive(heif_image_handle_get_width(handle.get()));
-  const std::uint64_t height = positive(heif_image_handle_get_height(handle.get()));
-  const std::uint64_t stored_width = positive(heif_image_handle_get_ispe_width(handle.get()));
-  const std::uint64_t stored_height = positive(heif_image_handle_get_ispe_height(handle.get()));
-  for (const auto& [w, h] : {std::pair{width, height}, std::pair{stored_width, stored_height}}) {
+  opened.handle.reset(raw_handle);
+  opened.width = positive(heif_image_handle_get_width(raw_handle));
+  opened.height = positive(heif_image_handle_get_height(raw_handle));
+  opened.stored_width = positive(heif_image_handle_get_ispe_width(raw_handle));
+  opened.stored_height = positive(heif_image_handle_get_ispe_height(raw_handle));
+  for (const auto& [w, h] : {std::pair{opened.width, opened.height}, std::pair{opened.stored_width, opened.stored_height}}) {
     if (w == 0 || h == 0 || w > kHeifMaxEdge || h > kHeifMaxEdge) return make_unexpected(bad_size(w, h));
     if (!buffer_size_within(w, h, 4, kReaderAllocationLimit)) {
       return make_unexpected(decode_failed(budget_exceeded_text(w, h, kReaderAllocationLimit)));
     }
   }
+  opened.as_stored = heif_exif_turns_picture(bytes);
+  return opened;
+}
 
-  // The file's own rotation, mirror and crop make the picture upright unless EXIF does.
-  const bool as_stored = heif_exif_turns_picture(bytes);
+using HeifImage = std::unique_ptr<heif_image, ImageRelease>;
+
+// The primary picture in the colour space and layout asked for (undefined: its own).
+Result<HeifImage, DecodeError> heif_decode_as(const OpenedHeif& opened, Bytes bytes, heif_colorspace colorspace,
+                                              heif_chroma chroma) {
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-  options->ignore_transformations = as_stored ? 1 : 0;
+  options->ignore_transformations = opened.as_stored ? 1 : 0;
   heif_image* raw_image = nullptr;
-  error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
-                            heif_chroma_interleaved_RGBA, options.get());
+  const heif_error error = heif_decode_image(opened.handle.get(), &raw_image, colorspace, chroma, options.get());
   if (error.code != heif_error_Ok) {
     return make_unexpected(message(bytes, error));
   }
-  std::unique_ptr<heif_image, ImageRelease> image(raw_image);
-  const int out_width = heif_image_get_width(image.get(), heif_channel_interleaved);
-  const int out_height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  return HeifImage(raw_image);
+}
+
+// libheif's sizes do not always show a rotation, so the picture may come out with its edges
+// swapped or cut, never larger than the sizes checked before decoding.
+bool decoded_size_fits(const OpenedHeif& opened, int width, int height) {
+  const std::uint64_t most_pixels =
+      std::max(opened.width * opened.height, opened.stored_width * opened.stored_height);
+  return width > 0 && height > 0 && positive(width) * positive(height) <= most_pixels;
+}
+
+DecodeResult rgba_decode(const OpenedHeif& opened, Bytes bytes) {
+  auto image = heif_decode_as(opened, bytes, heif_colorspace_RGB, heif_chroma_interleaved_RGBA);
+  if (!image) return make_unexpected(std::move(image.error()));
+  const int out_width = heif_image_get_width(image->get(), heif_channel_interleaved);
+  const int out_height = heif_image_get_height(image->get(), heif_channel_interleaved);
   int stride = 0;
-  const std::uint8_t* plane =
-      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  // libheif's sizes do not always show a rotation, so the picture may come out with its edges
-  // swapped or cut, never larger than the sizes checked above.
-  const std::uint64_t most_pixels = std::max(width * height, stored_width * stored_height);
-  if (plane == nullptr || out_width <= 0 || out_height <= 0 || stride < out_width * 4 ||
-      positive(out_width) * positive(out_height) > most_pixels) {
+  const std::uint8_t* plane = heif_image_get_plane_readonly(image->get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr || !decoded_size_fits(opened, out_width, out_height) || stride < out_width * 4) {
     return make_unexpected(bad_size(static_cast<std::uint64_t>(std::max(out_width, 0)),
                                     static_cast<std::uint64_t>(std::max(out_height, 0))));
   }
@@ -230,10 +257,69 @@ DecodeResult wic_decode(Bytes bytes) {
   out.pixels.resize(std::size_t{out.width} * out.height * 4);
   const std::size_t row_bytes = std::size_t{out.width} * 4;
   for (std::size_t y = 0; y < out.height; ++y) {
-    std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride),
-                row_bytes);
+    std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride), row_bytes);
   }
   return out;
+}
+
+PlaneBytes plane_of(const heif_image* image, heif_channel channel) {
+  int stride = 0;
+  const std::uint8_t* data = heif_image_get_plane_readonly(image, channel, &stride);
+  if (data == nullptr || stride <= 0 || heif_image_get_bits_per_pixel_range(image, channel) != 8) return {};
+  return PlaneBytes{data, static_cast<std::uint32_t>(std::max(heif_image_get_width(image, channel), 0)),
+                    static_cast<std::uint32_t>(std::max(heif_image_get_height(image, channel), 0)),
+                    static_cast<std::size_t>(stride)};
+}
+
+// The picture reduced to fit max_edge from its colour planes: libheif puts a grid's tiles
+// together as planes of red, green and blue, so asking for those leaves out its conversion of the
+// whole picture into interleaved RGBA (and the copy, turn and resampling of that), and each plane
+// is resampled to the reduced size on its own. None for a picture of more than 8 bits, which
+// libheif brings down to 8 bits only when it converts to RGBA, or one whose planes come out
+// otherwise than asked.
+Result<std::optional<SizedPreview>, DecodeError> planes_preview(const OpenedHeif& opened, Bytes bytes,
+                                                                std::uint32_t max_edge) {
+  if (heif_image_handle_get_luma_bits_per_pixel(opened.handle.get()) != 8 ||
+      heif_image_handle_get_chroma_bits_per_pixel(opened.handle.get()) != 8) {
+    return std::nullopt;
+  }
+  auto image = heif_decode_as(opened, bytes, heif_colorspace_RGB, heif_chroma_444);
+  if (!image) return make_unexpected(std::move(image.error()));
+  const heif_image* decoded = image->get();
+  const PlaneBytes planes[] = {plane_of(decoded, heif_channel_R), plane_of(decoded, heif_channel_G),
+                               plane_of(decoded, heif_channel_B), plane_of(decoded, heif_channel_Alpha)};
+  const PlaneBytes& red = planes[0];
+  const bool with_alpha = planes[3].data != nullptr;
+  for (std::size_t c = 0; c < (with_alpha ? 4 : 3); ++c) {
+    if (planes[c].data == nullptr || planes[c].width != red.width || planes[c].height != red.height ||
+        planes[c].stride < red.width) {
+      return std::nullopt;
+    }
+  }
+  if (!decoded_size_fits(opened, static_cast<int>(red.width), static_cast<int>(red.height))) {
+    return make_unexpected(bad_size(red.width, red.height));
+  }
+  const FittedSize size = fit_within(red.width, red.height, max_edge);
+  SizedPreview preview;
+  preview.source_width = red.width;
+  preview.source_height = red.height;
+  DecodedImage& out = preview.image;
+  out.width = size.width;
+  out.height = size.height;
+  out.pixels.assign(std::size_t{size.width} * size.height * 4, 255);
+  for (std::size_t c = 0; c < (with_alpha ? 4 : 3); ++c) {
+    const std::vector<std::uint8_t> reduced = resample_plane(planes[c], size.width, size.height, ResampleFilter::Lanczos3);
+    for (std::size_t i = 0; i < reduced.size(); ++i) out.pixels[i * 4 + c] = reduced[i];
+  }
+  return std::optional<SizedPreview>(std::move(preview));
+}
+
+}  // namespace
+
+DecodeResult wic_decode(Bytes bytes) {
+  auto opened = heif_open(bytes);
+  if (!opened) return make_unexpected(std::move(opened.error()));
+  return rgba_decode(*opened, bytes);
 }
 
 DecodeResult wic_preview(Bytes bytes, std::uint32_t max_edge) {
@@ -275,8 +361,17 @@ DecodeResult HeicDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) co
   return wic_preview(bytes, max_edge);
 }
 
-PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t) const {
-  return with_own_size(decode_full(bytes));
+PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const {
+  auto opened = heif_open(bytes);
+  if (!opened) return make_unexpected(std::move(opened.error()));
+  const FittedSize size = fit_within(static_cast<std::uint32_t>(opened->width),
+                                     static_cast<std::uint32_t>(opened->height), max_edge);
+  if (size.width != opened->width || size.height != opened->height) {
+    auto reduced = planes_preview(*opened, bytes, max_edge);
+    if (!reduced) return make_unexpected(std::move(reduced.error()));
+    if (*reduced) return std::move(**reduced);
+  }
+  return with_own_size(rgba_decode(*opened, bytes));
 }
 
 }  // namespace quillory

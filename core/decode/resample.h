@@ -1,7 +1,9 @@
 #pragma once
 // Separable resampling of RGBA pictures: one pass over the rows, one over the columns, each
 // channel on its own (straight alpha is resampled like a colour).
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/decode/media_decoder.h"
 
@@ -17,6 +19,20 @@ enum class ResampleFilter {
 // widened by the reduction ratio; results are rounded to the nearest value and clamped.
 DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
                       ResampleFilter filter);
+
+// One plane of 8-bit samples (a picture's luma or one of its chroma channels, each on its own),
+// rows `stride` bytes apart.
+struct PlaneBytes {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t stride = 0;
+};
+
+// The plane at width x height (each at least 1) as resample does it: the same filter, rounding
+// and clamping. Row-major, width bytes a row.
+std::vector<std::uint8_t> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
+                                  ResampleFilter filter);
 
 // The size that fits a width x height picture within max_edge on its longer edge, keeping its
 // proportions: floor(max_edge * edge / longer), each at least 1. A picture already within

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/decode/avif_sequence.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/heif_codec.h"
 #include "core/decode/modern_decoder.h"
+#include "core/decode/orient.h"
 #include "core/decode/resample.h"
+#include "platform/files.h"
 #include "tests/core/decode/fixture_encoders.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -18,6 +22,22 @@ ByteVec encoded_heic(std::uint32_t w, std::uint32_t h,
                      heif_orientation orientation = heif_orientation_normal) {
   return testing::encode_heif(testing::pattern_rgba(w, h), w, h, heif_compression_HEVC,
                               orientation);
+}
+
+// Values of two pictures of one size that differ, and by how much at most.
+struct Difference {
+  std::size_t values = 0;
+  int most = 0;
+};
+
+Difference difference(const DecodedImage& a, const DecodedImage& b) {
+  Difference d;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const int delta = std::abs(int{a.pixels[i]} - int{b.pixels[i]});
+    d.values += delta != 0 ? 1 : 0;
+    d.most = std::max(d.most, delta);
+  }
+  return d;
 }
 
 void put_be32(ByteVec& bytes, std::size_t at, std::uint32_t value) {
@@ -207,11 +227,61 @@ TEST(Heif, PreviewFitsWithinMaxEdge) {
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->width, 16u);
   EXPECT_EQ(preview->height, 12u);
-  // The sized preview ignores the bound and reports the decoded size.
+  // The sized preview is brought down to the bound from the decoded planes and reports the
+  // decoded size; without a reduction it is the full picture.
   const auto sized = HeicDecoder().decode_preview_sized(heic, 16);
   ASSERT_TRUE(sized);
-  EXPECT_EQ(sized->image.width, 64u);
+  EXPECT_EQ(sized->image.width, 16u);
+  EXPECT_EQ(sized->image.height, 12u);
   EXPECT_EQ(sized->source_width, 64u);
+  EXPECT_EQ(sized->source_height, 48u);
+  const DecodedImage expected = resample(*wic_decode(heic), 16, 12, ResampleFilter::Lanczos3);
+  EXPECT_LE(difference(sized->image, expected).most, 1);
+  const auto whole = HeicDecoder().decode_preview_sized(heic, 64);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->image.pixels, wic_decode(heic)->pixels);
+}
+
+// A reduced preview is the full picture resampled as a thumbnail is made from it, turned
+// upright before or after: only the order of the sums differs, which moves a value by one
+// here and there. A picture of more than 8 bits keeps its full size.
+TEST(Heif, AReducedPreviewIsTheFullPictureResampled) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  struct Case {
+    const char* file;
+    bool reduced;
+  };
+  const Case cases[] = {{"heic-iphone15pro-offset-gps.heic", true}, {"heic-iphone11-live.heic", true},
+                        {"heif-single-nonapple.heic", true}, {"heif-canon-r5.hif", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto bytes = platform::read_file(testing::real_fixtures_dir() / c.file);
+    ASSERT_TRUE(bytes);
+    const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    const auto full = wic_decode(view);
+    ASSERT_TRUE(full) << full.error().text();
+    const auto preview = HeicDecoder().decode_preview_sized(view, 512);
+    ASSERT_TRUE(preview) << preview.error().text();
+    EXPECT_EQ(preview->source_width, full->width);
+    EXPECT_EQ(preview->source_height, full->height);
+    if (!c.reduced) {
+      EXPECT_EQ(preview->image.pixels, full->pixels);
+      continue;
+    }
+    const FittedSize size = fit_within(full->width, full->height, 512);
+    const DecodedImage expected = resample(*full, size.width, size.height, ResampleFilter::Lanczos3);
+    ASSERT_EQ(preview->image.width, expected.width);
+    ASSERT_EQ(preview->image.height, expected.height);
+    const Difference as_stored = difference(preview->image, expected);
+    EXPECT_LE(as_stored.most, 1);
+    EXPECT_LT(as_stored.values, expected.pixels.size() / 1000);
+    const DecodedImage turned = orient_image(*full, 6);
+    const FittedSize turned_size = fit_within(turned.width, turned.height, 512);
+    const Difference upright = difference(orient_image(preview->image, 6),
+                                          resample(turned, turned_size.width, turned_size.height, ResampleFilter::Lanczos3));
+    EXPECT_LE(upright.most, 1);
+    EXPECT_LT(upright.values, expected.pixels.size() / 1000);
+  }
 }
 
 TEST(Resample, FlatPicturesStayFlatAndSizesAreExact) {
