@@ -11,10 +11,10 @@
 
 #include "core/decode/decode_threads.h"
 #include "core/decode/extension.h"
+#include "core/decode/heif_grid.h"
 #include "core/decode/pixel_budget.h"
 #include "core/decode/resample.h"
 #include "core/exif/exif_data.h"
-#include "core/quicktime/box_walk.h"
 
 namespace quillory {
 
@@ -55,40 +55,6 @@ constexpr ItemKind kItemKinds[] = {
     {"iden", "", std::nullopt},
 };
 
-// An item number of 16 or 32 bits, as the box's version says.
-std::optional<std::uint32_t> item_id(const ByteWindow& box, std::size_t at, bool wide) {
-  if (wide) return box.u32(at);
-  if (const auto id = box.u16(at)) return *id;
-  return std::nullopt;
-}
-
-struct ItemType {
-  std::uint32_t id = 0;
-  std::string_view type;
-};
-
-// The primary item's number and every item's type, read from the file's boxes.
-std::optional<std::pair<std::uint32_t, std::vector<ItemType>>> item_types(Bytes bytes) {
-  const auto meta_box = quicktime::first_child(ByteWindow(bytes), "meta");
-  const auto meta = meta_box ? meta_box->from(4) : std::nullopt;  // version and flags
-  const auto pitm = meta ? quicktime::first_child(*meta, "pitm") : std::nullopt;
-  const auto iinf = meta ? quicktime::first_child(*meta, "iinf") : std::nullopt;
-  if (!pitm || !iinf) return std::nullopt;
-  const auto primary = item_id(*pitm, 4, pitm->u8(0) != 0);
-  const auto entries = iinf->from(iinf->u8(0) == 0 ? 6 : 8);
-  if (!primary || !entries) return std::nullopt;
-  std::vector<ItemType> items;
-  quicktime::for_each_child(*entries, [&](const quicktime::Box& box) {
-    const auto version = box.payload.u8(0);
-    if (box.type != "infe" || (version != 2 && version != 3)) return true;
-    const auto id = item_id(box.payload, 4, version == 3);
-    const auto type = box.payload.sub(version == 3 ? 10 : 8, 4);
-    if (id && type) items.push_back({*id, std::string_view(reinterpret_cast<const char*>(type->bytes().data()), 4)});
-    return true;
-  });
-  return std::pair{*primary, std::move(items)};
-}
-
 const ItemKind* item_kind(std::string_view type) {
   for (const ItemKind& kind : kItemKinds) {
     if (kind.type == type) return &kind;
@@ -108,15 +74,15 @@ bool is_metadata(std::string_view type) { return type == "Exif" || type == "mime
 // (a grid of tiles, an overlay, a turned copy) is coded as its other pictures are. A picture
 // coded as HEVC without its decoder keeps the text that says which one to install.
 std::optional<std::string> unsupported_kind(Bytes bytes) {
-  const auto items = item_types(bytes);
+  const auto items = heif_item_types(bytes);
   if (!items) return std::nullopt;
   // Named, not bound, for a lambda to capture.
-  const std::uint32_t primary = items->first;
-  const std::vector<ItemType>& types = items->second;
-  const bool primary_derived = std::any_of(types.begin(), types.end(), [&](const ItemType& item) {
+  const std::uint32_t primary = items->primary;
+  const std::vector<HeifItemType>& types = items->types;
+  const bool primary_derived = std::any_of(types.begin(), types.end(), [&](const HeifItemType& item) {
     return item.id == primary && is_derived(item.type);
   });
-  for (const ItemType& item : types) {
+  for (const HeifItemType& item : types) {
     if (is_metadata(item.type) || is_derived(item.type)) continue;
     if (item.id != primary && !primary_derived) continue;
     const ItemKind* kind = item_kind(item.type);
@@ -234,10 +200,12 @@ Result<HeifImage, DecodeError> heif_decode_as(const OpenedHeif& opened, Bytes by
 
 // libheif's sizes do not always show a rotation, so the picture may come out with its edges
 // swapped or cut, never larger than the sizes checked before decoding.
+std::uint64_t most_decoded_pixels(const OpenedHeif& opened) {
+  return std::max(opened.width * opened.height, opened.stored_width * opened.stored_height);
+}
+
 bool decoded_size_fits(const OpenedHeif& opened, int width, int height) {
-  const std::uint64_t most_pixels =
-      std::max(opened.width * opened.height, opened.stored_width * opened.stored_height);
-  return width > 0 && height > 0 && positive(width) * positive(height) <= most_pixels;
+  return width > 0 && height > 0 && positive(width) * positive(height) <= most_decoded_pixels(opened);
 }
 
 DecodeResult rgba_decode(const OpenedHeif& opened, Bytes bytes) {
@@ -260,6 +228,18 @@ DecodeResult rgba_decode(const OpenedHeif& opened, Bytes bytes) {
     std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride), row_bytes);
   }
   return out;
+}
+
+// The preview of a source_width x source_height picture at its reduced size, opaque until its
+// planes are filled in.
+SizedPreview reduced_preview(std::uint32_t source_width, std::uint32_t source_height, FittedSize size) {
+  SizedPreview preview;
+  preview.source_width = source_width;
+  preview.source_height = source_height;
+  preview.image.width = size.width;
+  preview.image.height = size.height;
+  preview.image.pixels.assign(std::size_t{size.width} * size.height * 4, 255);
+  return preview;
 }
 
 PlaneBytes plane_of(const heif_image* image, heif_channel channel) {
@@ -300,18 +280,75 @@ Result<std::optional<SizedPreview>, DecodeError> planes_preview(const OpenedHeif
     return make_unexpected(bad_size(red.width, red.height));
   }
   const FittedSize size = fit_within(red.width, red.height, max_edge);
-  SizedPreview preview;
-  preview.source_width = red.width;
-  preview.source_height = red.height;
+  SizedPreview preview = reduced_preview(red.width, red.height, size);
   DecodedImage& out = preview.image;
-  out.width = size.width;
-  out.height = size.height;
-  out.pixels.assign(std::size_t{size.width} * size.height * 4, 255);
   for (std::size_t c = 0; c < (with_alpha ? 4 : 3); ++c) {
-    const std::vector<std::uint8_t> reduced = resample_plane(planes[c], size.width, size.height, ResampleFilter::Lanczos3);
-    for (std::size_t i = 0; i < reduced.size(); ++i) out.pixels[i * 4 + c] = reduced[i];
+    const std::vector<float> reduced = resample_plane(planes[c], size.width, size.height, ResampleFilter::Lanczos3);
+    for (std::size_t i = 0; i < reduced.size(); ++i) out.pixels[i * 4 + c] = resampled_byte(reduced[i]);
   }
   return std::optional<SizedPreview>(std::move(preview));
+}
+
+// How libheif turns YCbCr into RGB for a matrix: its coefficients (BT.601's where the matrix is
+// unspecified), after stretching limited-range samples. None for the matrices it converts by
+// other means (identity, YCgCo, those derived from the primaries), left to it.
+struct YcbcrToRgb {
+  float r_cr = 1.402f;
+  float g_cb = -0.344136f;
+  float g_cr = -0.714136f;
+  float b_cb = 1.772f;
+};
+
+std::optional<YcbcrToRgb> ycbcr_to_rgb(std::uint16_t matrix) {
+  float kr = 0;
+  float kb = 0;
+  switch (matrix) {
+    case 1: kr = 0.2126f, kb = 0.0722f; break;
+    case 4: kr = 0.30f, kb = 0.11f; break;
+    case 5: case 6: kr = 0.299f, kb = 0.114f; break;
+    case 7: kr = 0.212f, kb = 0.087f; break;
+    case 9: case 10: kr = 0.2627f, kb = 0.0593f; break;
+    case 2: case 3: return YcbcrToRgb{};
+    default: return std::nullopt;
+  }
+  return YcbcrToRgb{2 * (1 - kr), 2 * kb * (1 - kb) / (kb + kr - 1), 2 * kr * (1 - kr) / (kb + kr - 1), 2 * (1 - kb)};
+}
+
+// A phone's grid of tiles reduced to fit max_edge from its YCbCr: the luma and the two
+// quarter-size chroma planes are each resampled to the reduced size, unrounded, and only those
+// pixels are turned into RGB. libheif would convert all 12 megapixels to RGB first, one thread
+// doing it, after decoding the tiles a few at a time. None for a picture the grid decoder leaves
+// to libheif.
+std::optional<SizedPreview> grid_preview(const OpenedHeif& opened, Bytes bytes, std::uint32_t max_edge) {
+  if (heif_image_handle_has_alpha_channel(opened.handle.get()) != 0) return std::nullopt;
+  const std::optional<GridPlanes> grid = heif_grid_decode(bytes, opened.as_stored, most_decoded_pixels(opened));
+  const std::optional<YcbcrToRgb> conversion = grid ? ycbcr_to_rgb(grid->matrix) : std::nullopt;
+  if (!conversion) return std::nullopt;
+  const GridPlanes& planes = *grid;
+  const FittedSize size = fit_within(planes.width, planes.height, max_edge);
+  const auto reduced = [&](const std::vector<std::uint8_t>& plane, std::uint32_t width, std::uint32_t height) {
+    return resample_plane(PlaneBytes{plane.data(), width, height, width}, size.width, size.height, ResampleFilter::Lanczos3);
+  };
+  const std::vector<float> luma = reduced(planes.luma, planes.width, planes.height);
+  const std::vector<float> cb = reduced(planes.cb, planes.chroma_width(), planes.chroma_height());
+  const std::vector<float> cr = reduced(planes.cr, planes.chroma_width(), planes.chroma_height());
+  SizedPreview preview = reduced_preview(planes.width, planes.height, size);
+  DecodedImage& out = preview.image;
+  for (std::size_t i = 0; i < luma.size(); ++i) {
+    float y = luma[i];
+    float u = cb[i] - 128;
+    float v = cr[i] - 128;
+    if (!planes.full_range) {
+      y = (y - 16) * 1.1689f;
+      u *= 1.1429f;
+      v *= 1.1429f;
+    }
+    std::uint8_t* pixel = out.pixels.data() + i * 4;
+    pixel[0] = resampled_byte(y + conversion->r_cr * v);
+    pixel[1] = resampled_byte(y + conversion->g_cb * u + conversion->g_cr * v);
+    pixel[2] = resampled_byte(y + conversion->b_cb * u);
+  }
+  return preview;
 }
 
 }  // namespace
@@ -367,6 +404,7 @@ PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_e
   const FittedSize size = fit_within(static_cast<std::uint32_t>(opened->width),
                                      static_cast<std::uint32_t>(opened->height), max_edge);
   if (size.width != opened->width || size.height != opened->height) {
+    if (auto from_grid = grid_preview(*opened, bytes, max_edge)) return std::move(*from_grid);
     auto reduced = planes_preview(*opened, bytes, max_edge);
     if (!reduced) return make_unexpected(std::move(reduced.error()));
     if (*reduced) return std::move(**reduced);

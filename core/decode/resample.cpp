@@ -114,11 +114,11 @@ std::size_t band_height(const Taps& down, std::uint32_t width, std::uint32_t sou
   return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(source_rows - widest) / ratio));
 }
 
-std::uint8_t to_byte(float value) {
+}  // namespace
+
+std::uint8_t resampled_byte(float value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
-
-}  // namespace
 
 DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
                       ResampleFilter filter) {
@@ -169,7 +169,7 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
     std::uint8_t* dst = out.pixels.data() + y * stride;
     for (std::uint32_t x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
-        dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = to_byte(acc[x][c]);
+        dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = resampled_byte(acc[x][c]);
       }
     }
   };
@@ -240,12 +240,12 @@ void column_sums(const float* top, std::size_t stride, const float* weights, std
 
 }  // namespace
 
-std::vector<std::uint8_t> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
-                                         ResampleFilter filter) {
+std::vector<float> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
+                                  ResampleFilter filter) {
   const Kernel kernel = kernel_of(filter);
   const Taps across = taps_for(plane.width, width, kernel);
   const Taps down = taps_for(plane.height, height, kernel);
-  std::vector<std::uint8_t> out(std::size_t{width} * height);
+  std::vector<float> out(std::size_t{width} * height);
   // Columns first: a band of output rows widens the source rows its taps reach to floats once,
   // then each of its rows sums them over the whole source width, independent sums that fill the
   // vector lanes (a single channel has no lanes of its own), and takes that one row across, in
@@ -276,7 +276,7 @@ std::vector<std::uint8_t> resample_plane(const PlaneBytes& plane, std::uint32_t 
       }
       for (; lane < lanes; ++lane) column_sums<1>(top + lane * 4, padded, w, down.count[y], column.data() + lane);
       const float* sums = reinterpret_cast<const float*>(column.data());
-      std::uint8_t* dst = out.data() + y * width;
+      float* dst = out.data() + y * width;
       for (std::uint32_t x = 0; x < width; ++x) {
         const float* wx = across.weights.data() + across.offset[x];
         const float* p = sums + across.first[x];
@@ -287,7 +287,7 @@ std::vector<std::uint8_t> resample_plane(const PlaneBytes& plane, std::uint32_t 
           for (int j = 0; j < 4; ++j) acc[j] += wx[k + j] * p[k + j];
         }
         for (; k < count; ++k) acc[0] += wx[k] * p[k];
-        dst[x] = to_byte((acc[0] + acc[1]) + (acc[2] + acc[3]));
+        dst[x] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
       }
     }
   };

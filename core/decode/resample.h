@@ -29,10 +29,14 @@ struct PlaneBytes {
   std::size_t stride = 0;
 };
 
-// The plane at width x height (each at least 1) as resample does it: the same filter, rounding
-// and clamping. Row-major, width bytes a row.
-std::vector<std::uint8_t> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
+// The plane at width x height (each at least 1) as resample does it, with the same filter, but
+// unrounded, for a caller that computes more from the values (resampled_byte makes them what
+// resample would give). Row-major, width values a row.
+std::vector<float> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
                                   ResampleFilter filter);
+
+// A resampled value rounded to the nearest and clamped, as resample gives it.
+std::uint8_t resampled_byte(float value);
 
 // The size that fits a width x height picture within max_edge on its longer edge, keeping its
 // proportions: floor(max_edge * edge / longer), each at least 1. A picture already within
