@@ -58,6 +58,24 @@ async function toast(target, text) {
   await target.locator('[data-sonner-toast]', { hasText: text }).first().waitFor();
 }
 
+/**
+ * Scrolls the grid to `where` (a position, "middle" or "end") and waits until it has drawn the
+ * rows there. The grid renders only the rows around its scroll position, from its scroll event:
+ * until then the tiles in the page are those of the place it left, and a click on the first of
+ * them lands on another photo (and scrolls the grid back there).
+ */
+async function scrollGrid(target, where) {
+  await target.locator('[role="listbox"]').evaluate(async (grid, to) => {
+    const top = to === 'end' ? grid.scrollHeight - grid.clientHeight : to === 'middle' ? grid.scrollHeight / 2 : to;
+    const scrolled = new Promise((done) => grid.addEventListener('scroll', done, { once: true }));
+    const before = grid.scrollTop;
+    grid.scrollTop = top;
+    if (grid.scrollTop !== before) await scrolled;
+    // The rows follow the scroll in the same task; the frame after it has them drawn.
+    await new Promise((done) => requestAnimationFrame(done));
+  }, where);
+}
+
 describe('a new library and the real corpus', () => {
   let imported;
 
@@ -251,8 +269,7 @@ describe('a new library and the real corpus', () => {
   });
 
   test('shift-click selects a run; the marquee selects what it covers', async () => {
-    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
-    await page.waitForTimeout(200);
+    await scrollGrid(page, 0);
     await tiles(page).nth(0).click();
     await tiles(page).nth(3).click({ modifiers: ['Shift'] });
     assert.equal(await selectedCount(page), 4);
@@ -276,8 +293,7 @@ describe('a new library and the real corpus', () => {
   });
 
   test('the focus stays with the selection through the keys and the viewer; Home and End in the viewer', async () => {
-    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
-    await page.waitForTimeout(200);
+    await scrollGrid(page, 0);
     const idAt = (index) => tiles(page).nth(index).getAttribute('data-asset-id');
     const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-asset-id') ?? null);
     const selected = () => page.locator('[role="listbox"] [data-asset-id][aria-selected="true"]').getAttribute('data-asset-id');
@@ -333,10 +349,10 @@ describe('a new library and the real corpus', () => {
     await sheet.getByText('Show the last photo').scrollIntoViewIfNeeded();
     await shoot(page, 'shortcuts-viewer-light');
     await page.keyboard.press('Escape');
-    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
   });
 
   test('favourite from the context menu and find them under Favorites', async () => {
+    await scrollGrid(page, 0);
     await tiles(page).nth(0).click();
     await tiles(page).nth(2).click({ modifiers: ['Shift'] });
     await tiles(page).nth(1).click({ button: 'right' });
@@ -357,6 +373,8 @@ describe('a new library and the real corpus', () => {
   });
 
   test('trash from the keyboard and from the menu; the tiles leave the grid', async () => {
+    // The grid, shown anew, is labelled before its first page has come: counted once it has.
+    await tiles(page).first().waitFor();
     const before = await gridCount(page);
     const itemsBefore = await headerCount(page);
     await tiles(page).nth(0).click();
@@ -398,6 +416,21 @@ describe('a new library and the real corpus', () => {
     await page.keyboard.press('Escape');
     await confirm.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('listbox', { name: /^Deleted photos, 2 photos$/ }).count(), 1);
+
+    // The dialog takes the focus a moment after it opens: an Escape that comes before, and so
+    // reaches the grid first, still only closes the dialog. Both keys in one task of the page,
+    // where no timer runs between them.
+    const early = await page.evaluate(async () => {
+      const press = (key) => document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      press('Delete');
+      for (let turn = 0; turn < 50 && !document.querySelector('[role="alertdialog"]'); turn++) await Promise.resolve();
+      const onTile = document.activeElement.hasAttribute('data-asset-id');
+      press('Escape');
+      return onTile;
+    });
+    assert.equal(early, true, 'the Escape came while the focus was still on the tile');
+    await confirm.waitFor({ state: 'detached' });
+    assert.equal(await page.locator('[role="listbox"] [data-asset-id][aria-selected="true"]').count(), 1, 'the photo is still selected');
 
     // The selection and the grid's focus survive the cancel: the key asks again.
     await page.keyboard.press('Delete');
@@ -460,8 +493,7 @@ describe('a new library and the real corpus', () => {
   test('the Add to Album submenu of a tile at the right edge opens beside its menu, not over it', async () => {
     const page = await openWindow(browser, program.pages.main, MAIN);
     await tiles(page).first().waitFor({ timeout: 15000 });
-    await page.locator('[role="listbox"]').evaluate((grid) => (grid.scrollTop = 0));
-    await page.waitForTimeout(200);
+    await scrollGrid(page, 0);
     const edge = await page.evaluate(() => {
       const boxes = [...document.querySelectorAll('[role="listbox"] [data-asset-id]')]
         .map((tile) => tile.getBoundingClientRect())
@@ -526,13 +558,11 @@ describe('a library many screens tall', () => {
       await view.waitForTimeout(200);
     }
     assert.equal(await gridCount(view), PHOTOS);
-    await grid.evaluate((element) => (element.scrollTop = 0));
-    await view.waitForTimeout(300);
+    await scrollGrid(view, 0);
     const top = await tilesOutsideTheWindow(view);
     assert.ok(top.screens > 10, `the library is ${top.screens.toFixed(1)} screens tall`);
     assert.deepEqual({ outside: top.outside, fewer: top.rendered < PHOTOS / 2 }, { outside: 0, fewer: true }, JSON.stringify(top));
-    await grid.evaluate((element) => (element.scrollTop = element.scrollHeight / 2));
-    await view.waitForTimeout(300);
+    await scrollGrid(view, 'middle');
     const middle = await tilesOutsideTheWindow(view);
     assert.equal(middle.outside, 0, JSON.stringify(middle));
     assert.ok(middle.rendered > 0, 'the middle of the library shows its tiles');
@@ -588,9 +618,8 @@ describe('a library over twenty years', () => {
     test(`at ${viewport.width}×${viewport.height} the year labels stand beside the tiles and the grid ends at its last row`, async () => {
       const { view, grid } = await gridOfAll(viewport);
       for (const at of ['middle', 'end']) {
-        await grid.evaluate((element, where) => (element.scrollTop = where === 'end' ? element.scrollHeight : element.scrollHeight / 2), at);
+        await scrollGrid(view, at);
         await view.getByRole('slider', { name: 'Date scrubber' }).locator('.year').first().waitFor();
-        await view.waitForTimeout(300);
         const seen = await geometry(grid);
         assert.ok(seen.labels >= 10, `${at}: ${JSON.stringify(seen)}`);
         assert.equal(seen.covering, 0, `${at}: ${JSON.stringify(seen)}`);
@@ -606,8 +635,7 @@ describe('a library over twenty years', () => {
     await tiles(view).first().click();
     const bar = view.locator('.selection-bar');
     await bar.waitFor();
-    await grid.evaluate((element) => (element.scrollTop = element.scrollHeight));
-    await view.waitForTimeout(300);
+    await scrollGrid(view, 'end');
     const barTop = (await bar.boundingBox()).y;
     const lastBottom = await grid.evaluate((element) =>
       Math.max(...[...element.querySelectorAll('[data-asset-id]')].map((tile) => tile.getBoundingClientRect().bottom))

@@ -101,6 +101,18 @@ async function framesSeen(page) {
   return page.evaluate(() => window.__viewerFrames);
 }
 
+// The panel slides and the stage narrows or widens with it, the photo fitted anew at each step:
+// at rest once no transition runs in the viewer and the stage's last size has been reported.
+async function stageAtRest(page) {
+  await page.waitForFunction(() =>
+    document
+      .querySelector('[role="dialog"][aria-label="Photo viewer"]')
+      .getAnimations({ subtree: true })
+      .every((animation) => !(animation instanceof CSSTransition))
+  );
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
 async function albumByName(page, name) {
   return (await call(page, 'albums_list')).find((album) => album.name === name);
 }
@@ -285,6 +297,56 @@ describe('albums and the viewer', () => {
     await page.context().close();
   });
 
+  test('a picture that arrives after the viewer stepped on changes nothing', async () => {
+    const page = await openMain();
+    const heic = byName.get(HEIC_PHOTO).id;
+    const tile = page.locator(`.tile[data-asset-id="${heic}"]`);
+    await tile.waitFor();
+    // The program's picture of the HEIC is held back, and so is every other photo's record: the
+    // HEIC's picture arrives while the viewer waits for the record of the photo it stepped to.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    let asked;
+    const requested = new Promise((resolve) => (asked = resolve));
+    await page.route('**/quillory-render/**', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    });
+    await page.evaluate((shown) => {
+      const send = WebSocket.prototype.send;
+      window.__heldRecords = [];
+      WebSocket.prototype.send = function (text) {
+        if (window.__heldRecords && typeof text === 'string' && text.includes('"cmd":"library_asset_view"') && !text.includes(shown)) {
+          window.__heldRecords.push(() => send.call(this, text));
+          return;
+        }
+        return send.call(this, text);
+      };
+    }, heic);
+    await tile.dblclick();
+    const viewer = page.getByRole('dialog', { name: 'Photo viewer' });
+    await requested;
+    const photo = await viewer.locator('img.photo').elementHandle();
+    const forward = !(await viewer.getByRole('button', { name: 'Next photo' }).isDisabled());
+    await page.keyboard.press(forward ? 'ArrowRight' : 'ArrowLeft');
+    await viewer.locator('img.photo').waitFor({ state: 'detached' });
+    release();
+    // The image left behind still loads, and reports to the handlers it had.
+    await photo.evaluate((image) =>
+      image.complete || new Promise((done) => ['load', 'error'].forEach((type) => image.addEventListener(type, done)))
+    );
+    assert.equal(await photo.evaluate((image) => image.naturalWidth > 0), true, 'the held picture came');
+    await page.evaluate(() => {
+      const held = window.__heldRecords;
+      window.__heldRecords = null;
+      held.forEach((send) => send());
+    });
+    await viewer.locator('img.photo.loaded, video').waitFor();
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('the information panel shows the camera, the place and the position of three photos', async () => {
     const page = await openMain();
     const album = await albumByName(page, 'Trips');
@@ -313,17 +375,13 @@ describe('albums and the viewer', () => {
           const beside = await viewer.locator('aside.panel').boundingBox();
           return { right: photo.x + photo.width, left: photo.x, panel: beside.x };
         };
-        await page.waitForFunction(() => {
-          const panel = document.querySelector('[aria-label="Photo information"]');
-          const photo = document.querySelector('[role="dialog"] img.photo');
-          return panel && photo && photo.getBoundingClientRect().right <= panel.getBoundingClientRect().left + 0.5;
-        }, null, { timeout: 3000 }).catch(() => {});
+        await stageAtRest(page);
         const open = await placed();
         assert.ok(open.right <= open.panel + 0.5, `the photo ends at ${open.right}, the panel begins at ${open.panel}`);
         assert.ok(Math.abs(open.left - (MAIN.width - 320 - open.right)) <= 1, `centred on the stage left (${JSON.stringify(open)})`);
         await shoot(page, 'viewer-info-light');
         await page.keyboard.press('i');
-        await page.waitForTimeout(400);
+        await stageAtRest(page);
         const closed = await placed();
         assert.ok(Math.abs(closed.left - (MAIN.width - closed.right)) <= 1, `centred on the whole width again (${JSON.stringify(closed)})`);
         await page.keyboard.press('i');
