@@ -4,6 +4,7 @@
 
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
+#include "core/decode/decoded_rows.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/image_header_size.h"
 #include "core/decode/jpeg_codec.h"
@@ -32,25 +33,40 @@ bool starts_as_jpeg(Bytes bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-ImageResult decode_full(const std::string& data, const DecodeSource& source) {
+// The whole picture, turned upright; with `fit`, brought down to fit_edge as it is turned.
+ImageResult decode_full(const std::string& data, const DecodeSource& source, std::optional<std::uint32_t> fit_edge = {}) {
   DecodeResult decoded = decode_image(bytes_of(data), source.path.string());
   if (!decoded) return make_unexpected(decoded.error().text());
+  if (fit_edge) {
+    const FitRequest fit{*fit_edge, source.orientation};
+    if (const std::optional<FittedSize> size = reduced_size(decoded->width, decoded->height, fit)) {
+      return fit_whole(*decoded, fit, *size);
+    }
+  }
   return orient_image(std::move(*decoded), source.orientation);
 }
 
 using JpegReducer = std::optional<ScaledJpeg> (*)(Bytes bytes, std::uint32_t edge);
 
-// A JPEG through the reduced-scale reader when it can, anything else (or a JPEG it cannot read)
-// at full size; turned upright either way.
-ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, JpegReducer reduce) {
+// A JPEG through the reduced-scale reader when it can; with `fit`, a PNG or TIFF brought down to
+// max_edge as it is decoded, and anything else brought down as it is turned; without, anything
+// else (or a JPEG it cannot read) at full size. Turned upright either way.
+ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, JpegReducer reduce, bool fit) {
   Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
   if (starts_as_jpeg(bytes_of(*data))) {
     if (std::optional<ScaledJpeg> scaled = reduce(bytes_of(*data), max_edge)) {
       return orient_image(std::move(scaled->image), source.orientation);
     }
+  } else if (fit) {
+    std::optional<PreviewResult> fitted =
+        decode_image_fitted(bytes_of(*data), source.path.string(), max_edge, source.orientation);
+    if (fitted) {
+      if (!*fitted) return make_unexpected(fitted->error().text());
+      return std::move((*fitted)->image);
+    }
   }
-  return decode_full(*data, source);
+  return decode_full(*data, source, fit ? std::optional(max_edge) : std::nullopt);
 }
 
 Result<DecodeSource, std::string> decode_source_of(const Library& library, const Uuid& id) {
@@ -87,11 +103,11 @@ ImageResult decode_source_file(const DecodeSource& source) {
 }
 
 ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge) {
-  return decode_reduced(source, max_edge, &jpeg_decode_scaled);
+  return decode_reduced(source, max_edge, &jpeg_decode_scaled, false);
 }
 
 ImageResult decode_source_file_preview(const DecodeSource& source, std::uint32_t max_edge) {
-  return decode_reduced(source, max_edge, &jpeg_decode_preview);
+  return decode_reduced(source, max_edge, &jpeg_decode_preview, true);
 }
 
 asio::awaitable<Result<DecodeSource, std::string>> asset_decode_source(std::shared_ptr<Library> library, Uuid id) {
@@ -116,7 +132,7 @@ Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const De
   if (!decoded) return make_unexpected(std::move(decoded.error()));
   // Statement by statement, so that each picture is let go before the next step allocates.
   DecodedImage shown = thumb_resize(std::move(*decoded), max_edge);
-  return thumb_webp_encode(shown);
+  return thumb_webp_encode(std::move(shown));
 }
 
 ByteBudget& rendition_budget() {
@@ -133,8 +149,16 @@ std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_
   const std::optional<PictureSize> size = image_header_size(opened->fd.get(), source.path);
   if (!size) return file_bytes + kUnknownRenditionBytes;
   const FittedSize shown = fit_within(size->width, size->height, max_edge);
-  return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel +
-         std::uint64_t{shown.width} * shown.height * kShownBytesPerPixel;
+  const std::uint64_t shown_bytes = std::uint64_t{shown.width} * shown.height * kShownBytesPerPixel;
+  // A PNG or TIFF whose rows go straight into the resample holds only the rows in its reach.
+  const FitRequest fit{max_edge, source.orientation};
+  const std::optional<FittedSize> reduced = reduced_size(size->width, size->height, fit);
+  if (reduced) {
+    if (const std::optional<StoredTiles> tiles = image_rows_stream(opened->fd.get(), source.path)) {
+      return file_bytes + fitted_decode_bytes(size->width, size->height, fit, *reduced, *tiles) + shown_bytes;
+    }
+  }
+  return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel + shown_bytes;
 }
 
 asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(DecodeSource source,

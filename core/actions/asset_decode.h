@@ -36,7 +36,9 @@ ImageResult decode_source_file(const DecodeSource& source);
 // fast path cannot read (CMYK, 12-bit), come back at full size. Nothing is resized. Blocking.
 ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge);
 
-// The same with the JPEG scale chosen for a preview bounded by max_edge on its longer edge.
+// The same with the JPEG scale chosen for a preview bounded by max_edge on its longer edge, and a
+// PNG or TIFF brought down to fit max_edge (Lanczos-3) as it is decoded, so that its whole picture
+// is never held: the pixels that resampling the upright full-size picture gives.
 ImageResult decode_source_file_preview(const DecodeSource& source, std::uint32_t max_edge);
 
 // The asset's original and orientation: "asset {id} not found", "cannot decode a video as an
@@ -68,7 +70,8 @@ ByteBudget& rendition_budget();
 
 // What making a rendition of the file holds at its peak, guessed from the size its header states
 // before it is read (opened below the library root as the rendition reads it): the file, the
-// decoded picture with its codec's rows or planes, and the picture brought down with its
+// decoded picture with its codec's rows or planes (for a PNG or TIFF brought down as it is
+// decoded, only the rows in the resample's reach), and the picture brought down with its
 // encoder's copy. A file whose header states no size counts as kUnknownRenditionBytes more than
 // its own size. Blocking.
 inline constexpr std::uint64_t kUnknownRenditionBytes = std::uint64_t{64} << 20;

@@ -64,4 +64,11 @@ PreviewResult decode_image_preview(Bytes bytes, std::string_view path, std::uint
   return decoder->decode_preview_sized(bytes, max_edge);
 }
 
+std::optional<PreviewResult> decode_image_fitted(Bytes bytes, std::string_view path, std::uint32_t max_edge,
+                                                 std::uint32_t orientation) {
+  const MediaDecoder* decoder = choose_decoder(shared_decoders(), bytes, path);
+  if (decoder == nullptr) return std::nullopt;
+  return decoder->decode_full_fitted(bytes, max_edge, orientation);
+}
+
 }  // namespace quillory

@@ -21,5 +21,9 @@ const MediaDecoder* choose_decoder(const DecoderList& decoders, Bytes bytes, std
 DecodeResult decode_image(Bytes bytes, std::string_view path);
 // The same choice of decoder, its sized preview.
 PreviewResult decode_image_preview(Bytes bytes, std::string_view path, std::uint32_t max_edge);
+// The same choice of decoder, its fitted decode (MediaDecoder::decode_full_fitted); none also
+// when no decoder takes the file.
+std::optional<PreviewResult> decode_image_fitted(Bytes bytes, std::string_view path, std::uint32_t max_edge,
+                                                 std::uint32_t orientation);
 
 }  // namespace quillory

@@ -11,6 +11,7 @@
 
 #include "core/base/byte_window.h"
 #include "core/decode/bmp_format.h"
+#include "core/decode/decoded_rows.h"
 #include "core/decode/image_signature.h"
 #include "core/decode/extension.h"
 #include "platform/files.h"
@@ -119,9 +120,18 @@ std::optional<PictureSize> ico_size(const HeaderFile& file, ByteWindow head) {
   return best;
 }
 
-// ImageWidth and ImageLength of the first image file directory, classic TIFF or BigTIFF (whose
-// offsets and counts are 64-bit and whose entries are 20 bytes long).
-std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
+// The SHORT or LONG values of the tags asked for in the first image file directory, classic
+// TIFF or BigTIFF (whose offsets and counts are 64-bit and whose entries are 20 bytes long), and
+// which of them are there at all (of another type, they are there without a value); the walk
+// ends once each has been found. None when the directory cannot be read.
+template <std::size_t N>
+struct TiffTags {
+  std::array<std::optional<std::uint32_t>, N> values{};
+  std::array<bool, N> present{};
+};
+
+template <std::size_t N>
+std::optional<TiffTags<N>> tiff_values(const HeaderFile& file, ByteWindow head, const std::array<std::uint16_t, N>& tags) {
   const ByteOrder order = *head.u8(0) == 'I' ? ByteOrder::Little : ByteOrder::Big;
   const ByteWindow header = head.with_order(order);
   const bool big = header.u16(2) == 43;
@@ -136,20 +146,45 @@ std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
   const ByteWindow read_bytes(b, order);
   if (!file.read(ifd, std::span(b).first(count_bytes))) return std::nullopt;
   const std::uint64_t entries = big ? *read_bytes.u64(0) : *read_bytes.u16(0);
-  std::optional<std::uint32_t> width;
-  std::optional<std::uint32_t> height;
-  for (std::uint64_t i = 0; i < entries && !(width && height); ++i) {
+  TiffTags<N> found;
+  std::size_t count = 0;
+  for (std::uint64_t i = 0; i < entries && count < N; ++i) {
     if (!file.read(ifd + count_bytes + i * entry_bytes, std::span(b).first(entry_bytes))) return std::nullopt;
     const std::uint32_t tag = *read_bytes.u16(0);
     const std::uint32_t type = *read_bytes.u16(2);
-    if (tag != 256 && tag != 257) continue;
-    std::optional<std::uint32_t> value;
-    if (type == 3) value = read_bytes.u16(value_at);  // SHORT
-    if (type == 4) value = read_bytes.u32(value_at);  // LONG
-    (tag == 256 ? width : height) = value;
+    for (std::size_t t = 0; t < N; ++t) {
+      if (tag != tags[t] || found.present[t]) continue;
+      if (type == 3) found.values[t] = read_bytes.u16(value_at);  // SHORT
+      if (type == 4) found.values[t] = read_bytes.u32(value_at);  // LONG
+      found.present[t] = true;
+      ++count;
+    }
   }
-  if (!width || !height) return std::nullopt;
-  return sized(*width, *height);
+  return found;
+}
+
+// ImageWidth and ImageLength of the first image file directory.
+std::optional<PictureSize> tiff_size(const HeaderFile& file, ByteWindow head) {
+  const auto tags = tiff_values<2>(file, head, {256, 257});
+  if (!tags || !tags->values[0] || !tags->values[1]) return std::nullopt;
+  return sized(*tags->values[0], *tags->values[1]);
+}
+
+// Neither in separate planes (PlanarConfiguration 2) nor of YCbCr samples (Photometric 6) other
+// than in JPEG (Compression 7), which libjpeg hands out as RGB; its tiles (TileWidth, TileLength)
+// when it has them, none when they are taller than a fitted decode takes. A tag of these that is
+// there without a value read here leaves the file to the whole decode, as libtiff may read it.
+std::optional<StoredTiles> tiff_rows_stream(const HeaderFile& file, ByteWindow head) {
+  const auto tags = tiff_values<5>(file, head, {259, 262, 284, 322, 323});
+  if (!tags) return std::nullopt;
+  for (std::size_t t = 0; t < 5; ++t) {
+    if (tags->present[t] && !tags->values[t]) return std::nullopt;
+  }
+  const auto [compression, photometric, planar, tile_width, tile_height] = tags->values;
+  if (planar.value_or(1) == 2 || (photometric.value_or(0) == 6 && compression.value_or(1) != 7)) return std::nullopt;
+  if (!tile_width && !tile_height) return StoredTiles{};
+  if (!tile_width || !tile_height || *tile_height > kTallestFittedTiles) return std::nullopt;
+  return StoredTiles{*tile_width, *tile_height};
 }
 
 std::optional<PictureSize> webp_size(ByteWindow head) {
@@ -175,6 +210,9 @@ std::optional<PictureSize> gif_size(ByteWindow head) {
   return sized(*width, *height);
 }
 
+// The interlace method, the last byte of IHDR's data.
+bool png_rows_stream(ByteWindow head) { return head.matches(12, "IH") && head.u8(28) == 0; }
+
 }  // namespace
 
 std::optional<PictureSize> image_header_size(const std::filesystem::path& folder, const std::filesystem::path& file) {
@@ -196,6 +234,16 @@ std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path
   if (has_ico_signature(bytes)) return ico_size(file, head);
   if (has_tiff_signature(bytes)) return tiff_size(file, head);
   if (has_webp_signature(bytes)) return webp_size(head);
+  return std::nullopt;
+}
+
+std::optional<StoredTiles> image_rows_stream(int fd, const std::filesystem::path& name) {
+  if (is_raw_extension(name.native())) return std::nullopt;
+  const HeaderFile file(fd);
+  const std::vector<std::uint8_t> bytes = file.prefix(kHeadSize);
+  const ByteWindow head(bytes);
+  if (has_png_signature(bytes)) return png_rows_stream(head) ? std::optional<StoredTiles>(StoredTiles{}) : std::nullopt;
+  if (has_tiff_signature(bytes)) return tiff_rows_stream(file, head);
   return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/decode/decoded_rows.h"
+
 namespace quillory {
 
 struct PictureSize {
@@ -19,5 +21,12 @@ struct PictureSize {
 std::optional<PictureSize> image_header_size(const std::filesystem::path& folder, const std::filesystem::path& file);
 // The same for a file opened already; `name` is its path, for the RAW extensions.
 std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path& name);
+
+// Whether the header of a PNG or TIFF file opened already says that its fitted decode feeds its
+// rows to the resampler as it decodes them (decode_png_fitted, decode_tiff_fitted), and the tiles
+// it is stored in (0 x 0 for rows): a PNG that is not interlaced, a TIFF neither in separate
+// planes nor of YCbCr samples outside JPEG, nor of tiles taller than kTallestFittedTiles. None for
+// any other file. Blocking.
+std::optional<StoredTiles> image_rows_stream(int fd, const std::filesystem::path& name);
 
 }  // namespace quillory

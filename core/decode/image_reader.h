@@ -2,8 +2,10 @@
 // The general image reader: JPEG, PNG, GIF, BMP, ICO, TIFF and WebP, the format recognised from
 // the first bytes (never from a name), with one allocation limit per decode.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/decode/decoded_rows.h"
 #include "core/decode/media_decoder.h"
 #include "core/decode/pixel_budget.h"
 
@@ -20,6 +22,14 @@ using CodecResult = Result<DecodedImage, std::string>;
 CodecResult decode_png(Bytes bytes, std::uint64_t limit);
 CodecResult decode_gif(Bytes bytes, std::uint64_t limit);
 CodecResult decode_tiff(Bytes bytes, std::uint64_t limit);
+// A PNG or TIFF picture turned and brought down as `fit` asks while it is decoded, its rows fed
+// to the resample as they come, so that the whole picture is never held: the pixels that
+// decoding it whole, orient_image and resample make. The same refusals as the whole decode.
+// None for what is decoded whole instead: a picture that fits already, an interlaced PNG, a TIFF
+// in separate planes, of subsampled YCbCr samples or of tiles taller than kTallestFittedTiles,
+// or one whose rows libtiff does not give out one by one as it gives whole strips.
+std::optional<FittedResult> decode_png_fitted(Bytes bytes, FitRequest fit, std::uint64_t limit);
+std::optional<FittedResult> decode_tiff_fitted(Bytes bytes, FitRequest fit, std::uint64_t limit);
 CodecResult decode_webp(Bytes bytes, std::uint64_t limit);
 // A still WebP scaled inside the decoder to fit max_edge (0: full size), with its source size;
 // an animation gives its first frame at full size.

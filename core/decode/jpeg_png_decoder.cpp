@@ -70,4 +70,18 @@ PreviewResult JpegPngDecoder::decode_preview_sized(Bytes bytes, std::uint32_t ma
   return preview(bytes, max_edge);
 }
 
+std::optional<PreviewResult> JpegPngDecoder::decode_full_fitted(Bytes bytes, std::uint32_t max_edge,
+                                                                std::uint32_t orientation) const {
+  const FitRequest fit{max_edge, orientation};
+  std::optional<FittedResult> fitted;
+  if (has_png_signature(bytes)) {
+    fitted = decode_png_fitted(bytes, fit, kReaderAllocationLimit);
+  } else if (has_tiff_signature(bytes)) {
+    fitted = decode_tiff_fitted(bytes, fit, kReaderAllocationLimit);
+  }
+  if (!fitted) return std::nullopt;
+  if (!*fitted) return PreviewResult(make_unexpected(DecodeError::codec(std::move(fitted->error()))));
+  return PreviewResult(std::move(**fitted));
+}
+
 }  // namespace quillory

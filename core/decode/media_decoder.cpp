@@ -23,6 +23,10 @@ PreviewResult with_own_size(DecodeResult decoded) {
   return SizedPreview{std::move(*decoded), width, height};
 }
 
+std::optional<PreviewResult> MediaDecoder::decode_full_fitted(Bytes, std::uint32_t, std::uint32_t) const {
+  return std::nullopt;
+}
+
 DecodeResult without_size(PreviewResult preview) {
   if (!preview) {
     return make_unexpected(std::move(preview.error()));

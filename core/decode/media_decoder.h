@@ -76,6 +76,13 @@ class MediaDecoder {
   virtual DecodeResult decode_preview(Bytes bytes, std::uint32_t max_edge) const = 0;
   // As decode_preview, together with the source size.
   virtual PreviewResult decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const = 0;
+  // The picture of decode_full turned by `orientation` (EXIF 2 to 8; any other value leaves it)
+  // and brought down with Lanczos-3 to fit max_edge, as thumbnails and renditions are made, by a
+  // decoder that feeds its rows to the resampler as it decodes them and so never holds the whole
+  // picture; the source size is the stored one. None from a decoder that cannot (the default),
+  // and for a file that it decodes whole, for the caller to decode as it otherwise would.
+  virtual std::optional<PreviewResult> decode_full_fitted(Bytes bytes, std::uint32_t max_edge,
+                                                          std::uint32_t orientation) const;
 };
 
 }  // namespace quillory

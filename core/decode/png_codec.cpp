@@ -1,12 +1,15 @@
 // PNG through libpng; every bit depth and colour type becomes 8-bit RGBA.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include "core/decode/pixel_budget.h"
+#include "core/decode/decoded_rows.h"
 #include "core/decode/image_reader.h"
+#include "core/decode/pixel_budget.h"
 
 namespace quillory {
 
@@ -30,7 +33,7 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
   stream->offset += length;
 }
 
-// libpng's error callback must not return; it jumps back into run_decode below.
+// libpng's error callback must not return; it jumps back to the frame that set the jump below.
 void on_error(png_structp png, png_const_charp message) {
   auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
   failure->message = message;
@@ -39,7 +42,7 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
-enum class Step { Ok, Failed, TooLarge };
+enum class Step { Ok, Failed, TooLarge, Whole };
 
 struct PngReader {
   png_structp png = nullptr;
@@ -57,8 +60,19 @@ struct PngReader {
   PngReader& operator=(const PngReader&) = delete;
 };
 
-Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, DecodedImage& out,
-                std::vector<png_bytep>& rows) {
+// What a decode makes and keeps: libpng jumps out of its calls on an error, so nothing with a
+// destructor may live in the frames it jumps back to.
+struct PngOutput {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::optional<DecodedRows> rows;
+  std::vector<png_bytep> row_pointers;
+};
+
+// Reads the header and readies the rows: for the whole picture, or, when `fit` is given, for the
+// resample. A fitted decode leaves an interlaced file (whose rows are complete only after its
+// last pass) and a picture that fits already to the whole decode: Step::Whole.
+Step read_header(PngReader& r, MemoryStream& stream, std::uint64_t limit, const FitRequest* fit, PngOutput& out) {
   png_structp png = r.png;
   png_infop info = r.info;
   if (setjmp(png_jmpbuf(png)) != 0) {
@@ -68,12 +82,9 @@ Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, Decoded
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_chunk_malloc_max(png, limit);
   png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  const auto size = buffer_size_within(width, height, 4, limit);
-  if (!size) {
-    out.width = width;
-    out.height = height;
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  if (!buffer_size_within(out.width, out.height, 4, limit)) {
     return Step::TooLarge;
   }
   const int color = png_get_color_type(png, info);
@@ -83,17 +94,44 @@ Step run_decode(PngReader& r, MemoryStream& stream, std::uint64_t limit, Decoded
     png_set_gray_to_rgb(png);
   }
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(*size, 0);
-  rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    rows[y] = out.pixels.data() + std::size_t{y} * width * 4;
+  if (fit == nullptr) {
+    out.rows.emplace(DecodedRows::whole(out.width, out.height));
+    return Step::Ok;
   }
-  png_read_image(png, rows.data());
+  const std::optional<FittedSize> size = passes == 1 ? reduced_size(out.width, out.height, *fit) : std::nullopt;
+  if (!size) return Step::Whole;
+  out.rows.emplace(DecodedRows::fitted(out.width, out.height, *fit, *size));
   return Step::Ok;
+}
+
+// The next `count` rows, or every row and pass of the picture. libpng's errors jump back to these
+// frames, on the thread that reads.
+bool read_rows(png_structp png, std::uint8_t* rows, std::size_t count, std::size_t row_bytes) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  for (std::size_t i = 0; i < count; ++i) png_read_row(png, rows + i * row_bytes, nullptr);
+  return true;
+}
+
+bool read_picture(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+bool read_pixels(png_structp png, PngOutput& out, bool whole) {
+  const std::size_t row_bytes = std::size_t{out.width} * 4;
+  if (!whole) {
+    return out.rows->fill(0, [&](std::uint8_t* rows, std::size_t, std::size_t count) {
+      return read_rows(png, rows, count, row_bytes);
+    });
+  }
+  return out.rows->fill(out.height, [&](std::uint8_t* pixels, std::size_t, std::size_t count) {
+    out.row_pointers.resize(count);
+    for (std::size_t y = 0; y < count; ++y) out.row_pointers[y] = pixels + y * row_bytes;
+    return read_picture(png, out.row_pointers.data());
+  });
 }
 
 // libpng's reason in plain words, after "the PNG file is damaged: ". Its messages name the chunk
@@ -118,25 +156,38 @@ std::string plain_failure(std::string_view message) {
   return "the PNG file is damaged: " + plain;
 }
 
-}  // namespace
-
-CodecResult decode_png(Bytes bytes, std::uint64_t limit) {
+// The picture, or none when a fitted decode leaves it to the whole one.
+std::optional<FittedResult> decode(Bytes bytes, std::uint64_t limit, const FitRequest* fit) {
   PngReader reader;
   if (reader.png == nullptr || reader.info == nullptr) {
     return make_unexpected(std::string("PNG reader could not be created"));
   }
   MemoryStream stream{bytes, 0};
-  DecodedImage out;
-  std::vector<png_bytep> rows;
-  switch (run_decode(reader, stream, limit, out, rows)) {
+  PngOutput out;
+  switch (read_header(reader, stream, limit, fit, out)) {
     case Step::Failed:
       return make_unexpected(plain_failure(reader.failure.message));
     case Step::TooLarge:
       return make_unexpected(budget_exceeded_text(out.width, out.height, limit));
+    case Step::Whole:
+      return std::nullopt;
     case Step::Ok:
       break;
   }
-  return out;
+  if (!read_pixels(reader.png, out, fit == nullptr)) return make_unexpected(plain_failure(reader.failure.message));
+  return SizedPreview{out.rows->finish(), out.width, out.height};
+}
+
+}  // namespace
+
+CodecResult decode_png(Bytes bytes, std::uint64_t limit) {
+  std::optional<FittedResult> decoded = decode(bytes, limit, nullptr);
+  if (!*decoded) return make_unexpected(std::move(decoded->error()));
+  return std::move((*decoded)->image);
+}
+
+std::optional<FittedResult> decode_png_fitted(Bytes bytes, FitRequest fit, std::uint64_t limit) {
+  return decode(bytes, limit, &fit);
 }
 
 }  // namespace quillory

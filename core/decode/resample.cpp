@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "core/decode/decode_threads.h"
 
 namespace quillory {
+
+std::uint8_t resampled_byte(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
 
 namespace {
 
@@ -101,99 +106,312 @@ Taps taps_for(std::uint32_t in, std::uint32_t out, Kernel kernel) {
   return taps;
 }
 
-// The float rows one band may hold at most, unless a single output row needs more.
-constexpr std::size_t kBandBytes = std::size_t{8} << 20;
 
-// Output rows per band: as many as keep the band's source rows within kBandBytes, at least one.
-std::size_t band_height(const Taps& down, std::uint32_t width, std::uint32_t source_height, std::uint32_t height) {
-  const std::size_t row_bytes = std::size_t{width} * sizeof(Pixel4);
-  const std::size_t source_rows = std::max<std::size_t>(1, kBandBytes / row_bytes);
-  const std::size_t widest = *std::max_element(down.count.begin(), down.count.end());
-  if (source_rows <= widest) return 1;
-  const double ratio = std::max(1.0, static_cast<double>(source_height) / height);
-  return std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(source_rows - widest) / ratio));
+// One output value of a pass: the taps' weights over the pixels they reach, summed in order.
+Pixel4 tap_sum(const Taps& taps, std::size_t output, const Pixel4* pixels) {
+  Pixel4 acc = {0, 0, 0, 0};
+  const float* w = taps.weights.data() + taps.offset[output];
+  const Pixel4* p = pixels + taps.first[output];
+  for (std::uint32_t k = 0; k < taps.count[output]; ++k) {
+    acc += w[k] * p[k];
+  }
+  return acc;
 }
+
+Pixel4 widen(const std::uint8_t* p) {
+  return Pixel4{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+}
+
+// How the stored picture lies in the turned one: each stored row is one line of it (a row, or a
+// column when the turn exchanges the edges), the first stored row its first line or its last, the
+// row's pixels along the line in order or reversed.
+struct Turn {
+  bool exchanges = false;
+  bool lines_reversed = false;
+  bool pixels_reversed = false;
+};
+
+Turn turn_of(std::uint32_t orientation) {
+  switch (orientation) {
+    case 2: return {false, false, true};
+    case 3: return {false, true, true};
+    case 4: return {false, true, false};
+    case 5: return {true, false, false};
+    case 6: return {true, true, false};
+    case 7: return {true, true, true};
+    case 8: return {true, false, true};
+    default: return {};
+  }
+}
+
+// A feed is worked through in steps of about this many stored pixels, enough to share out.
+constexpr std::size_t kStepPixels = std::size_t{1} << 20;
+// And of at most this many bytes of rows held for a step.
+constexpr std::size_t kStepBytes = std::size_t{8} << 20;
 
 }  // namespace
 
-std::uint8_t resampled_byte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
-
-DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
-                      ResampleFilter filter) {
-  const Kernel kernel = kernel_of(filter);
-  const Taps across = taps_for(image.width, width, kernel);
-  const Taps down = taps_for(image.height, height, kernel);
-
-  // Rows first, into source rows of output width kept in float so that the second pass rounds
-  // once; then columns. Each source row is widened to one four-lane vector per pixel, so that a
-  // tap is one multiply and add over all four channels. The output rows go in bands, each with
-  // only the source rows its taps reach (a band's neighbours work out the rows they share again),
-  // so that the float rows never cover the whole picture: at 8192 pixels wide they were 16 bytes
-  // a pixel of every source row. Bands are shared out over the pool the caller runs on; every
-  // value is summed in the same order as on one thread, so the result is the same.
-  const auto across_row = [&](std::size_t y, Pixel4* dst) {
-    thread_local std::vector<Pixel4> row;
-    row.resize(image.width);
-    const std::uint8_t* src = image.pixels.data() + y * image.width * 4;
-    for (std::uint32_t x = 0; x < image.width; ++x, src += 4) {
-      row[x] = Pixel4{static_cast<float>(src[0]), static_cast<float>(src[1]),
-                      static_cast<float>(src[2]), static_cast<float>(src[3])};
-    }
-    for (std::uint32_t x = 0; x < width; ++x) {
-      Pixel4 acc = {0, 0, 0, 0};
-      const float* w = across.weights.data() + across.offset[x];
-      const Pixel4* p = row.data() + across.first[x];
-      for (std::uint32_t k = 0; k < across.count[x]; ++k) {
-        acc += w[k] * p[k];
-      }
-      dst[x] = acc;
-    }
-  };
+// The turned picture is resampled as resample does it: along its rows first (into float rows of
+// the output's width, so that the second pass rounds once), then down its columns, every value
+// summed in the same order. Without an exchange of edges each stored row is a row of the turned
+// picture: it goes through the first pass as it arrives and only the float rows the output rows
+// still to be made reach are kept. With one, each stored row is a column of the turned picture:
+// the stored rows an output column reaches are kept until it can be made whole.
+//
+// The work goes in rounds, each shared out at once: the first pass (or the keeping) of the rows
+// just fed, the output lines that the rows before them made ready, and beside them the making of
+// the next rows by the decoder. The kept lines sit in a ring, a line's slot its index modulo the
+// ring's size: what a round reads and writes never spans more than the widest tap and two runs.
+struct StreamedResample::State {
+  std::uint32_t source_width = 0;
+  std::uint32_t source_height = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Turn turn;
+  Taps across;  // along the turned picture's rows
+  Taps down;    // down its columns
+  bool parallel = false;
+  std::size_t step_rows = 1;
+  std::size_t widest = 1;
+  std::size_t ring_lines = 0;
+  std::size_t received = 0;  // stored rows fed
+  std::size_t made = 0;      // output lines made (rows, or columns when the edges are exchanged)
+  std::vector<Pixel4> middle;      // without an exchange: float rows of the output's width
+  std::vector<std::uint8_t> kept;  // with one: stored rows
   DecodedImage out;
-  out.width = width;
-  out.height = height;
-  out.pixels.resize(std::size_t{width} * height * 4);
-  const std::size_t stride = std::size_t{width} * 4;
-  const auto down_row = [&](std::size_t y, const Pixel4* middle, std::size_t middle_first) {
+
+  // The taps over the lines, and how many output lines they make.
+  const Taps& line_taps() const { return turn.exchanges ? across : down; }
+  std::size_t output_lines() const { return turn.exchanges ? width : height; }
+  std::size_t line_bytes() const {
+    return turn.exchanges ? std::size_t{source_width} * 4 : std::size_t{width} * sizeof(Pixel4);
+  }
+  std::size_t line_of(std::size_t stored_row) const {
+    return turn.lines_reversed ? source_height - 1 - stored_row : stored_row;
+  }
+  std::size_t pixel_of(std::size_t along) const {
+    return turn.pixels_reversed ? source_width - 1 - along : along;
+  }
+  // The n-th output line to be made: they come from the first line on, or from the last.
+  std::size_t nth_output(std::size_t n) const { return turn.lines_reversed ? output_lines() - 1 - n : n; }
+  bool ready(std::size_t output) const {
+    const Taps& taps = line_taps();
+    if (turn.lines_reversed) return taps.first[output] >= source_height - received;
+    return std::size_t{taps.first[output]} + taps.count[output] <= received;
+  }
+
+  // The ring for runs of up to `run` rows, made before the first round.
+  void make_ring(std::size_t run) {
+    ring_lines = std::min<std::size_t>(widest + 2 * std::max(step_rows, run), source_height);
+    if (turn.exchanges) {
+      kept.resize(ring_lines * line_bytes());
+    } else {
+      middle.resize(ring_lines * width);
+    }
+  }
+
+  // One stored row through the first pass, into the float row of its line.
+  void row_across(const std::uint8_t* stored, Pixel4* dst) const {
+    thread_local std::vector<Pixel4> row;
+    row.resize(source_width);
+    for (std::uint32_t x = 0; x < source_width; ++x) row[x] = widen(stored + pixel_of(x) * 4);
+    for (std::uint32_t x = 0; x < width; ++x) dst[x] = tap_sum(across, x, row.data());
+  }
+
+  // Output row y from the float rows its taps reach.
+  void row_down(std::size_t y) {
     thread_local std::vector<Pixel4> acc;
     acc.assign(width, Pixel4{0, 0, 0, 0});
     const float* w = down.weights.data() + down.offset[y];
     for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-      const Pixel4* src = middle + (std::size_t{down.first[y]} + k - middle_first) * width;
+      const Pixel4* src = middle.data() + ((std::size_t{down.first[y]} + k) % ring_lines) * width;
       for (std::uint32_t x = 0; x < width; ++x) {
         acc[x] += w[k] * src[x];
       }
     }
-    std::uint8_t* dst = out.pixels.data() + y * stride;
+    std::uint8_t* dst = out.pixels.data() + y * width * 4;
     for (std::uint32_t x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
         dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = resampled_byte(acc[x][c]);
       }
     }
-  };
-  const std::size_t band_rows = band_height(down, width, image.height, height);
-  const auto band = [&](std::size_t index) {
-    const std::size_t first_row = index * band_rows;
-    const std::size_t end_row = std::min<std::size_t>(height, first_row + band_rows);
-    std::size_t first_source = image.height;
-    std::size_t end_source = 0;
-    for (std::size_t y = first_row; y < end_row; ++y) {
-      first_source = std::min<std::size_t>(first_source, down.first[y]);
-      end_source = std::max<std::size_t>(end_source, std::size_t{down.first[y]} + down.count[y]);
-    }
-    std::vector<Pixel4> middle((end_source - first_source) * width);
-    for (std::size_t y = first_source; y < end_source; ++y) across_row(y, middle.data() + (y - first_source) * width);
-    for (std::size_t y = first_row; y < end_row; ++y) down_row(y, middle.data(), first_source);
-  };
-  const std::size_t bands = (std::size_t{height} + band_rows - 1) / band_rows;
-  if (std::size_t{image.width} * image.height < kParallelPixels) {
-    for (std::size_t index = 0; index < bands; ++index) band(index);
-    return out;
   }
-  decode_parallel_for(0, bands, band);
-  return out;
+
+  // Output column x from the stored rows (columns of the turned picture) its taps reach: the
+  // first pass for every row of the turned picture at this column, then the second.
+  void column(std::size_t x) {
+    thread_local std::vector<Pixel4> middle_column;
+    middle_column.assign(source_width, Pixel4{0, 0, 0, 0});
+    const float* w = across.weights.data() + across.offset[x];
+    for (std::uint32_t k = 0; k < across.count[x]; ++k) {
+      const std::uint8_t* line = kept.data() + ((std::size_t{across.first[x]} + k) % ring_lines) * source_width * 4;
+      for (std::uint32_t y = 0; y < source_width; ++y) {
+        middle_column[y] += w[k] * widen(line + pixel_of(y) * 4);
+      }
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const Pixel4 acc = tap_sum(down, y, middle_column.data());
+      std::uint8_t* dst = out.pixels.data() + (std::size_t{y} * width + x) * 4;
+      for (int c = 0; c < 4; ++c) dst[c] = resampled_byte(acc[c]);
+    }
+  }
+
+  // The stored row `row` (the received-th and on) into its line's slot.
+  void take_row(const std::uint8_t* stored, std::size_t row) {
+    const std::size_t slot = line_of(row) % ring_lines;
+    if (turn.exchanges) {
+      std::memcpy(kept.data() + slot * line_bytes(), stored, line_bytes());
+    } else {
+      row_across(stored, middle.data() + slot * width);
+    }
+  }
+
+  void make_output(std::size_t output) {
+    if (turn.exchanges) {
+      column(output);
+    } else {
+      row_down(output);
+    }
+  }
+
+  // One round: `count` stored rows taken in, the output lines the rows before them made ready,
+  // and `beside`, when given, all at once.
+  void round(const std::uint8_t* rows, std::size_t count, const std::function<void()>& beside) {
+    const std::size_t row_bytes = std::size_t{source_width} * 4;
+    std::size_t end = made;
+    while (end < output_lines() && ready(nth_output(end))) ++end;
+    const std::size_t begin = made;
+    const std::size_t extra = beside ? 1 : 0;
+    const std::size_t first_row = received;
+    const auto item = [&](std::size_t i) {
+      if (i < extra) {
+        beside();
+      } else if (i < extra + count) {
+        take_row(rows + (i - extra) * row_bytes, first_row + i - extra);
+      } else {
+        make_output(nth_output(begin + i - extra - count));
+      }
+    };
+    const std::size_t items = extra + count + (end - begin);
+    if (parallel && items > 1) {
+      decode_parallel_for(0, items, item);
+    } else {
+      for (std::size_t i = 0; i < items; ++i) item(i);
+    }
+    received += count;
+    made = end;
+  }
+};
+
+namespace {
+
+// Stored rows per step, for a resample whose kept lines are line_bytes each.
+std::size_t step_rows_of(std::uint32_t source_width, std::size_t line_bytes) {
+  const std::size_t by_pixels = kStepPixels / source_width;
+  const std::size_t by_bytes = kStepBytes / line_bytes;
+  return std::clamp<std::size_t>(std::min(by_pixels, by_bytes), 8, 512);
+}
+
+std::size_t widest_of(const Taps& taps) { return *std::max_element(taps.count.begin(), taps.count.end()); }
+
+}  // namespace
+
+StreamedResample::StreamedResample(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t orientation,
+                                   std::uint32_t width, std::uint32_t height, ResampleFilter filter)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.source_width = source_width;
+  s.source_height = source_height;
+  s.width = width;
+  s.height = height;
+  s.turn = turn_of(orientation);
+  const Kernel kernel = kernel_of(filter);
+  const std::uint32_t turned_width = s.turn.exchanges ? source_height : source_width;
+  const std::uint32_t turned_height = s.turn.exchanges ? source_width : source_height;
+  s.across = taps_for(turned_width, width, kernel);
+  s.down = taps_for(turned_height, height, kernel);
+  s.parallel = std::size_t{source_width} * source_height >= kParallelPixels;
+  s.step_rows = step_rows_of(source_width, s.line_bytes());
+  s.widest = widest_of(s.line_taps());
+  s.out.width = width;
+  s.out.height = height;
+  s.out.pixels.resize(std::size_t{width} * height * 4);
+}
+
+StreamedResample::~StreamedResample() = default;
+StreamedResample::StreamedResample(StreamedResample&&) noexcept = default;
+StreamedResample& StreamedResample::operator=(StreamedResample&&) noexcept = default;
+
+std::size_t StreamedResample::rows_per_feed() const { return state_->step_rows; }
+
+void StreamedResample::feed(const std::uint8_t* rows, std::size_t count) {
+  State& s = *state_;
+  if (s.ring_lines == 0) s.make_ring(s.step_rows);
+  count = std::min<std::size_t>(count, s.source_height - s.received);
+  const std::size_t row_bytes = std::size_t{s.source_width} * 4;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(s.step_rows, count - done);
+    s.round(rows + done * row_bytes, n, {});
+    done += n;
+  }
+}
+
+bool StreamedResample::feed_from(std::size_t run, const Produce& produce) {
+  State& s = *state_;
+  run = std::max<std::size_t>(1, run);
+  s.make_ring(run);
+  const std::size_t row_bytes = std::size_t{s.source_width} * 4;
+  std::vector<std::uint8_t> fed(run * row_bytes);
+  std::vector<std::uint8_t> next(run * row_bytes);
+  std::size_t first = s.received;
+  std::size_t count = std::min(run, s.source_height - first);
+  if (count > 0 && !produce(fed.data(), first, count)) return false;
+  while (count > 0) {
+    const std::size_t next_first = first + count;
+    const std::size_t next_count = std::min(run, s.source_height - next_first);
+    bool produced = true;
+    std::function<void()> beside;
+    if (next_count > 0) beside = [&] { produced = produce(next.data(), next_first, next_count); };
+    s.round(fed.data(), count, beside);
+    if (!produced) return false;
+    std::swap(fed, next);
+    first = next_first;
+    count = next_count;
+  }
+  return true;
+}
+
+DecodedImage StreamedResample::finish() {
+  State& s = *state_;
+  // The output lines that the last rows made ready.
+  if (s.ring_lines != 0) s.round(nullptr, 0, {});
+  s.middle = {};
+  s.kept = {};
+  return std::move(s.out);
+}
+
+StreamedResample::Held StreamedResample::held_bytes(std::uint32_t source_width, std::uint32_t source_height,
+                                                    std::uint32_t orientation, std::uint32_t width,
+                                                    std::uint32_t height, ResampleFilter filter, std::size_t run) {
+  const Turn turn = turn_of(orientation);
+  const Taps line_taps = taps_for(source_height, turn.exchanges ? width : height, kernel_of(filter));
+  const std::size_t line_bytes = turn.exchanges ? std::size_t{source_width} * 4 : std::size_t{width} * sizeof(Pixel4);
+  const std::size_t step = step_rows_of(source_width, line_bytes);
+  if (run == 0) run = step;
+  // As make_ring sizes it.
+  const std::size_t ring = std::min<std::size_t>(widest_of(line_taps) + 2 * std::max(step, run), source_height);
+  // Two runs of stored rows, the one resampled and the one made beside it; each thread's float
+  // row (or float column) and, without an exchange, its output row.
+  const std::uint64_t runs = 2 * std::uint64_t{run} * source_width * 4;
+  const std::uint64_t per_thread = (std::uint64_t{source_width} + (turn.exchanges ? 0 : width)) * sizeof(Pixel4);
+  return {std::uint64_t{ring} * line_bytes + runs + (decode_thread_count() + 1) * per_thread, run};
+}
+
+DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
+                      ResampleFilter filter) {
+  StreamedResample stream(image.width, image.height, 1, width, height, filter);
+  stream.feed(image.pixels.data(), image.height);
+  return stream.finish();
 }
 
 namespace {

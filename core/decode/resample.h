@@ -3,6 +3,8 @@
 // channel on its own (straight alpha is resampled like a colour).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/decode/media_decoder.h"
@@ -19,6 +21,50 @@ enum class ResampleFilter {
 // widened by the reduction ratio; results are rounded to the nearest value and clamped.
 DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint32_t height,
                       ResampleFilter filter);
+
+// The same resample of a picture that arrives a few rows at a time, as a decoder makes them, and
+// turned on the way: the result is, to the bit, resample(orient_image(picture, orientation),
+// width, height, filter) (orientation as EXIF numbers it; any value but 2 to 8 leaves the picture
+// as it is), while only the rows that the output still to be made reaches are held, never the
+// whole picture.
+class StreamedResample {
+ public:
+  // For a picture stored source_width x source_height (before it is turned).
+  StreamedResample(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t orientation,
+                   std::uint32_t width, std::uint32_t height, ResampleFilter filter);
+  ~StreamedResample();
+  StreamedResample(StreamedResample&&) noexcept;
+  StreamedResample& operator=(StreamedResample&&) noexcept;
+
+  // How many stored rows a feed best brings at once, so that the work can be shared out.
+  std::size_t rows_per_feed() const;
+  // The next `count` stored rows from the top, source_width * 4 bytes each, one after another;
+  // they are read during the call only.
+  void feed(const std::uint8_t* rows, std::size_t count);
+  // Writes the stored rows [first, first + count) to `rows`, one after another; false when it
+  // cannot, which ends the feeding.
+  using Produce = std::function<bool(std::uint8_t* rows, std::size_t first, std::size_t count)>;
+  // Every stored row, in runs of up to `run` rows that `produce` makes one after another: while
+  // it makes the next run, on one thread of those the calling thread shares decodes with, the
+  // others resample the run before. False when `produce` failed. Instead of feed, not beside it.
+  bool feed_from(std::size_t run, const Produce& produce);
+  // The result, once every stored row has been fed.
+  DecodedImage finish();
+
+  // The most bytes such a resample holds at once besides its result, with the two runs that
+  // feed_from keeps of `run` rows (0: rows_per_feed), on the threads the calling thread shares
+  // decodes with; and the rows of such a run.
+  struct Held {
+    std::uint64_t bytes;
+    std::size_t run_rows;
+  };
+  static Held held_bytes(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t orientation,
+                         std::uint32_t width, std::uint32_t height, ResampleFilter filter, std::size_t run);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // One plane of 8-bit samples (a picture's luma or one of its chroma channels, each on its own),
 // rows `stride` bytes apart.

@@ -1,5 +1,6 @@
 // TIFF through libtiff: the first directory, read through libtiff's RGBA interface, from the
-// bytes in memory handed to libtiff as a mapped file.
+// bytes in memory handed to libtiff as a mapped file. A fitted decode reads it a run of rows (or
+// a row of tiles) at a time into the resample instead of into a whole picture.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 #include <vector>
 
 #include "core/decode/cmyk_profile.h"
-#include "core/decode/pixel_budget.h"
+#include "core/decode/decoded_rows.h"
 #include "core/decode/image_reader.h"
+#include "core/decode/pixel_budget.h"
 
 namespace quillory {
 
@@ -70,12 +72,12 @@ void unmap_proc(thandle_t, void*, toff_t) {}
 
 // The RGBA interface hands out alpha premultiplied, associated or not in the file; a decoded
 // picture carries straight alpha.
-void unpremultiply(DecodedImage& image) {
-  for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4) {
-    const unsigned alpha = image.pixels[at + 3];
+void unpremultiply(std::uint8_t* pixels, std::size_t count) {
+  for (std::size_t at = 0; at < count * 4; at += 4) {
+    const unsigned alpha = pixels[at + 3];
     if (alpha == 0 || alpha == 255) continue;
     for (std::size_t c = 0; c < 3; ++c) {
-      image.pixels[at + c] = static_cast<std::uint8_t>(std::min(255u, (image.pixels[at + c] * 255u + alpha / 2) / alpha));
+      pixels[at + c] = static_cast<std::uint8_t>(std::min(255u, (pixels[at + c] * 255u + alpha / 2) / alpha));
     }
   }
 }
@@ -104,9 +106,26 @@ std::string failure_text(const MemoryFile& file, const char* fallback) {
   return file.first_error.empty() ? std::string(fallback) : file.first_error;
 }
 
+CodecResult unreadable(const MemoryFile& file) {
+  return make_unexpected(failure_text(file, "TIFF image data could not be read"));
+}
+
+// Rows for the whole picture, or straight into the resample when the decode is a fitted one (its
+// size, reduced, chosen before any path is taken).
+struct Fit {
+  FitRequest request;
+  FittedSize size;
+};
+
+DecodedRows rows_for(std::uint32_t width, std::uint32_t height, const Fit* fit) {
+  if (fit == nullptr) return DecodedRows::whole(width, height);
+  return DecodedRows::fitted(width, height, fit->request, fit->size);
+}
+
 // An 8-bit CMYK picture in strips with its own ICC profile: its scanlines as they are stored, then
 // through the profile. None when the file is anything else, for the RGBA interface to read.
-std::optional<CodecResult> decode_profiled_cmyk(TIFF* tif, const MemoryFile& file, std::uint64_t limit) {
+std::optional<CodecResult> decode_profiled_cmyk(TIFF* tif, const MemoryFile& file, std::uint64_t limit,
+                                                const Fit* fit) {
   std::uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK;
   std::uint32_t width = 0, height = 0, icc_length = 0;
   void* icc = nullptr;
@@ -123,21 +142,22 @@ std::optional<CodecResult> decode_profiled_cmyk(TIFF* tif, const MemoryFile& fil
   if (!profile) return std::nullopt;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  const auto size = buffer_size_within(width, height, 4, limit);
-  if (!size) return CodecResult(make_unexpected(budget_exceeded_text(width, height, limit)));
-  if (TIFFScanlineSize64(tif) != std::uint64_t{width} * 4) return std::nullopt;
-  DecodedImage out;
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(*size, 0);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* row = out.pixels.data() + std::size_t{y} * width * 4;
-    if (TIFFReadScanline(tif, row, y, 0) < 0) {
-      return CodecResult(make_unexpected(failure_text(file, "TIFF image data could not be read")));
-    }
-    profile->row_to_rgba(row, width);
+  if (!buffer_size_within(width, height, 4, limit)) {
+    return CodecResult(make_unexpected(budget_exceeded_text(width, height, limit)));
   }
-  return CodecResult(std::move(out));
+  if (TIFFScanlineSize64(tif) != std::uint64_t{width} * 4) return std::nullopt;
+  DecodedRows rows = rows_for(width, height, fit);
+  const std::size_t row_bytes = std::size_t{width} * 4;
+  const bool read = rows.fill(0, [&](std::uint8_t* room, std::size_t first, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint8_t* row = room + i * row_bytes;
+      if (TIFFReadScanline(tif, row, static_cast<std::uint32_t>(first + i), 0) < 0) return false;
+      profile->row_to_rgba(row, width);
+    }
+    return true;
+  });
+  if (!read) return unreadable(file);
+  return CodecResult(rows.finish());
 }
 
 // An IEEE half-precision sample as a float.
@@ -175,7 +195,7 @@ std::uint8_t float_to_byte(float value) {
 // A picture of 16- or 32-bit floating-point samples (grey or RGB, with or without alpha), as
 // scientific and HDR tools write, mapped to 8 bits; libtiff's RGBA interface reads no floats.
 // None when the file is anything else.
-std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::uint64_t limit) {
+std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::uint64_t limit, const Fit* fit) {
   std::uint16_t format = SAMPLEFORMAT_UINT, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, photometric = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -196,38 +216,27 @@ std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   const std::size_t sample_bytes = bits / 8;
-  // The samples as stored and the picture made of them are both held while it is converted.
+  // A whole decode holds the samples as stored and the picture made of them while it converts.
   const auto size = buffer_size_within(width, height, 4 + samples * sample_bytes, limit);
   if (!size) return CodecResult(make_unexpected(budget_exceeded_text(width, height, limit)));
   const std::size_t pixel_bytes = samples * sample_bytes;
-  std::vector<std::uint8_t> stored(std::size_t{width} * height * pixel_bytes);
-  const auto unreadable = [&] {
-    return CodecResult(make_unexpected(failure_text(file, "TIFF image data could not be read")));
-  };
-  if (TIFFIsTiled(tif) != 0) {
-    std::uint32_t tile_width = 0, tile_height = 0;
+  const std::size_t stored_row_bytes = std::size_t{width} * pixel_bytes;
+  std::uint32_t tile_width = 0, tile_height = 0;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (tiled) {
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_height);
     if (tile_width == 0 || tile_height == 0 || TIFFTileSize64(tif) != std::uint64_t{tile_width} * tile_height * pixel_bytes) {
       return std::nullopt;
     }
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize64(tif)));
-    for (std::uint32_t ty = 0; ty < height; ty += tile_height) {
-      for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
-        if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) return unreadable();
-        const std::size_t columns = std::min(tile_width, width - tx);
-        for (std::uint32_t y = ty; y < std::min(height, ty + tile_height); ++y) {
-          std::memcpy(stored.data() + (std::size_t{y} * width + tx) * pixel_bytes,
-                      tile.data() + std::size_t{y - ty} * tile_width * pixel_bytes, columns * pixel_bytes);
-        }
-      }
-    }
-  } else {
-    if (TIFFScanlineSize64(tif) != std::uint64_t{width} * pixel_bytes) return std::nullopt;
-    for (std::uint32_t y = 0; y < height; ++y) {
-      if (TIFFReadScanline(tif, stored.data() + std::size_t{y} * width * pixel_bytes, y, 0) < 0) return unreadable();
-    }
+  } else if (TIFFScanlineSize64(tif) != stored_row_bytes) {
+    return std::nullopt;
   }
+  // Tiles go a row of tiles at a time, strips a run of rows at a time.
+  DecodedRows rows = rows_for(width, height, fit);
+  const std::size_t run = tiled ? tile_height : std::min<std::size_t>(rows.rows_per_run(), height);
+  std::vector<std::uint8_t> stored(run * stored_row_bytes);
+  std::vector<std::uint8_t> tile(tiled ? static_cast<std::size_t>(TIFFTileSize64(tif)) : 0);
   const auto sample = [&](std::size_t at) {
     if (bits == 32) {
       float value = 0;
@@ -238,65 +247,162 @@ std::optional<CodecResult> decode_float(TIFF* tif, const MemoryFile& file, std::
     std::memcpy(&half, stored.data() + at * 2, 2);
     return half_to_float(half);
   };
-  DecodedImage out;
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(std::size_t{width} * height * 4, 255);
-  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
-    std::uint8_t* p = out.pixels.data() + i * 4;
-    const std::size_t first = i * samples;
-    for (std::size_t c = 0; c < 3; ++c) p[c] = float_to_byte(sample(first + (grey ? 0 : c)));
-    if (alpha) p[3] = float_to_byte(sample(first + samples - 1));
+  const bool read = rows.fill(run, [&](std::uint8_t* room, std::size_t first_row, std::size_t count) {
+    const auto y = static_cast<std::uint32_t>(first_row);
+    if (tiled) {
+      for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
+        if (TIFFReadTile(tif, tile.data(), tx, y, 0, 0) < 0) return false;
+        const std::size_t columns = std::min(tile_width, width - tx);
+        for (std::size_t i = 0; i < count; ++i) {
+          std::memcpy(stored.data() + (i * width + tx) * pixel_bytes, tile.data() + i * tile_width * pixel_bytes,
+                      columns * pixel_bytes);
+        }
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        if (TIFFReadScanline(tif, stored.data() + i * stored_row_bytes, static_cast<std::uint32_t>(y + i), 0) < 0) {
+          return false;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < std::size_t{width} * count; ++i) {
+      std::uint8_t* p = room + i * 4;
+      const std::size_t first = i * samples;
+      for (std::size_t c = 0; c < 3; ++c) p[c] = float_to_byte(sample(first + (grey ? 0 : c)));
+      p[3] = alpha ? float_to_byte(sample(first + samples - 1)) : 255;
+    }
+    if (associated) unpremultiply(room, std::size_t{width} * count);
+    return true;
+  });
+  if (!read) return unreadable(file);
+  return CodecResult(rows.finish());
+}
+
+// A fitted decode through the RGBA interface: libtiff's own conversion of each kind of sample
+// (its "put" routine, chosen by TIFFRGBAImageBegin) over rows read one by one from strips, or a
+// row of tiles at a time, with the same arguments its whole-picture reader passes, so the pixels
+// are the same. None where that reader does more than convert rows (separate planes, subsampled
+// YCbCr, whose blocks span rows) and when libtiff refuses a row: the whole decode then reads it
+// as before, and fails as before where the file is damaged.
+std::optional<CodecResult> stream_rgba(TIFF* tif, TIFFRGBAImage& image, const Fit& fit) {
+  if (image.isContig == 0 || image.photometric == PHOTOMETRIC_YCBCR || image.put.contig == nullptr) return std::nullopt;
+  const std::uint32_t width = image.width;
+  const std::uint32_t height = image.height;
+  DecodedRows rows = rows_for(width, height, &fit);
+  std::uint32_t tile_width = 0, tile_height = 0;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_height);
+    if (tile_width == 0 || tile_height == 0) return std::nullopt;
   }
-  if (associated) unpremultiply(out);
-  return CodecResult(std::move(out));
+  const std::size_t run = tiled ? tile_height : std::min<std::size_t>(rows.rows_per_run(), height);
+  const auto scanline = static_cast<std::size_t>(TIFFScanlineSize64(tif));
+  std::vector<std::uint8_t> stored(tiled ? static_cast<std::size_t>(TIFFTileSize64(tif)) : run * scanline);
+  if (stored.empty()) return std::nullopt;
+  const bool read = rows.fill(run, [&](std::uint8_t* pixels, std::size_t first, std::size_t rows_in_run) {
+    auto* room = reinterpret_cast<std::uint32_t*>(pixels);
+    const auto y = static_cast<std::uint32_t>(first);
+    const auto count = static_cast<std::uint32_t>(rows_in_run);
+    if (tiled) {
+      for (std::uint32_t tx = 0; tx < width; tx += tile_width) {
+        if (TIFFReadTile(tif, stored.data(), tx, y, 0, 0) < 0) return false;
+        const std::uint32_t columns = std::min(tile_width, width - tx);
+        image.put.contig(&image, room + tx, tx, y, columns, count, static_cast<std::int32_t>(tile_width - columns),
+                         static_cast<std::int32_t>(width - columns), stored.data());
+      }
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (TIFFReadScanline(tif, stored.data() + i * scanline, y + i, 0) < 0) return false;
+      }
+      image.put.contig(&image, room, 0, y, width, count, 0, 0, stored.data());
+    }
+    if (image.alpha != 0) unpremultiply(pixels, std::size_t{width} * count);
+    return true;
+  });
+  if (!read) return std::nullopt;
+  return CodecResult(rows.finish());
+}
+
+struct OpenedTiff {
+  MemoryFile file;
+  std::unique_ptr<TIFF, TiffCloser> tif;
+};
+
+// The picture through the first path that takes it; a fitted decode may leave it to the whole
+// one (none).
+std::optional<CodecResult> decode(OpenedTiff& opened, std::uint64_t limit, const Fit* fit) {
+  TIFF* tif = opened.tif.get();
+  const MemoryFile& file = opened.file;
+  if (auto profiled = decode_profiled_cmyk(tif, file, limit, fit)) return profiled;
+  if (auto floats = decode_float(tif, file, limit, fit)) return floats;
+  char message[1024] = {};
+  TIFFRGBAImage image{};
+  if (TIFFRGBAImageOK(tif, message) == 0 || TIFFRGBAImageBegin(&image, tif, 1, message) == 0) {
+    return CodecResult(make_unexpected(std::string(message)));
+  }
+  std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> guard(&image, TIFFRGBAImageEnd);
+  const std::uint32_t width = image.width;
+  const std::uint32_t height = image.height;
+  if (!buffer_size_within(width, height, 4, limit)) {
+    return CodecResult(make_unexpected(budget_exceeded_text(width, height, limit)));
+  }
+  // Rows come out in stored order, top row first: the orientation tag is the callers' to apply.
+  image.req_orientation = ORIENTATION_TOPLEFT;
+  image.orientation = ORIENTATION_TOPLEFT;
+  // libtiff packs each pixel as ABGR in a 32-bit word, which is R, G, B, A in memory order on a
+  // little-endian machine.
+  static_assert(std::endian::native == std::endian::little);
+  if (fit != nullptr) return stream_rgba(tif, image, *fit);
+  DecodedRows rows = DecodedRows::whole(width, height);
+  const bool read = rows.fill(height, [&](std::uint8_t* pixels, std::size_t, std::size_t) {
+    if (TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(pixels), width, height) == 0) return false;
+    if (image.alpha != 0) unpremultiply(pixels, std::size_t{width} * height);
+    return true;
+  });
+  if (!read) return unreadable(file);
+  return CodecResult(rows.finish());
+}
+
+bool open_tiff(OpenedTiff& opened, std::uint64_t limit) {
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &opened.file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &opened.file);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
+  opened.tif.reset(TIFFClientOpenExt("memory", "r", &opened.file, read_proc, write_proc, seek_proc, close_proc,
+                                     size_proc, map_proc, unmap_proc, options.get()));
+  return opened.tif != nullptr;
 }
 
 }  // namespace
 
 CodecResult decode_tiff(Bytes bytes, std::uint64_t limit) {
-  MemoryFile file{bytes, 0, {}};
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &file);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(limit));
-  std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt("memory", "r", &file, read_proc, write_proc, seek_proc, close_proc,
-                        size_proc, map_proc, unmap_proc, options.get()));
-  if (!tif) {
-    return make_unexpected(failure_text(file, "not a readable TIFF file"));
+  OpenedTiff opened{MemoryFile{bytes, 0, {}}, nullptr};
+  if (!open_tiff(opened, limit)) return make_unexpected(failure_text(opened.file, "not a readable TIFF file"));
+  return std::move(*decode(opened, limit, nullptr));
+}
+
+std::optional<FittedResult> decode_tiff_fitted(Bytes bytes, FitRequest request, std::uint64_t limit) {
+  OpenedTiff opened{MemoryFile{bytes, 0, {}}, nullptr};
+  if (!open_tiff(opened, limit)) return make_unexpected(failure_text(opened.file, "not a readable TIFF file"));
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(opened.tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(opened.tif.get(), TIFFTAG_IMAGELENGTH, &height);
+  const std::optional<FittedSize> size = reduced_size(width, height, request);
+  if (!size) return std::nullopt;
+  // Tiles too tall to feed, or of more bytes than the bound (which libtiff's own tile reads
+  // refuse), are the whole decode's.
+  std::uint32_t tile_height = 0;
+  if (TIFFIsTiled(opened.tif.get()) != 0 &&
+      (TIFFGetField(opened.tif.get(), TIFFTAG_TILELENGTH, &tile_height) == 0 || tile_height > kTallestFittedTiles ||
+       TIFFTileSize64(opened.tif.get()) > limit)) {
+    return std::nullopt;
   }
-  if (auto profiled = decode_profiled_cmyk(tif.get(), file, limit)) return std::move(*profiled);
-  if (auto floats = decode_float(tif.get(), file, limit)) return std::move(*floats);
-  char message[1024] = {};
-  TIFFRGBAImage image{};
-  if (TIFFRGBAImageOK(tif.get(), message) == 0 ||
-      TIFFRGBAImageBegin(&image, tif.get(), 1, message) == 0) {
-    return make_unexpected(std::string(message));
-  }
-  std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> guard(&image, TIFFRGBAImageEnd);
-  const std::uint32_t width = image.width;
-  const std::uint32_t height = image.height;
-  const auto size = buffer_size_within(width, height, 4, limit);
-  if (!size) {
-    return make_unexpected(budget_exceeded_text(width, height, limit));
-  }
-  // Rows come out in stored order, top row first: the orientation tag is the callers' to apply.
-  image.req_orientation = ORIENTATION_TOPLEFT;
-  image.orientation = ORIENTATION_TOPLEFT;
-  DecodedImage out;
-  out.width = width;
-  out.height = height;
-  out.pixels.assign(*size, 0);
-  // libtiff packs each pixel as ABGR in a 32-bit word, which is R, G, B, A in memory order on a
-  // little-endian machine.
-  static_assert(std::endian::native == std::endian::little);
-  if (TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(out.pixels.data()), width,
-                       height) == 0) {
-    return make_unexpected(failure_text(file, "TIFF image data could not be read"));
-  }
-  if (image.alpha != 0) unpremultiply(out);
-  return out;
+  const Fit fit{request, *size};
+  std::optional<CodecResult> decoded = decode(opened, limit, &fit);
+  if (!decoded) return std::nullopt;
+  if (!*decoded) return make_unexpected(std::move(decoded->error()));
+  return SizedPreview{std::move(**decoded), width, height};
 }
 
 }  // namespace quillory

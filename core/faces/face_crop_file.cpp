@@ -63,7 +63,7 @@ Status<FaceCropError> face_crop_write(const std::filesystem::path& root, const C
                                          "the picture's pixels do not match its size"});
   }
   DecodedImage square = thumb_resize(copy_region(image, crop_region(image.width, image.height, box)), kFaceCropEdge);
-  auto bytes = thumb_webp_encode(square);
+  auto bytes = thumb_webp_encode(std::move(square));
   if (!bytes) return make_unexpected(FaceCropError{FaceCropError::Kind::Encode, face.to_string(), bytes.error()});
   auto written = write_new_file(
       path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -173,10 +173,12 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
     co_return outcome;
   }
   // Each job is a named local before it is awaited: GCC 12 frees a closure made inside the
-  // co_await expression twice.
-  auto decode = [decoders = env.decoders, bytes, path = candidate.source_path.native(), format] {
+  // co_await expression twice. The turn is made in the decode's job: a thumbnail that skipped its
+  // turn would be wrong and then reused for ever, so a failed turn fails the thumbnail.
+  auto decode = [decoders = env.decoders, bytes, path = candidate.source_path.native(), format,
+                 orientation = exif.orientation.value_or(1)] {
     const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    return import_decode_job(*decoders, view, path, format);
+    return import_decode_job(*decoders, view, path, format, orientation);
   };
   auto decoded = co_await compute_run_idle_first(std::move(decode));
   if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
@@ -187,14 +189,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   outcome.height = preview.source_height;
   outcome.raw_data_damaged = preview.raw_data_damaged;
   if (orientation_swaps_edges(exif.orientation)) std::swap(outcome.width, outcome.height);
-  // A thumbnail that skipped its turn would be wrong and then reused for ever, so a failed turn
-  // fails the thumbnail.
-  auto orient = [image = std::move(preview.image), orientation = exif.orientation.value_or(1)]() mutable {
-    return import_orient_job(std::move(image), orientation);
-  };
-  auto upright = co_await compute_run_idle_first(std::move(orient));
-  if (!upright) co_return make_unexpected("thumbs failed: " + upright.error().text());
-  auto encode = [image = std::move(*upright)]() mutable { return import_thumb_job(std::move(image)); };
+  auto encode = [image = std::move(preview.image)]() mutable { return import_thumb_job(std::move(image)); };
   auto thumb = co_await compute_run_idle_first(std::move(encode));
   if (!thumb) co_return make_unexpected("thumbs failed: " + thumb.error().text());
   if (!*thumb) co_return make_unexpected("thumbs failed: " + thumb->error());

@@ -1,8 +1,9 @@
 // The viewer's renditions (/quillory-render/<id>?edge=N) against the import, by peak resident
 // memory: an 11,500 x 11,500 picture (as a PNG of some hundred KB, and as a TIFF), rendered at
-// edge 8192 (the largest a page asks for) and at the viewer's own 2560, one, 4 and 16 at once, and
-// the same two files imported in place by one import run. Each case runs in a process of its own,
-// so that its peak (VmHWM) is its own. The machine has 8 cores:
+// edge 8192 (the largest a page asks for), at the viewer's own 2560 and at a thumbnail's 512,
+// one, 4 and 16 at once, and the same two files imported in place by one import run. Each case
+// runs in a process of its own, so that its peak (VmHWM) is its own. The machine has 8
+// cores:
 //   taskset -c 0-7 build/bench/bench_rendition_memory
 #include <sys/resource.h>
 #include <unistd.h>
@@ -153,9 +154,14 @@ int main(int argc, char** argv) {
       {"PNG at edge 8192, 1", {"render", png, "8192", "1"}},
       {"PNG at edge 8192, 4 at once", {"render", png, "8192", "4"}},
       {"PNG at edge 8192, 16 at once", {"render", png, "8192", "16"}},
+      {"PNG at edge 2560, 1", {"render", png, "2560", "1"}},
       {"PNG at edge 2560, 4 at once", {"render", png, "2560", "4"}},
+      {"PNG at edge 512 (a thumbnail's), 1", {"render", png, "512", "1"}},
+      {"TIFF at edge 8192, 1", {"render", tiff, "8192", "1"}},
+      {"TIFF at edge 8192, 4 at once", {"render", tiff, "8192", "4"}},
       {"TIFF at edge 2560, 1", {"render", tiff, "2560", "1"}},
       {"TIFF at edge 2560, 16 at once", {"render", tiff, "2560", "16"}},
+      {"TIFF at edge 512 (a thumbnail's), 1", {"render", tiff, "512", "1"}},
   };
   for (const auto& [name, case_args] : cases) {
     std::vector<std::string> with_flag{"--case"};

@@ -97,16 +97,16 @@ void BM_Video4kImportFromOutsideAgainstFfmpegScale(benchmark::State& state) {
 }
 BENCHMARK(BM_Video4kImportFromOutsideAgainstFfmpegScale)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// The picture stage's three jobs where the import runs them, from the file's bytes.
+// The picture stage's two jobs where the import runs them, from the file's bytes.
 bool heic_thumbnail(const fs::path& file, const DecoderList& decoders) {
   auto bytes = platform::read_file(file);
   if (!bytes) return false;
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   const std::uint32_t orientation = exif_parse(view).orientation.value_or(1);
   auto job = [&] {
-    auto preview = import_decode_job(decoders, view, file.native(), SourceFormat::Heic);
+    auto preview = import_decode_job(decoders, view, file.native(), SourceFormat::Heic, orientation);
     if (!preview) return false;
-    auto thumb = import_thumb_job(import_orient_job(std::move(preview->image), orientation));
+    auto thumb = import_thumb_job(std::move(preview->image));
     return thumb && platform::write_file_synced(work_dir() / "ours.webp", platform::bytes_view(thumb->bytes));
   };
   auto made = block_on(compute_run_idle_first(std::move(job)));

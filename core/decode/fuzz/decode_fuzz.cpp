@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     (void)decoder.decode_full(bytes);
   }
+  // The same bits pick the orientation of a decode brought down as it is read.
+  (void)decoder.decode_full_fitted(bytes, max_edge, (selector & 0x07u) + 1);
   (void)quillory::jpeg_decode_scaled(bytes, max_edge);
   return 0;
 }

@@ -38,7 +38,7 @@ DecodedImage thumb_resize(DecodedImage image, std::uint32_t max_edge) {
   return resample(image, size.width, size.height, ResampleFilter::Lanczos3);
 }
 
-Result<std::vector<std::uint8_t>, std::string> thumb_webp_encode(const DecodedImage& image) {
+Result<std::vector<std::uint8_t>, std::string> thumb_webp_encode(DecodedImage image) {
   if (image.pixels.size() != std::size_t{image.width} * image.height * 4) {
     return make_unexpected(encode_failed("the picture's pixels do not match its size"));
   }
@@ -49,12 +49,16 @@ Result<std::vector<std::uint8_t>, std::string> thumb_webp_encode(const DecodedIm
   if (!WebPPictureInit(&picture)) return make_unexpected(encode_failed("libwebp version mismatch"));
   picture.width = static_cast<int>(image.width);
   picture.height = static_cast<int>(image.height);
-  picture.use_argb = 1;
+  // Lossy WebP is coded from YUV planes: made from the pixels straight away (2.5 bytes a pixel
+  // with alpha), not from a 4-byte ARGB copy converted inside the encode, and the pixels let go,
+  // the encode holds a third of what it held (the same bytes come out).
+  picture.use_argb = 0;
   if (!WebPPictureImportRGBA(&picture, image.pixels.data(), static_cast<int>(image.width) * 4)) {
     const std::string reason = encoder_status_name(picture.error_code);
     WebPPictureFree(&picture);
     return make_unexpected(encode_failed(reason));
   }
+  image.pixels = {};
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
   picture.writer = WebPMemoryWrite;

@@ -21,8 +21,9 @@ inline constexpr float kThumbWebpQuality = 85.0f;
 // The picture brought down to `max_edge` on its longer edge; a smaller one is kept as it is.
 DecodedImage thumb_resize(DecodedImage image, std::uint32_t max_edge);
 
-// Lossy WebP at quality 85; "WebP encode failed: <reason>" on failure.
-Result<std::vector<std::uint8_t>, std::string> thumb_webp_encode(const DecodedImage& image);
+// Lossy WebP at quality 85; "WebP encode failed: <reason>" on failure. The picture is let go once
+// the encoder has its planes of it, before it encodes.
+Result<std::vector<std::uint8_t>, std::string> thumb_webp_encode(DecodedImage image);
 
 // Resize, encode and write to `target` with write_new_file; a thumbnail already there is left
 // as it is and counts as written. The failure is the encoder's or the write's text.

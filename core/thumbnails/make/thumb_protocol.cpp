@@ -93,6 +93,12 @@ Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::p
   Result<std::string, std::string> bytes = picture_file_read_text(root, source);
   if (!bytes) return make_unexpected(std::move(bytes.error()));
   const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  // A PNG or TIFF comes already upright at the thumbnail's size, never held whole.
+  std::optional<PreviewResult> fitted = decode_image_fitted(view, source.native(), kThumbSize, orientation);
+  if (fitted) {
+    if (!*fitted) return make_unexpected(fitted->error().text());
+    return std::move((*fitted)->image);
+  }
   PreviewResult preview = decode_image_preview(view, source.native(), kThumbSize);
   if (!preview) return make_unexpected(preview.error().text());
   DecodedImage image = std::move(preview->image);

@@ -53,8 +53,9 @@ struct ThumbResponse {
 // 500 when reading or writing failed.
 asio::awaitable<ThumbResponse> thumb_protocol_handle(std::string encoded_path, std::optional<ThumbLibrary> library);
 
-// The decode step of a rebuild: the file's reduced-size preview, oriented; the file is read below
-// the library's root, through no link. Blocking.
+// The decode step of a rebuild: the file's reduced-size preview, oriented (a PNG or TIFF brought
+// down to the thumbnail's size as it is decoded); the file is read below the library's root,
+// through no link. Blocking.
 Result<DecodedImage, std::string> thumb_decode_blocking(const std::filesystem::path& root,
                                                         const std::filesystem::path& source, std::uint32_t orientation);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -166,6 +167,34 @@ ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t heigh
 }
 
 namespace {
+void png_append(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<ByteVec*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+}  // namespace
+
+ByteVec encode_png_interlaced(const ByteVec& rgba, std::uint32_t width, std::uint32_t height) {
+  // Made before libpng may jump back here on an error.
+  ByteVec out;
+  std::vector<png_bytep> rows(height);
+  for (std::uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba.data() + std::size_t{y} * width * 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("interlaced PNG could not be written");
+  }
+  png_set_write_fn(png, &out, png_append, nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+namespace {
 int gif_write(GifFileType* gif, const GifByteType* data, int length) {
   auto* out = static_cast<ByteVec*>(gif->UserData);
   out->insert(out->end(), data, data + length);
@@ -257,7 +286,7 @@ ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, shape.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, shape.orientation);
   if (shape.alpha) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
@@ -269,14 +298,15 @@ ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
   if (shape.tiled) {
     // Uncompressed, as editors write tiles; edge tiles are padded to the full tile size.
     constexpr std::uint32_t kTile = 16;
+    const std::uint32_t tile_height = shape.tile_height;
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
-    ByteVec tile(std::size_t{kTile} * kTile * samples);
-    for (std::uint32_t ty = 0; ty < height; ty += kTile) {
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tile_height);
+    ByteVec tile(std::size_t{kTile} * tile_height * samples);
+    for (std::uint32_t ty = 0; ty < height; ty += tile_height) {
       for (std::uint32_t tx = 0; tx < width; tx += kTile) {
         std::fill(tile.begin(), tile.end(), 0);
-        for (std::uint32_t y = ty; y < std::min(height, ty + kTile); ++y) {
+        for (std::uint32_t y = ty; y < std::min(height, ty + tile_height); ++y) {
           for (std::uint32_t x = tx; x < std::min(width, tx + kTile); ++x) {
             pixel(x, y, tile.data() + ((y - ty) * kTile + (x - tx)) * samples);
           }
@@ -284,9 +314,26 @@ ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t heig
         TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
       }
     }
-  } else {
+  } else if (shape.separate_planes) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+    ByteVec row(width);
+    for (std::uint16_t s = 0; s < samples; ++s) {
+      for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) row[x] = rgba[(std::size_t{y} * width + x) * 4 + s];
+        TIFFWriteScanline(tif, row.data(), y, s);
+      }
+    }
+  } else {
+    if (shape.jpeg) {
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+      TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+      TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    } else {
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, shape.one_strip ? height : 4);
+    }
     ByteVec row(std::size_t{width} * samples);
     for (std::uint32_t y = 0; y < height; ++y) {
       for (std::uint32_t x = 0; x < width; ++x) pixel(x, y, row.data() + x * samples);

@@ -24,14 +24,22 @@ ByteVec encode_cmyk_tiff(std::uint32_t width, std::uint32_t height, const ByteVe
 ByteVec constant_cmyk_profile(double lightness, double a, double b);
 ByteVec encode_png(const ByteVec& rgba, std::uint32_t width, std::uint32_t height,
                    bool sixteen_bit = false);
+// The same as an interlaced (Adam7) 8-bit RGBA PNG.
+ByteVec encode_png_interlaced(const ByteVec& rgba, std::uint32_t width, std::uint32_t height);
 ByteVec encode_gif(std::uint32_t width, std::uint32_t height);
-// How a TIFF fixture is laid out: strips or 16x16 tiles, RGB or RGB with unassociated alpha
-// (as editors save a transparent picture), classic TIFF or BigTIFF.
+// How a TIFF fixture is laid out: strips (LZW, 4 rows each or one for the whole picture) or
+// tiles 16 wide and tile_height (a multiple of 16) high, RGB or RGB with unassociated alpha (as editors save a transparent picture),
+// classic TIFF or BigTIFF, samples interleaved or in separate planes, or YCbCr in JPEG strips of
+// 16 rows (alpha and tiles aside).
 struct TiffShape {
   int orientation = 1;
   bool tiled = false;
+  std::uint32_t tile_height = 16;
   bool alpha = false;
   bool big = false;
+  bool one_strip = false;
+  bool separate_planes = false;
+  bool jpeg = false;
 };
 ByteVec encode_tiff(const ByteVec& rgba, std::uint32_t width, std::uint32_t height, TiffShape shape = {});
 // One row of floating-point samples (16 or 32 bits), every sample of pixel x being values[x]:

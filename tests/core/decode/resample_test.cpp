@@ -1,11 +1,14 @@
-// The resampler works through the output in bands that each hold only the float rows their taps
-// reach; the pictures it makes are the very ones it made from whole-picture float rows (the
-// digests below were taken before the bands), wherever the bands fall.
+// The resampler works through the picture a few rows at a time, keeping only the float rows the
+// output still needs; the pictures it makes are the very ones it made from whole-picture float
+// rows (the digests below were taken before it worked in parts), wherever the parts fall.
 #include "core/decode/resample.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+
+#include "core/decode/orient.h"
 
 namespace quillory {
 namespace {
@@ -42,6 +45,62 @@ TEST(Resample, BandsMakeTheSamePictureAsWholeFloatRows) {
     ASSERT_EQ(out.pixels.size(), std::size_t{c.to_width} * c.to_height * 4);
     EXPECT_EQ(digest(out), c.digest) << c.width << "x" << c.height << " to " << c.to_width << "x" << c.to_height;
   }
+}
+
+// Fed a few rows at a time and turned on the way, the picture is the very one that turning the
+// whole picture and then resampling it makes: for every orientation (the ones that exchange the
+// edges make the output a column at a time), reduced, hardly reduced and enlarged, fed in runs
+// that do not line up with the steps it works in, or made run by run beside the resample, with
+// more rows than its ring of kept lines holds.
+TEST(StreamedResample, MakesWhatTurningAndResamplingTheWholePictureMakes) {
+  const struct {
+    std::uint32_t width, height, to_width, to_height;
+    ResampleFilter filter;
+  } cases[] = {
+      {600, 3000, 61, 297, ResampleFilter::Lanczos3},
+      {1300, 900, 899, 1299, ResampleFilter::Triangle},
+      {40, 70, 301, 113, ResampleFilter::CatmullRom},
+      {2000, 3, 5, 1, ResampleFilter::Lanczos3},
+  };
+  for (const auto& c : cases) {
+    const DecodedImage picture = noise(c.width, c.height);
+    const std::size_t row_bytes = std::size_t{c.width} * 4;
+    for (std::uint32_t orientation = 1; orientation <= 8; ++orientation) {
+      const DecodedImage expected = resample(orient_image(picture, orientation), c.to_width, c.to_height, c.filter);
+      for (const bool produced : {false, true}) {
+        StreamedResample stream(c.width, c.height, orientation, c.to_width, c.to_height, c.filter);
+        if (produced) {
+          const bool fed = stream.feed_from(37, [&](std::uint8_t* rows, std::size_t first, std::size_t count) {
+            std::copy_n(picture.pixels.data() + first * row_bytes, count * row_bytes, rows);
+            return true;
+          });
+          EXPECT_TRUE(fed);
+        } else {
+          for (std::size_t y = 0, run = 1; y < c.height; y += run, run = run * 3 % 37 + 1) {
+            run = std::min<std::size_t>(run, c.height - y);
+            stream.feed(picture.pixels.data() + y * row_bytes, run);
+          }
+        }
+        const DecodedImage streamed = stream.finish();
+        EXPECT_EQ(streamed.width, c.to_width);
+        EXPECT_EQ(streamed.height, c.to_height);
+        EXPECT_TRUE(streamed.pixels == expected.pixels) << c.width << "x" << c.height << " to " << c.to_width << "x"
+                                                        << c.to_height << ", orientation " << orientation
+                                                        << (produced ? ", made beside" : ", fed");
+      }
+    }
+  }
+}
+
+// A run that cannot be made ends the feeding.
+TEST(StreamedResample, StopsWhereARunCannotBeMade) {
+  StreamedResample stream(1200, 1000, 1, 120, 100, ResampleFilter::Lanczos3);
+  std::size_t asked = 0;
+  EXPECT_FALSE(stream.feed_from(100, [&](std::uint8_t*, std::size_t first, std::size_t) {
+    ++asked;
+    return first < 300;
+  }));
+  EXPECT_EQ(asked, 4u);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(MediaFacts, EdgesComeFromCallerMovieDecoderThenTurnedExif) {
 TEST(ImportJobs, UnknownFormatIsTheNoDecoderError) {
   const auto decoders = default_decoders();
   const std::uint8_t bytes[] = {'n', 'o', 'p', 'e'};
-  const auto decoded = import_decode_job(decoders, bytes, "a.jpg", SourceFormat::Tiff);
+  const auto decoded = import_decode_job(decoders, bytes, "a.jpg", SourceFormat::Tiff, 1);
   ASSERT_FALSE(decoded);
   EXPECT_NE(decoded.error().text().find("no registered decoder matched after probe"), std::string::npos);
 }
@@ -86,11 +86,11 @@ TEST(ImportJobs, ARealPhotoGivesAThumbnailWhoseSecondImportReusesIt) {
   ASSERT_TRUE(bytes);
   const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   const auto decoders = default_decoders();
-  auto preview = import_decode_job(decoders, view, photo.native(), SourceFormat::JpegPng);
+  auto preview = import_decode_job(decoders, view, photo.native(), SourceFormat::JpegPng, 6);
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->source_width, 500u);
   EXPECT_EQ(preview->source_height, 375u);
-  auto thumb = import_thumb_job(import_orient_job(std::move(preview->image), 6));
+  auto thumb = import_thumb_job(std::move(preview->image));
   ASSERT_TRUE(thumb) << thumb.error();
   EXPECT_EQ(thumb->height, 500u);
 

@@ -1,0 +1,72 @@
+#include "core/decode/decoded_rows.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+constexpr ResampleFilter kFitFilter = ResampleFilter::Lanczos3;
+
+bool exchanges_edges(std::uint32_t orientation) { return orientation >= 5 && orientation <= 8; }
+
+}  // namespace
+
+std::optional<FittedSize> reduced_size(std::uint32_t width, std::uint32_t height, FitRequest fit) {
+  const bool exchange = exchanges_edges(fit.orientation);
+  const std::uint32_t upright_width = exchange ? height : width;
+  const std::uint32_t upright_height = exchange ? width : height;
+  const FittedSize size = fit_within(upright_width, upright_height, fit.max_edge);
+  if (size.width == upright_width && size.height == upright_height) return std::nullopt;
+  return size;
+}
+
+DecodedRows DecodedRows::whole(std::uint32_t width, std::uint32_t height) {
+  DecodedRows rows(width, height);
+  rows.whole_.width = width;
+  rows.whole_.height = height;
+  rows.whole_.pixels.assign(std::size_t{width} * height * 4, 0);
+  return rows;
+}
+
+DecodedRows DecodedRows::fitted(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size) {
+  DecodedRows rows(width, height);
+  rows.resample_.emplace(width, height, fit.orientation, size.width, size.height, kFitFilter);
+  return rows;
+}
+
+std::size_t DecodedRows::rows_per_run() const { return resample_ ? resample_->rows_per_feed() : height_; }
+
+bool DecodedRows::fill(std::size_t run, const StreamedResample::Produce& produce) {
+  if (run == 0) run = rows_per_run();
+  if (resample_) return resample_->feed_from(run, produce);
+  const std::size_t row_bytes = std::size_t{width_} * 4;
+  for (std::size_t first = 0; first < height_; first += run) {
+    if (!produce(whole_.pixels.data() + first * row_bytes, first, std::min<std::size_t>(run, height_ - first))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+DecodedImage DecodedRows::finish() {
+  if (!resample_) return std::move(whole_);
+  return resample_->finish();
+}
+
+DecodedImage fit_whole(const DecodedImage& whole, FitRequest fit, FittedSize size) {
+  StreamedResample stream(whole.width, whole.height, fit.orientation, size.width, size.height, kFitFilter);
+  stream.feed(whole.pixels.data(), whole.height);
+  return stream.finish();
+}
+
+std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size,
+                                  StoredTiles tiles) {
+  const StreamedResample::Held held =
+      StreamedResample::held_bytes(width, height, fit.orientation, size.width, size.height, kFitFilter, tiles.height);
+  // The decoder's samples of a run and of a tile as stored: at most 32 bits of four samples.
+  constexpr std::uint64_t kStoredPixelBytes = 16;
+  return held.bytes + (held.run_rows * std::uint64_t{width} + std::uint64_t{tiles.width} * tiles.height) * kStoredPixelBytes;
+}
+
+}  // namespace quillory
