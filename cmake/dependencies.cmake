@@ -29,7 +29,7 @@ target_include_directories(blake3 SYSTEM PUBLIC ${BLAKE3_DIR})
 set_target_properties(blake3 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 pkg_check_modules(MEDIA REQUIRED IMPORTED_TARGET
-  libjpeg libpng libtiff-4 libwebp libwebpdemux libwebpmux libjxl libjxl_threads libheif libavif librsvg-2.0
+  libjpeg libpng libtiff-4 libwebp libwebpdemux libwebpmux libjxl libjxl_threads libheif libde265 libavif librsvg-2.0
   libarchive zlib libbrotlienc libbrotlidec lcms2)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 # The faces' similarity products.

@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "core/assets/asset_row.h"
 #include "core/assets/bucket_scan.h"
@@ -14,6 +13,7 @@
 #include "core/assets/generation_cache.h"
 #include "core/assets/assets.h"
 #include "core/assets/snapshot_workers.h"
+#include "core/compute/compute_pools.h"
 #include "core/library/library.h"
 #include "core/library/library_sql.h"
 
@@ -97,9 +97,10 @@ Result<std::int64_t, LibraryError> begin_snapshot(db::Connection& connection) {
   return catalog_generation(connection);
 }
 
-// Connections beside the caller's that read the same snapshot.
+// Connections beside the caller's that read the same snapshot: as many as the profile gives the
+// work a user waits for, not the machine's every thread.
 std::vector<db::PooledConnection> extra_connections(const Library& library, std::int64_t generation) {
-  const unsigned wanted = std::min(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency())) - 1;
+  const unsigned wanted = std::min(kMaxWorkers, std::max(1u, compute_budget().foreground_threads)) - 1;
   return snapshot_connections(library.pool, wanted, generation,
                               [](db::Connection& connection) { return catalog_generation(connection); });
 }

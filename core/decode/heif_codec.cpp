@@ -11,10 +11,10 @@
 
 #include "core/decode/decode_threads.h"
 #include "core/decode/extension.h"
+#include "core/decode/heif_grid.h"
 #include "core/decode/pixel_budget.h"
 #include "core/decode/resample.h"
 #include "core/exif/exif_data.h"
-#include "core/quicktime/box_walk.h"
 
 namespace quillory {
 
@@ -55,40 +55,6 @@ constexpr ItemKind kItemKinds[] = {
     {"iden", "", std::nullopt},
 };
 
-// An item number of 16 or 32 bits, as the box's version says.
-std::optional<std::uint32_t> item_id(const ByteWindow& box, std::size_t at, bool wide) {
-  if (wide) return box.u32(at);
-  if (const auto id = box.u16(at)) return *id;
-  return std::nullopt;
-}
-
-struct ItemType {
-  std::uint32_t id = 0;
-  std::string_view type;
-};
-
-// The primary item's number and every item's type, read from the file's boxes.
-std::optional<std::pair<std::uint32_t, std::vector<ItemType>>> item_types(Bytes bytes) {
-  const auto meta_box = quicktime::first_child(ByteWindow(bytes), "meta");
-  const auto meta = meta_box ? meta_box->from(4) : std::nullopt;  // version and flags
-  const auto pitm = meta ? quicktime::first_child(*meta, "pitm") : std::nullopt;
-  const auto iinf = meta ? quicktime::first_child(*meta, "iinf") : std::nullopt;
-  if (!pitm || !iinf) return std::nullopt;
-  const auto primary = item_id(*pitm, 4, pitm->u8(0) != 0);
-  const auto entries = iinf->from(iinf->u8(0) == 0 ? 6 : 8);
-  if (!primary || !entries) return std::nullopt;
-  std::vector<ItemType> items;
-  quicktime::for_each_child(*entries, [&](const quicktime::Box& box) {
-    const auto version = box.payload.u8(0);
-    if (box.type != "infe" || (version != 2 && version != 3)) return true;
-    const auto id = item_id(box.payload, 4, version == 3);
-    const auto type = box.payload.sub(version == 3 ? 10 : 8, 4);
-    if (id && type) items.push_back({*id, std::string_view(reinterpret_cast<const char*>(type->bytes().data()), 4)});
-    return true;
-  });
-  return std::pair{*primary, std::move(items)};
-}
-
 const ItemKind* item_kind(std::string_view type) {
   for (const ItemKind& kind : kItemKinds) {
     if (kind.type == type) return &kind;
@@ -108,15 +74,15 @@ bool is_metadata(std::string_view type) { return type == "Exif" || type == "mime
 // (a grid of tiles, an overlay, a turned copy) is coded as its other pictures are. A picture
 // coded as HEVC without its decoder keeps the text that says which one to install.
 std::optional<std::string> unsupported_kind(Bytes bytes) {
-  const auto items = item_types(bytes);
+  const auto items = heif_item_types(bytes);
   if (!items) return std::nullopt;
   // Named, not bound, for a lambda to capture.
-  const std::uint32_t primary = items->first;
-  const std::vector<ItemType>& types = items->second;
-  const bool primary_derived = std::any_of(types.begin(), types.end(), [&](const ItemType& item) {
+  const std::uint32_t primary = items->primary;
+  const std::vector<HeifItemType>& types = items->types;
+  const bool primary_derived = std::any_of(types.begin(), types.end(), [&](const HeifItemType& item) {
     return item.id == primary && is_derived(item.type);
   });
-  for (const ItemType& item : types) {
+  for (const HeifItemType& item : types) {
     if (is_metadata(item.type) || is_derived(item.type)) continue;
     if (item.id != primary && !primary_derived) continue;
     const ItemKind* kind = item_kind(item.type);
@@ -163,64 +129,93 @@ bool heif_exif_turns_picture(Bytes bytes) {
   return orientation && *orientation >= 2 && *orientation <= 8;
 }
 
-DecodeResult wic_decode(Bytes bytes) {
+namespace {
+
+// The file read by libheif: its primary picture, with its sizes checked before anything is
+// decoded.
+struct OpenedHeif {
+  std::unique_ptr<heif_context, ContextFree> ctx;
+  std::unique_ptr<heif_image_handle, HandleRelease> handle;
+  // The displayed size (edges swapped by a rotation, cut by a crop) and the stored one.
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::uint64_t stored_width = 0;
+  std::uint64_t stored_height = 0;
+  // The file's own rotation, mirror and crop are left out: its EXIF orientation turns it.
+  bool as_stored = false;
+};
+
+Result<OpenedHeif, DecodeError> heif_open(Bytes bytes) {
   init_libheif();
-  std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
-  if (!ctx) {
+  OpenedHeif opened;
+  opened.ctx.reset(heif_context_alloc());
+  if (!opened.ctx) {
     return make_unexpected(decode_failed("libheif context could not be created"));
   }
+  heif_context* ctx = opened.ctx.get();
   // libheif's own bound applies while it parses, before any of our checks can run.
-  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kHeifMaxEdge) + 1);
+  heif_context_set_maximum_image_size_limit(ctx, static_cast<int>(kHeifMaxEdge) + 1);
   // A phone's HEIC is a grid of tiles that libheif decodes side by side: as many at once as the
   // calling thread's pool has threads, up to a bound beyond which tiles gain nothing.
-  heif_context_set_max_decoding_threads(ctx.get(),
+  heif_context_set_max_decoding_threads(ctx,
                                         static_cast<int>(std::clamp<std::size_t>(decode_thread_count(), 1, kMaxTileThreads)));
-  heif_error error =
-      heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
+  heif_error error = heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr);
   if (error.code != heif_error_Ok) {
     return make_unexpected(message(bytes, error));
   }
   heif_image_handle* raw_handle = nullptr;
-  error = heif_context_get_primary_image_handle(ctx.get(), &raw_handle);
+  error = heif_context_get_primary_image_handle(ctx, &raw_handle);
   if (error.code != heif_error_Ok) {
     return make_unexpected(message(bytes, error));
   }
-  std::unique_ptr<heif_image_handle, HandleRelease> handle(raw_handle);
-
-  // Both the stored size and the displayed one (edges swapped by a rotation, cut by a crop)
-  // must fit before anything is decoded.
-  const std::uint64_t width = positive(heif_image_handle_get_width(handle.get()));
-  const std::uint64_t height = positive(heif_image_handle_get_height(handle.get()));
-  const std::uint64_t stored_width = positive(heif_image_handle_get_ispe_width(handle.get()));
-  const std::uint64_t stored_height = positive(heif_image_handle_get_ispe_height(handle.get()));
-  for (const auto& [w, h] : {std::pair{width, height}, std::pair{stored_width, stored_height}}) {
+  opened.handle.reset(raw_handle);
+  opened.width = positive(heif_image_handle_get_width(raw_handle));
+  opened.height = positive(heif_image_handle_get_height(raw_handle));
+  opened.stored_width = positive(heif_image_handle_get_ispe_width(raw_handle));
+  opened.stored_height = positive(heif_image_handle_get_ispe_height(raw_handle));
+  for (const auto& [w, h] : {std::pair{opened.width, opened.height}, std::pair{opened.stored_width, opened.stored_height}}) {
     if (w == 0 || h == 0 || w > kHeifMaxEdge || h > kHeifMaxEdge) return make_unexpected(bad_size(w, h));
     if (!buffer_size_within(w, h, 4, kReaderAllocationLimit)) {
       return make_unexpected(decode_failed(budget_exceeded_text(w, h, kReaderAllocationLimit)));
     }
   }
+  opened.as_stored = heif_exif_turns_picture(bytes);
+  return opened;
+}
 
-  // The file's own rotation, mirror and crop make the picture upright unless EXIF does.
-  const bool as_stored = heif_exif_turns_picture(bytes);
+using HeifImage = std::unique_ptr<heif_image, ImageRelease>;
+
+// The primary picture in the colour space and layout asked for (undefined: its own).
+Result<HeifImage, DecodeError> heif_decode_as(const OpenedHeif& opened, Bytes bytes, heif_colorspace colorspace,
+                                              heif_chroma chroma) {
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-  options->ignore_transformations = as_stored ? 1 : 0;
+  options->ignore_transformations = opened.as_stored ? 1 : 0;
   heif_image* raw_image = nullptr;
-  error = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
-                            heif_chroma_interleaved_RGBA, options.get());
+  const heif_error error = heif_decode_image(opened.handle.get(), &raw_image, colorspace, chroma, options.get());
   if (error.code != heif_error_Ok) {
     return make_unexpected(message(bytes, error));
   }
-  std::unique_ptr<heif_image, ImageRelease> image(raw_image);
-  const int out_width = heif_image_get_width(image.get(), heif_channel_interleaved);
-  const int out_height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  return HeifImage(raw_image);
+}
+
+// libheif's sizes do not always show a rotation, so the picture may come out with its edges
+// swapped or cut, never larger than the sizes checked before decoding.
+std::uint64_t most_decoded_pixels(const OpenedHeif& opened) {
+  return std::max(opened.width * opened.height, opened.stored_width * opened.stored_height);
+}
+
+bool decoded_size_fits(const OpenedHeif& opened, int width, int height) {
+  return width > 0 && height > 0 && positive(width) * positive(height) <= most_decoded_pixels(opened);
+}
+
+DecodeResult rgba_decode(const OpenedHeif& opened, Bytes bytes) {
+  auto image = heif_decode_as(opened, bytes, heif_colorspace_RGB, heif_chroma_interleaved_RGBA);
+  if (!image) return make_unexpected(std::move(image.error()));
+  const int out_width = heif_image_get_width(image->get(), heif_channel_interleaved);
+  const int out_height = heif_image_get_height(image->get(), heif_channel_interleaved);
   int stride = 0;
-  const std::uint8_t* plane =
-      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  // libheif's sizes do not always show a rotation, so the picture may come out with its edges
-  // swapped or cut, never larger than the sizes checked above.
-  const std::uint64_t most_pixels = std::max(width * height, stored_width * stored_height);
-  if (plane == nullptr || out_width <= 0 || out_height <= 0 || stride < out_width * 4 ||
-      positive(out_width) * positive(out_height) > most_pixels) {
+  const std::uint8_t* plane = heif_image_get_plane_readonly(image->get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr || !decoded_size_fits(opened, out_width, out_height) || stride < out_width * 4) {
     return make_unexpected(bad_size(static_cast<std::uint64_t>(std::max(out_width, 0)),
                                     static_cast<std::uint64_t>(std::max(out_height, 0))));
   }
@@ -230,10 +225,138 @@ DecodeResult wic_decode(Bytes bytes) {
   out.pixels.resize(std::size_t{out.width} * out.height * 4);
   const std::size_t row_bytes = std::size_t{out.width} * 4;
   for (std::size_t y = 0; y < out.height; ++y) {
-    std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride),
-                row_bytes);
+    std::memcpy(out.pixels.data() + y * row_bytes, plane + y * static_cast<std::size_t>(stride), row_bytes);
   }
   return out;
+}
+
+// The preview of a source_width x source_height picture at its reduced size, opaque until its
+// planes are filled in.
+SizedPreview reduced_preview(std::uint32_t source_width, std::uint32_t source_height, FittedSize size) {
+  SizedPreview preview;
+  preview.source_width = source_width;
+  preview.source_height = source_height;
+  preview.image.width = size.width;
+  preview.image.height = size.height;
+  preview.image.pixels.assign(std::size_t{size.width} * size.height * 4, 255);
+  return preview;
+}
+
+PlaneBytes plane_of(const heif_image* image, heif_channel channel) {
+  int stride = 0;
+  const std::uint8_t* data = heif_image_get_plane_readonly(image, channel, &stride);
+  if (data == nullptr || stride <= 0 || heif_image_get_bits_per_pixel_range(image, channel) != 8) return {};
+  return PlaneBytes{data, static_cast<std::uint32_t>(std::max(heif_image_get_width(image, channel), 0)),
+                    static_cast<std::uint32_t>(std::max(heif_image_get_height(image, channel), 0)),
+                    static_cast<std::size_t>(stride)};
+}
+
+// The picture reduced to fit max_edge from its colour planes: libheif puts a grid's tiles
+// together as planes of red, green and blue, so asking for those leaves out its conversion of the
+// whole picture into interleaved RGBA (and the copy, turn and resampling of that), and each plane
+// is resampled to the reduced size on its own. None for a picture of more than 8 bits, which
+// libheif brings down to 8 bits only when it converts to RGBA, or one whose planes come out
+// otherwise than asked.
+Result<std::optional<SizedPreview>, DecodeError> planes_preview(const OpenedHeif& opened, Bytes bytes,
+                                                                std::uint32_t max_edge) {
+  if (heif_image_handle_get_luma_bits_per_pixel(opened.handle.get()) != 8 ||
+      heif_image_handle_get_chroma_bits_per_pixel(opened.handle.get()) != 8) {
+    return std::nullopt;
+  }
+  auto image = heif_decode_as(opened, bytes, heif_colorspace_RGB, heif_chroma_444);
+  if (!image) return make_unexpected(std::move(image.error()));
+  const heif_image* decoded = image->get();
+  const PlaneBytes planes[] = {plane_of(decoded, heif_channel_R), plane_of(decoded, heif_channel_G),
+                               plane_of(decoded, heif_channel_B), plane_of(decoded, heif_channel_Alpha)};
+  const PlaneBytes& red = planes[0];
+  const bool with_alpha = planes[3].data != nullptr;
+  for (std::size_t c = 0; c < (with_alpha ? 4 : 3); ++c) {
+    if (planes[c].data == nullptr || planes[c].width != red.width || planes[c].height != red.height ||
+        planes[c].stride < red.width) {
+      return std::nullopt;
+    }
+  }
+  if (!decoded_size_fits(opened, static_cast<int>(red.width), static_cast<int>(red.height))) {
+    return make_unexpected(bad_size(red.width, red.height));
+  }
+  const FittedSize size = fit_within(red.width, red.height, max_edge);
+  SizedPreview preview = reduced_preview(red.width, red.height, size);
+  DecodedImage& out = preview.image;
+  for (std::size_t c = 0; c < (with_alpha ? 4 : 3); ++c) {
+    const std::vector<float> reduced = resample_plane(planes[c], size.width, size.height, ResampleFilter::Lanczos3);
+    for (std::size_t i = 0; i < reduced.size(); ++i) out.pixels[i * 4 + c] = resampled_byte(reduced[i]);
+  }
+  return std::optional<SizedPreview>(std::move(preview));
+}
+
+// How libheif turns YCbCr into RGB for a matrix: its coefficients (BT.601's where the matrix is
+// unspecified), after stretching limited-range samples. None for the matrices it converts by
+// other means (identity, YCgCo, those derived from the primaries), left to it.
+struct YcbcrToRgb {
+  float r_cr = 1.402f;
+  float g_cb = -0.344136f;
+  float g_cr = -0.714136f;
+  float b_cb = 1.772f;
+};
+
+std::optional<YcbcrToRgb> ycbcr_to_rgb(std::uint16_t matrix) {
+  float kr = 0;
+  float kb = 0;
+  switch (matrix) {
+    case 1: kr = 0.2126f, kb = 0.0722f; break;
+    case 4: kr = 0.30f, kb = 0.11f; break;
+    case 5: case 6: kr = 0.299f, kb = 0.114f; break;
+    case 7: kr = 0.212f, kb = 0.087f; break;
+    case 9: case 10: kr = 0.2627f, kb = 0.0593f; break;
+    case 2: case 3: return YcbcrToRgb{};
+    default: return std::nullopt;
+  }
+  return YcbcrToRgb{2 * (1 - kr), 2 * kb * (1 - kb) / (kb + kr - 1), 2 * kr * (1 - kr) / (kb + kr - 1), 2 * (1 - kb)};
+}
+
+// A phone's grid of tiles reduced to fit max_edge from its YCbCr: the luma and the two
+// quarter-size chroma planes are each resampled to the reduced size, unrounded, and only those
+// pixels are turned into RGB. libheif would convert all 12 megapixels to RGB first, one thread
+// doing it, after decoding the tiles a few at a time. None for a picture the grid decoder leaves
+// to libheif.
+std::optional<SizedPreview> grid_preview(const OpenedHeif& opened, Bytes bytes, std::uint32_t max_edge) {
+  if (heif_image_handle_has_alpha_channel(opened.handle.get()) != 0) return std::nullopt;
+  const std::optional<GridPlanes> grid = heif_grid_decode(bytes, opened.as_stored, most_decoded_pixels(opened));
+  const std::optional<YcbcrToRgb> conversion = grid ? ycbcr_to_rgb(grid->matrix) : std::nullopt;
+  if (!conversion) return std::nullopt;
+  const GridPlanes& planes = *grid;
+  const FittedSize size = fit_within(planes.width, planes.height, max_edge);
+  const auto reduced = [&](const std::vector<std::uint8_t>& plane, std::uint32_t width, std::uint32_t height) {
+    return resample_plane(PlaneBytes{plane.data(), width, height, width}, size.width, size.height, ResampleFilter::Lanczos3);
+  };
+  const std::vector<float> luma = reduced(planes.luma, planes.width, planes.height);
+  const std::vector<float> cb = reduced(planes.cb, planes.chroma_width(), planes.chroma_height());
+  const std::vector<float> cr = reduced(planes.cr, planes.chroma_width(), planes.chroma_height());
+  SizedPreview preview = reduced_preview(planes.width, planes.height, size);
+  DecodedImage& out = preview.image;
+  for (std::size_t i = 0; i < luma.size(); ++i) {
+    float y = luma[i];
+    float u = cb[i] - 128;
+    float v = cr[i] - 128;
+    if (!planes.full_range) {
+      y = (y - 16) * 1.1689f;
+      u *= 1.1429f;
+      v *= 1.1429f;
+    }
+    std::uint8_t* pixel = out.pixels.data() + i * 4;
+    pixel[0] = resampled_byte(y + conversion->r_cr * v);
+    pixel[1] = resampled_byte(y + conversion->g_cb * u + conversion->g_cr * v);
+    pixel[2] = resampled_byte(y + conversion->b_cb * u);
+  }
+  return preview;
+}
+
+}  // namespace
+
+DecodeResult wic_decode(Bytes bytes) {
+  auto opened = heif_open(bytes);
+  if (!opened) return make_unexpected(std::move(opened.error()));
+  return rgba_decode(*opened, bytes);
 }
 
 DecodeResult wic_preview(Bytes bytes, std::uint32_t max_edge) {
@@ -275,8 +398,18 @@ DecodeResult HeicDecoder::decode_preview(Bytes bytes, std::uint32_t max_edge) co
   return wic_preview(bytes, max_edge);
 }
 
-PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t) const {
-  return with_own_size(decode_full(bytes));
+PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_edge) const {
+  auto opened = heif_open(bytes);
+  if (!opened) return make_unexpected(std::move(opened.error()));
+  const FittedSize size = fit_within(static_cast<std::uint32_t>(opened->width),
+                                     static_cast<std::uint32_t>(opened->height), max_edge);
+  if (size.width != opened->width || size.height != opened->height) {
+    if (auto from_grid = grid_preview(*opened, bytes, max_edge)) return std::move(*from_grid);
+    auto reduced = planes_preview(*opened, bytes, max_edge);
+    if (!reduced) return make_unexpected(std::move(reduced.error()));
+    if (*reduced) return std::move(**reduced);
+  }
+  return with_own_size(rgba_decode(*opened, bytes));
 }
 
 }  // namespace quillory

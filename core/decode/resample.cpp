@@ -7,10 +7,18 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/decode/decode_threads.h"
 #include "platform/system_info.h"
 
 namespace quillory {
+
+std::uint8_t resampled_byte(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
 
 namespace {
 
@@ -99,9 +107,6 @@ Taps taps_for(std::uint32_t in, std::uint32_t out, Kernel kernel) {
   return taps;
 }
 
-std::uint8_t to_byte(float value) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
 
 // One output value of a pass: the taps' weights over the pixels they reach, summed in order.
 Pixel4 tap_sum(const Taps& taps, std::size_t output, const Pixel4* pixels) {
@@ -242,7 +247,7 @@ struct StreamedResample::State {
     std::uint8_t* dst = out.get() + out_at(0, y);
     for (std::uint32_t x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
-        dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = to_byte(acc[x][c]);
+        dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = resampled_byte(acc[x][c]);
       }
     }
   }
@@ -262,7 +267,7 @@ struct StreamedResample::State {
     for (std::uint32_t y = 0; y < height; ++y) {
       const Pixel4 acc = tap_sum(down, y, middle_column.data());
       std::uint8_t* dst = out.get() + out_at(x, y);
-      for (int c = 0; c < 4; ++c) dst[c] = to_byte(acc[c]);
+      for (int c = 0; c < 4; ++c) dst[c] = resampled_byte(acc[c]);
     }
   }
 
@@ -457,6 +462,110 @@ DecodedImage resample(const DecodedImage& image, std::uint32_t width, std::uint3
   StreamedResample stream(image.width, image.height, 1, width, height, filter);
   stream.feed(image.pixels.data(), image.height);
   return stream.finish();
+}
+
+namespace {
+
+// Output rows of a plane per band of work.
+constexpr std::size_t kPlaneBandRows = 16;
+// Source columns a row's vertical sum keeps in registers at once: eight lanes of four.
+constexpr std::size_t kLanesAtOnce = 8;
+
+// One row of samples as floats.
+void widen_row(const std::uint8_t* src, std::uint32_t width, float* dst) {
+  std::uint32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= width; x += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    _mm_storeu_ps(dst + x, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)));
+    _mm_storeu_ps(dst + x + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)));
+    _mm_storeu_ps(dst + x + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)));
+    _mm_storeu_ps(dst + x + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)));
+  }
+#endif
+  for (; x < width; ++x) dst[x] = static_cast<float>(src[x]);
+}
+
+// Lanes lanes of four columns summed down count rows `stride` floats apart, held in registers.
+template <std::size_t Lanes>
+void column_sums(const float* top, std::size_t stride, const float* weights, std::uint32_t count, Pixel4* out) {
+  Pixel4 sum[Lanes] = {};
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const float* src = top + k * stride;
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < Lanes; ++j) {
+      Pixel4 values;
+      std::memcpy(&values, src + j * 4, sizeof values);
+      sum[j] += weights[k] * values;
+    }
+  }
+#pragma GCC unroll 8
+  for (std::size_t j = 0; j < Lanes; ++j) out[j] = sum[j];
+}
+
+}  // namespace
+
+std::vector<float> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
+                                  ResampleFilter filter) {
+  const Kernel kernel = kernel_of(filter);
+  const Taps across = taps_for(plane.width, width, kernel);
+  const Taps down = taps_for(plane.height, height, kernel);
+  std::vector<float> out(std::size_t{width} * height);
+  // Columns first: a band of output rows widens the source rows its taps reach to floats once,
+  // then each of its rows sums them over the whole source width, independent sums that fill the
+  // vector lanes (a single channel has no lanes of its own), and takes that one row across, in
+  // four running sums so that the additions do not wait for one another.
+  const std::size_t padded = (std::size_t{plane.width} + 3) / 4 * 4;
+  const auto band = [&](std::size_t index) {
+    const std::size_t first_row = index * kPlaneBandRows;
+    const std::size_t end_row = std::min<std::size_t>(height, first_row + kPlaneBandRows);
+    const std::size_t first_source = down.first[first_row];
+    std::size_t end_source = 0;
+    for (std::size_t y = first_row; y < end_row; ++y) {
+      end_source = std::max<std::size_t>(end_source, std::size_t{down.first[y]} + down.count[y]);
+    }
+    thread_local std::vector<float> rows;
+    thread_local std::vector<Pixel4> column;
+    rows.resize((end_source - first_source) * padded);
+    for (std::size_t y = first_source; y < end_source; ++y) {
+      widen_row(plane.data + y * plane.stride, plane.width, rows.data() + (y - first_source) * padded);
+    }
+    const std::size_t lanes = padded / 4;
+    column.resize(lanes);
+    for (std::size_t y = first_row; y < end_row; ++y) {
+      const float* w = down.weights.data() + down.offset[y];
+      const float* top = rows.data() + (std::size_t{down.first[y]} - first_source) * padded;
+      std::size_t lane = 0;
+      for (; lane + kLanesAtOnce <= lanes; lane += kLanesAtOnce) {
+        column_sums<kLanesAtOnce>(top + lane * 4, padded, w, down.count[y], column.data() + lane);
+      }
+      for (; lane < lanes; ++lane) column_sums<1>(top + lane * 4, padded, w, down.count[y], column.data() + lane);
+      const float* sums = reinterpret_cast<const float*>(column.data());
+      float* dst = out.data() + y * width;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const float* wx = across.weights.data() + across.offset[x];
+        const float* p = sums + across.first[x];
+        const std::uint32_t count = across.count[x];
+        float acc[4] = {0, 0, 0, 0};
+        std::uint32_t k = 0;
+        for (; k + 4 <= count; k += 4) {
+          for (int j = 0; j < 4; ++j) acc[j] += wx[k + j] * p[k + j];
+        }
+        for (; k < count; ++k) acc[0] += wx[k] * p[k];
+        dst[x] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+      }
+    }
+  };
+  const std::size_t bands = (std::size_t{height} + kPlaneBandRows - 1) / kPlaneBandRows;
+  if (std::size_t{plane.width} * plane.height < kParallelPixels) {
+    for (std::size_t index = 0; index < bands; ++index) band(index);
+  } else {
+    decode_parallel_for(0, bands, band);
+  }
+  return out;
 }
 
 FittedSize fit_within(std::uint32_t width, std::uint32_t height, std::uint32_t max_edge) {

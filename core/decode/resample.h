@@ -1,9 +1,11 @@
 #pragma once
 // Separable resampling of RGBA pictures: one pass over the rows, one over the columns, each
 // channel on its own (straight alpha is resampled like a colour).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/decode/media_decoder.h"
 
@@ -65,6 +67,24 @@ class StreamedResample {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// One plane of 8-bit samples (a picture's luma or one of its chroma channels, each on its own),
+// rows `stride` bytes apart.
+struct PlaneBytes {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t stride = 0;
+};
+
+// The plane at width x height (each at least 1) as resample does it, with the same filter, but
+// unrounded, for a caller that computes more from the values (resampled_byte makes them what
+// resample would give). Row-major, width values a row.
+std::vector<float> resample_plane(const PlaneBytes& plane, std::uint32_t width, std::uint32_t height,
+                                  ResampleFilter filter);
+
+// A resampled value rounded to the nearest and clamped, as resample gives it.
+std::uint8_t resampled_byte(float value);
 
 // The size that fits a width x height picture within max_edge on its longer edge, keeping its
 // proportions: floor(max_edge * edge / longer), each at least 1. A picture already within

@@ -60,6 +60,15 @@ Result<KnownContent, LibraryError> look_up(const Library& library, const Content
   return KnownContent{Uuid::parse(query->column_text(0)), !query->column_is_null(1)};
 }
 
+// The file's catalogue and file writes run on the blocking pool, never on a runtime thread: one
+// held in a commit's or a thumbnail's flush to the disk kept every command dealt to that thread
+// (the grid's pages among them) waiting as long as the disk took.
+template <class T>
+Result<T, LibraryError> blocking_outcome(TaskResult<Result<T, LibraryError>> done, const std::filesystem::path& root) {
+  if (!done) return make_unexpected(LibraryError::io(root, IoError::with_message(std::errc::io_error, done.error().text())));
+  return std::move(*done);
+}
+
 std::int64_t wall_clock_ms() {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
@@ -155,8 +164,12 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
                                                                    SourceFormat format, const ContentHash& hash,
                                                                    const ExifData& exif, std::int64_t imported_at) {
   PictureOutcome outcome;
-  if (auto reused = thumb_row_reuse(library.root, hash, header_size, imported_at, exif.orientation)) {
-    outcome.thumbs.push_back(std::move(reused->row));
+  auto reuse = [root = library.root, hash, header_size, imported_at, orientation = exif.orientation] {
+    return thumb_row_reuse(root, hash, header_size, imported_at, orientation);
+  };
+  auto reused = co_await run_blocking(std::move(reuse));
+  if (reused && *reused) {
+    outcome.thumbs.push_back(std::move((*reused)->row));
     co_return outcome;
   }
   // Each job is a named local before it is awaited: GCC 12 frees a closure made inside the
@@ -180,7 +193,11 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   auto thumb = co_await compute_run_idle_first(std::move(encode));
   if (!thumb) co_return make_unexpected("thumbs failed: " + thumb.error().text());
   if (!*thumb) co_return make_unexpected("thumbs failed: " + thumb->error());
-  auto row = thumb_row_write(library.root, hash, **thumb, imported_at);
+  auto write = [root = library.root, hash, made = std::move(**thumb), imported_at] {
+    return thumb_row_write(root, hash, made, imported_at);
+  };
+  auto wrote = co_await run_blocking(std::move(write));
+  auto row = blocking_outcome(std::move(wrote), library.root);
   if (!row) co_return make_unexpected("thumb write failed: " + row.error().message());
   outcome.thumbs.push_back(std::move(*row));
   co_return outcome;
@@ -230,14 +247,23 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   if (!is_video && !read_content.bytes) co_return fail(input_too_large_text(read_content.size));
   const ContentHash hash = candidate.content_hash.value_or(read_content.hash);
 
-  auto known = look_up(*library, hash);
+  auto find = [library, hash] { return look_up(*library, hash); };
+  auto found = co_await run_blocking(std::move(find));
+  auto known = blocking_outcome(std::move(found), library->root);
   if (!known) co_return make_unexpected(known.error());
   if (known->id && !known->trashed) {
     co_return ImportEvent(import_events::FileSkipped{source_text, known->id->to_string()});
   }
   if (known->id) {
-    const Uuid ids[] = {*known->id};
-    if (auto restored = assets_restore(*library, ids); !restored) co_return make_unexpected(restored.error());
+    auto restore = [library, id = *known->id]() -> Result<std::monostate, LibraryError> {
+      const Uuid ids[] = {id};
+      auto restored = assets_restore(*library, ids);
+      if (!restored) return make_unexpected(restored.error());
+      return std::monostate{};
+    };
+    auto restore_done = co_await run_blocking(std::move(restore));
+    auto restored = blocking_outcome(std::move(restore_done), library->root);
+    if (!restored) co_return make_unexpected(restored.error());
     co_return ImportEvent(import_events::FileRestored{known->id->to_string(), source_text});
   }
 
@@ -279,12 +305,15 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // placed copy, so ffmpeg starts now and the copy runs beside it; the rows wait for both.
   std::optional<Task<VideoStageResult>> first_frame;
   if (is_video) first_frame.emplace(spawn(video_stage_of(source, source_text, hash, library->root, imported_at)));
-  auto placed = Result<Placed, std::string>(tl::in_place, Placed{});
-  if (auto earlier = earlier_copy(candidate.placement, *folder, candidate.source_path, hash)) {
-    placed = std::move(*earlier);
-  } else {
-    placed = place_file(candidate.placement, *folder, candidate.source_path);
-  }
+  // A copy is written and flushed to the disk, and an earlier one hashed again.
+  auto place = [placement = candidate.placement, folder, source = candidate.source_path,
+                hash]() -> Result<Placed, std::string> {
+    if (auto earlier = earlier_copy(placement, *folder, source, hash)) return std::move(*earlier);
+    return place_file(placement, *folder, source);
+  };
+  auto place_done = co_await run_blocking(std::move(place));
+  Result<Placed, std::string> placed =
+      place_done ? std::move(*place_done) : Result<Placed, std::string>(make_unexpected(place_done.error().text()));
   if (!placed) {
     if (first_frame) co_await first_frame->join();
     if (!folder->still_at_its_path()) co_return make_unexpected(gone());
@@ -357,7 +386,6 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.height = facts.height;
   rows.capture_time = capture_time;
   rows.imported_at = imported_at;
-  rows.exif = &exif;
   rows.mime_type = mime;
   rows.size_bytes = size_bytes;
   rows.duration_ms = facts.duration_ms;
@@ -371,7 +399,12 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     roll_back();
     co_return make_unexpected(gone());
   }
-  auto written = import_rows_write(library->pool, rows, journal_clock(*library), env->journal);
+  auto write_rows = [library, rows = std::move(rows), exif = std::move(exif), journal = env->journal]() mutable {
+    rows.exif = &exif;
+    return import_rows_write(library->pool, rows, journal_clock(*library), journal);
+  };
+  auto rows_done = co_await run_blocking(std::move(write_rows));
+  auto written = blocking_outcome(std::move(rows_done), library->root);
   if (!written) {
     roll_back();
     co_return make_unexpected(written.error());

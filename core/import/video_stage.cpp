@@ -41,7 +41,16 @@ asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHa
     result.thumb_error = "thumbs failed: " + (!thumb ? thumb.error().text() : thumb->error());
     co_return result;
   }
-  auto row = thumb_row_write(library_root, hash, **thumb, imported_at);
+  // The thumbnail's flush to the disk holds a blocking thread, not a runtime one.
+  auto write = [library_root, hash, made = std::move(**thumb), imported_at] {
+    return thumb_row_write(library_root, hash, made, imported_at);
+  };
+  auto written = co_await run_blocking(std::move(write));
+  if (!written) {
+    result.thumb_error = "thumb write failed: " + written.error().text();
+    co_return result;
+  }
+  auto& row = *written;
   if (!row) {
     result.thumb_error = "thumb write failed: " + row.error().message();
     co_return result;

@@ -58,6 +58,15 @@ const EncodeTable& encode_table() {
   return table;
 }
 
+// The kernel takes the table once, so that each channel's lookup is inlined.
+inline std::uint8_t encode_with(const EncodeTable& t, float v) {
+  v = clamp_to(v, 0.0f, 1.0f);
+  // v × buckets is exact (a power of two), so the bucket's start is never above v.
+  std::uint8_t b = t.byte_at_bucket[static_cast<std::size_t>(v * static_cast<float>(kEncodeBuckets))];
+  while (v >= t.first_of_byte[b + 1u]) ++b;
+  return b;
+}
+
 float highlights(float v, float h) {
   const float t = clamp_to((v - 0.5f) + (v - 0.5f), 0.0f, 1.0f);
   return v + (((3.0f - 2.0f * t) * (t * t)) * h) * (1.0f - v);
@@ -114,14 +123,41 @@ std::uint8_t encode_exact(float v) {
   return byte_of(v * 255.0f);
 }
 
-std::uint8_t encode_linear(float v) {
-  const EncodeTable& t = encode_table();
-  v = clamp_to(v, 0.0f, 1.0f);
-  // v × buckets is exact (a power of two), so the bucket's start is never above v.
-  std::uint8_t b = t.byte_at_bucket[static_cast<std::size_t>(v * static_cast<float>(kEncodeBuckets))];
-  while (v >= t.first_of_byte[b + 1u]) ++b;
-  return b;
+std::uint8_t encode_linear(float v) { return encode_with(encode_table(), v); }
+
+namespace {
+
+// Which of an Adjust's values are set, worked out once outside the pixel loop.
+struct ValuesSet {
+  bool exposure, highlights, shadows, contrast, brightness, hsv, warmth, tint;
+};
+
+ValuesSet values_set(const Adjust& a) {
+  return {adjust_value_set(a.exposure),   adjust_value_set(a.highlights),
+          adjust_value_set(a.shadows),    adjust_value_set(a.contrast),
+          adjust_value_set(a.brightness), adjust_value_set(a.saturation) || adjust_value_set(a.vibrance),
+          adjust_value_set(a.warmth),     adjust_value_set(a.tint)};
 }
+
+// One pixel's linear values through the pass, before encoding.
+void adjust_linear(float (&v)[3], const AdjustFactors& f, const ValuesSet& set) {
+  const Adjust& a = f.adjust;
+  for (float& c : v) {
+    if (set.exposure) c = c * f.exposure_gain;
+    if (set.highlights) c = highlights(c, a.highlights);
+    if (set.shadows) c = shadows(c, a.shadows);
+    if (set.contrast) c = (c - 0.5f) * f.contrast_gain + 0.5f;
+    if (set.brightness) c = c + f.brightness_offset;
+  }
+  if (set.hsv) saturate(v[0], v[1], v[2], f);
+  if (set.warmth) {
+    v[0] = v[0] + f.warmth_offset;
+    v[2] = v[2] - f.warmth_offset;
+  }
+  if (set.tint) v[1] = v[1] + f.tint_offset;
+}
+
+}  // namespace
 
 AdjustFactors adjust_factors(const Adjust& adjust) {
   AdjustFactors f;
@@ -132,38 +168,39 @@ AdjustFactors adjust_factors(const Adjust& adjust) {
   f.saturation_gain = 1.0f + adjust.saturation;
   f.warmth_offset = 0.1f * adjust.warmth;
   f.tint_offset = 0.1f * adjust.tint;
+  const ValuesSet set = values_set(adjust);
+  if (!set.hsv) {
+    const auto& linear = linear_of_byte();
+    const EncodeTable& encode = encode_table();
+    f.channel_bytes.resize(3 * 256);
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      float v[3] = {linear[byte], linear[byte], linear[byte]};
+      adjust_linear(v, f, set);
+      for (std::size_t c = 0; c < 3; ++c) f.channel_bytes[c * 256 + byte] = encode_with(encode, v[c]);
+    }
+  }
   return f;
 }
 
 void adjust_pixel_kernel_with(std::span<std::uint8_t> row, const AdjustFactors& f) {
-  const Adjust& a = f.adjust;
-  const bool exposure = adjust_value_set(a.exposure);
-  const bool high = adjust_value_set(a.highlights);
-  const bool shadow = adjust_value_set(a.shadows);
-  const bool contrast = adjust_value_set(a.contrast);
-  const bool bright = adjust_value_set(a.brightness);
-  const bool hsv = adjust_value_set(a.saturation) || adjust_value_set(a.vibrance);
-  const bool warm = adjust_value_set(a.warmth);
-  const bool tint = adjust_value_set(a.tint);
+  if (!f.channel_bytes.empty()) {
+    const std::uint8_t* bytes = f.channel_bytes.data();
+    for (std::size_t i = 0; i + 4 <= row.size(); i += 4) {
+      row[i] = bytes[row[i]];
+      row[i + 1] = bytes[256 + row[i + 1]];
+      row[i + 2] = bytes[512 + row[i + 2]];
+    }
+    return;
+  }
+  const ValuesSet set = values_set(f.adjust);
   const auto& linear = linear_of_byte();
+  const EncodeTable& encode = encode_table();
   for (std::size_t i = 0; i + 4 <= row.size(); i += 4) {
     float v[3] = {linear[row[i]], linear[row[i + 1]], linear[row[i + 2]]};
-    for (float& c : v) {
-      if (exposure) c = c * f.exposure_gain;
-      if (high) c = highlights(c, a.highlights);
-      if (shadow) c = shadows(c, a.shadows);
-      if (contrast) c = (c - 0.5f) * f.contrast_gain + 0.5f;
-      if (bright) c = c + f.brightness_offset;
-    }
-    if (hsv) saturate(v[0], v[1], v[2], f);
-    if (warm) {
-      v[0] = v[0] + f.warmth_offset;
-      v[2] = v[2] - f.warmth_offset;
-    }
-    if (tint) v[1] = v[1] + f.tint_offset;
-    row[i] = encode_linear(v[0]);
-    row[i + 1] = encode_linear(v[1]);
-    row[i + 2] = encode_linear(v[2]);
+    adjust_linear(v, f, set);
+    row[i] = encode_with(encode, v[0]);
+    row[i + 1] = encode_with(encode, v[1]);
+    row[i + 2] = encode_with(encode, v[2]);
   }
 }
 

@@ -2,6 +2,7 @@
 // What an Adjust's per-pixel pass derives once per run of rows, outside the pixel loop.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/editor/edit_stack.h"
 
@@ -18,6 +19,10 @@ struct AdjustFactors {
   float saturation_gain = 1;    // 1 + saturation
   float warmth_offset = 0;      // 0.1 × warmth
   float tint_offset = 0;        // 0.1 × tint
+  // Without saturation or vibrance each channel's result depends on its own byte alone: the
+  // bytes the pass gives red, green and blue for each of the 256 (3 × 256), worked out once, or
+  // empty.
+  std::vector<std::uint8_t> channel_bytes;
 };
 
 AdjustFactors adjust_factors(const Adjust& adjust);

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/decode/avif_sequence.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/heif_codec.h"
+#include "core/decode/heif_grid.h"
 #include "core/decode/modern_decoder.h"
+#include "core/decode/orient.h"
 #include "core/decode/resample.h"
+#include "platform/files.h"
 #include "tests/core/decode/fixture_encoders.h"
+#include "tests/support/real_fixtures.h"
 
 namespace quillory {
 namespace {
@@ -18,6 +23,36 @@ ByteVec encoded_heic(std::uint32_t w, std::uint32_t h,
                      heif_orientation orientation = heif_orientation_normal) {
   return testing::encode_heif(testing::pattern_rgba(w, h), w, h, heif_compression_HEVC,
                               orientation);
+}
+
+// Values of two pictures of one size that differ, those that differ by more than one, by how
+// much at most, and the mean of a's values less b's.
+struct Difference {
+  std::size_t values = 0;
+  std::size_t beyond_one = 0;
+  int most = 0;
+  double bias = 0;
+};
+
+Difference difference(const DecodedImage& a, const DecodedImage& b) {
+  Difference d;
+  long long sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const int signed_delta = int{a.pixels[i]} - int{b.pixels[i]};
+    const int delta = std::abs(signed_delta);
+    sum += signed_delta;
+    d.values += delta != 0 ? 1 : 0;
+    d.beyond_one += delta > 1 ? 1 : 0;
+    d.most = std::max(d.most, delta);
+  }
+  d.bias = a.pixels.empty() ? 0 : static_cast<double>(sum) / static_cast<double>(a.pixels.size());
+  return d;
+}
+
+ByteVec real_fixture(const char* file) {
+  const auto bytes = platform::read_file(testing::real_fixtures_dir() / file);
+  if (!bytes) return {};
+  return ByteVec(bytes->begin(), bytes->end());
 }
 
 void put_be32(ByteVec& bytes, std::size_t at, std::uint32_t value) {
@@ -207,11 +242,97 @@ TEST(Heif, PreviewFitsWithinMaxEdge) {
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->width, 16u);
   EXPECT_EQ(preview->height, 12u);
-  // The sized preview ignores the bound and reports the decoded size.
+  // The sized preview is brought down to the bound from the decoded planes and reports the
+  // decoded size; without a reduction it is the full picture.
   const auto sized = HeicDecoder().decode_preview_sized(heic, 16);
   ASSERT_TRUE(sized);
-  EXPECT_EQ(sized->image.width, 64u);
+  EXPECT_EQ(sized->image.width, 16u);
+  EXPECT_EQ(sized->image.height, 12u);
   EXPECT_EQ(sized->source_width, 64u);
+  EXPECT_EQ(sized->source_height, 48u);
+  const DecodedImage expected = resample(*wic_decode(heic), 16, 12, ResampleFilter::Lanczos3);
+  EXPECT_LE(difference(sized->image, expected).most, 1);
+  const auto whole = HeicDecoder().decode_preview_sized(heic, 64);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->image.pixels, wic_decode(heic)->pixels);
+}
+
+// A reduced preview is the full picture resampled as a thumbnail is made from it, turned
+// upright before or after. From libheif's colour planes only the order of the sums differs,
+// which moves a value by one here and there. A phone's grid of tiles is reduced in YCbCr and
+// converted after: many values move by one (libheif converts in fixed point), a few by more
+// where a saturated colour was clipped pixel by pixel before, and the colours keep their mean.
+// A picture of more than 8 bits keeps its full size.
+TEST(Heif, AReducedPreviewIsTheFullPictureResampled) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  struct Case {
+    const char* file;
+    bool reduced;
+    bool grid;
+  };
+  const Case cases[] = {{"heic-iphone15pro-offset-gps.heic", true, true}, {"heic-iphone7-procam.heic", true, true},
+                        {"heic-iphone11-live.heic", true, false},        {"heif-single-nonapple.heic", true, false},
+                        {"heif-canon-r5.hif", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ByteVec bytes = real_fixture(c.file);
+    ASSERT_FALSE(bytes.empty());
+    const Bytes view(bytes.data(), bytes.size());
+    EXPECT_EQ(heif_grid_decode(view, heif_exif_turns_picture(view), UINT64_MAX).has_value(), c.grid);
+    const auto full = wic_decode(view);
+    ASSERT_TRUE(full) << full.error().text();
+    const auto preview = HeicDecoder().decode_preview_sized(view, 512);
+    ASSERT_TRUE(preview) << preview.error().text();
+    EXPECT_EQ(preview->source_width, full->width);
+    EXPECT_EQ(preview->source_height, full->height);
+    if (!c.reduced) {
+      EXPECT_EQ(preview->image.pixels, full->pixels);
+      continue;
+    }
+    const FittedSize size = fit_within(full->width, full->height, 512);
+    const DecodedImage expected = resample(*full, size.width, size.height, ResampleFilter::Lanczos3);
+    ASSERT_EQ(preview->image.width, expected.width);
+    ASSERT_EQ(preview->image.height, expected.height);
+    const DecodedImage turned = orient_image(*full, 6);
+    const FittedSize turned_size = fit_within(turned.width, turned.height, 512);
+    const Difference as_stored = difference(preview->image, expected);
+    const Difference upright = difference(orient_image(preview->image, 6),
+                                          resample(turned, turned_size.width, turned_size.height, ResampleFilter::Lanczos3));
+    for (const Difference& d : {as_stored, upright}) {
+      if (c.grid) {
+        EXPECT_LE(d.most, 12);
+        EXPECT_LT(d.beyond_one, expected.pixels.size() / 500);
+        EXPECT_LT(std::abs(d.bias), 0.05);
+      } else {
+        EXPECT_LE(d.most, 1);
+        EXPECT_LT(d.values, expected.pixels.size() / 1000);
+      }
+    }
+  }
+}
+
+// A grid is read from the file only whole: a file cut short, one larger than its bound, or one
+// whose turn is to be applied is left to libheif, which then decodes it or says why not.
+TEST(Heif, AGridThatCannotBeReadWholeIsLeftToLibheif) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  const ByteVec bytes = real_fixture("heic-iphone15pro-offset-gps.heic");
+  ASSERT_FALSE(bytes.empty());
+  const Bytes view(bytes.data(), bytes.size());
+  const auto grid = heif_grid_decode(view, true, UINT64_MAX);
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->width, 4032u);
+  EXPECT_EQ(grid->height, 3024u);
+  EXPECT_EQ(grid->cb.size(), std::size_t{2016} * 1512);
+  const std::uint64_t pixels = std::uint64_t{grid->width} * grid->height;
+  EXPECT_TRUE(heif_grid_decode(view, true, pixels));
+  EXPECT_FALSE(heif_grid_decode(view, true, pixels - 1));
+  // The file turns the grid by its irot, and the EXIF orientation does not say to leave it.
+  EXPECT_FALSE(heif_grid_decode(view, false, UINT64_MAX));
+  const Bytes cut = view.first(view.size() / 2);
+  EXPECT_FALSE(heif_grid_decode(cut, true, UINT64_MAX));
+  const auto refused = HeicDecoder().decode_preview_sized(cut, 512);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, DecodeError::Kind::Failed);
 }
 
 TEST(Resample, FlatPicturesStayFlatAndSizesAreExact) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "core/compute/runtime.h"
+#include "core/library/library_paths.h"
 #include "platform/files.h"
+#include "tests/support/bmp_file.h"
 #include "tests/core/import/import_pipeline_fixture.h"
 #include "tests/support/fifo_trap.h"
 #include "tests/support/dng_writer.h"
@@ -249,6 +256,62 @@ TEST_F(ImportPipeline, NoMediaAndUnreadableFilesAreToldApart) {
   EXPECT_TRUE(std::holds_alternative<import_events::FileNotMedia>(run(dir_ / "notes.txt", "n.txt")));
   EXPECT_TRUE(std::holds_alternative<import_events::FileFailed>(run(dir_ / "gone.jpg", "g.jpg")));
   EXPECT_FALSE(fs::exists(root() / "n.txt"));
+}
+
+// Whether a task dealt to each of the runtime's threads in turn runs within `patience`.
+bool every_runtime_thread_answers(std::chrono::milliseconds patience) {
+  struct Answers {
+    std::mutex mutex;
+    std::condition_variable changed;
+    unsigned count = 0;
+  };
+  auto answers = std::make_shared<Answers>();
+  const unsigned workers = Runtime::instance().worker_count();
+  for (unsigned i = 0; i < workers; ++i) {
+    auto answer = [](std::shared_ptr<Answers> into) -> asio::awaitable<void> {
+      std::lock_guard lock(into->mutex);
+      ++into->count;
+      into->changed.notify_all();
+      co_return;
+    };
+    (void)spawn(answer(answers));
+  }
+  std::unique_lock lock(answers->mutex);
+  return answers->changed.wait_for(lock, patience, [&] { return answers->count == workers; });
+}
+
+// A file whose rows wait for the catalogue's write lock, which another writer holds, waits on a
+// blocking thread: every runtime thread goes on running what is dealt to it (the pages the user
+// waits for among them), and the file is catalogued once the lock is free.
+TEST_F(ImportPipeline, AFileWaitingForTheWriteLockHoldsNoRuntimeThread) {
+  testing::write_bmp(dir_ / "a.bmp", 64, 200, 120, 40, true);
+  auto writer = connection();
+  testing::exec_ok(*writer, "BEGIN IMMEDIATE");
+  auto env = std::make_shared<ImportEnv>();
+  env->decoders = std::make_shared<const DecoderList>(default_decoders());
+  ImportCandidate candidate;
+  candidate.placement = placements::Copy{"a.bmp"};
+  candidate.source_path = dir_ / "a.bmp";
+  auto file = spawn(import_pipeline_run(candidate, library_, env));
+  // The thumbnail is written just before the rows.
+  const auto has_thumbnail = [&] {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(thumbnails_dir(root()), ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().extension() == ".webp") return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 500 && !has_thumbnail(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(has_thumbnail());
+  for (int round = 0; round < 3; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(every_runtime_thread_answers(std::chrono::seconds(1))) << "round " << round;
+  }
+  testing::exec_ok(*writer, "COMMIT");
+  auto done = file.wait();
+  ASSERT_TRUE(done && *done);
+  EXPECT_TRUE(std::holds_alternative<import_events::FileImported>(**done));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// A HEIC whose primary picture is a grid of HEVC tiles, as phones store their photos, decoded
+// from the file's own boxes by libde265 tile by tile over the calling pool. The libheif of this
+// system gains little from more tile threads and converts the whole picture to RGB, on one
+// thread, before it hands it over; a picture that is only to be reduced is quicker reduced in
+// YCbCr first.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/decode/media_decoder.h"
+
+namespace quillory {
+
+// The grid's picture as 8-bit 4:2:0 planes: luma at width x height, each chroma plane at half
+// that, rounded up; rows as wide as their plane. Its YCbCr is turned into RGB with the
+// coefficients of the matrix named, the limited range stretched unless full_range.
+struct GridPlanes {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> luma;
+  std::vector<std::uint8_t> cb;
+  std::vector<std::uint8_t> cr;
+  std::uint16_t matrix = 2;
+  bool full_range = true;
+
+  std::uint32_t chroma_width() const { return (width + 1) / 2; }
+  std::uint32_t chroma_height() const { return (height + 1) / 2; }
+};
+
+struct HeifItemType {
+  std::uint32_t id = 0;
+  std::string_view type;  // pointing into the file's bytes
+};
+
+// The primary item's number and every item's type, read from the file's boxes.
+struct HeifItems {
+  std::uint32_t primary = 0;
+  std::vector<HeifItemType> types;
+};
+std::optional<HeifItems> heif_item_types(Bytes bytes);
+
+// The primary picture's planes, or none when it is not a grid of this kind: tiles that are not
+// all 8-bit 4:2:0 HEVC of one size, data in pieces, a turn, mirror or crop of the grid to apply
+// (none is applied when transformations_ignored), more than most_pixels, or tiles that libde265
+// does not decode. libheif decodes the rest, and gives the reasons for files it refuses. An
+// alpha plane is not read: the caller asks libheif whether the picture has one.
+std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ignored, std::uint64_t most_pixels);
+
+}  // namespace quillory
