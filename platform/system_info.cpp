@@ -5,6 +5,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +43,19 @@ void allocator_return_large_blocks() {
 }
 
 void release_free_memory() { ::malloc_trim(0); }
+
+std::size_t release_read_pages(std::uint8_t* block, std::size_t released, std::size_t read) {
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(block);
+  // Only pages wholly inside: the first and the last may hold the allocator's bytes or another
+  // block's.
+  const std::uintptr_t first = (base + released + page - 1) / page * page;
+  const std::uintptr_t last = (base + read) / page * page;
+  if (last <= first) return released;
+  // Not MADV_FREE, which gives them back only when the system runs short.
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  return last - base;
+}
 
 namespace {
 

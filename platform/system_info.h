@@ -1,6 +1,7 @@
 #pragma once
 // What the machine offers: logical processors usable by this process, physical memory and the
 // computer's name; and how the process gives memory back.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +25,13 @@ void allocator_return_large_blocks();
 
 // Gives back what the arenas hold free after a job that allocated much on many threads.
 void release_free_memory();
+
+// Gives the whole pages of a block that its owner has read from the start, up to `read` bytes,
+// back to the system long before the block is freed: they hold no memory until written again,
+// and read as zeros. `released` is what the call before returned (0 at first); the answer is
+// where the pages given back end, from the block's start. Advice only: where the system declines,
+// the pages stay as they are.
+std::size_t release_read_pages(std::uint8_t* block, std::size_t released, std::size_t read);
 
 // The computer's name as other computers are shown it.
 

@@ -33,14 +33,16 @@ bool starts_as_jpeg(Bytes bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-// The whole picture, turned upright; with `fit`, brought down to fit_edge as it is turned.
-ImageResult decode_full(const std::string& data, const DecodeSource& source, std::optional<std::uint32_t> fit_edge = {}) {
+// The whole picture, turned upright; with `fit`, brought down to fit_edge as it is turned. The
+// file's bytes are let go once decoded, before the picture brought down takes up its pages.
+ImageResult decode_full(std::string data, const DecodeSource& source, std::optional<std::uint32_t> fit_edge = {}) {
   DecodeResult decoded = decode_image(bytes_of(data), source.path.string());
+  std::string().swap(data);
   if (!decoded) return make_unexpected(decoded.error().text());
   if (fit_edge) {
     const FitRequest fit{*fit_edge, source.orientation};
     if (const std::optional<FittedSize> size = reduced_size(decoded->width, decoded->height, fit)) {
-      return fit_whole(*decoded, fit, *size);
+      return fit_whole(std::move(*decoded), fit, *size);
     }
   }
   return orient_image(std::move(*decoded), source.orientation);
@@ -66,7 +68,7 @@ ImageResult decode_reduced(const DecodeSource& source, std::uint32_t max_edge, J
       return std::move((*fitted)->image);
     }
   }
-  return decode_full(*data, source, fit ? std::optional(max_edge) : std::nullopt);
+  return decode_full(std::move(*data), source, fit ? std::optional(max_edge) : std::nullopt);
 }
 
 Result<DecodeSource, std::string> decode_source_of(const Library& library, const Uuid& id) {
@@ -99,7 +101,7 @@ Result<std::string, std::string> read_source_bytes(const DecodeSource& source) {
 ImageResult decode_source_file(const DecodeSource& source) {
   Result<std::string, std::string> data = read_source_bytes(source);
   if (!data) return make_unexpected(std::move(data.error()));
-  return decode_full(*data, source);
+  return decode_full(std::move(*data), source);
 }
 
 ImageResult decode_source_file_scaled(const DecodeSource& source, std::uint32_t max_edge) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/system_info.h"
+
 namespace quillory {
 
 namespace {
@@ -54,9 +56,19 @@ DecodedImage DecodedRows::finish() {
   return resample_->finish();
 }
 
-DecodedImage fit_whole(const DecodedImage& whole, FitRequest fit, FittedSize size) {
+DecodedImage fit_whole(DecodedImage whole, FitRequest fit, FittedSize size) {
   StreamedResample stream(whole.width, whole.height, fit.orientation, size.width, size.height, kFitFilter);
-  stream.feed(whole.pixels.data(), whole.height);
+  // The rows of each feed are given back once read: as the picture brought down takes up its
+  // pages, the whole one gives back more, and the two are never held whole at once.
+  const std::size_t row_bytes = std::size_t{whole.width} * 4;
+  const std::size_t step = stream.rows_per_feed();
+  std::size_t released = 0;
+  for (std::size_t first = 0; first < whole.height; first += step) {
+    const std::size_t count = std::min<std::size_t>(step, whole.height - first);
+    stream.feed(whole.pixels.data() + first * row_bytes, count);
+    released = platform::release_read_pages(whole.pixels.data(), released, (first + count) * row_bytes);
+  }
+  whole = {};
   return stream.finish();
 }
 

@@ -51,8 +51,9 @@ class DecodedRows {
 
 // A picture decoded whole, brought down and turned as `fit` asks (to reduced_size's `size`) in one
 // pass, so that no turned copy of the whole picture is made: the pixels of orient_image and then
-// the resample.
-DecodedImage fit_whole(const DecodedImage& whole, FitRequest fit, FittedSize size);
+// the resample. The whole picture gives back its rows as they are read, so that it and the one
+// brought down are never both held whole.
+DecodedImage fit_whole(DecodedImage whole, FitRequest fit, FittedSize size);
 
 // The tiles a TIFF is stored in (0 x 0 for rows): its fitted decode feeds a row of tiles at a
 // time, and leaves a file whose row of tiles is taller than kTallestFittedTiles to the whole

@@ -12,6 +12,7 @@
 #endif
 
 #include "core/decode/decode_threads.h"
+#include "platform/system_info.h"
 
 namespace quillory {
 
@@ -146,8 +147,11 @@ Turn turn_of(std::uint32_t orientation) {
 
 // A feed is worked through in steps of about this many stored pixels, enough to share out.
 constexpr std::size_t kStepPixels = std::size_t{1} << 20;
-// And of at most this many bytes of rows held for a step.
-constexpr std::size_t kStepBytes = std::size_t{8} << 20;
+// And of at most this many bytes of rows held for a step. The ring keeps two steps beside the
+// widest tap, on top of a picture decoded whole until the rows it gives back outweigh the ring:
+// at 8 MiB a step, brought down to 8192 the ring of 11,500 rows across held 17 MiB more than the
+// picture alone; at 2 MiB it holds 5 MiB, and the work is shared out as well.
+constexpr std::size_t kStepBytes = std::size_t{2} << 20;
 
 }  // namespace
 
@@ -157,6 +161,13 @@ constexpr std::size_t kStepBytes = std::size_t{8} << 20;
 // picture: it goes through the first pass as it arrives and only the float rows the output rows
 // still to be made reach are kept. With one, each stored row is a column of the turned picture:
 // the stored rows an output column reaches are kept until it can be made whole.
+//
+// The output is made into storage that is not written before its lines are made: the pages of a
+// large block hold no memory until then, so that a picture decoded whole can give back its rows
+// as they are read while the output takes up its own (fit_whole), and the two are not held whole
+// at once. Made a column at a time, it is stored column after column, so that its first columns
+// do not take up a page of every row; finish hands it over into the picture's own vector, in
+// rows, a band at a time.
 //
 // The work goes in rounds, each shared out at once: the first pass (or the keeping) of the rows
 // just fed, the output lines that the rows before them made ready, and beside them the making of
@@ -178,7 +189,7 @@ struct StreamedResample::State {
   std::size_t made = 0;      // output lines made (rows, or columns when the edges are exchanged)
   std::vector<Pixel4> middle;      // without an exchange: float rows of the output's width
   std::vector<std::uint8_t> kept;  // with one: stored rows
-  DecodedImage out;
+  std::unique_ptr<std::uint8_t[]> out;  // width x height RGBA, each line written once (out_at)
 
   // The taps over the lines, and how many output lines they make.
   const Taps& line_taps() const { return turn.exchanges ? across : down; }
@@ -191,6 +202,10 @@ struct StreamedResample::State {
   }
   std::size_t pixel_of(std::size_t along) const {
     return turn.pixels_reversed ? source_width - 1 - along : along;
+  }
+  // Where output pixel (x, y) is stored: in rows, or in columns when the output is made in them.
+  std::size_t out_at(std::size_t x, std::size_t y) const {
+    return (turn.exchanges ? x * height + y : y * width + x) * 4;
   }
   // The n-th output line to be made: they come from the first line on, or from the last.
   std::size_t nth_output(std::size_t n) const { return turn.lines_reversed ? output_lines() - 1 - n : n; }
@@ -229,7 +244,7 @@ struct StreamedResample::State {
         acc[x] += w[k] * src[x];
       }
     }
-    std::uint8_t* dst = out.pixels.data() + y * width * 4;
+    std::uint8_t* dst = out.get() + out_at(0, y);
     for (std::uint32_t x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
         dst[std::size_t{x} * 4 + static_cast<std::size_t>(c)] = resampled_byte(acc[x][c]);
@@ -251,7 +266,7 @@ struct StreamedResample::State {
     }
     for (std::uint32_t y = 0; y < height; ++y) {
       const Pixel4 acc = tap_sum(down, y, middle_column.data());
-      std::uint8_t* dst = out.pixels.data() + (std::size_t{y} * width + x) * 4;
+      std::uint8_t* dst = out.get() + out_at(x, y);
       for (int c = 0; c < 4; ++c) dst[c] = resampled_byte(acc[c]);
     }
   }
@@ -272,6 +287,42 @@ struct StreamedResample::State {
     } else {
       row_down(output);
     }
+  }
+
+  // An output line that no rows made (they were not all fed) reads as zeros, not as what the
+  // storage held before.
+  void clear_output(std::size_t output) {
+    const std::size_t pixels = turn.exchanges ? height : width;
+    std::memset(out.get() + output * pixels * 4, 0, pixels * 4);
+  }
+
+  // The output in rows, a band at a time, each band's storage given back once copied, so that
+  // the output is not held twice.
+  DecodedImage hand_over() {
+    DecodedImage image{{}, width, height};
+    const std::size_t row_bytes = std::size_t{width} * 4;
+    image.pixels.reserve(row_bytes * height);
+    const std::size_t band = std::max<std::size_t>(1, kStepBytes / row_bytes);
+    // Bytes given back from the start of the output, or of each column.
+    std::vector<std::size_t> released(turn.exchanges ? width : 1, 0);
+    for (std::size_t top = 0; top < height; top += band) {
+      const std::size_t bottom = std::min<std::size_t>(height, top + band);
+      if (!turn.exchanges) {
+        image.pixels.insert(image.pixels.end(), out.get() + top * row_bytes, out.get() + bottom * row_bytes);
+        released[0] = platform::release_read_pages(out.get(), released[0], bottom * row_bytes);
+        continue;
+      }
+      image.pixels.resize(bottom * row_bytes);
+      for (std::size_t x = 0; x < width; ++x) {
+        std::uint8_t* column = out.get() + out_at(x, 0);
+        for (std::size_t y = top; y < bottom; ++y) {
+          std::memcpy(image.pixels.data() + y * row_bytes + x * 4, column + y * 4, 4);
+        }
+        released[x] = platform::release_read_pages(column, released[x], bottom * 4);
+      }
+    }
+    out.reset();
+    return image;
   }
 
   // One round: `count` stored rows taken in, the output lines the rows before them made ready,
@@ -333,9 +384,7 @@ StreamedResample::StreamedResample(std::uint32_t source_width, std::uint32_t sou
   s.parallel = std::size_t{source_width} * source_height >= kParallelPixels;
   s.step_rows = step_rows_of(source_width, s.line_bytes());
   s.widest = widest_of(s.line_taps());
-  s.out.width = width;
-  s.out.height = height;
-  s.out.pixels.resize(std::size_t{width} * height * 4);
+  s.out = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{width} * height * 4);
 }
 
 StreamedResample::~StreamedResample() = default;
@@ -385,9 +434,10 @@ DecodedImage StreamedResample::finish() {
   State& s = *state_;
   // The output lines that the last rows made ready.
   if (s.ring_lines != 0) s.round(nullptr, 0, {});
+  for (std::size_t n = s.made; n < s.output_lines(); ++n) s.clear_output(s.nth_output(n));
   s.middle = {};
   s.kept = {};
-  return std::move(s.out);
+  return s.hand_over();
 }
 
 StreamedResample::Held StreamedResample::held_bytes(std::uint32_t source_width, std::uint32_t source_height,

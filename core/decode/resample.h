@@ -48,7 +48,9 @@ class StreamedResample {
   // it makes the next run, on one thread of those the calling thread shares decodes with, the
   // others resample the run before. False when `produce` failed. Instead of feed, not beside it.
   bool feed_from(std::size_t run, const Produce& produce);
-  // The result, once every stored row has been fed.
+  // The result, once every stored row has been fed (lines that no rows made read as zeros). Its
+  // pages take up memory only as its lines are made, so that a caller holding the whole picture
+  // can give back the rows it has fed (fit_whole) while they are.
   DecodedImage finish();
 
   // The most bytes such a resample holds at once besides its result, with the two runs that

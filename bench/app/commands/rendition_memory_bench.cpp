@@ -1,7 +1,8 @@
 // The viewer's renditions (/quillory-render/<id>?edge=N) against the import, by peak resident
-// memory: an 11,500 x 11,500 picture (as a PNG of some hundred KB, and as a TIFF), rendered at
-// edge 8192 (the largest a page asks for), at the viewer's own 2560 and at a thumbnail's 512,
-// one, 4 and 16 at once, and the same two files imported in place by one import run. Each case
+// memory: an 11,500 x 11,500 picture (as a PNG of some hundred KB, as a TIFF, and as an
+// interlaced PNG, which is decoded whole), rendered at edge 8192 (the largest a page asks for),
+// at the viewer's own 2560 and at a thumbnail's 512, one, 4 and 16 at once, upright or turned,
+// and the same files imported in place by one import run. Each case
 // runs in a process of its own, so that its peak (VmHWM) is its own. The machine has 8
 // cores:
 //   taskset -c 0-7 build/bench/bench_rendition_memory
@@ -23,6 +24,7 @@
 #include "core/editor/export/image_encode.h"
 #include "bench/support/import_in_place.h"
 #include "core/process/captured_run.h"
+#include "tests/support/interlaced_png.h"
 #include "platform/system_info.h"
 
 namespace fs = std::filesystem;
@@ -55,15 +57,16 @@ void make_samples(const fs::path& folder) {
     }
   }
   std::ofstream(folder / "library" / "large.png", std::ios::binary) << png_encode_rgba(image).value();
+  testing::write_interlaced_png(folder / "library" / "interlaced.png", image.pixels.data(), kEdge, kEdge);
 }
 
-// n renditions of the file at once, as n pages would ask for them.
-int render(const fs::path& file, std::uint32_t edge, int n) {
+// n renditions of the file at once, as n pages would ask for them, turned by `orientation`.
+int render(const fs::path& file, std::uint32_t edge, int n, std::uint32_t orientation) {
   std::atomic<int> failed = 0;
   std::string failure;
   std::mutex mutex;
   auto one = [&]() -> asio::awaitable<void> {
-    DecodeSource source{file.parent_path(), file, 1};
+    DecodeSource source{file.parent_path(), file, orientation};
     Result<std::vector<std::uint8_t>, std::string> made = co_await asset_rendition(std::move(source), edge);
     if (!made) {
       ++failed;
@@ -97,7 +100,10 @@ int run_case(const std::vector<std::string>& args) {
   platform::allocator_return_large_blocks();  // as the program sets it at start
   const auto start = SteadyClock::now();
   int failures = 0;
-  if (args[0] == "render") failures = render(args[1], static_cast<std::uint32_t>(std::stoul(args[2])), std::stoi(args[3]));
+  if (args[0] == "render") {
+    const auto orientation = static_cast<std::uint32_t>(args.size() > 4 ? std::stoul(args[4]) : 1);
+    failures = render(args[1], static_cast<std::uint32_t>(std::stoul(args[2])), std::stoi(args[3]), orientation);
+  }
   if (args[0] == "import") failures = import_files(args[1], {args.begin() + 2, args.end()});
   const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
   std::printf("%.0f %.0f %d\n", peak_mib(), ms, failures);
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("quillory-rendition-bench-" + std::to_string(::getpid()));
   const std::string png = (folder / "library" / "large.png").string();
   const std::string tiff = (folder / "library" / "large.tif").string();
+  const std::string interlaced = (folder / "library" / "interlaced.png").string();
   const auto tiff_made = [&] {
     auto ffmpeg = subprocess_run_captured(
         ChildCommand{"/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", png, "-compression_algo", "deflate", tiff}},
@@ -144,8 +151,10 @@ int main(int argc, char** argv) {
     std::cerr << "the samples could not be made\n";
     return 1;
   }
-  std::printf("%s: %ju bytes; %s: %ju bytes; cap %ju MiB a case\n", png.c_str(), static_cast<std::uintmax_t>(fs::file_size(png)),
-              tiff.c_str(), static_cast<std::uintmax_t>(fs::file_size(tiff)), static_cast<std::uintmax_t>(kCapBytes >> 20));
+  for (const std::string& file : {png, tiff, interlaced}) {
+    std::printf("%s: %ju bytes\n", file.c_str(), static_cast<std::uintmax_t>(fs::file_size(file)));
+  }
+  std::printf("cap %ju MiB a case\n", static_cast<std::uintmax_t>(kCapBytes >> 20));
   std::printf("%-34s %10s %10s %9s\n", "case", "peak MiB", "wall ms", "failed");
   const std::string library = (folder / "library").string();
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
@@ -162,6 +171,10 @@ int main(int argc, char** argv) {
       {"TIFF at edge 2560, 1", {"render", tiff, "2560", "1"}},
       {"TIFF at edge 2560, 16 at once", {"render", tiff, "2560", "16"}},
       {"TIFF at edge 512 (a thumbnail's), 1", {"render", tiff, "512", "1"}},
+      {"import the interlaced PNG", {"import", library, interlaced}},
+      {"interlaced PNG at edge 8192, 1", {"render", interlaced, "8192", "1"}},
+      {"interlaced PNG turned at 8192, 1", {"render", interlaced, "8192", "1", "6"}},
+      {"interlaced PNG at edge 8192, 4", {"render", interlaced, "8192", "4"}},
   };
   for (const auto& [name, case_args] : cases) {
     std::vector<std::string> with_flag{"--case"};

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "core/decode/decoder_registry.h"
 #include "tests/core/actions/action_fixture.h"
 #include "tests/core/decode/image_header_fixtures.h"
+#include "tests/support/interlaced_png.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {
@@ -71,26 +71,6 @@ void write_deflate_tiff(const std::filesystem::path& file, const DecodedImage& p
     TIFFWriteScanline(tif, row.data(), y, 0);
   }
   TIFFClose(tif);
-}
-
-// The picture as an interlaced (Adam7) RGBA PNG, whose rows are whole only after its last pass.
-void write_interlaced_png(const std::filesystem::path& file, const DecodedImage& picture) {
-  FILE* out = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, out);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_bytep> rows(picture.height);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    rows[y] = const_cast<png_bytep>(picture.pixels.data() + std::size_t{y} * picture.width * 4);
-  }
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(out);
 }
 
 // What this program allocates through operator new (every standard container, the decoders' rows,
@@ -195,7 +175,7 @@ TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingMoreThanItsGuess) {
     write_deflate_tiff(cases[1].file, picture);
     write_deflate_tiff(cases[2].file, picture, 512);
     write_deflate_tiff(cases[3].file, picture, kEdge);
-    write_interlaced_png(cases[4].file, picture);
+    ASSERT_TRUE(testing::write_interlaced_png(cases[4].file, picture.pixels.data(), kEdge, kEdge));
   }
   for (const auto& [file, most] : cases) {
     for (std::uint32_t orientation : {1u, 6u}) {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/decode/decoded_rows.h"
 #include "core/decode/image_header_size.h"
 #include "core/decode/image_reader.h"
 #include "core/decode/jpeg_png_decoder.h"
@@ -131,6 +133,45 @@ TEST(FittedDecode, WhatCannotBeFedInOrderOrNeedsNoReductionIsLeftToTheWholeDecod
   EXPECT_FALSE(decoder.decode_full_fitted(testing::encode_tiff(rgba, 300, 200), 0, 1));
   // JPEG has its own reduced decode.
   EXPECT_FALSE(decoder.decode_full_fitted(testing::encode_jpeg(300, 200), 100, 1));
+}
+
+// This process's resident memory in bytes, from /proc/self/status: "VmRSS" now, "VmHWM" its peak
+// since reset_resident_peak (as the system last noted it, which it does whenever pages go back).
+std::int64_t resident_bytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A picture decoded whole gives back its rows as the resample reads them, while the one brought
+// down takes up its pages only as they are written: the peak stays near what was resident at the
+// start (some 4 MiB above it here), instead of the picture brought down more, upright or turned,
+// whether it is made in rows from the top or the bottom or a column at a time. The pixels are
+// those of turning the whole picture and resampling it.
+TEST(FittedDecode, APictureDecodedWholeGivesBackItsRowsAsTheOneBroughtDownIsMade) {
+  constexpr std::uint32_t kSide = 5000;
+  constexpr std::uint32_t kEdge = 4096;
+  constexpr std::int64_t kShownBytes = std::int64_t{kEdge} * kEdge * 4;
+  const DecodedImage decoded{picture(kSide, kSide, true), kSide, kSide};
+  for (const std::uint32_t orientation : {1u, 3u, 6u}) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const FitRequest fit{kEdge, orientation};
+    const std::optional<FittedSize> size = reduced_size(kSide, kSide, fit);
+    ASSERT_TRUE(size);
+    const DecodedImage expected = resample(orient_image(decoded, orientation), size->width, size->height,
+                                           ResampleFilter::Lanczos3);
+    DecodedImage whole = decoded;
+    reset_resident_peak();
+    const std::int64_t before = resident_bytes("VmRSS");
+    const DecodedImage shown = fit_whole(std::move(whole), fit, *size);
+    const std::int64_t more = resident_bytes("VmHWM") - before;
+    ASSERT_GT(before, 0);
+    EXPECT_LT(more, kShownBytes / 4) << more / (1 << 20) << " MiB more";
+    EXPECT_TRUE(shown.pixels == expected.pixels) << "other pixels";
+  }
 }
 
 // The rendition's memory guess goes by the header's answer; it is the decoder's.

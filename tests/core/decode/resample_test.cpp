@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/decode/orient.h"
 
@@ -101,6 +102,35 @@ TEST(StreamedResample, StopsWhereARunCannotBeMade) {
     return first < 300;
   }));
   EXPECT_EQ(asked, 4u);
+}
+
+// A block of `bytes` full of 0xFF, freed: the allocator hands it to the next block of its size.
+void leave_freed_block(std::size_t bytes) {
+  auto* block = static_cast<std::uint8_t*>(::operator new(bytes));
+  std::memset(block, 0xFF, bytes);
+  ::operator delete(block);
+}
+
+// Finished before every row was fed, the lines no rows made read as zeros, never as what their
+// storage held before (a block just freed of the same size, full of 0xFF, is what it is given).
+TEST(StreamedResample, LinesThatNoRowsMadeReadAsZeros) {
+  const DecodedImage picture = noise(400, 300);
+  for (const std::uint32_t orientation : {1u, 6u}) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const std::uint32_t to_width = orientation == 6 ? 30 : 40;
+    const std::uint32_t to_height = orientation == 6 ? 40 : 30;
+    leave_freed_block(std::size_t{to_width} * to_height * 4);
+    StreamedResample stream(400, 300, orientation, to_width, to_height, ResampleFilter::Lanczos3);
+    stream.feed(picture.pixels.data(), 150);
+    const DecodedImage half = stream.finish();
+    // The stored rows' last half makes the last output rows upright, the first columns turned.
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+      return half.pixels.data() + (std::size_t{y} * to_width + x) * 4;
+    };
+    const std::uint8_t* unmade = orientation == 6 ? pixel(0, to_height - 1) : pixel(to_width - 1, to_height - 1);
+    EXPECT_TRUE(std::all_of(unmade, unmade + 4, [](std::uint8_t v) { return v == 0; }));
+    EXPECT_FALSE(std::all_of(half.pixels.begin(), half.pixels.end(), [](std::uint8_t v) { return v == 0; }));
+  }
 }
 
 }  // namespace
