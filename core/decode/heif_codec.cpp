@@ -179,6 +179,13 @@ Result<OpenedHeif, DecodeError> heif_open(Bytes bytes) {
       return make_unexpected(decode_failed(budget_exceeded_text(w, h, kReaderAllocationLimit)));
     }
   }
+  // A grid's or overlay's canvas (even one used as a tile) is made at the size its own box
+  // states, which need not be any size checked above.
+  if (const auto canvas = heif_largest_canvas(bytes);
+      canvas && canvas->width != 0 && canvas->height != 0 &&
+      !buffer_size_within(canvas->width, canvas->height, 4, kReaderAllocationLimit)) {
+    return make_unexpected(decode_failed(budget_exceeded_text(canvas->width, canvas->height, kReaderAllocationLimit)));
+  }
   opened.as_stored = heif_exif_turns_picture(bytes);
   return opened;
 }

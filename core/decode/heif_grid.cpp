@@ -239,6 +239,29 @@ std::optional<ByteWindow> data_of(const Items& items, Bytes bytes, std::uint32_t
   return source.sub(static_cast<std::size_t>(extent.offset), static_cast<std::size_t>(extent.length));
 }
 
+// The first `wanted` bytes of an item, gathered across its extents as libheif joins them; fewer
+// when the item holds fewer, none when a piece lies outside the file or its idat.
+std::optional<std::vector<std::uint8_t>> head_of(const std::vector<ItemLocation>& locations,
+                                                 const std::optional<ByteWindow>& idat, Bytes bytes,
+                                                 std::uint32_t id, std::size_t wanted) {
+  const auto found = std::find_if(locations.begin(), locations.end(),
+                                  [&](const ItemLocation& location) { return location.id == id; });
+  if (found == locations.end()) return std::nullopt;
+  const ByteWindow source = found->construction == 0 ? ByteWindow(bytes)
+                            : found->construction == 1 && idat ? *idat
+                                                               : ByteWindow();
+  std::vector<std::uint8_t> head;
+  for (const Extent& extent : found->extents) {
+    if (head.size() == wanted) break;
+    const std::uint64_t length = std::min<std::uint64_t>(extent.length, wanted - head.size());
+    if (extent.offset > SIZE_MAX) return std::nullopt;
+    const auto piece = source.sub(static_cast<std::size_t>(extent.offset), static_cast<std::size_t>(length));
+    if (!piece) return std::nullopt;
+    head.insert(head.end(), piece->bytes().begin(), piece->bytes().end());
+  }
+  return head;
+}
+
 // What a tile's hvcC says: 8-bit 4:2:0, the NAL units of its parameter sets and the size of the
 // length before each NAL unit of its data.
 struct HevcConfig {
@@ -349,6 +372,36 @@ bool decode_tile(const Tile& tile, std::uint32_t tile_width, std::uint32_t tile_
 std::optional<HeifItems> heif_item_types(Bytes bytes) {
   const auto meta = meta_of(bytes);
   return meta ? item_types_in(*meta) : std::nullopt;
+}
+
+std::optional<HeifCanvas> heif_largest_canvas(Bytes bytes) {
+  const auto meta = meta_of(bytes);
+  const auto types = meta ? item_types_in(*meta) : std::nullopt;
+  const auto iloc = meta ? quicktime::first_child(*meta, "iloc") : std::nullopt;
+  const auto locations = iloc ? item_locations(*iloc) : std::nullopt;
+  if (!types || !locations) return std::nullopt;
+  const auto idat = quicktime::first_child(*meta, "idat");
+  std::optional<HeifCanvas> largest;
+  for (const HeifItemType& item : types->types) {
+    // Where the output size sits: a grid's after its version, flags and the counts of rows and
+    // columns; an overlay's after its version, flags and four 16-bit fill values.
+    const std::size_t size_at = item.type == "grid" ? 4 : item.type == "iovl" ? 10 : 0;
+    if (size_at == 0) continue;
+    const auto head = head_of(*locations, idat, bytes, item.id, size_at + 8);
+    if (!head) continue;
+    const ByteWindow box{Bytes(head->data(), head->size())};
+    const auto flags = box.u8(1);
+    if (!flags) continue;
+    const bool wide = (*flags & 1) != 0;
+    const auto width = u16_or_u32(box, size_at, wide);
+    const auto height = u16_or_u32(box, size_at + (wide ? 4 : 2), wide);
+    if (!width || !height) continue;
+    const HeifCanvas canvas{*width, *height};
+    if (!largest || std::uint64_t{canvas.width} * canvas.height > std::uint64_t{largest->width} * largest->height) {
+      largest = canvas;
+    }
+  }
+  return largest;
 }
 
 std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ignored, std::uint64_t most_pixels) {

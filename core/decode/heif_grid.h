@@ -41,6 +41,15 @@ struct HeifItems {
 };
 std::optional<HeifItems> heif_item_types(Bytes bytes);
 
+// The largest picture a grid or an overlay of the file asks to be made, as its own box states
+// it: libheif makes the whole canvas at that size before it places a tile, whatever sizes the
+// file's other boxes give. None when the file has no such box it can read.
+struct HeifCanvas {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+std::optional<HeifCanvas> heif_largest_canvas(Bytes bytes);
+
 // The primary picture's planes, or none when it is not a grid of this kind: tiles that are not
 // all 8-bit 4:2:0 HEVC of one size, data in pieces, a turn, mirror or crop of the grid to apply
 // (none is applied when transformations_ignored), more than most_pixels, or tiles that libde265

@@ -185,6 +185,33 @@ TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
             "536870912 bytes");
 }
 
+// libheif makes a grid's canvas at the size the grid's own box states: one that claims far more
+// than the picture's size boxes is refused before libheif allocates it (1.6 GB here).
+TEST(Heif, AGridWhoseCanvasPassesTheLimitIsRefusedBeforeDecoding) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  ByteVec heic = real_fixture("heic-iphone15pro-offset-gps.heic");
+  ASSERT_FALSE(heic.empty());
+  // The phone keeps the grid's box in idat: version, flags, rows and columns, then its 16-bit
+  // output width and height.
+  const std::string_view tag = "idat";
+  const auto idat = std::search(heic.begin(), heic.end(), tag.begin(), tag.end());
+  ASSERT_NE(idat, heic.end());
+  const auto grid = static_cast<std::size_t>(idat - heic.begin()) + 4;
+  ASSERT_EQ((heic[grid + 4] << 8) | heic[grid + 5], 4032);
+  for (const std::size_t at : {grid + 4, grid + 6}) {
+    heic[at] = 20000 >> 8;
+    heic[at + 1] = 20000 & 0xff;
+  }
+  const std::string expected =
+      "decode failed: a 20000x20000 picture needs more than the decoding limit of 536870912 bytes";
+  const auto whole = HeicDecoder().decode_full(heic);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().text(), expected);
+  const auto preview = HeicDecoder().decode_preview_sized(heic, 512);
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().text(), expected);
+}
+
 TEST(Heif, GarbageFailsWithLibheifsReason) {
   ByteVec bytes = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0};
   const auto failed = decode_image(bytes, "x");
