@@ -30,7 +30,7 @@ struct ModelFileStatus {
   std::string filename;
   std::filesystem::path path;
   bool present = false;    // something exists there
-  bool published = false;  // and it is the catalogued file: its digest is the spec's
+  bool published = false;  // and it is the catalogued file: its digest is the one the model table names
 };
 
 // Whether a file of the set (or its runtime library) is there with the catalogued bytes. A file

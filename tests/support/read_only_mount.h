@@ -1,7 +1,7 @@
 #pragma once
 // A folder turned read-only in place, as a share mounted read-only is: a bind mount of the folder
 // onto itself, remounted read-only, for as long as the object lives. Only root can mount; a test
-// skips when `mounted()` is false.
+// that needs it fails when `mounted()` is false, as the test programs run as root here and in CI.
 #include <sys/mount.h>
 
 #include <filesystem>

@@ -194,7 +194,8 @@ TEST_F(AssetPurge, APurgeWhoseOriginalCannotBeDeletedIsRefusedAndChangesNothing)
   std::filesystem::permissions(root() / "2024", std::filesystem::perms::owner_all);
   {
     testing::ReadOnlyMount read_only(root());
-    if (read_only.mounted()) refused("Read-only file system");
+    ASSERT_TRUE(read_only.mounted()) << "the library folder could not be mounted read-only";
+    refused("Read-only file system");
   }
   purge(ids);
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);

@@ -76,7 +76,7 @@ TEST_F(TrashReaper, ALibraryFolderThatIsReadOnlyKeepsTheTrashAndTheRunIsNotRecor
   add_asset(hash_of(1), "a.jpg", 0);
   testing::write_file(root() / "a.jpg");
   testing::ReadOnlyMount read_only(root());
-  if (!read_only.mounted()) GTEST_SKIP() << "cannot mount here";
+  ASSERT_TRUE(read_only.mounted()) << "the library folder could not be mounted read-only";
   auto reaped = block_on(trash_reaper_run_if_due(library_, kStart));
   ASSERT_TRUE(reaped);
   ASSERT_FALSE(*reaped);

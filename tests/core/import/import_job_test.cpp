@@ -333,9 +333,8 @@ TEST_F(ImportJobTest, AnEmptyFolderLeftAtTheLibrarysPathMidImportGetsNothing) {
 TEST_F(ImportJobTest, AShareUnmountedMidImportLeavesItsMountPointEmpty) {
   fs::rename(root(), dir_ / "share");
   fs::create_directory(root());
-  if (::mount((dir_ / "share").c_str(), root().c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
-  }
+  ASSERT_EQ(::mount((dir_ / "share").c_str(), root().c_str(), nullptr, MS_BIND, nullptr), 0)
+      << "the share could not be bind-mounted: " << std::strerror(errno);
   bool mounted = true;
   drop_mid_import(
       [&] {
