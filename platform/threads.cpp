@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,6 +40,12 @@ Status<IoError> lowest_current_thread_priority() {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice) != 0) {
     return make_unexpected(IoError::from_errno(errno));
   }
+  return {};
+}
+
+Status<IoError> idle_class_current_thread() {
+  const sched_param parameters{};
+  if (sched_setscheduler(0, SCHED_IDLE, &parameters) != 0) return make_unexpected(IoError::from_errno(errno));
   return {};
 }
 

@@ -24,9 +24,14 @@ inline constexpr int kLowestNice = 19;
 Status<IoError> lower_current_thread_priority();
 
 // Gives the calling thread the lowest nice value: it runs where no other thread wants the
-// processor and leaves nearly all of it to any that does. Not the idle scheduling class: a thread
-// of that class preempted while it holds a lock that a foreground thread waits for (a pool's
-// queue) would keep that thread waiting for as long as the processor stays busy.
+// processor and leaves nearly all of it to any that does, though a waking thread may still wait
+// for the rest of its time slice.
 Status<IoError> lowest_current_thread_priority();
+
+// Puts the calling thread in the idle scheduling class: any other thread that wakes takes the
+// processor from it at once. For good: a thread without privileges cannot leave the class. Such
+// a thread must take no lock that a thread of another class waits for, or that thread would wait
+// for as long as the processors stay busy.
+Status<IoError> idle_class_current_thread();
 
 }  // namespace quillory::platform

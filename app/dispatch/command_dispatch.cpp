@@ -87,8 +87,10 @@ bool command_dispatch(shell::InvokedCall call) {
   if (spec->mode == Mode::Sync) {
     run_sync(*spec, std::move(call));
   } else {
-    // Tasks are neither tracked nor joined: dropping the handle lets each run to its end.
-    (void)spawn(run_async(spec, std::move(call)));
+    // Tasks are neither tracked nor joined: dropping the handle lets each run to its end. On the
+    // worker that read the call, where its answer is written too: a call then wakes no other
+    // worker on its way in or out, and each wake-up is a wait for a processor when all are busy.
+    (void)spawn_on(Runtime::instance().executor_here(), run_async(spec, std::move(call)));
   }
   return true;
 }

@@ -8,7 +8,8 @@
 //   files, then `vipsthumbnail` on them as many at a time as this process may use cores
 //   (ratio = ours / theirs). While the import runs, a second page asks for the grid's first page
 //   (`library_assets_page`, 200) every 50 ms; as many calls are made again once it is done
-//   (idle), and the p99 of the two is compared;
+//   (idle), and the p99 of the two is compared; the browser is a child in this session, as the
+//   program's window is the program's;
 //   the real fixtures (../shared/fixtures/real) imported into a new library from a folder
 //   outside it (`import_paths`), which copies them into its dated folders.
 // Each run is a program of its own, so that its peak (VmHWM) is its own; reported with the
@@ -22,7 +23,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { call, clientScript } from '../../frontend/e2e/page-client.mjs';
-import { launchChromium, startProgram } from '../../frontend/e2e/program.mjs';
+import { launchChromiumInThisSession, startProgram } from '../../frontend/e2e/program.mjs';
 
 const PHOTOS = Number(process.argv[2] ?? 500);
 const ROUNDS = Number(process.argv[3] ?? 2);
@@ -177,7 +178,7 @@ async function importFixtures(page, folder) {
   return call(page, 'import_paths', { paths: [outside], importerOffsetMinutes: 0, onEvent: null });
 }
 
-const browser = await launchChromium();
+const browser = await launchChromiumInThisSession();
 try {
   const made = makePhotos(join(tmpdir(), `quillory-import-memory-photos-${PHOTOS}`));
   const results = [];

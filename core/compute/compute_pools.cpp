@@ -33,6 +33,9 @@ ComputePools::ComputePools(unsigned logical_cores, std::uint64_t total_memory_by
   auto idle = ThreadPool::start("quillory-idle-", logical_cores_, idle_thread_start);
   if (!idle) panic("the OS starts the idle-core pool's threads");
   idle_ = std::move(*idle);
+  auto helpers = ThreadPool::start("quillory-help-", logical_cores_, helper_thread_start);
+  if (!helpers) panic("the OS starts the helper pool's threads");
+  helpers_ = std::move(*helpers);
 }
 
 void ComputePools::resize(PerformanceMode mode) {
@@ -66,19 +69,34 @@ ComputePools::ReadGuard compute_pools_read() { return compute_pools().read(); }
 namespace {
 thread_local bool tl_background = false;
 thread_local bool tl_idle = false;
+thread_local bool tl_helper = false;
+
+void lowest_priority_or_warn(const char* warning) {
+  auto lowered = platform::lowest_current_thread_priority();
+  if (!lowered) log_warn("quillory::compute", warning, {{"error", lowered.error().text()}});
+}
+
 }  // namespace
 
 bool on_background_thread() { return tl_background; }
 
 bool on_idle_thread() { return tl_idle; }
 
+bool on_helper_thread() { return tl_helper; }
+
 void idle_thread_start(std::size_t /*index*/) {
   tl_idle = true;
-  auto lowered = platform::lowest_current_thread_priority();
-  if (!lowered) {
-    log_warn("quillory::compute", "could not give an idle-core thread the lowest priority",
-             {{"error", lowered.error().text()}});
+  auto idle_class = platform::idle_class_current_thread();
+  if (!idle_class) {
+    log_warn("quillory::compute", "could not put an idle-core thread in the idle scheduling class",
+             {{"error", idle_class.error().text()}});
+    lowest_priority_or_warn("could not give an idle-core thread the lowest priority");
   }
+}
+
+void helper_thread_start(std::size_t /*index*/) {
+  tl_helper = true;
+  lowest_priority_or_warn("could not give a helper thread the lowest priority");
 }
 
 void background_thread_start(std::size_t /*index*/) {

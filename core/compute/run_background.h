@@ -1,7 +1,10 @@
 #pragma once
 // Handing a closure to the background pool and awaiting its value without blocking the calling
 // task. When the awaiting task goes away, the job still runs to its end; its value is dropped.
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -14,6 +17,7 @@
 #include "core/compute/compute_pools.h"
 #include "core/compute/oneshot.h"
 #include "core/compute/task_failure.h"
+#include "core/compute/unique_function.h"
 
 namespace quillory {
 
@@ -67,17 +71,81 @@ asio::awaitable<Result<R, IoError>> compute_run_background(F fn) {
   co_return co_await compute_run_on(*pool, std::move(fn));
 }
 
-// Background work that may spread over the idle cores: on a thread of the idle-core pool when
-// one is free, else on the background pool, whose threads go on while the foreground takes
-// every core.
+namespace detail {
+
+// A job queued on two pools, run by whichever takes it first.
+template <class F, class R>
+struct ClaimedJob {
+  ClaimedJob(F work, OneshotSender<JobOutcome<R>> answer) : fn(std::move(work)), sender(std::move(answer)) {}
+  bool take() { return !taken.exchange(true, std::memory_order_acq_rel); }
+  bool was_taken() const { return taken.load(std::memory_order_acquire); }
+  // Once, by the thread that took the job. The closure goes with the call, so that what it
+  // holds (a picture, often) does not wait for the other pool's copy to be let go.
+  JobOutcome<R> run() {
+    F work = std::move(*fn);
+    fn.reset();
+    try {
+      if constexpr (std::is_void_v<R>) {
+        work();
+        return std::monostate{};
+      } else {
+        return JobOutcome<R>(tl::in_place, work());
+      }
+    } catch (...) {
+      return make_unexpected(exception_message(std::current_exception()));
+    }
+  }
+
+  std::atomic<bool> taken{false};
+  std::optional<F> fn;
+  OneshotSender<JobOutcome<R>> sender;
+};
+
+// Runs `action` on the runtime once `wait` has passed.
+void run_after(std::chrono::steady_clock::duration wait, UniqueFunction<void()> action);
+
+}  // namespace detail
+
+// How long a job queued on the idle-core pool waits for one of its threads before the
+// background pool may run it instead.
+inline constexpr std::chrono::milliseconds kIdleCoreWait{1000};
+
+// Background work that may spread over the idle cores: queued on the idle-core pool, whose
+// threads run it only on processors nothing else wants. When none of them has taken it within
+// kIdleCoreWait (the processors are busy with other work), or the pool's queue is held at the
+// moment, the background pool runs it, as it runs all background work, so the work goes on
+// however busy the machine is. The background pool stays out of the way while the idle cores
+// keep up: a thread of normal class doing the import would delay every thread the user waits for.
 template <class F, class R = std::invoke_result_t<F&>>
 asio::awaitable<Result<R, IoError>> compute_run_idle_first(F fn) {
-  std::shared_ptr<ThreadPool> pool;
+  auto [sender, receiver] = oneshot_channel<detail::JobOutcome<R>>();
+  auto claimed = std::make_shared<detail::ClaimedJob<F, R>>(std::move(fn), std::move(sender));
+  std::shared_ptr<ThreadPool> idle, background;
+  Handoff* handoff = nullptr;
   {
     const auto pools = compute_pools_read();
-    pool = pools.idle()->has_free_thread() ? pools.idle() : pools.background();
+    idle = pools.idle();
+    background = pools.background();
+    handoff = &pools.idle_handoff();
   }
-  co_return co_await compute_run_on(*pool, std::move(fn));
+  ThreadPool::Job on_background = [claimed] {
+    if (claimed->take()) claimed->sender.send(claimed->run());
+  };
+  ThreadPool::Job on_idle = [claimed, handoff]() mutable {
+    if (!claimed->take()) return;
+    auto outcome = claimed->run();
+    handoff->hand([claimed = std::move(claimed), outcome = std::move(outcome)]() mutable {
+      claimed->sender.send(std::move(outcome));
+    });
+  };
+  if (idle->try_submit(on_idle)) {
+    detail::run_after(kIdleCoreWait, [claimed, background, job = std::move(on_background)]() mutable {
+      if (!claimed->was_taken()) background->submit(std::move(job));
+    });
+  } else {
+    background->submit(std::move(on_background));
+  }
+  co_return detail::background_result<R>(co_await receiver.receive());
 }
 
 }  // namespace quillory

@@ -15,7 +15,7 @@ namespace quillory {
 
 namespace {
 
-thread_local bool t_runtime_worker = false;
+thread_local asio::io_context* t_worker_io = nullptr;
 
 unsigned worker_threads() { return std::max(2u, platform::logical_processor_count()); }
 
@@ -41,7 +41,7 @@ Runtime::Runtime() : worker_count_(worker_threads()) {
     try {
       std::thread([&worker, i] {
         platform::set_current_thread_name("quillory-rt-" + std::to_string(i));
-        t_runtime_worker = true;
+        t_worker_io = &worker.io;
         worker.io.run();
       }).detach();
     } catch (const std::system_error& e) {
@@ -58,7 +58,11 @@ asio::any_io_executor Runtime::executor() {
   return workers_[next % worker_count_]->io.get_executor();
 }
 
-bool runtime_on_worker_thread() { return t_runtime_worker; }
+asio::any_io_executor Runtime::executor_here() {
+  return t_worker_io != nullptr ? t_worker_io->get_executor() : executor();
+}
+
+bool runtime_on_worker_thread() { return t_worker_io != nullptr; }
 
 asio::awaitable<void> sleep_until(std::chrono::steady_clock::time_point deadline) {
   asio::steady_timer timer(co_await asio::this_coro::executor, deadline);

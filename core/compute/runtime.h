@@ -28,6 +28,9 @@ class Runtime {
 
   // The executor of the next worker in turn, outside any task (spawn gives each task its own).
   asio::any_io_executor executor();
+  // The executor of the worker that calls it, so that work started there costs no wake-up of
+  // another worker; outside the workers, the next in turn.
+  asio::any_io_executor executor_here();
   ThreadPool& blocking_pool() { return *blocking_; }
   unsigned worker_count() const { return worker_count_; }
 

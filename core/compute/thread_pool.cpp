@@ -1,6 +1,7 @@
 #include "core/compute/thread_pool.h"
 
 #include <deque>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -11,22 +12,27 @@ namespace quillory {
 
 struct ThreadPool::Queue {
   std::mutex mutex;
-  std::condition_variable changed;
+  // One count per job queued and one per thread when the pool closes. A semaphore rather than a
+  // condition variable: waking a thread takes no lock that the waiting threads also take.
+  std::counting_semaphore<> ready{0};
   std::deque<Job> jobs;
-  std::size_t running = 0;
+  std::size_t threads = 0;
   bool closing = false;
 
   // The loop of one thread: jobs until the pool is closed and the queue is empty.
   void serve() {
     for (;;) {
+      ready.acquire();
       Job job;
       {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return closing || !jobs.empty(); });
-        if (jobs.empty()) return;
+        std::lock_guard lock(mutex);
+        if (jobs.empty()) {
+          // A count whose job another thread took; once closing, each thread gets one such.
+          if (closing) return;
+          continue;
+        }
         job = std::move(jobs.front());
         jobs.pop_front();
-        ++running;
       }
       try {
         job();
@@ -35,9 +41,6 @@ struct ThreadPool::Queue {
       } catch (...) {
         panic("a thread-pool job threw a failure that carries no text");
       }
-      job = {};
-      std::lock_guard lock(mutex);
-      --running;
     }
   }
 
@@ -46,7 +49,7 @@ struct ThreadPool::Queue {
       std::lock_guard lock(mutex);
       closing = true;
     }
-    changed.notify_all();
+    ready.release(static_cast<std::ptrdiff_t>(threads));
   }
 };
 
@@ -54,6 +57,7 @@ Result<std::shared_ptr<ThreadPool>, std::string> ThreadPool::start(std::string_v
                                                                    std::size_t threads,
                                                                    StartHandler on_start) {
   auto queue = std::make_shared<Queue>();
+  queue->threads = threads;
   for (std::size_t i = 0; i < threads; ++i) {
     std::string name = std::string(name_prefix) + std::to_string(i);
     try {
@@ -80,12 +84,17 @@ void ThreadPool::submit(Job job) {
     std::lock_guard lock(queue_->mutex);
     queue_->jobs.push_back(std::move(job));
   }
-  queue_->changed.notify_one();
+  queue_->ready.release();
 }
 
-bool ThreadPool::has_free_thread() const {
-  std::lock_guard lock(queue_->mutex);
-  return queue_->running + queue_->jobs.size() < thread_count_;
+bool ThreadPool::try_submit(Job& job) {
+  {
+    std::unique_lock lock(queue_->mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    queue_->jobs.push_back(std::move(job));
+  }
+  queue_->ready.release();
+  return true;
 }
 
 bool ThreadPool::ParallelRange::work(std::size_t chunk) {

@@ -8,14 +8,16 @@
 namespace quillory {
 
 void decode_parallel_for(std::size_t begin, std::size_t end, const std::function<void(std::size_t)>& body) {
-  // Cloned under the pools' read lock, which is let go before the work; idle cores help.
-  std::shared_ptr<ThreadPool> pool, idle;
+  // Cloned under the pools' read lock, which is let go before the work; the helper pool is
+  // never replaced.
+  std::shared_ptr<ThreadPool> pool;
+  ThreadPool* helpers = nullptr;
   {
     const auto pools = compute_pools_read();
     pool = pools.this_threads();
-    idle = pools.idle();
+    helpers = pools.row_helpers();
   }
-  pool->parallel_for(begin, end, body, idle.get());
+  pool->parallel_for(begin, end, body, helpers);
 }
 
 std::size_t decode_thread_count() {

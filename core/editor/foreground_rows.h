@@ -1,5 +1,5 @@
 #pragma once
-// Rows of an image worked on the foreground compute pool, helped by the idle cores, each row by
+// Rows of an image worked on the foreground compute pool, helped by the helper pool, each row by
 // exactly one thread.
 #include <cstddef>
 #include <memory>
@@ -16,18 +16,18 @@ void foreground_rows(std::size_t rows, RenderStop stop, Row&& row) {
   if (rows == 0) return;
   // Cloned under the pools' read lock, which is let go before the pass: a resize meanwhile
   // leaves this pass its pool.
-  std::shared_ptr<ThreadPool> pool, idle;
+  std::shared_ptr<ThreadPool> pool, helpers;
   {
     const auto pools = compute_pools_read();
     pool = pools.foreground();
-    idle = pools.idle();
+    helpers = pools.helpers();
   }
   pool->parallel_for(
       0, rows,
       [&](std::size_t y) {
         if (!render_stopped(stop)) row(y);
       },
-      idle.get());
+      helpers.get());
 }
 
 }  // namespace quillory

@@ -17,9 +17,45 @@ export const standInModelsProgramPath = join(dirname(programPath), 'quillory-sta
 /** Where the tests leave their screenshots: beside the program, never in the source tree. */
 export const screenshotFolder = process.env.QUILLORY_SCREENSHOTS ?? join(dirname(programPath), 'screenshots');
 
+function chromiumPath() {
+  return execFileSync('which', ['chromium']).toString().trim();
+}
+
 export function launchChromium() {
-  const executablePath = execFileSync('which', ['chromium']).toString().trim();
-  return chromium.launch({ executablePath, headless: true });
+  return chromium.launch({ executablePath: chromiumPath(), headless: true });
+}
+
+/**
+ * Chromium started as a child in this process's session, as the program's window is its own
+ * child: for benchmarks of what the page waits for while the program is busy. The browser that
+ * `launchChromium` starts leads a session of its own, and the kernel shares the processors
+ * between sessions before it looks at a thread's class, so the program's idle-class threads
+ * would not give way to the page's threads there as they do to the window's.
+ */
+export async function launchChromiumInThisSession() {
+  const profile = mkdtempSync(join(tmpdir(), 'quillory-bench-chromium-'));
+  const child = spawn(
+    chromiumPath(),
+    ['--headless', '--no-sandbox', '--no-first-run', '--remote-debugging-port=0', `--user-data-dir=${profile}`, 'about:blank'],
+    { stdio: ['ignore', 'ignore', 'pipe'] }
+  );
+  const endpoint = await new Promise((found, failed) => {
+    let said = '';
+    child.stderr.on('data', (chunk) => {
+      said += chunk;
+      const listening = /DevTools listening on (ws:\/\/\S+)/.exec(said);
+      if (listening) found(listening[1]);
+    });
+    child.on('exit', () => failed(new Error(`chromium ended before it listened: ${said}`)));
+  });
+  const browser = await chromium.connectOverCDP(endpoint);
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    child.kill();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
 }
 
 /**

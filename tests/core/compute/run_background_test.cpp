@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <latch>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "core/compute/task.h"
 #include "platform/threads.h"
@@ -20,12 +24,20 @@ TEST(ComputeRunBackground, GivesTheClosuresValueFromABackgroundThread) {
   EXPECT_EQ(outcome->value().rfind("quillory-bg-", 0), 0u) << outcome->value();
 }
 
-TEST(ComputeRunIdleFirst, TakesAFreeIdleCoreElseTheBackgroundPool) {
-  const auto name_of_runner = [] {
-    auto outcome = block_on(compute_run_idle_first([] { return platform::current_thread_name(); }));
-    return outcome && *outcome ? outcome->value() : std::string("failed");
+TEST(ComputeRunIdleFirst, TakesAnIdleCoreAndTheBackgroundPoolOnlyWhenNoneTookItInTime) {
+  std::atomic<int> runs{0};
+  const auto runner = [&runs] {
+    const auto started = std::chrono::steady_clock::now();
+    auto outcome = block_on(compute_run_idle_first([&runs] {
+      ++runs;
+      return platform::current_thread_name();
+    }));
+    const auto took = std::chrono::steady_clock::now() - started;
+    return std::pair(outcome && *outcome ? outcome->value() : std::string("failed"), took);
   };
-  EXPECT_EQ(name_of_runner().rfind("quillory-idle-", 0), 0u);
+  const auto [free_core, quickly] = runner();
+  EXPECT_EQ(free_core.rfind("quillory-idle-", 0), 0u) << free_core;
+  EXPECT_LT(quickly, kIdleCoreWait);
 
   auto idle = compute_pools_read().idle();
   std::promise<void> release;
@@ -38,8 +50,17 @@ TEST(ComputeRunIdleFirst, TakesAFreeIdleCoreElseTheBackgroundPool) {
     });
   }
   all_held.wait();
-  EXPECT_EQ(name_of_runner().rfind("quillory-bg-", 0), 0u);
+  const auto [busy_cores, after_waiting] = runner();
+  EXPECT_EQ(busy_cores.rfind("quillory-bg-", 0), 0u) << busy_cores;
+  EXPECT_GE(after_waiting, kIdleCoreWait);
   release.set_value();
+
+  // Neither job ran a second time: not the first when its wait ran out, nor the second when the
+  // idle cores came free and reached its copy.
+  const auto drained = block_on(compute_run_idle_first([] {}));
+  ASSERT_TRUE(drained && *drained);
+  std::this_thread::sleep_for(kIdleCoreWait);
+  EXPECT_EQ(runs.load(), 2);
 }
 
 TEST(ComputeRunBackground, AnEscapingExceptionIsThePanicText) {

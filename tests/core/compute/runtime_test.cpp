@@ -43,6 +43,27 @@ TEST(Tasks, RunOnNamedRuntimeWorkers) {
   EXPECT_GE(Runtime::instance().worker_count(), 2u);
 }
 
+asio::awaitable<std::string> thread_name_now() { co_return platform::current_thread_name(); }
+
+asio::awaitable<std::pair<std::string, std::string>> start_one_here() {
+  const std::string starter = platform::current_thread_name();
+  auto started = spawn_on(Runtime::instance().executor_here(), thread_name_now());
+  auto ran = co_await started.join();
+  co_return std::pair(starter, ran ? *ran : std::string("failed"));
+}
+
+TEST(Tasks, StartedHereTheyRunOnTheWorkerThatStartedThem) {
+  for (int i = 0; i < 8; ++i) {
+    auto names = block_on(start_one_here());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->first, names->second);
+  }
+  // Outside the workers, a worker in turn.
+  auto outside = spawn_on(Runtime::instance().executor_here(), thread_name_now()).wait();
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(outside->rfind("quillory-rt-", 0), 0u) << *outside;
+}
+
 TEST(Tasks, CancelEndsANestedWaitAndUnwindsTheFrames) {
   auto unwound = std::make_shared<std::atomic<bool>>(false);
   auto started = std::make_shared<std::promise<void>>();

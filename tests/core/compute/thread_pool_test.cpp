@@ -1,6 +1,7 @@
 #include "core/compute/thread_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ namespace {
 struct ThreadSeen {
   std::string name;
   int nice;
+  int policy;
 };
 
 // Runs one job per thread at the same time (each waits for all), so every thread is seen once.
@@ -34,7 +36,7 @@ std::vector<ThreadSeen> visit_every_thread(ThreadPool& pool) {
   for (std::size_t i = 0; i < n; ++i) {
     pool.submit([&all_running, &promise = seen[i]] {
       all_running.arrive_and_wait();
-      promise.set_value({platform::current_thread_name(), getpriority(PRIO_PROCESS, gettid())});
+      promise.set_value({platform::current_thread_name(), getpriority(PRIO_PROCESS, gettid()), sched_getscheduler(0)});
     });
   }
   std::vector<ThreadSeen> out;
@@ -62,40 +64,32 @@ TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
   }
 }
 
-TEST(ComputePoolsThreads, IdleCoreThreadsOnePerCoreAtTheLowestPriorityAndNeverResized) {
+TEST(ComputePoolsThreads, IdleCoreThreadsInTheIdleClassAndHelpersAtTheLowestNiceOnePerCoreNeverResized) {
   ComputePools pools(6, 8 * kGiB);
   auto idle = pools.read().idle();
-  ASSERT_EQ(idle->thread_count(), 6u);
-  std::set<std::string> names;
-  for (const ThreadSeen& seen : visit_every_thread(*idle)) {
-    names.insert(seen.name);
-    EXPECT_EQ(seen.nice, platform::kLowestNice) << seen.name;
+  auto helpers = pools.read().helpers();
+  const struct {
+    ThreadPool& pool;
+    const char* prefix;
+    int policy;
+    int nice;
+  } cases[] = {{*idle, "quillory-idle-", SCHED_IDLE, getpriority(PRIO_PROCESS, gettid())},
+               {*helpers, "quillory-help-", SCHED_OTHER, platform::kLowestNice}};
+  for (const auto& expected : cases) {
+    ASSERT_EQ(expected.pool.thread_count(), 6u) << expected.prefix;
+    std::set<std::string> names;
+    for (const ThreadSeen& seen : visit_every_thread(expected.pool)) {
+      names.insert(seen.name);
+      EXPECT_EQ(seen.policy, expected.policy) << seen.name;
+      EXPECT_EQ(seen.nice, expected.nice) << seen.name;
+    }
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(names.begin()->rfind(expected.prefix, 0), 0u) << *names.begin();
   }
-  EXPECT_EQ(names.size(), 6u);
-  EXPECT_EQ(names.begin()->rfind("quillory-idle-", 0), 0u) << *names.begin();
 
   pools.resize(PerformanceMode::Full);
   EXPECT_EQ(pools.read().idle(), idle);
-}
-
-TEST(ThreadPool, AFreeThreadIsOneNeitherRunningNorOwedAJob) {
-  auto pool = ThreadPool::start("test-pool-", 1).value();
-  EXPECT_TRUE(pool->has_free_thread());
-  std::promise<void> release;
-  std::promise<void> started;
-  pool->submit([gate = release.get_future().share(), &started] {
-    started.set_value();
-    gate.wait();
-  });
-  started.get_future().wait();
-  EXPECT_FALSE(pool->has_free_thread());
-  std::promise<void> finished;
-  pool->submit([&finished] { finished.set_value(); });
-  release.set_value();
-  finished.get_future().wait();
-  // The last job's thread counts as busy until it has let the job go.
-  for (int i = 0; i < 1000 && !pool->has_free_thread(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(pool->has_free_thread());
+  EXPECT_EQ(pools.read().helpers(), helpers);
 }
 
 TEST(ThreadPool, StartHandlerRunsOnEveryThreadWithItsIndex) {
