@@ -15,19 +15,10 @@ constexpr std::size_t kReadBufferBytes = 64 * 1024;
 Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path) {
   const auto file = ReadOnlyFile::open(path);
   if (!file) return make_unexpected(file.error());
-  auto hashed = content_hash_and_read(*file, 0);
-  if (!hashed) return make_unexpected(hashed.error());
-  return hashed->hash;
+  return content_hash_opened(*file);
 }
 
-Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, std::uint64_t keep_limit) {
-  auto length = file.length();
-  if (!length) return make_unexpected(length.error());
-  HashedContent out;
-  if (*length <= keep_limit) {
-    out.bytes.emplace();
-    out.bytes->reserve(static_cast<std::size_t>(*length));
-  }
+Result<ContentHash, IoError> content_hash_opened(const ReadOnlyFile& file) {
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
   std::vector<std::uint8_t> buffer(kReadBufferBytes);
@@ -36,15 +27,39 @@ Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, s
     if (!n) return make_unexpected(n.error());
     if (*n == 0) break;
     blake3_hasher_update(&hasher, buffer.data(), *n);
-    out.size += *n;
-    // A file that grew past the limit while it was read is only hashed from there on.
-    if (out.bytes && out.size > keep_limit) out.bytes.reset();
-    if (out.bytes) out.bytes->append(reinterpret_cast<const char*>(buffer.data()), *n);
   }
   ContentHash::Bytes digest{};
   blake3_hasher_finalize(&hasher, digest.data(), digest.size());
-  out.hash = ContentHash(digest);
+  return ContentHash(digest);
+}
+
+Result<ReadContent, IoError> content_read(const ReadOnlyFile& file, std::uint64_t keep_limit) {
+  auto length = file.length();
+  if (!length) return make_unexpected(length.error());
+  ReadContent out;
+  if (*length <= keep_limit) {
+    out.bytes.emplace();
+    out.bytes->reserve(static_cast<std::size_t>(*length));
+  }
+  std::vector<std::uint8_t> buffer(kReadBufferBytes);
+  for (;;) {
+    const auto n = file.read_some(buffer);
+    if (!n) return make_unexpected(n.error());
+    if (*n == 0) break;
+    out.size += *n;
+    if (out.bytes && out.size > keep_limit) out.bytes.reset();
+    if (out.bytes) out.bytes->append(reinterpret_cast<const char*>(buffer.data()), *n);
+  }
   return out;
+}
+
+ContentHash content_hash_bytes(std::string_view bytes) {
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  blake3_hasher_update(&hasher, bytes.data(), bytes.size());
+  ContentHash::Bytes digest{};
+  blake3_hasher_finalize(&hasher, digest.data(), digest.size());
+  return ContentHash(digest);
 }
 
 }  // namespace quillory

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/content_hash.h"
 #include "core/base/io_error.h"
@@ -21,14 +22,18 @@ namespace quillory {
 // held in memory whole. An open or read failure is the file system's error, with no partial hash.
 Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path);
 
-// One pass over an opened file that hashes it and keeps its bytes too when there are no more
-// than keep_limit of them, so that a file the caller must also decode is read once. A larger
-// file is hashed all the same, and only its hash and size come back.
-struct HashedContent {
-  ContentHash hash;
+// The same for a file already opened, read from where it stands.
+Result<ContentHash, IoError> content_hash_opened(const ReadOnlyFile& file);
+
+// One pass over an opened file that keeps its bytes when there are no more than keep_limit of
+// them (a file that grows past it while it is read keeps none), unhashed: a caller that must
+// decode a file reads it once and hashes the bytes where it likes (content_hash_bytes).
+struct ReadContent {
   std::uint64_t size = 0;
   std::optional<std::string> bytes;
 };
-Result<HashedContent, IoError> content_hash_and_read(const ReadOnlyFile& file, std::uint64_t keep_limit);
+Result<ReadContent, IoError> content_read(const ReadOnlyFile& file, std::uint64_t keep_limit);
+
+ContentHash content_hash_bytes(std::string_view bytes);
 
 }  // namespace quillory

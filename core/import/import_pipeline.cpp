@@ -229,23 +229,41 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // A picture too large to decode is refused before any of it is read; the run goes on.
   if (!is_video && source->size > kDecodeInputLimit) co_return fail(input_too_large_text(source->size));
 
-  // A picture is read once, hashed on the way, and its bytes and decoded buffers count against
-  // the run's bound until its thumbnail is made; a video is hashed as a stream and never held.
+  // A picture is read once and its bytes and decoded buffers count against the run's bound until
+  // its thumbnail is made; a video is hashed as a stream and never held. A picture's bytes are
+  // hashed on an idle core: on the blocking pool, at normal priority, the hash of every file was
+  // the import's largest share of work beside the threads the user waits for.
   ByteBudget::Share in_flight;
   if (!is_video) {
     in_flight = co_await env->memory->acquire(import_memory_estimate(*format, source->size, head, source->header_size));
   }
-  auto read = [source, keep = is_video ? 0 : kDecodeInputLimit, need_hash = !candidate.content_hash] {
-    if (!need_hash && keep == 0) return Result<HashedContent, IoError>(HashedContent{});
-    return content_hash_and_read(source->file, keep);
-  };
-  auto content = co_await run_blocking(std::move(read));
-  if (!content) co_return fail("hash failed: " + content.error().text());
-  if (!*content) co_return fail("hash failed: " + content->error().text());
-  HashedContent& read_content = **content;
-  // It grew past the bound while it was read.
-  if (!is_video && !read_content.bytes) co_return fail(input_too_large_text(read_content.size));
-  const ContentHash hash = candidate.content_hash.value_or(read_content.hash);
+  const bool need_hash = !candidate.content_hash;
+  auto bytes = std::make_shared<std::string>();
+  std::optional<ContentHash> read_hash;
+  if (is_video) {
+    if (need_hash) {
+      auto hash_video = [source] { return content_hash_opened(source->file); };
+      auto hashed = co_await run_blocking(std::move(hash_video));
+      if (!hashed) co_return fail("hash failed: " + hashed.error().text());
+      if (!*hashed) co_return fail("hash failed: " + hashed->error().text());
+      read_hash = **hashed;
+    }
+  } else {
+    auto read = [source] { return content_read(source->file, kDecodeInputLimit); };
+    auto content = co_await run_blocking(std::move(read));
+    if (!content) co_return fail("hash failed: " + content.error().text());
+    if (!*content) co_return fail("hash failed: " + content->error().text());
+    // It grew past the bound while it was read.
+    if (!(*content)->bytes) co_return fail(input_too_large_text((*content)->size));
+    *bytes = std::move(*(*content)->bytes);
+    if (need_hash) {
+      auto hash_bytes = [bytes] { return content_hash_bytes(*bytes); };
+      auto hashed = co_await compute_run_idle_first(std::move(hash_bytes));
+      if (!hashed) co_return fail("hash failed: " + hashed.error().text());
+      read_hash = *hashed;
+    }
+  }
+  const ContentHash hash = candidate.content_hash ? *candidate.content_hash : *read_hash;
 
   auto find = [library, hash] { return look_up(*library, hash); };
   auto found = co_await run_blocking(std::move(find));
@@ -267,7 +285,6 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     co_return ImportEvent(import_events::FileRestored{known->id->to_string(), source_text});
   }
 
-  auto bytes = std::make_shared<std::string>(is_video ? std::string() : std::move(*read_content.bytes));
   const std::uint64_t size_bytes = is_video ? source->size : bytes->size();
   std::optional<QuickTimeInfo> movie;
   if (is_video) {

@@ -92,9 +92,9 @@ asio::awaitable<Result<HashedFile, HashFailure>> stored_file_hash(StoredPathReso
     // Opened as the check found it: a folder swapped for a link since leads nowhere.
     auto file = ReadOnlyFile::open_below(resolver.root(), resolved->path);
     if (!file) return make_unexpected(HashFailure{std::nullopt, file.error().text()});
-    auto hashed = content_hash_and_read(*file, 0);
+    auto hashed = content_hash_opened(*file);
     if (!hashed) return make_unexpected(HashFailure{std::nullopt, hashed.error().text()});
-    return HashedFile{std::move(*resolved), hashed->hash};
+    return HashedFile{std::move(*resolved), *hashed};
   };
   auto ran = co_await run_blocking(std::move(job));
   if (!ran) co_return make_unexpected(HashFailure{std::nullopt, ran.error().text()});

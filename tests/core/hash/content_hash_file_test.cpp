@@ -66,7 +66,7 @@ TEST(ContentHashFile, FileSystemErrorsArePassedOn) {
   EXPECT_EQ(folder.error().code, std::errc::is_a_directory);
 }
 
-TEST(ContentHashAndRead, OnePassHashesAndKeepsTheBytesOnlyWithinTheLimit) {
+TEST(ContentRead, KeepsTheBytesOnlyWithinTheLimitAndTheirHashIsTheStreamedOne) {
   testing::TempDir dir;
   std::string content(200'000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 % 251);
@@ -79,13 +79,13 @@ TEST(ContentHashAndRead, OnePassHashesAndKeepsTheBytesOnlyWithinTheLimit) {
   for (const Case c : {Case{200'000, true}, Case{1'000'000, true}, Case{199'999, false}, Case{0, false}}) {
     const auto file = ReadOnlyFile::open(dir / "photo.jpg");
     ASSERT_TRUE(file);
-    const auto read = content_hash_and_read(*file, c.keep_limit);
+    const auto read = content_read(*file, c.keep_limit);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->hash, streamed) << c.keep_limit;
     EXPECT_EQ(read->size, content.size());
     EXPECT_EQ(read->bytes.has_value(), c.kept) << c.keep_limit;
     if (read->bytes) {
       EXPECT_EQ(*read->bytes, content);
+      EXPECT_EQ(content_hash_bytes(*read->bytes), streamed);
     }
   }
 }
