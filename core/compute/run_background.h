@@ -43,6 +43,21 @@ Result<R, IoError> background_result(Result<JobOutcome<R>, ChannelClosed> receiv
   }
 }
 
+// Calls fn; an exception escaping it is the job's panic text.
+template <class R, class F>
+JobOutcome<R> job_outcome_of(F& fn) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      return std::monostate{};
+    } else {
+      return JobOutcome<R>(tl::in_place, fn());
+    }
+  } catch (...) {
+    return make_unexpected(exception_message(std::current_exception()));
+  }
+}
+
 }  // namespace detail
 
 // Runs fn on `pool` (anything with submit(job)); an exception escaping fn is the job's panic.
@@ -50,16 +65,7 @@ template <class Pool, class F, class R = std::invoke_result_t<F&>>
 asio::awaitable<Result<R, IoError>> compute_run_on(Pool& pool, F fn) {
   auto [sender, receiver] = oneshot_channel<detail::JobOutcome<R>>();
   pool.submit([fn = std::move(fn), sender = std::move(sender)]() mutable {
-    try {
-      if constexpr (std::is_void_v<R>) {
-        fn();
-        sender.send(std::monostate{});
-      } else {
-        sender.send(detail::JobOutcome<R>(tl::in_place, fn()));
-      }
-    } catch (...) {
-      sender.send(make_unexpected(exception_message(std::current_exception())));
-    }
+    sender.send(detail::job_outcome_of<R>(fn));
   });
   co_return detail::background_result<R>(co_await receiver.receive());
 }
@@ -84,16 +90,7 @@ struct ClaimedJob {
   JobOutcome<R> run() {
     F work = std::move(*fn);
     fn.reset();
-    try {
-      if constexpr (std::is_void_v<R>) {
-        work();
-        return std::monostate{};
-      } else {
-        return JobOutcome<R>(tl::in_place, work());
-      }
-    } catch (...) {
-      return make_unexpected(exception_message(std::current_exception()));
-    }
+    return job_outcome_of<R>(work);
   }
 
   std::atomic<bool> taken{false};

@@ -16,7 +16,6 @@ struct ThreadPool::Queue {
   // condition variable: waking a thread takes no lock that the waiting threads also take.
   std::counting_semaphore<> ready{0};
   std::deque<Job> jobs;
-  std::size_t threads = 0;
   bool closing = false;
 
   // The loop of one thread: jobs until the pool is closed and the queue is empty.
@@ -44,7 +43,8 @@ struct ThreadPool::Queue {
     }
   }
 
-  void close() {
+  // Ends the pool's `threads` threads once the queue is empty.
+  void close(std::size_t threads) {
     {
       std::lock_guard lock(mutex);
       closing = true;
@@ -57,7 +57,6 @@ Result<std::shared_ptr<ThreadPool>, std::string> ThreadPool::start(std::string_v
                                                                    std::size_t threads,
                                                                    StartHandler on_start) {
   auto queue = std::make_shared<Queue>();
-  queue->threads = threads;
   for (std::size_t i = 0; i < threads; ++i) {
     std::string name = std::string(name_prefix) + std::to_string(i);
     try {
@@ -67,7 +66,7 @@ Result<std::shared_ptr<ThreadPool>, std::string> ThreadPool::start(std::string_v
         queue->serve();
       }).detach();
     } catch (const std::system_error& e) {
-      queue->close();
+      queue->close(i);
       return make_unexpected(std::string(e.what()));
     }
   }
@@ -77,7 +76,7 @@ Result<std::shared_ptr<ThreadPool>, std::string> ThreadPool::start(std::string_v
 ThreadPool::ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads)
     : queue_(std::move(queue)), thread_count_(threads) {}
 
-ThreadPool::~ThreadPool() { queue_->close(); }
+ThreadPool::~ThreadPool() { queue_->close(thread_count_); }
 
 void ThreadPool::submit(Job job) {
   {

@@ -10,6 +10,24 @@ namespace {
 
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 
+// Hands the file's bytes to `take` in reads of up to 64 KiB, from where the file stands to its end.
+template <class Take>
+Status<IoError> read_chunks(const ReadOnlyFile& file, Take&& take) {
+  std::vector<std::uint8_t> buffer(kReadBufferBytes);
+  for (;;) {
+    const auto n = file.read_some(buffer);
+    if (!n) return make_unexpected(n.error());
+    if (*n == 0) return {};
+    take(buffer.data(), *n);
+  }
+}
+
+ContentHash digest_of(blake3_hasher& hasher) {
+  ContentHash::Bytes digest{};
+  blake3_hasher_finalize(&hasher, digest.data(), digest.size());
+  return ContentHash(digest);
+}
+
 }  // namespace
 
 Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path) {
@@ -21,16 +39,9 @@ Result<ContentHash, IoError> content_hash_file(const std::filesystem::path& path
 Result<ContentHash, IoError> content_hash_opened(const ReadOnlyFile& file) {
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
-  std::vector<std::uint8_t> buffer(kReadBufferBytes);
-  for (;;) {
-    const auto n = file.read_some(buffer);
-    if (!n) return make_unexpected(n.error());
-    if (*n == 0) break;
-    blake3_hasher_update(&hasher, buffer.data(), *n);
-  }
-  ContentHash::Bytes digest{};
-  blake3_hasher_finalize(&hasher, digest.data(), digest.size());
-  return ContentHash(digest);
+  auto read = read_chunks(file, [&](const std::uint8_t* bytes, std::size_t n) { blake3_hasher_update(&hasher, bytes, n); });
+  if (!read) return make_unexpected(read.error());
+  return digest_of(hasher);
 }
 
 Result<ReadContent, IoError> content_read(const ReadOnlyFile& file, std::uint64_t keep_limit) {
@@ -41,15 +52,13 @@ Result<ReadContent, IoError> content_read(const ReadOnlyFile& file, std::uint64_
     out.bytes.emplace();
     out.bytes->reserve(static_cast<std::size_t>(*length));
   }
-  std::vector<std::uint8_t> buffer(kReadBufferBytes);
-  for (;;) {
-    const auto n = file.read_some(buffer);
-    if (!n) return make_unexpected(n.error());
-    if (*n == 0) break;
-    out.size += *n;
+  auto read = read_chunks(file, [&](const std::uint8_t* bytes, std::size_t n) {
+    out.size += n;
+    // A file that grew past the limit while it was read keeps nothing.
     if (out.bytes && out.size > keep_limit) out.bytes.reset();
-    if (out.bytes) out.bytes->append(reinterpret_cast<const char*>(buffer.data()), *n);
-  }
+    if (out.bytes) out.bytes->append(reinterpret_cast<const char*>(bytes), n);
+  });
+  if (!read) return make_unexpected(read.error());
   return out;
 }
 
@@ -57,9 +66,7 @@ ContentHash content_hash_bytes(std::string_view bytes) {
   blake3_hasher hasher;
   blake3_hasher_init(&hasher);
   blake3_hasher_update(&hasher, bytes.data(), bytes.size());
-  ContentHash::Bytes digest{};
-  blake3_hasher_finalize(&hasher, digest.data(), digest.size());
-  return ContentHash(digest);
+  return digest_of(hasher);
 }
 
 }  // namespace quillory
