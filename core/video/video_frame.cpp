@@ -131,13 +131,13 @@ Result<VideoFrame, std::string> video_frame_extract(const std::filesystem::path&
 
   const std::string stderr_text = utf8_lossy(run->stderr_bytes);
   if (run->exit_code != 0 || run->stdout_bytes.empty()) {
-    return make_unexpected("ffmpeg could not decode a first frame from " + video.shown + ": " +
-                           video_input_failure_reason(stderr_text));
+    // The caller's report names the file beside the reason.
+    return make_unexpected("ffmpeg could not decode a first frame: " + video_input_failure_reason(stderr_text));
   }
   const std::span<const std::uint8_t> pam(reinterpret_cast<const std::uint8_t*>(run->stdout_bytes.data()),
                                           run->stdout_bytes.size());
   CodecResult image = decode_pam(pam, kReaderAllocationLimit);
-  if (!image) return make_unexpected("ffmpeg frame for " + video.shown + " unreadable: " + image.error());
+  if (!image) return make_unexpected("ffmpeg's frame is unreadable: " + image.error());
   const LeveledReport report = report_read_levels(stderr_text);
   const FrameSize shown_size = report_frame_size(report.text).value_or(FrameSize{image->width, image->height});
   return VideoFrame{report_duration_ms(report.text), std::move(*image), shown_size, report_creation_time(report.text)};

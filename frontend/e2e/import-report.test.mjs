@@ -1,7 +1,8 @@
 // The import report and the information panel for files that are refused or damaged: a few of
 // the other projects' test files and real RAW samples dropped on a new library in headless
 // Chromium, with a screenshot of each screen.
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -38,17 +39,29 @@ after(async () => {
   await program?.stop();
 });
 
-test('the report titles its outcome once and wraps long reasons between words', async () => {
-  await dropPaths(page, [...REFUSED, join(SHARED, 'real', DAMAGED_RAW), join(SHARED, 'real', SOUND)]);
+test('the report titles its outcome once, names each file once and wraps long reasons between words', async () => {
+  // A movie's name over bytes that are none: its reason comes from ffmpeg.
+  const notAMovie = join(mkdtempSync(join(tmpdir(), 'quillory-report-')), 'broken.mov');
+  writeFileSync(notAMovie, 'x'.repeat(4096));
+  await dropPaths(page, [...REFUSED, notAMovie, join(SHARED, 'real', DAMAGED_RAW), join(SHARED, 'real', SOUND)]);
   const dialog = page.getByRole('dialog');
   try {
     await dialog.getByRole('heading', { name: 'Import finished with errors' }).waitFor({ timeout: 60000 });
     assert.equal(await dialog.getByText(/Import finished/).count(), 1, 'the outcome is said once');
     const errors = dialog.locator('.errors li');
+    const lines = await errors.allInnerTexts();
     assert.deepEqual(
-      (await errors.allInnerTexts()).map((line) => line.split(' — ')[1]).sort(),
-      ['decode failed: the RAW file is cut short before its image data', 'decode failed: this kind of HEIF (uncompressed) is not supported']
+      lines.map((line) => line.split(' — ')[1]).sort(),
+      [
+        'decode failed: ffmpeg could not decode a first frame: Invalid data found when processing input',
+        'decode failed: the RAW file is cut short before its image data',
+        'decode failed: this kind of HEIF (uncompressed) is not supported'
+      ]
     );
+    for (const line of lines) {
+      const path = line.split(' — ')[0];
+      assert.equal(line.split(path).length - 1, 1, `the row names its file once: ${line}`);
+    }
     // Every word of a reason lies on one line: only a word longer than the line (a path) may break.
     const split = await errors.evaluateAll((items) => {
       const broken = [];

@@ -231,6 +231,9 @@ describe('a new library and the real corpus', () => {
     const lastYear = scrubber.locator('.year').last();
     const yearBox = await lastYear.boundingBox();
     await page.mouse.move(box.x + 7, yearBox.y + yearBox.height / 2);
+    // The hover label stands beside the year it points at, never over it.
+    const label = await scrubber.locator('.tooltip').boundingBox();
+    assert.ok(label.x + label.width <= yearBox.x, `the label (${JSON.stringify(label)}) clears the year (${JSON.stringify(yearBox)})`);
     await page.mouse.down();
     await page.mouse.up();
     await page.waitForFunction(() => document.querySelector('[role="listbox"]').scrollTop > 100);

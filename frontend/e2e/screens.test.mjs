@@ -304,6 +304,9 @@ describe('a library already open in another instance', () => {
       return false;
     };
     assert.ok(await ended(), 'Quit Quillory ended the second instance');
+    // Without a window that closes, the page says that the program has ended.
+    await main.getByRole('status').filter({ hasText: 'Quillory has quit. You can close this page.' }).waitFor();
+    assert.equal(await main.getByRole('button', { name: 'Quit Quillory' }).count(), 0);
     for (const opened of [page, main, splash]) await opened.context().close();
   });
 });

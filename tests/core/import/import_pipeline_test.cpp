@@ -99,15 +99,15 @@ TEST_F(ImportPipeline, AVideoIsCataloguedWithItsMovieFactsAndFrameThumbnail) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM thumbs WHERE width = 288 AND height = 512"), 1);
 }
 
-// The failure names the file the user imported, once: not its copy in the library, which the
-// failure removes again.
+// The failure names the file the user imported (not its copy in the library, which the failure
+// removes again) beside a reason that does not repeat it: the import report shows both.
 TEST_F(ImportPipeline, AVideoNameOverBytesWithNeitherMovieHeaderNorFrameFails) {
   testing::write_file(dir_ / "clip.mp4", std::string(4096, 'x'));
   const auto event = run(dir_ / "clip.mp4", "x/clip.mp4");
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame from " + (dir_ / "clip.mp4").string() +
-                               ": Invalid data found when processing input");
+  EXPECT_EQ(failed->path, (dir_ / "clip.mp4").string());
+  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame: Invalid data found when processing input");
   EXPECT_FALSE(fs::exists(root() / "x" / "clip.mp4"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
@@ -123,8 +123,9 @@ TEST_F(ImportPipeline, APlaylistNamedAsAVideoFailsWithoutOpeningWhatItLists) {
   ASSERT_TRUE(testing::returns_without_waiting_on(dir_ / "private.ts", [&] { event = run(dir_ / "holiday.mp4", "x/holiday.mp4"); }));
   const auto* failed = std::get_if<import_events::FileFailed>(&event);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->error, "decode failed: ffmpeg could not decode a first frame from " + (dir_ / "holiday.mp4").string() +
-                               ": the file is not a video container this program reads (ffmpeg reads it as hls)");
+  EXPECT_EQ(failed->error,
+            "decode failed: ffmpeg could not decode a first frame: the file is not a video container this program reads "
+            "(ffmpeg reads it as hls)");
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
   EXPECT_FALSE(fs::exists(thumbnails_dir(root())));
 }

@@ -95,13 +95,13 @@ TEST_F(VideoFrameExtract, RunsTheProgramItWasGivenNotOneFoundOnThePath) {
 
 // The video is named once, by the name it was opened under: ffmpeg's own name for its input
 // stays out of the reason, and so do its banner and other lines.
-TEST_F(VideoFrameExtract, AFailureNamesTheVideoOnceAndQuotesFfmpegsReason) {
+TEST_F(VideoFrameExtract, AFailureQuotesFfmpegsReasonAndLeavesTheFileToItsCaller) {
   std::filesystem::path bogus = dir_ / "not-a-video.mov";
   testing::write_script(bogus, "just text\n");
   auto frame = video_frame_extract(*ffmpeg_, testing::video_opened(bogus), 512);
   ASSERT_FALSE(frame);
   EXPECT_EQ(frame.error(),
-            "ffmpeg could not decode a first frame from " + bogus.string() + ": Invalid data found when processing input");
+            "ffmpeg could not decode a first frame: Invalid data found when processing input");
 }
 
 TEST_F(VideoFrameExtract, GivesTheDisplaySizeAndAFrameWithinTheAskedEdge) {
@@ -165,7 +165,7 @@ TEST(VideoFrameExtractStandIn, OutputThatIsNoImageIsUnreadable) {
   video.shown = "/videos/a.mov";
   auto frame = video_frame_extract(dir / "fake", video, 512);
   ASSERT_FALSE(frame);
-  EXPECT_TRUE(frame.error().starts_with("ffmpeg frame for /videos/a.mov unreadable: ")) << frame.error();
+  EXPECT_TRUE(frame.error().starts_with("ffmpeg's frame is unreadable: ")) << frame.error();
 }
 
 }  // namespace

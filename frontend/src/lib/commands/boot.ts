@@ -1,4 +1,4 @@
-import { invoke, ProgressChannel } from '$lib/ipc';
+import { CONNECTION_LOST, invoke, ProgressChannel } from '$lib/ipc';
 import type { BootSnapshot, BootStepState } from '$lib/ipc/command-records';
 
 export type { BootFailure, BootSnapshot, BootStepName, BootStepState } from '$lib/ipc/command-records';
@@ -21,6 +21,11 @@ export function retryBoot(): Promise<null> {
   return invoke('boot_retry');
 }
 
-export function quitFromBoot(): Promise<null> {
-  return invoke('boot_quit');
+/** Ends the program; settles once it has answered or, ending first, closed the page's socket. */
+export async function quitFromBoot(): Promise<void> {
+  try {
+    await invoke('boot_quit');
+  } catch (error) {
+    if (error !== CONNECTION_LOST) throw error;
+  }
 }

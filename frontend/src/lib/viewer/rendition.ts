@@ -19,9 +19,18 @@ function renditionPath(id: string, edge: number): string {
   return `/quillory-render/${encodeURIComponent(id)}?edge=${edge}`;
 }
 
-/** The program's picture of an asset at the long edge the stage shows it at, in device pixels. */
-export function renditionUrl(id: string, upright: Size, stage: Size, pixelRatio: number): string {
-  return renditionPath(id, Math.min(MAX_EDGE, targetLongEdge(upright, stage, pixelRatio)));
+/** The program's picture of an asset at the long edge the stage shows it at, in device pixels, and that edge. */
+export function renditionUrl(id: string, upright: Size, stage: Size, pixelRatio: number): { url: string; edge: number } {
+  const edge = Math.min(MAX_EDGE, targetLongEdge(upright, stage, pixelRatio));
+  return { url: renditionPath(id, edge), edge };
+}
+
+/**
+ * Whether a picture that came for a long edge holds fewer pixels than were asked and than the
+ * photo's recorded size: the program had no more (a RAW whose camera preview stands in).
+ */
+export function fewerThanAsked(picture: Size, asked: number, upright: Size): boolean {
+  return Math.max(picture.width, picture.height) + 1 < Math.min(asked, Math.max(upright.width, upright.height));
 }
 
 /** The long edge the photo covers on the screen at a zoom scale, in device pixels: never more than its own. */
@@ -66,7 +75,7 @@ export class RenditionSharpener {
   constructor(
     private readonly id: string,
     private readonly upright: Size,
-    private readonly onSharper: (url: string) => void,
+    private readonly onSharper: (url: string, edge: number) => void,
     private readonly load: RenditionLoader = loadDecoded,
     private readonly revoke: (url: string) => void = (url) => URL.revokeObjectURL(url)
   ) {}
@@ -105,7 +114,7 @@ export class RenditionSharpener {
         const previous = this.#shown;
         this.#shown = url;
         this.#held = Math.max(this.#held, edge);
-        this.onSharper(url);
+        this.onSharper(url, edge);
         if (previous) this.revoke(previous);
         this.#ask(this.#wanted);
       },

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { LruCache } from './lru-cache';
 import { neighboursOf } from './neighbours';
 import { previewCapacity, targetLongEdge, uprightSize } from './preload-size';
-import { RenditionSharpener, zoomedEdge } from './rendition';
+import { fewerThanAsked, RenditionSharpener, zoomedEdge } from './rendition';
 import { fit, panned, toggled, wheelDelta, wheelFactor, zoomAbout } from './zoom';
 
 const stage = { width: 1000, height: 800 };
@@ -114,6 +114,15 @@ describe('sharper renditions of a zoomed photo', () => {
     expect(zoomedEdge(upright, 0.5, 2)).toBe(4032);
     expect(zoomedEdge(upright, 16, 1)).toBe(4032);
     expect(zoomedEdge({ width: 20_000, height: 10_000 }, 1, 1)).toBe(8192);
+  });
+
+  it('tells a picture that holds all the photo has from one the size asked', () => {
+    const camera = { width: 3408, height: 2272 };
+    expect(fewerThanAsked({ width: 1620, height: 1080 }, 3408, camera)).toBe(true);
+    expect(fewerThanAsked({ width: 1200, height: 800 }, 1200, camera)).toBe(false);
+    expect(fewerThanAsked({ width: 1199, height: 799 }, 1200, camera)).toBe(false);
+    // A photo smaller than the edge asked comes at its own size.
+    expect(fewerThanAsked({ width: 500, height: 250 }, 1200, { width: 500, height: 250 })).toBe(false);
   });
 
   it('asks once the zoom stands, keeps the picture until the answer, and never asks a size it holds', async () => {

@@ -36,6 +36,9 @@ export class ViewerStore {
   imageNatural = $state.raw<Size>(EMPTY);
   /** The shown asset's largest thumbnail, the stand-in while its original loads. */
   thumb = $state.raw<ThumbRecord | null>(null);
+  // The user zoomed or panned this photo: the picture arriving later keeps that place instead of
+  // being fitted anew (a double-click on the stand-in asks for the photo's actual size).
+  #placedByUser = false;
 
   readonly isOpen = $derived(this.openId !== null);
   readonly neighbors: Neighbours = $derived(neighboursOf(this.ordered, this.openId));
@@ -61,6 +64,7 @@ export class ViewerStore {
   }
 
   #refit(): void {
+    this.#placedByUser = false;
     const image = this.imageSize();
     if (this.#stageKnown() && (image.width > 1 || image.height > 1)) this.zoom = fit(this.viewport, image);
   }
@@ -72,6 +76,7 @@ export class ViewerStore {
     this.thumb = null;
     this.imageNatural = EMPTY;
     this.zoom = ZOOM_RESET;
+    this.#placedByUser = false;
     const known = this.known(id);
     if (known) this.#show(known);
     // The thumbnail is asked beside the record, so that it stands in from the first answer on.
@@ -123,13 +128,43 @@ export class ViewerStore {
   }
 
   setImageNatural(width: number, height: number): void {
+    const before = this.imageSize();
     this.imageNatural = { width, height };
-    if (this.#stageKnown()) this.#refit();
+    if (!this.#stageKnown()) return;
+    if (!this.#placedByUser) {
+      this.#refit();
+      return;
+    }
+    // The same place on the photo, held at the same size on the screen, for a picture whose
+    // pixels differ in number from the size the zoom was worked out with.
+    const ratio = before.width > 0 ? before.width / width : 1;
+    this.zoom = clamp(this.viewport, this.imageSize(), { ...this.zoom, scale: this.zoom.scale * ratio });
+  }
+
+  /**
+   * The photo has no more pixels than the picture that came (a RAW's camera preview standing in
+   * for its image data): the zoom works on that picture's own size from now on, and a zoom past
+   * its pixels comes back to them, about the same point of the photo.
+   */
+  holdsOnly(width: number, height: number): void {
+    const before = this.imageSize();
+    this.imageNatural = { width, height };
+    if (!this.#stageKnown()) return;
+    const ratio = before.width > 0 ? before.width / width : 1;
+    const scale = Math.min(this.zoom.scale * ratio, 1);
+    const centre = { x: this.viewport.width / 2, y: this.viewport.height / 2 };
+    const at = { x: (centre.x - this.zoom.offsetX) / this.zoom.scale / ratio, y: (centre.y - this.zoom.offsetY) / this.zoom.scale / ratio };
+    this.zoom = clamp(this.viewport, this.imageSize(), { scale, offsetX: centre.x - at.x * scale, offsetY: centre.y - at.y * scale });
+  }
+
+  #place(zoom: ZoomState): void {
+    this.zoom = zoom;
+    this.#placedByUser = true;
   }
 
   applyZoomWheel(delta: number, px: number, py: number): void {
     if (!this.view) return;
-    this.zoom = zoomAbout(this.viewport, this.imageSize(), this.zoom, wheelFactor(delta), px, py);
+    this.#place(zoomAbout(this.viewport, this.imageSize(), this.zoom, wheelFactor(delta), px, py));
   }
 
   /** A wheel event's delta, brought to pixels and limited, about the pointer. */
@@ -144,16 +179,17 @@ export class ViewerStore {
 
   applyZoomPan(dx: number, dy: number): void {
     if (!this.view) return;
-    this.zoom = panned(this.viewport, this.imageSize(), this.zoom, dx, dy);
+    this.#place(panned(this.viewport, this.imageSize(), this.zoom, dx, dy));
   }
 
   toggleZoom(): void {
     if (!this.view) return;
-    this.zoom = clamp(this.viewport, this.imageSize(), toggled(this.viewport, this.imageSize(), this.zoom));
+    this.#place(clamp(this.viewport, this.imageSize(), toggled(this.viewport, this.imageSize(), this.zoom)));
   }
 
   reset(): void {
     if (!this.view) return;
+    this.#placedByUser = false;
     this.zoom = fit(this.viewport, this.imageSize());
   }
 

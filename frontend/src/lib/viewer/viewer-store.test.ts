@@ -116,4 +116,42 @@ describe('viewer store', () => {
     expect(errors).toHaveBeenCalledWith('[viewer] library_asset_view failed', 'only', 'gone');
     errors.mockRestore();
   });
+
+  it('keeps a zoom asked for before the picture arrived, and fits a picture no one zoomed', async () => {
+    const store = new ViewerStore(commands());
+    store.setViewport(1000, 800);
+    store.open('a', ['a']);
+    await settle();
+    store.toggleZoom();
+    expect(store.zoom.scale).toBe(1);
+    // The picture arrives at the photo's own size: the actual-size zoom stays.
+    store.setImageNatural(4000, 3000);
+    expect(store.zoom).toEqual({ scale: 1, offsetX: -1500, offsetY: -1100 });
+    // A picture of half the photo's pixels is shown at twice the scale, the same on screen.
+    store.setImageNatural(2000, 1500);
+    expect(store.zoom.scale).toBe(2);
+
+    store.open('b', ['b']);
+    await settle();
+    store.setImageNatural(4000, 3000);
+    expect(store.zoom.scale).toBe(0.25);
+  });
+
+  it('zooms on the picture’s own size once it shows that the photo holds no more, about the same point', async () => {
+    const store = new ViewerStore(commands({ view: async (id) => record(id, 3408, 2272) }));
+    store.setViewport(1000, 800);
+    store.open('cr3', ['cr3']);
+    await settle();
+    store.setImageNatural(3408, 2272);
+    store.toggleZoom();
+    expect(store.zoom.scale).toBe(1);
+    const centre = (zoom: typeof store.zoom, width: number) => (500 - zoom.offsetX) / zoom.scale / width;
+    const before = centre(store.zoom, 3408);
+    // The camera's 1620-pixel preview is all there is: 1:1 is its own pixels.
+    store.holdsOnly(1620, 1080);
+    expect(store.zoom.scale).toBe(1);
+    expect(centre(store.zoom, 1620)).toBeCloseTo(before, 3);
+    store.toggleZoom();
+    expect(store.zoom.scale).toBeCloseTo(1000 / 1620, 6);
+  });
 });

@@ -49,7 +49,8 @@ const own = {
     running: '{step} …',
     notNeeded: 'Nicht nötig',
     tryAgain: 'Erneut versuchen',
-    quit: 'Quillory beenden'
+    quit: 'Quillory beenden',
+    ended: 'Quillory wurde beendet. Du kannst diese Seite schließen.'
   },
   welcome: {
     heading: 'Willkommen.',

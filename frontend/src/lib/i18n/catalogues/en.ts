@@ -50,7 +50,8 @@ const own = {
     running: '{step}…',
     notNeeded: 'Not needed',
     tryAgain: 'Try again',
-    quit: 'Quit Quillory'
+    quit: 'Quit Quillory',
+    ended: 'Quillory has quit. You can close this page.'
   },
   welcome: {
     heading: 'Welcome.',

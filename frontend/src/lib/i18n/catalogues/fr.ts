@@ -50,7 +50,8 @@ const own = {
     running: '{step}…',
     notNeeded: 'Inutile',
     tryAgain: 'Réessayer',
-    quit: 'Quitter Quillory'
+    quit: 'Quitter Quillory',
+    ended: 'Quillory est fermé. Vous pouvez fermer cette page.'
   },
   welcome: {
     heading: 'Bienvenue.',

@@ -49,7 +49,8 @@ const own = {
     running: '{step}…',
     notNeeded: 'Nem szükséges',
     tryAgain: 'Újra',
-    quit: 'Kilépés a Quilloryból'
+    quit: 'Kilépés a Quilloryból',
+    ended: 'A Quillory kilépett. Ezt a lapot bezárhatja.'
   },
   welcome: {
     heading: 'Üdvözöljük!',

@@ -49,7 +49,8 @@ const own = {
     running: '{step}…',
     notNeeded: 'Non necessario',
     tryAgain: 'Riprova',
-    quit: 'Esci da Quillory'
+    quit: 'Esci da Quillory',
+    ended: 'Quillory è stato chiuso. Puoi chiudere questa pagina.'
   },
   welcome: {
     heading: 'Ti diamo il benvenuto.',

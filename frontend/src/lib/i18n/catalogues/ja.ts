@@ -49,7 +49,8 @@ const own = {
     running: '{step}…',
     notNeeded: '不要',
     tryAgain: 'もう一度試す',
-    quit: 'Quillory を終了'
+    quit: 'Quillory を終了',
+    ended: 'Quillory を終了しました。このページは閉じてかまいません。'
   },
   welcome: {
     heading: 'ようこそ。',

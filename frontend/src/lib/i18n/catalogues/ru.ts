@@ -49,7 +49,8 @@ const own = {
     running: '{step}…',
     notNeeded: 'Не требуется',
     tryAgain: 'Повторить',
-    quit: 'Выйти из Quillory'
+    quit: 'Выйти из Quillory',
+    ended: 'Quillory завершил работу. Эту страницу можно закрыть.'
   },
   welcome: {
     heading: 'Добро пожаловать.',

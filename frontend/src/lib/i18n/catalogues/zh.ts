@@ -46,7 +46,8 @@ const own = {
     running: '{step}…',
     notNeeded: '无需执行',
     tryAgain: '重试',
-    quit: '退出 Quillory'
+    quit: '退出 Quillory',
+    ended: 'Quillory 已退出。你可以关闭此页面。'
   },
   welcome: {
     heading: '欢迎。',
