@@ -114,7 +114,7 @@ quillory_module(core/people/graph DEPENDS library text_index)
 quillory_module(core/oplog DEPENDS library editor people_graph)
 quillory_module(core/assets DEPENDS library oplog text_index)
 quillory_module(core/albums DEPENDS library oplog assets LIBS SQLite::SQLite3)
-quillory_module(core/search DEPENDS library assets LIBS ICU::uc SQLite::SQLite3)
+quillory_module(core/search DEPENDS library assets places LIBS ICU::uc SQLite::SQLite3)
 # The search reproduces the index's ranks to the bit: no fused multiply-add.
 target_compile_options(quillory_search PRIVATE -ffp-contract=off)
 quillory_module(core/sync/exchange DEPENDS library oplog editor people_graph)

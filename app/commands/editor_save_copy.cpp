@@ -14,11 +14,10 @@
 #include "core/decode/decoder_registry.h"
 #include "core/editor/edit_stack_json.h"
 #include "core/editor/export/edited_export.h"
+#include "core/import/copy_facts.h"
 #include "core/import/import_pipeline.h"
 #include "core/library/library.h"
-#include "core/library/library_sql.h"
 #include "core/observability/log.h"
-#include "core/assets/asset_view.h"
 #include "core/assets/asset_mutations.h"
 
 namespace quillory {
@@ -31,7 +30,6 @@ struct CopyPlan {
   std::filesystem::path root;  // the library's, below which the original is read
   std::filesystem::path source;
   std::uint32_t orientation = 1;
-  std::optional<std::int64_t> capture_time;
   std::filesystem::path destination;
   std::string destination_rel;
   std::filesystem::path staging;
@@ -67,13 +65,10 @@ Result<CopyPlan, std::string> copy_plan(const Library& library, const Uuid& id, 
   Result<std::optional<AssetSource>, LibraryError> source = asset_source_load(library, id);
   if (!source) return make_unexpected(source.error().message());
   if (!*source) return make_unexpected(asset_not_found_text(id));
-  Result<std::optional<AssetView>, LibraryError> view = asset_view_load(library, id);
-  if (!view) return make_unexpected(view.error().message());
   CopyPlan plan;
   plan.root = library.root;
   plan.source = (*source)->original;
   plan.orientation = (*source)->orientation;
-  plan.capture_time = *view ? (*view)->capture_time : std::nullopt;
   std::filesystem::path named = plan.source;
   if (removes_background(stack)) named.replace_extension("png");
   std::optional<std::filesystem::path> destination = edited_copy_path(named);
@@ -97,16 +92,6 @@ Result<std::string, std::string> imported_asset_id(const ImportEvent& event) {
     return make_unexpected("registering saved copy failed: " + failed->error);
   }
   return make_unexpected("unexpected import event for save_copy: " + json_write_compact(import_event_json(event)));
-}
-
-// The copy keeps the original's place in time; the catalogue's own column, not journaled.
-Status<std::string> copy_capture_time_set(const Library& library, const std::string& asset_id, std::int64_t time) {
-  auto connection = library.pool.acquire();
-  if (!connection) return make_unexpected(LibraryError(connection.error()).message());
-  Status<LibraryError> updated = library_sql::run(**connection, "UPDATE assets SET capture_time = ?1 WHERE id = ?2",
-                                                  {time, std::string_view(asset_id)});
-  if (!updated) return make_unexpected(updated.error().message());
-  return {};
 }
 
 }  // namespace
@@ -170,8 +155,11 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   }
 
   auto finish = [shared, id, plan, copy = *asset_id]() -> Status<std::string> {
-    if (plan.capture_time) {
-      if (Status<std::string> dated = copy_capture_time_set(*shared, copy, *plan.capture_time); !dated) return dated;
+    // The copy holds no EXIF: it stands beside the original in time, on the map and by camera.
+    if (const std::optional<Uuid> copy_id = Uuid::parse(copy)) {
+      if (Status<LibraryError> taken = copy_facts_take(shared->pool, id, *copy_id); !taken) {
+        return make_unexpected(taken.error().message());
+      }
     }
     staging_file_remove(plan.staging);
     Status<EditStackError> cleared = edit_stack_save(*shared, id, EditStack{});

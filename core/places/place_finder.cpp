@@ -34,9 +34,12 @@ double distance_km(double latitude, double longitude, const GazetteerPoint& to) 
   return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
-double reach_km(const GazetteerCity& town) {
-  return std::max(kLeastReachKm, std::sqrt(town.population / (std::numbers::pi * kPeoplePerKm2)));
-}
+// The land a town's people fill; a position's depth in a town is measured by it, so that a point
+// well inside a city belongs to the city rather than to a small neighbour whose centre is nearer.
+double extent_km(const GazetteerCity& town) { return std::sqrt(town.population / (std::numbers::pi * kPeoplePerKm2)); }
+
+// How far a town is looked for: a village still stands for the fields around it.
+double reach_km(const GazetteerCity& town) { return std::max(kLeastReachKm, extent_km(town)); }
 
 // The cell of the whole degrees a position lies in: 180 rows from the south, 360 columns from
 // the antimeridian.
@@ -75,18 +78,20 @@ double segment_km(double x, double y, double east_scale, const GazetteerPoint& a
 
 struct Choice {
   std::optional<std::size_t> town;
-  double depth = std::numeric_limits<double>::infinity();  // distance over reach
+  double depth = std::numeric_limits<double>::infinity();  // distance over extent
 };
 
-// Keeps the town when it lies deeper in its reach than the choice so far (the larger town, then
-// the one first in the table, when equally deep).
+// Keeps the town when the position lies within three of its reaches and deeper in its extent
+// than in the choice so far's (the larger town, then the one first in the table, when equally
+// deep).
+template <class Eligible>
 void consider(Choice& choice, const Gazetteer& gazetteer, std::size_t index, double latitude, double longitude,
-              std::string_view country_code) {
+              const Eligible& eligible) {
   const GazetteerCity& town = gazetteer.cities[index];
-  if (!country_code.empty() && town.country_code != country_code) return;
-  const double reach = reach_km(town);
-  const double depth = distance_km(latitude, longitude, town.position) / reach;
-  if (depth > kReachesAway) return;
+  if (!eligible(town)) return;
+  const double distance = distance_km(latitude, longitude, town.position);
+  if (distance > kReachesAway * reach_km(town)) return;
+  const double depth = distance / extent_km(town);
   const bool better = !choice.town || depth < choice.depth ||
                       (depth == choice.depth && (town.population > gazetteer.cities[*choice.town].population ||
                                                  (town.population == gazetteer.cities[*choice.town].population &&
@@ -110,6 +115,7 @@ PlaceFinder::PlaceFinder(const Gazetteer& gazetteer) : gazetteer_(gazetteer), ce
     const auto code = country.iso_numeric == 0 ? std::nullopt : country_code_of_numeric(country.iso_numeric);
     Names names = code ? country_names(*code) : Names{};
     if (names.empty()) names = {std::string(country.name)};
+    if (code) outlined_codes_.insert(*code);
     country_codes_.push_back(code.value_or(""));
     country_names_.push_back(std::move(names));
   }
@@ -127,6 +133,12 @@ PlaceFinder::PlaceFinder(const Gazetteer& gazetteer) : gazetteer_(gazetteer), ce
           .push_back(i);
     }
   }
+  std::set<std::string_view> listed;
+  const auto list = [&](const Names& names) {
+    if (listed.insert(names.front()).second) name_lists_.push_back(names);
+  };
+  for (const Names& names : country_names_) list(names);
+  for (const auto& [code, names] : code_names_) list(names);
 }
 
 std::optional<std::size_t> PlaceFinder::country_at(double latitude, double longitude) const {
@@ -161,13 +173,13 @@ std::optional<std::size_t> PlaceFinder::country_at(double latitude, double longi
   return nearest;
 }
 
-std::optional<std::size_t> PlaceFinder::town_at(double latitude, double longitude,
-                                                std::string_view country_code) const {
+template <class Eligible>
+std::optional<std::size_t> PlaceFinder::town_at(double latitude, double longitude, const Eligible& eligible) const {
   Choice choice;
   for (const std::size_t index : big_towns_) {
     const GazetteerCity& town = gazetteer_.cities[index];
     if (std::abs(degrees_of(town.position.latitude) - latitude) * kKmPerDegree > kReachesAway * reach_km(town)) continue;
-    consider(choice, gazetteer_, index, latitude, longitude, country_code);
+    consider(choice, gazetteer_, index, latitude, longitude, eligible);
   }
   // The other towns reach 15 km at the most: the cells that a square of that half-side touches.
   const double half_lat = kReachesAway * kLeastReachKm / kKmPerDegree;
@@ -178,7 +190,7 @@ std::optional<std::size_t> PlaceFinder::town_at(double latitude, double longitud
     if (row < 0 || row > 179) continue;
     for (int column = first_column; column <= last_column; ++column) {
       for (const std::size_t index : cells_[cell_of(row, column)]) {
-        consider(choice, gazetteer_, index, latitude, longitude, country_code);
+        consider(choice, gazetteer_, index, latitude, longitude, eligible);
       }
     }
   }
@@ -191,8 +203,17 @@ std::optional<Place> PlaceFinder::place_at(double latitude, double longitude) co
   }
   const auto country = country_at(latitude, longitude);
   const std::string_view code = country ? std::string_view(country_codes_[*country]) : std::string_view();
-  auto town = town_at(latitude, longitude, code);
-  if (!town && !code.empty()) town = town_at(latitude, longitude, "");
+  std::optional<std::size_t> town;
+  if (code.empty()) {
+    town = town_at(latitude, longitude, [](const GazetteerCity&) { return true; });
+  } else {
+    town = town_at(latitude, longitude, [&](const GazetteerCity& t) { return t.country_code == code; });
+    // A town of another country would name the wrong place; one of a territory without an outline
+    // of its own (Réunion's, inside France's) is of the country the position lies in.
+    if (!town) {
+      town = town_at(latitude, longitude, [&](const GazetteerCity& t) { return !outlined_codes_.contains(t.country_code); });
+    }
+  }
   if (!country && !town) return std::nullopt;
   const Names& names = country ? country_names_[*country] : code_names_.at(gazetteer_.cities[*town].country_code);
   Place place;
@@ -200,8 +221,17 @@ std::optional<Place> PlaceFinder::place_at(double latitude, double longitude) co
   if (town && gazetteer_.cities[*town].name != names.front()) {
     place.name = std::string(gazetteer_.cities[*town].name) + ", " + names.front();
   }
+  std::vector<std::string_view> searched(names.begin() + 1, names.end());
+  // The territory's own names are searched for too: "Réunion" finds "Cilaos, France".
+  if (town && country) {
+    for (const std::string& name : code_names_.at(gazetteer_.cities[*town].country_code)) {
+      if (name != names.front() && std::find(searched.begin(), searched.end(), name) == searched.end()) {
+        searched.push_back(name);
+      }
+    }
+  }
   place.search_text = place.name;
-  for (std::size_t i = 1; i < names.size(); ++i) place.search_text += " " + names[i];
+  for (const std::string_view name : searched) place.search_text += " " + std::string(name);
   return place;
 }
 

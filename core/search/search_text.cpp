@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/db/connection.h"
@@ -43,9 +44,17 @@ std::vector<std::string_view> separated(std::string_view text) {
   return pieces;
 }
 
-bool removed_from_piece(char c) { return c == '"' || (c >= '\'' && c <= '*'); }
+// The quote would end the phrase; these marks separate words in the index's tokenizer, so they
+// separate the phrase's words here too ("L'Aquila" is indexed as "l" and "aquila").
+bool word_separator_in_piece(char c) { return c == '"' || (c >= '\'' && c <= '*'); }
 
 std::optional<std::string> lower_function(std::string_view text) { return search_lower(text); }
+
+// A place is named "Town, Country" or "Country".
+std::optional<std::string> place_country_function(std::string_view place) {
+  const std::size_t comma = place.rfind(", ");
+  return std::string(comma == std::string_view::npos ? place : place.substr(comma + 2));
+}
 
 }  // namespace
 
@@ -84,8 +93,15 @@ std::string fts_match_expression(std::string_view trimmed) {
   std::string expression;
   for (std::string_view piece : separated(trimmed)) {
     std::string kept;
+    bool word_ended = false;
     for (char c : piece) {
-      if (!removed_from_piece(c)) kept += c;
+      if (word_separator_in_piece(c)) {
+        word_ended = !kept.empty();
+        continue;
+      }
+      if (word_ended) kept += ' ';
+      word_ended = false;
+      kept += c;
     }
     if (kept.empty()) continue;
     if (!expression.empty()) expression += ' ';
@@ -103,8 +119,12 @@ std::string search_lower(std::string_view text) {
 }
 
 Status<LibraryError> search_functions_register(db::Connection& connection) {
-  if (auto registered = db::register_text_function(connection, "search_lower", lower_function); !registered) {
-    return make_unexpected(LibraryError(registered.error()));
+  const std::pair<const char*, db::TextFunction> functions[] = {{"search_lower", lower_function},
+                                                                 {"search_place_country", place_country_function}};
+  for (const auto& [name, function] : functions) {
+    if (auto registered = db::register_text_function(connection, name, function); !registered) {
+      return make_unexpected(LibraryError(registered.error()));
+    }
   }
   return {};
 }

@@ -26,8 +26,10 @@ inline constexpr std::size_t kSearchQueryMostWords = 32;
 // boundary within kSearchQueryMostBytes, trimmed again.
 std::string_view search_query_bound(std::string_view query);
 
-// Each piece between blanks or NULs (the index's tokenizer separates words at a NUL too), without its quotes, apostrophes, parentheses and asterisks, as a
-// quoted prefix phrase ("piece"*), joined by spaces: every piece must match. Operators of the
+// Each piece between blanks or NULs (the index's tokenizer separates words at a NUL too), its
+// quotes, apostrophes, parentheses and asterisks turned into single spaces between its words as
+// the index's tokenizer splits them (L'Aquila: "L Aquila"), as a quoted prefix phrase
+// ("piece"*), joined by spaces: every piece must match. Operators of the
 // full-text syntax stay inside the quotes, so AND, OR, NOT and NEAR are searched as words.
 // The empty text when no piece is left.
 std::string fts_match_expression(std::string_view trimmed);
@@ -36,7 +38,9 @@ std::string fts_match_expression(std::string_view trimmed);
 std::string search_lower(std::string_view text);
 
 // Registers search_lower(text) on the connection: the name groups lower-case the stored names
-// as fully as the query, so a name typed as stored is found whatever its letters.
+// as fully as the query, so a name typed as stored is found whatever its letters; and
+// search_place_country(place), a place's country part, by which the places group finds the
+// places of a country named in another language.
 Status<LibraryError> search_functions_register(db::Connection& connection);
 
 }  // namespace quillory

@@ -17,6 +17,7 @@
 import { createRequire } from 'node:module';
 import { parseArgs } from 'node:util';
 
+import { geoArea } from 'd3-geo';
 import { feature } from 'topojson-client';
 
 import { planar, polygonsOf, worldAtlas, writeBuilt } from './world-data.mjs';
@@ -60,8 +61,23 @@ class Writer {
 
 const units = (degrees) => Math.round(degrees * UNIT);
 
+// A polygon whose outer ring is wound the wrong way stands, on the sphere, for all the Earth
+// outside it (the finest Maldives are drawn so): wound back, it is the islands it outlines.
+function woundOutward(collection) {
+  for (const country of collection.features) {
+    for (const polygon of polygonsOf(country.geometry)) {
+      if (geoArea({ type: 'Polygon', coordinates: [polygon[0]] }) > 2 * Math.PI) {
+        for (const ring of polygon) ring.reverse();
+      }
+    }
+  }
+  return collection;
+}
+
+// The finest outlines (1:10m): the coarser ones put borders that run through towns hundreds of
+// metres off, downtown El Paso in Mexico and Point Roberts in Canada.
 function writeCountries(out) {
-  const countries = planar(feature(worldAtlas('countries-50m.json'), 'countries')).features;
+  const countries = planar(woundOutward(feature(worldAtlas('countries-10m.json'), 'countries'))).features;
   out.unsigned(countries.length);
   for (const country of countries) {
     out.unsigned(country.id === undefined ? 0 : Number(country.id));

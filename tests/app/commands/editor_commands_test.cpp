@@ -14,6 +14,7 @@
 #include "core/editor/export/image_encode.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
+#include "core/text_index/text_index.h"
 #include "platform/files.h"
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
@@ -215,6 +216,31 @@ TEST_F(EditorCommands, SavingACopyImportsItAndClearsTheOriginalsEdits) {
   const Json again = save_copy(id, stack);
   ASSERT_TRUE(again.contains("ok")) << again;
   EXPECT_EQ(again["ok"]["dest"], (root() / "photo_edited_2.jpg").string());
+}
+
+// The copy's file holds no EXIF: its row takes the original's position, place and camera, and
+// its full-text entry their words.
+TEST_F(EditorCommands, ACopyStandsWhereTheOriginalWasTakenAndByItsCamera) {
+  const std::string id = add_asset("located.jpg", jpeg_encode_rgb(gradient(32, 24), 92).value());
+  sql("UPDATE assets SET latitude = 52.52, longitude = 13.4, place = 'Berlin, Germany' WHERE id = '" + id + "'");
+  sql(R"(INSERT INTO exif (asset_id, json) VALUES (')" + id +
+      R"(', '{"Primary.Make":"Canon","Primary.Model":"Canon EOS R","Primary.LensModel":"RF50mm","Primary.FNumber":1.8}'))");
+  {
+    auto connection = program.state->current_library()->pool.acquire().value();
+    ASSERT_TRUE(fts_row_upsert(*connection, *Uuid::parse(id),
+                               FtsTexts{"located.jpg", "Berlin, Germany Deutschland", "Canon", "", "", ""}));
+  }
+  const Json saved = save_copy(id, Json::parse("{\"ops\":[" + adjust_json(0.5f) + "]}"));
+  ASSERT_TRUE(saved.contains("ok")) << saved;
+  const std::string copy = saved["ok"]["asset_id"];
+  const std::string row = "FROM assets WHERE id = '" + copy + "'";
+  EXPECT_EQ(sql("SELECT capture_time || ' ' || latitude || ' ' || longitude || ' ' || place " + row),
+            std::vector<std::string>{"1600000000000 52.52 13.4 Berlin, Germany"});
+  EXPECT_EQ(sql("SELECT json FROM exif WHERE asset_id = '" + copy + "'"),
+            std::vector<std::string>{R"({"Primary.Make":"Canon","Primary.Model":"Canon EOS R","Primary.LensModel":"RF50mm"})"});
+  EXPECT_EQ(sql("SELECT m.asset_id FROM assets_fts JOIN assets_fts_map m ON m.fts_rowid = assets_fts.rowid "
+                "WHERE assets_fts MATCH '\"Deutschland\"* \"EOS\"*'"),
+            std::vector<std::string>{copy});
 }
 
 TEST_F(EditorCommands, BackgroundRemovalSavesATransparentPng) {

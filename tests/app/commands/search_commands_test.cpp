@@ -82,16 +82,16 @@ TEST_F(SearchCommands, TagsFindTheAssetsCarryingEveryLabel) {
 }
 
 // The fixtures whose manifest row gives a position, and the place of each, checked by hand
-// against the position: Blue Springs lies 4 km from the Missouri one, Kelsterbach 3 km from the
-// airport's, Benátky nad Jizerou 1 km from the Czech one; the Addo park and the Tsitsikamma
+// against the position: Blue Springs lies 4 km from the Missouri one, Frankfurt's airport inside
+// Frankfurt though 3 km from Kelsterbach's centre, Benátky nad Jizerou 1 km from the Czech one; the Addo park and the Tsitsikamma
 // coast are far from every town.
 const std::map<std::string, std::string> kFixturePlaces = {
     {"avif-iphone-exif-orient.avif", "Kyiv, Ukraine"},
     {"heic-iphone11-live.heic", "Blue Springs, United States"},
     {"heic-iphone15pro-offset-gps.heic", "Berlin, Germany"},
     {"heic-iphone7-procam.heic", "Himeji, Japan"},
-    {"IMG_4120.JPG", "Kelsterbach, Germany"},
-    {"IMG_E4120.JPG", "Kelsterbach, Germany"},
+    {"IMG_4120.JPG", "Frankfurt am Main, Germany"},
+    {"IMG_E4120.JPG", "Frankfurt am Main, Germany"},
     {"jpeg-canon-6d-gps-lens.jpg", "South Africa"},
     {"jpeg-coolpix-gps-1.jpg", "Arezzo, Italy"},
     {"jpeg-coolpix-gps-2.jpg", "Arezzo, Italy"},
@@ -148,6 +148,7 @@ TEST(SearchCommandsOnTheFixtures, TheLocatedPhotosGetTheirPlacesAndAreFoundByThe
     EXPECT_TRUE(found(place.substr(0, place.find(','))).contains(file)) << file << " by " << place;
   }
   EXPECT_EQ(found("Berlin"), (std::set<std::string>{"heic-iphone15pro-offset-gps.heic", "mov-ipad-live-hevc-gps.mov"}));
+  EXPECT_EQ(found("Réunion"), (std::set<std::string>{"tiff-canon-6d-gps.tif"})) << "a territory by its own name";
   EXPECT_EQ(found("Deutschland"), (std::set<std::string>{"heic-iphone15pro-offset-gps.heic", "IMG_4120.JPG",
                                                          "IMG_E4120.JPG", "mov-ipad-live-hevc-gps.mov"}));
   EXPECT_EQ(found("italy"), (std::set<std::string>{"jpeg-coolpix-gps-1.jpg", "jpeg-coolpix-gps-2.jpg",
@@ -155,6 +156,9 @@ TEST(SearchCommandsOnTheFixtures, TheLocatedPhotosGetTheirPlacesAndAreFoundByThe
   EXPECT_EQ(found("日本"), std::set<std::string>{"heic-iphone7-procam.heic"});
   EXPECT_EQ(program.ok("albums_search_query", R"({"query":"berl"})"_json)["places"],
             (Json::array({{{"place", "Berlin, Germany"}, {"asset_count", 2}}})));
+  EXPECT_EQ(program.ok("albums_search_query", R"({"query":"Deutschland"})"_json)["places"],
+            (Json::array({{{"place", "Berlin, Germany"}, {"asset_count", 2}},
+                          {{"place", "Frankfurt am Main, Germany"}, {"asset_count", 2}}})));
 }
 
 }  // namespace

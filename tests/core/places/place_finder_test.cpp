@@ -37,6 +37,14 @@ TEST(PlaceFinder, APositionBelongsToTheTownWhoseReachItLiesDeepestInAndToTheCoun
       {67.5, 179.5, "Russia", "Chukotka, west of it"},
       {-16.85, -179.95, "Fiji", "Taveuni, across it from the rest of Fiji"},
       {-89.5, 45.0, "Antarctica", "by the south pole"},
+      {31.8800, -112.8155, "United States", "Lukeville: no town of its own near, and Sonoyta is Mexico's"},
+      {31.7619, -106.4850, "El Paso, United States", "downtown El Paso, on the border's right side"},
+      {48.985, -123.07, "Point Roberts, United States", "cut off from the rest of its country by Canada"},
+      {36.1408, -5.3536, "Gibraltar", "a territory of its own beside Spain"},
+      {41.2203, -96.0717, "Omaha, United States", "well inside Omaha, nearer Ralston's centre than Omaha's"},
+      {41.2053, -96.0422, "Ralston, United States", "in Ralston itself"},
+      {51.1789, -1.8262, "Amesbury, United Kingdom", "Stonehenge: the town beside it, not the camp nearer"},
+      {41.9742, -87.9073, "Chicago, United States", "O'Hare, inside Chicago, beside Rosemont"},
       {30.0, -40.0, "none", "the open Atlantic"},
       {90.0, 0.0, "none", "the north pole, at sea"},
   };
@@ -47,6 +55,12 @@ TEST(PlaceFinder, ThePlaceIsSearchedForByTheCountrysNameInEveryLanguageOfTheInte
   const auto berlin = builtin_place_finder().place_at(52.52, 13.40);
   ASSERT_TRUE(berlin);
   EXPECT_EQ(berlin->search_text, "Berlin, Germany Deutschland Allemagne Germania Németország Германия ドイツ 德国");
+  // A territory filed under a code of its own is searched for by its own names too.
+  const auto cilaos = builtin_place_finder().place_at(-21.13320, 55.47678);
+  ASSERT_TRUE(cilaos);
+  EXPECT_EQ(cilaos->search_text,
+            "Cilaos, France Frankreich Francia Franciaország Франция フランス 法国 Réunion La Réunion Riunione Реюньон "
+            "レユニオン 留尼汪");
   // Names alike in several languages come once.
   const auto monaco = builtin_place_finder().place_at(43.7333, 7.4167);
   ASSERT_TRUE(monaco);

@@ -33,8 +33,8 @@ class SearchQuery : public testing::OpenLibraryTest {
     const std::string id = Uuid::new_v4().to_string();
     const std::string filename = path.substr(path.rfind('/') + 1);
     exec("INSERT INTO assets (id, kind, original_path, original_hash, filename, imported_at, capture_time, deleted_at, "
-         "place) VALUES ('" + id + "', 'photo', '" + path + "', x'" + hash_of(++assets_).to_hex() + "', '" + filename +
-         "', 1, " + testing::sql_value(capture) + ", " + testing::sql_value(deleted) + ", " + quoted(place) + ")");
+         "place) VALUES ('" + id + "', 'photo', " + quoted(path) + ", x'" + hash_of(++assets_).to_hex() + "', " +
+         quoted(filename) + ", 1, " + testing::sql_value(capture) + ", " + testing::sql_value(deleted) + ", " + quoted(place) + ")");
     texts.filename = filename;
     texts.place = place;
     auto c = connection();
@@ -157,7 +157,6 @@ TEST_F(SearchQuery, PhotosHoldEveryPieceAsAPrefixInAnyText) {
     EXPECT_EQ(file, id.to_string() == split ? (FileInfo{"new.jpg", "a/b"}) : (FileInfo{"sunset.jpg", ""}));
   }
 
-  EXPECT_EQ(ids(run("it's")), std::vector<std::string>{tagged});
   EXPECT_EQ(ids(run("AND NOT")), std::vector<std::string>{tagged}) << "operators are words";
   EXPECT_EQ(ids(run("chloe")), std::vector<std::string>{tagged}) << "the index folds accents";
   EXPECT_EQ(ids(run("new-york")), std::vector<std::string>{place}) << "one phrase: the words side by side";
@@ -166,6 +165,28 @@ TEST_F(SearchQuery, PhotosHoldEveryPieceAsAPrefixInAnyText) {
     EXPECT_TRUE(none.photos.rows.empty()) << only_marks;
     EXPECT_TRUE(none.people.empty() && none.places.empty() && none.albums.empty()) << only_marks;
   }
+}
+
+// The index splits words at an apostrophe; a typed word is split where the index splits it.
+TEST_F(SearchQuery, ApostrophesSplitTypedWordsAsTheIndexSplitsStoredOnes) {
+  const std::string aquila = photo("Cafe d'Anna.jpg", "L'Aquila, Italy");
+  const std::string shmuel = photo("IMG_1.jpg", "Giv'at Shmuel, Israel");
+  FtsTexts ocr;
+  ocr.ocr_text = "JOE'S DINER";
+  const std::string joes = photo("IMG_2.jpg", std::nullopt, std::nullopt, std::nullopt, ocr);
+  FtsTexts plain;
+  plain.ocr_text = "its joes";
+  photo("its.jpg", std::nullopt, std::nullopt, std::nullopt, plain);
+  const struct {
+    const char* typed;
+    std::string found;
+  } cases[] = {
+      {"L'Aquila", aquila}, {"l'aquila italy", aquila}, {"L'Aq", aquila},       {"d'Anna", aquila},
+      {"Cafe d'Anna", aquila}, {"Cafe d'Anna.jpg", aquila}, {"Giv'at Shmuel", shmuel}, {"giv'at", shmuel},
+      {"Joe's", joes},       {"joe's diner", joes},       {"Joe’s", joes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(run(c.typed)), std::vector<std::string>{c.found}) << c.typed;
+  EXPECT_TRUE(run("it's").photos.rows.empty()) << "\"it's\" is two words, not \"its\"";
 }
 
 TEST_F(SearchQuery, TwelvePhotosAtMostTiesByIdAndACursorOnlyWhenFull) {
@@ -219,6 +240,22 @@ TEST_F(SearchQuery, NameGroupsFollowTheirRules) {
   EXPECT_TRUE(run("elodie").people.empty()) << "accents are compared, not folded";
   EXPECT_EQ(places_of(run("%")), (std::vector<Named>{{"100% Paris_", 1}}));
   EXPECT_EQ(places_of(run("_")), (std::vector<Named>{{"100% Paris_", 1}}));
+}
+
+// The photos of a place are found by its country's name in any language of the interface (its
+// search text); the places group lists the place for those names as well.
+TEST_F(SearchQuery, PlacesAreListedByTheirCountrysNameInEveryLanguage) {
+  photo("a.jpg", "Berlin, Germany");
+  photo("b.jpg", "Berlin, Germany");
+  photo("c.jpg", "Germany");
+  photo("d.jpg", "Cilaos, France");
+  photo("e.jpg", "Germany Street, Ireland");
+  for (const char* typed : {"Deutschland", "deutsch", "ALLEMAGNE", "ドイツ"}) {
+    EXPECT_EQ(places_of(run(typed)), (std::vector<Named>{{"Berlin, Germany", 2}, {"Germany", 1}})) << typed;
+  }
+  EXPECT_EQ(places_of(run("Germany")),
+            (std::vector<Named>{{"Berlin, Germany", 2}, {"Germany", 1}, {"Germany Street, Ireland", 1}}));
+  EXPECT_EQ(places_of(run("Frankreich")), (std::vector<Named>{{"Cilaos, France", 1}}));
 }
 
 // Places are counted per place, by triggers, before their names are compared; the answer is that

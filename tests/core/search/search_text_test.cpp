@@ -16,6 +16,7 @@ TEST(SearchText, TrimsEveryUnicodeBlankAtBothEnds) {
   EXPECT_EQ(search_trim("\xff x \xfe"), "\xff x \xfe") << "invalid bytes are not blanks";
 }
 
+// Quotes, apostrophes, parentheses and asterisks split a piece's words, as the index's tokenizer does.
 TEST(SearchText, PiecesBecomeQuotedPrefixPhrases) {
   const struct {
     const char* typed;
@@ -24,7 +25,8 @@ TEST(SearchText, PiecesBecomeQuotedPrefixPhrases) {
       {"Sun", R"("Sun"*)"},
       {"new york", R"("new"* "york"*)"},
       {"new\u00a0\u3000york", R"("new"* "york"*)"},
-      {"it's", R"("its"*)"},
+      {"L'Aquila", R"("L Aquila"*)"},
+      {"a\"b(c)d*''e'", R"("a b c d e"*)"},
       {"\"(a*)\" b", R"("a"* "b"*)"},
       {"*", ""},
       {"\" ' ( ) *", ""},
