@@ -181,8 +181,10 @@ std::vector<std::uint8_t> encode_heic_grid(const HeicGridShape& shape) {
     if (!tile) return {};
     tiles.push_back(std::move(*tile));
   }
-  const std::uint32_t width = shape.width != 0 ? shape.width : shape.tile_width * shape.columns;
-  const std::uint32_t height = shape.height != 0 ? shape.height : shape.tile_height * shape.rows;
+  const std::uint32_t stated_width = shape.stated_tile_width != 0 ? shape.stated_tile_width : shape.tile_width;
+  const std::uint32_t stated_height = shape.stated_tile_height != 0 ? shape.stated_tile_height : shape.tile_height;
+  const std::uint32_t width = shape.width != 0 ? shape.width : stated_width * shape.columns;
+  const std::uint32_t height = shape.height != 0 ? shape.height : stated_height * shape.rows;
   const bool wide = width > 0xffff || height > 0xffff;
   ByteList grid;
   put8(grid, 0);
@@ -198,8 +200,7 @@ std::vector<std::uint8_t> encode_heic_grid(const HeicGridShape& shape) {
   const auto tile_count = static_cast<std::uint32_t>(tiles.size());
   ByteList ipco;
   append(ipco, box("hvcC", tiles[0].config));
-  append(ipco, ispe(shape.stated_tile_width != 0 ? shape.stated_tile_width : shape.tile_width,
-                    shape.stated_tile_height != 0 ? shape.stated_tile_height : shape.tile_height));
+  append(ipco, ispe(stated_width, stated_height));
   append(ipco, ispe(width, height));
   std::uint8_t next_property = 4;
   const std::uint8_t grid_colour = shape.grid_colour ? next_property++ : 0;

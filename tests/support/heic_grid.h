@@ -26,7 +26,7 @@ struct HeicGridShape {
   // The size the tiles' "ispe" states; 0: the coded size.
   std::uint32_t stated_tile_width = 0;
   std::uint32_t stated_tile_height = 0;
-  // The grid's own output size; 0: what the tiles span.
+  // The grid's own output size; 0: what the tiles span at their stated size.
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   // Every cell names one tile item, coded once, as files made to cost far more than their size do.
