@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <libheif/heif.h>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -430,6 +431,22 @@ DecodeResult whole_picture(const OpenedHeif& opened, Bytes bytes) {
 }
 
 }  // namespace
+
+std::optional<HeifDecodeMemory> heif_decode_memory(int fd) {
+  // libheif's buffers do not all live at once; the grid decoder's 1.5 + 4 + 4 fit within them.
+  constexpr std::uint64_t kBytesPerPixel = 12;
+  std::vector<std::uint8_t> head(kHeifHeadBytes);
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const auto size = heif_primary_size(Bytes(head.data(), got));
+  if (!size) return std::nullopt;
+  return HeifDecodeMemory{size->width, size->height, std::uint64_t{size->width} * size->height * kBytesPerPixel};
+}
 
 DecodeResult wic_decode(Bytes bytes) {
   auto opened = heif_open(bytes);

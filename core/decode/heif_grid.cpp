@@ -727,6 +727,17 @@ std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ign
   return std::optional<GridPlanes>(std::move(planes));
 }
 
+std::optional<HeifCanvas> heif_primary_size(Bytes head) {
+  const auto items = read_items(head);
+  if (!items) return std::nullopt;
+  for (const quicktime::Box& property : properties_of(*items, items->primary)) {
+    const auto width = property.payload.u32(4);
+    const auto height = property.payload.u32(8);
+    if (property.type == "ispe" && width && height) return HeifCanvas{*width, *height};
+  }
+  return std::nullopt;
+}
+
 std::optional<HeifDecodeWork> heif_decode_work(Bytes bytes) {
   const auto items = read_items(bytes);
   if (!items) return std::nullopt;

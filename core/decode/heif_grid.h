@@ -51,6 +51,10 @@ struct HeifCanvas {
 };
 std::optional<HeifCanvas> heif_largest_canvas(Bytes bytes);
 
+// The size the primary picture's "ispe" states, read from the file's first bytes; none when its
+// boxes are not all among them.
+std::optional<HeifCanvas> heif_primary_size(Bytes head);
+
 // What decoding the file's primary picture makes, counted from its boxes before anything is
 // decoded: the coded pictures decoded (a tile that many cells name, once for each cell) and their
 // pixels at the size their own streams are coded at, which need not be the size their boxes
