@@ -3,7 +3,7 @@
 // from the file's own boxes by libde265 tile by tile over the calling pool. The libheif of this
 // system gains little from more tile threads and converts the whole picture to RGB, on one
 // thread, before it hands it over; a picture that is only to be reduced is quicker reduced in
-// YCbCr first.
+// YCbCr first. Every way of showing a grid reads it so, and so in the same colours.
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -285,10 +285,38 @@ TEST(Heif, PreviewFitsWithinMaxEdge) {
   EXPECT_EQ(whole->image.pixels, wic_decode(heic)->pixels);
 }
 
+// libheif's own picture of a file as stored, the reference for colours.
+DecodedImage libheif_rgba(const ByteVec& bytes) {
+  heif_context* context = heif_context_alloc();
+  heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
+  heif_image_handle* handle = nullptr;
+  heif_context_get_primary_image_handle(context, &handle);
+  heif_image* image = nullptr;
+  heif_decoding_options* options = heif_decoding_options_alloc();
+  options->ignore_transformations = 1;
+  heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options);
+  heif_decoding_options_free(options);
+  DecodedImage out;
+  if (image != nullptr) {
+    out.width = static_cast<std::uint32_t>(heif_image_get_width(image, heif_channel_interleaved));
+    out.height = static_cast<std::uint32_t>(heif_image_get_height(image, heif_channel_interleaved));
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+      const std::uint8_t* row = plane + std::size_t{y} * static_cast<std::size_t>(stride);
+      out.pixels.insert(out.pixels.end(), row, row + std::size_t{out.width} * 4);
+    }
+    heif_image_release(image);
+  }
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return out;
+}
+
 // A reduced preview is the full picture resampled as a thumbnail is made from it, turned
 // upright before or after. From libheif's colour planes only the order of the sums differs,
-// which moves a value by one here and there. A phone's grid of tiles is reduced in YCbCr and
-// converted after: many values move by one (libheif converts in fixed point), a few by more
+// which moves a value by one here and there. A phone's grid of tiles, whole or reduced, is read by
+// the grid decoder and reduced in YCbCr and converted after: many values move by one (libheif converts in fixed point), a few by more
 // where a saturated colour was clipped pixel by pixel before, and the colours keep their mean.
 // A picture of more than 8 bits keeps its full size.
 TEST(Heif, AReducedPreviewIsTheFullPictureResampled) {
@@ -309,6 +337,13 @@ TEST(Heif, AReducedPreviewIsTheFullPictureResampled) {
     EXPECT_EQ(heif_grid_decode(view, heif_exif_turns_picture(view), UINT64_MAX).has_value(), c.grid);
     const auto full = wic_decode(view);
     ASSERT_TRUE(full) << full.error().text();
+    if (c.grid && heif_exif_turns_picture(view)) {
+      // The grid decoder's whole picture is libheif's, as stored, but for the rounding of its
+      // conversion: its colours keep their mean.
+      const Difference from_libheif = difference(*full, libheif_rgba(bytes));
+      EXPECT_LE(from_libheif.most, 12);
+      EXPECT_LT(std::abs(from_libheif.bias), 0.05);
+    }
     const auto preview = HeicDecoder().decode_preview_sized(view, 512);
     ASSERT_TRUE(preview) << preview.error().text();
     EXPECT_EQ(preview->source_width, full->width);
@@ -442,31 +477,6 @@ TEST(Heif, AGridOfManyTilesIsShownEverywhereOrRefusedEverywhere) {
   const auto refused_preview = HeicDecoder().decode_preview_sized(for_libheif, 512);
   ASSERT_FALSE(refused_preview);
   EXPECT_EQ(refused_preview.error().text(), expected);
-}
-
-// libheif's own picture of a file, the reference for colours.
-DecodedImage libheif_rgba(const ByteVec& bytes) {
-  heif_context* context = heif_context_alloc();
-  heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
-  heif_image_handle* handle = nullptr;
-  heif_context_get_primary_image_handle(context, &handle);
-  heif_image* image = nullptr;
-  heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
-  DecodedImage out;
-  if (image != nullptr) {
-    out.width = static_cast<std::uint32_t>(heif_image_get_width(image, heif_channel_interleaved));
-    out.height = static_cast<std::uint32_t>(heif_image_get_height(image, heif_channel_interleaved));
-    int stride = 0;
-    const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    for (std::uint32_t y = 0; y < out.height; ++y) {
-      const std::uint8_t* row = plane + std::size_t{y} * static_cast<std::size_t>(stride);
-      out.pixels.insert(out.pixels.end(), row, row + std::size_t{out.width} * 4);
-    }
-    heif_image_release(image);
-  }
-  heif_image_handle_release(handle);
-  heif_context_free(context);
-  return out;
 }
 
 // A grid's colour box describes the picture its tiles make, as a box on each tile would (and
