@@ -6,6 +6,7 @@
 #include "core/compute/task.h"
 #include "core/decode/decoded_rows.h"
 #include "core/decode/decoder_registry.h"
+#include "core/decode/heif_codec.h"
 #include "core/decode/image_header_size.h"
 #include "core/decode/jpeg_codec.h"
 #include "core/decode/orient.h"
@@ -148,6 +149,11 @@ std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_
   struct stat facts {};
   if (!opened || ::fstat(opened->fd.get(), &facts) != 0) return kUnknownRenditionBytes;
   const auto file_bytes = static_cast<std::uint64_t>(facts.st_size);
+  // A HEIC or AVIF states its size in its boxes, and its decode holds more than other formats'.
+  if (const std::optional<HeifDecodeMemory> heif = heif_decode_memory(opened->fd.get())) {
+    const FittedSize shown = fit_within(heif->width, heif->height, max_edge);
+    return file_bytes + heif->bytes + std::uint64_t{shown.width} * shown.height * kShownBytesPerPixel;
+  }
   const std::optional<PictureSize> size = image_header_size(opened->fd.get(), source.path);
   if (!size) return file_bytes + kUnknownRenditionBytes;
   const FittedSize shown = fit_within(size->width, size->height, max_edge);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <libheif/heif.h>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -113,6 +114,17 @@ DecodeError bad_size(std::uint64_t width, std::uint64_t height) {
 
 std::uint64_t positive(int value) { return value > 0 ? static_cast<std::uint64_t>(value) : 0; }
 
+std::string work_exceeded_text(const HeifDecodeWork& work) {
+  if (work.decodes <= 1) return budget_exceeded_text(work.largest_width, work.largest_height, kReaderAllocationLimit);
+  return "the picture's " + std::to_string(work.decodes) + " tiles, coded at up to " +
+         std::to_string(work.largest_width) + "x" + std::to_string(work.largest_height) +
+         ", need more than the decoding limit of " + std::to_string(kReaderAllocationLimit) + " bytes";
+}
+
+// This system's libheif stops a picture whose tiles and other derived parts take this many
+// decodes, only once it has decoded that many.
+constexpr std::uint64_t kLibheifDecodeLimit = 2000;
+
 // Registers libheif's decoders once per process; they stay for the life of the program.
 void init_libheif() {
   static const bool initialised = [] {
@@ -186,6 +198,12 @@ Result<OpenedHeif, DecodeError> heif_open(Bytes bytes) {
       !buffer_size_within(canvas->width, canvas->height, 4, kReaderAllocationLimit)) {
     return make_unexpected(decode_failed(budget_exceeded_text(canvas->width, canvas->height, kReaderAllocationLimit)));
   }
+  // Every picture it is made of is decoded at the size its stream is coded at, which its boxes
+  // need not state: a tile named by every cell of a grid may be coded far larger than its box.
+  if (const auto work = heif_decode_work(bytes);
+      work && !buffer_size_within(work->pixels, 1, 4, kReaderAllocationLimit)) {
+    return make_unexpected(decode_failed(work_exceeded_text(*work)));
+  }
   opened.as_stored = heif_exif_turns_picture(bytes);
   return opened;
 }
@@ -195,6 +213,11 @@ using HeifImage = std::unique_ptr<heif_image, ImageRelease>;
 // The primary picture in the colour space and layout asked for (undefined: its own).
 Result<HeifImage, DecodeError> heif_decode_as(const OpenedHeif& opened, Bytes bytes, heif_colorspace colorspace,
                                               heif_chroma chroma) {
+  if (const auto work = heif_decode_work(bytes); work && work->decodes >= kLibheifDecodeLimit) {
+    return make_unexpected(decode_failed("the picture is made of " + std::to_string(work->decodes) +
+                                         " tiles; libheif decodes no more than " +
+                                         std::to_string(kLibheifDecodeLimit - 1)));
+  }
   std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   options->ignore_transformations = opened.as_stored ? 1 : 0;
   heif_image* raw_image = nullptr;
@@ -321,17 +344,52 @@ std::optional<YcbcrToRgb> ycbcr_to_rgb(std::uint16_t matrix) {
   return YcbcrToRgb{2 * (1 - kr), 2 * kb * (1 - kb) / (kb + kr - 1), 2 * kr * (1 - kr) / (kb + kr - 1), 2 * (1 - kb)};
 }
 
-// A phone's grid of tiles reduced to fit max_edge from its YCbCr: the luma and the two
-// quarter-size chroma planes are each resampled to the reduced size, unrounded, and only those
-// pixels are turned into RGB. libheif would convert all 12 megapixels to RGB first, one thread
-// doing it, after decoding the tiles a few at a time. None for a picture the grid decoder leaves
-// to libheif.
-std::optional<SizedPreview> grid_preview(const OpenedHeif& opened, Bytes bytes, std::uint32_t max_edge) {
+// A grid's YCbCr turned into RGB as its colour description says.
+class GridColour {
+ public:
+  GridColour(YcbcrToRgb conversion, bool full_range) : conversion_(conversion), full_range_(full_range) {}
+
+  void to_rgb(float y, float cb, float cr, std::uint8_t* pixel) const {
+    float u = cb - 128;
+    float v = cr - 128;
+    if (!full_range_) {
+      y = (y - 16) * 1.1689f;
+      u *= 1.1429f;
+      v *= 1.1429f;
+    }
+    pixel[0] = resampled_byte(y + conversion_.r_cr * v);
+    pixel[1] = resampled_byte(y + conversion_.g_cb * u + conversion_.g_cr * v);
+    pixel[2] = resampled_byte(y + conversion_.b_cb * u);
+  }
+
+ private:
+  YcbcrToRgb conversion_;
+  bool full_range_;
+};
+
+// A phone's grid of tiles, read by the grid decoder with its colour description; none for a
+// picture it leaves to libheif. Every way of showing the picture reads it so, and so shows it in
+// the same colours.
+struct ReadGrid {
+  GridPlanes planes;
+  GridColour colour;
+};
+
+std::optional<ReadGrid> read_grid(const OpenedHeif& opened, Bytes bytes) {
   if (heif_image_handle_has_alpha_channel(opened.handle.get()) != 0) return std::nullopt;
-  const std::optional<GridPlanes> grid = heif_grid_decode(bytes, opened.as_stored, most_decoded_pixels(opened));
+  std::optional<GridPlanes> grid = heif_grid_decode(bytes, opened.as_stored, most_decoded_pixels(opened));
   const std::optional<YcbcrToRgb> conversion = grid ? ycbcr_to_rgb(grid->matrix) : std::nullopt;
   if (!conversion) return std::nullopt;
-  const GridPlanes& planes = *grid;
+  const bool full_range = grid->full_range;
+  return ReadGrid{std::move(*grid), GridColour(*conversion, full_range)};
+}
+
+// The grid reduced to fit max_edge from its YCbCr: the luma and the two quarter-size chroma
+// planes are each resampled to the reduced size, unrounded, and only those pixels are turned into
+// RGB. libheif would convert all 12 megapixels to RGB first, one thread doing it, after decoding
+// the tiles a few at a time.
+SizedPreview grid_preview(const ReadGrid& grid, std::uint32_t max_edge) {
+  const GridPlanes& planes = grid.planes;
   const FittedSize size = fit_within(planes.width, planes.height, max_edge);
   const auto reduced = [&](const std::vector<std::uint8_t>& plane, std::uint32_t width, std::uint32_t height) {
     return resample_plane(PlaneBytes{plane.data(), width, height, width}, size.width, size.height, ResampleFilter::Lanczos3);
@@ -340,30 +398,60 @@ std::optional<SizedPreview> grid_preview(const OpenedHeif& opened, Bytes bytes, 
   const std::vector<float> cb = reduced(planes.cb, planes.chroma_width(), planes.chroma_height());
   const std::vector<float> cr = reduced(planes.cr, planes.chroma_width(), planes.chroma_height());
   SizedPreview preview = reduced_preview(planes.width, planes.height, size);
-  DecodedImage& out = preview.image;
-  for (std::size_t i = 0; i < luma.size(); ++i) {
-    float y = luma[i];
-    float u = cb[i] - 128;
-    float v = cr[i] - 128;
-    if (!planes.full_range) {
-      y = (y - 16) * 1.1689f;
-      u *= 1.1429f;
-      v *= 1.1429f;
-    }
-    std::uint8_t* pixel = out.pixels.data() + i * 4;
-    pixel[0] = resampled_byte(y + conversion->r_cr * v);
-    pixel[1] = resampled_byte(y + conversion->g_cb * u + conversion->g_cr * v);
-    pixel[2] = resampled_byte(y + conversion->b_cb * u);
-  }
+  for (std::size_t i = 0; i < luma.size(); ++i) grid.colour.to_rgb(luma[i], cb[i], cr[i], preview.image.pixels.data() + i * 4);
   return preview;
+}
+
+// The grid at its full size, each chroma sample standing for the two by two luma samples it
+// covers, as libheif takes them; row bands are turned over the pool.
+DecodedImage grid_whole(const ReadGrid& grid) {
+  const GridPlanes& planes = grid.planes;
+  DecodedImage out;
+  out.width = planes.width;
+  out.height = planes.height;
+  out.pixels.assign(std::size_t{out.width} * out.height * 4, 255);
+  constexpr std::uint32_t kBandRows = 64;
+  decode_parallel_for(0, (planes.height + kBandRows - 1) / kBandRows, [&](std::size_t band) {
+    const auto first = static_cast<std::uint32_t>(band) * kBandRows;
+    for (std::uint32_t y = first; y < std::min(first + kBandRows, planes.height); ++y) {
+      const std::uint8_t* luma = planes.luma.data() + std::size_t{y} * planes.width;
+      const std::uint8_t* cb = planes.cb.data() + std::size_t{y / 2} * planes.chroma_width();
+      const std::uint8_t* cr = planes.cr.data() + std::size_t{y / 2} * planes.chroma_width();
+      std::uint8_t* pixel = out.pixels.data() + std::size_t{y} * planes.width * 4;
+      for (std::uint32_t x = 0; x < planes.width; ++x, pixel += 4) grid.colour.to_rgb(luma[x], cb[x / 2], cr[x / 2], pixel);
+    }
+  });
+  return out;
+}
+
+// The whole picture: a grid as the grid decoder reads it, anything else through libheif.
+DecodeResult whole_picture(const OpenedHeif& opened, Bytes bytes) {
+  if (const std::optional<ReadGrid> grid = read_grid(opened, bytes)) return grid_whole(*grid);
+  return rgba_decode(opened, bytes);
 }
 
 }  // namespace
 
+std::optional<HeifDecodeMemory> heif_decode_memory(int fd) {
+  // libheif's buffers do not all live at once; the grid decoder's 1.5 + 4 + 4 fit within them.
+  constexpr std::uint64_t kBytesPerPixel = 12;
+  std::vector<std::uint8_t> head(kHeifHeadBytes);
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const auto size = heif_primary_size(Bytes(head.data(), got));
+  if (!size) return std::nullopt;
+  return HeifDecodeMemory{size->width, size->height, std::uint64_t{size->width} * size->height * kBytesPerPixel};
+}
+
 DecodeResult wic_decode(Bytes bytes) {
   auto opened = heif_open(bytes);
   if (!opened) return make_unexpected(std::move(opened.error()));
-  return rgba_decode(*opened, bytes);
+  return whole_picture(*opened, bytes);
 }
 
 DecodeResult wic_preview(Bytes bytes, std::uint32_t max_edge) {
@@ -410,8 +498,11 @@ PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_e
   if (!opened) return make_unexpected(std::move(opened.error()));
   const FittedSize size = fit_within(static_cast<std::uint32_t>(opened->width),
                                      static_cast<std::uint32_t>(opened->height), max_edge);
-  if (size.width != opened->width || size.height != opened->height) {
-    if (auto from_grid = grid_preview(*opened, bytes, max_edge)) return std::move(*from_grid);
+  const bool reduce = size.width != opened->width || size.height != opened->height;
+  if (const std::optional<ReadGrid> grid = read_grid(*opened, bytes)) {
+    return reduce ? grid_preview(*grid, max_edge) : with_own_size(grid_whole(*grid));
+  }
+  if (reduce) {
     auto reduced = planes_preview(*opened, bytes, max_edge);
     if (!reduced) return make_unexpected(std::move(reduced.error()));
     if (*reduced) return std::move(**reduced);

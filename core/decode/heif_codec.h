@@ -1,7 +1,9 @@
 #pragma once
 // HEIC and AVIF decoding through libheif: the primary image as RGBA, upright by the file's own
 // rotation and mirror unless its EXIF orientation turns it.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/decode/media_decoder.h"
@@ -32,6 +34,18 @@ DecodeResult wic_decode(Bytes bytes);
 
 // wic_decode, then reduced to fit max_edge (0: no reduction) with a triangle filter.
 DecodeResult wic_preview(Bytes bytes, std::uint32_t max_edge);
+
+// What decoding the primary picture of a HEIF file (HEIC or AVIF) at its full size holds at its
+// peak, by the size its boxes state: libheif's planes, its RGBA picture and the copy handed over,
+// or the grid decoder's planes, its RGBA picture and a turned copy. Read from the first
+// kHeifHeadBytes of the file opened; none for a file whose boxes are not all among them. Blocking.
+inline constexpr std::size_t kHeifHeadBytes = std::size_t{1} << 20;
+struct HeifDecodeMemory {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t bytes = 0;
+};
+std::optional<HeifDecodeMemory> heif_decode_memory(int fd);
 
 // The registry's decoder for HEIC and HEIF photos through libheif.
 class HeicDecoder final : public MediaDecoder {

@@ -262,9 +262,10 @@ std::optional<std::vector<std::uint8_t>> head_of(const std::vector<ItemLocation>
   return head;
 }
 
-// What a tile's hvcC says: 8-bit 4:2:0, the NAL units of its parameter sets and the size of the
-// length before each NAL unit of its data.
+// What a tile's hvcC says: whether it is 8-bit 4:2:0, the NAL units of its parameter sets and
+// the size of the length before each NAL unit of its data.
 struct HevcConfig {
+  bool eight_bit_420 = false;
   std::vector<ByteWindow> parameter_sets;
   std::size_t length_size = 4;
 };
@@ -275,11 +276,9 @@ std::optional<HevcConfig> hevc_config(const ByteWindow& hvcc) {
   const auto chroma_bits = hvcc.u8(18);
   const auto lengths = hvcc.u8(21);
   const auto arrays = hvcc.u8(22);
-  if (!chroma || (*chroma & 3) != 1 || !luma_bits || (*luma_bits & 7) != 0 || !chroma_bits ||
-      (*chroma_bits & 7) != 0 || !lengths || !arrays) {
-    return std::nullopt;
-  }
+  if (!chroma || !luma_bits || !chroma_bits || !lengths || !arrays) return std::nullopt;
   HevcConfig config;
+  config.eight_bit_420 = (*chroma & 3) == 1 && (*luma_bits & 7) == 0 && (*chroma_bits & 7) == 0;
   config.length_size = (*lengths & 3) + 1u;
   std::size_t at = 23;
   for (std::uint8_t a = 0; a < *arrays; ++a) {
@@ -297,10 +296,192 @@ std::optional<HevcConfig> hevc_config(const ByteWindow& hvcc) {
   return config;
 }
 
+// The bits of a NAL unit's payload, its emulation prevention bytes taken out, read from the
+// most significant; reading past the end fails.
+class BitReader {
+ public:
+  explicit BitReader(const ByteWindow& unit) {
+    int zeros = 0;
+    for (const std::uint8_t byte : unit.bytes()) {
+      if (zeros >= 2 && byte == 3) {
+        zeros = 0;
+        continue;
+      }
+      zeros = byte == 0 ? zeros + 1 : 0;
+      bytes_.push_back(byte);
+    }
+  }
+  std::optional<std::uint32_t> bits(unsigned count) {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      if (at_ >= bytes_.size() * 8) return std::nullopt;
+      value = value << 1 | ((bytes_[at_ / 8] >> (7 - at_ % 8)) & 1u);
+      ++at_;
+    }
+    return value;
+  }
+  bool skip(std::size_t count) {
+    at_ += count;
+    return at_ <= bytes_.size() * 8;
+  }
+  // An unsigned Exp-Golomb number, of at most 32 bits.
+  std::optional<std::uint32_t> golomb() {
+    unsigned zeros = 0;
+    for (;;) {
+      const auto bit = bits(1);
+      if (!bit) return std::nullopt;
+      if (*bit == 1) break;
+      if (++zeros > 31) return std::nullopt;
+    }
+    const auto rest = bits(zeros);
+    if (!rest) return std::nullopt;
+    return static_cast<std::uint32_t>((std::uint64_t{1} << zeros) - 1 + *rest);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+// The size an HEVC sequence parameter set codes its pictures at: what the decoder allocates, and
+// what it gives out once the conformance window is cut away.
+struct CodedSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t shown_width = 0;
+  std::uint32_t shown_height = 0;
+};
+
+constexpr unsigned kHevcSpsType = 33;
+
+std::optional<CodedSize> sps_coded_size(const ByteWindow& unit) {
+  const auto header = unit.u8(0);
+  if (!header || ((*header >> 1) & 0x3f) != kHevcSpsType) return std::nullopt;
+  const auto payload = unit.from(2);
+  if (!payload) return std::nullopt;
+  BitReader reader(*payload);
+  reader.bits(4);  // video parameter set
+  const auto sub_layers = reader.bits(3);
+  // Temporal nesting, then the general profile (88 bits) and level (8).
+  if (!sub_layers || !reader.skip(1 + 88 + 8)) return std::nullopt;
+  std::uint32_t profile_present = 0, level_present = 0;
+  for (std::uint32_t i = 0; i < *sub_layers; ++i) {
+    const auto flags = reader.bits(2);
+    if (!flags) return std::nullopt;
+    profile_present += *flags >> 1;
+    level_present += *flags & 1;
+  }
+  if (*sub_layers > 0 && !reader.skip(2 * (8 - std::size_t{*sub_layers}))) return std::nullopt;
+  if (!reader.skip(88 * std::size_t{profile_present} + 8 * std::size_t{level_present})) return std::nullopt;
+  const auto id = reader.golomb();
+  const auto chroma = reader.golomb();
+  if (!id || !chroma || *chroma > 3) return std::nullopt;
+  bool separate_planes = false;
+  if (*chroma == 3) {
+    const auto flag = reader.bits(1);
+    if (!flag) return std::nullopt;
+    separate_planes = *flag != 0;
+  }
+  const auto width = reader.golomb();
+  const auto height = reader.golomb();
+  const auto window = reader.bits(1);
+  if (!width || !height || !window || *width == 0 || *height == 0) return std::nullopt;
+  std::uint64_t cut_width = 0, cut_height = 0;
+  if (*window != 0) {
+    const auto left = reader.golomb(), right = reader.golomb(), top = reader.golomb(), bottom = reader.golomb();
+    if (!left || !right || !top || !bottom) return std::nullopt;
+    const std::uint64_t sub_width = !separate_planes && (*chroma == 1 || *chroma == 2) ? 2 : 1;
+    const std::uint64_t sub_height = !separate_planes && *chroma == 1 ? 2 : 1;
+    cut_width = sub_width * (std::uint64_t{*left} + *right);
+    cut_height = sub_height * (std::uint64_t{*top} + *bottom);
+  }
+  if (cut_width >= *width || cut_height >= *height) return std::nullopt;
+  return CodedSize{*width, *height, static_cast<std::uint32_t>(*width - cut_width),
+                   static_cast<std::uint32_t>(*height - cut_height)};
+}
+
+std::uint64_t pixels_of(const CodedSize& size) { return std::uint64_t{size.width} * size.height; }
+
+// The largest size any sequence parameter set of a tile codes at, of those in its hvcC and those
+// its data carries itself, which the decoder takes as they come; none when it has none it can read.
+std::optional<CodedSize> largest_coded_size(const HevcConfig& config, const std::optional<ByteWindow>& data) {
+  std::optional<CodedSize> largest;
+  const auto consider = [&](const ByteWindow& unit) {
+    const auto size = sps_coded_size(unit);
+    if (size && (!largest || pixels_of(*size) > pixels_of(*largest))) largest = size;
+  };
+  for (const ByteWindow& unit : config.parameter_sets) consider(unit);
+  for (std::size_t at = 0; data && at < data->size();) {
+    const auto length = sized_length(*data, at, config.length_size);
+    const auto unit = length ? data->sub(at + config.length_size, *length) : std::nullopt;
+    if (!unit) break;
+    consider(*unit);
+    at += config.length_size + *length;
+  }
+  return largest;
+}
+
+bool is_transformation(const quicktime::Box& property) {
+  return property.type == "irot" || property.type == "imir" || property.type == "clap";
+}
+
+// An item's colour box of type "nclx": the matrix and range it names; unreadable when it is cut short.
+struct Colour {
+  bool readable = true;
+  std::uint16_t matrix = 2;
+  bool full_range = true;
+};
+
+std::optional<Colour> colour_of(const std::vector<quicktime::Box>& properties) {
+  for (const quicktime::Box& property : properties) {
+    const auto colour_type = property.payload.sub(0, 4);
+    if (property.type != "colr" || !colour_type || four_cc(*colour_type) != "nclx") continue;
+    const auto coefficients = property.payload.u16(8);
+    const auto range = property.payload.u8(10);
+    if (!coefficients || !range) return Colour{false};
+    return Colour{true, *coefficients, (*range & 0x80) != 0};
+  }
+  return std::nullopt;
+}
+
+bool same_colour(const std::optional<Colour>& a, const std::optional<Colour>& b) {
+  if (!a || !b) return !a && !b;
+  return a->readable == b->readable && a->matrix == b->matrix && a->full_range == b->full_range;
+}
+
+// One tile of the grid as this reading takes it: 8-bit 4:2:0 HEVC in one piece, of an even size
+// that its streams are coded at, neither turned, mirrored nor cut.
 struct Tile {
   ByteWindow data;
   HevcConfig config;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::optional<Colour> colour;
 };
+
+std::optional<Tile> tile_of(const Items& items, Bytes bytes, std::uint32_t id) {
+  if (type_of(items, id) != "hvc1") return std::nullopt;
+  const std::vector<quicktime::Box> properties = properties_of(items, id);
+  std::optional<HevcConfig> config;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+  for (const quicktime::Box& property : properties) {
+    if (property.type == "hvcC") config = hevc_config(property.payload);
+    const auto w = property.payload.u32(4);
+    const auto h = property.payload.u32(8);
+    if (property.type == "ispe" && w && h) size = {*w, *h};
+    if (is_transformation(property)) return std::nullopt;
+  }
+  const auto data = data_of(items, bytes, id);
+  if (!config || !config->eight_bit_420 || !size || !data || size->first == 0 || size->second == 0 ||
+      size->first % 2 != 0 || size->second % 2 != 0) {
+    return std::nullopt;
+  }
+  const std::optional<CodedSize> coded = largest_coded_size(*config, data);
+  if (!coded || coded->shown_width != size->first || coded->shown_height != size->second) return std::nullopt;
+  std::optional<Colour> colour = colour_of(properties);
+  if (colour && !colour->readable) return std::nullopt;
+  return Tile{*data, std::move(*config), size->first, size->second, colour};
+}
 
 struct DecoderFree {
   void operator()(de265_decoder_context* context) const { de265_free_decoder(context); }
@@ -308,8 +489,9 @@ struct DecoderFree {
 
 // One tile decoded and copied into the planes at its place, cut at the picture's edges; false
 // when libde265 gives no 8-bit 4:2:0 picture of the tile's size.
-bool decode_tile(const Tile& tile, std::uint32_t tile_width, std::uint32_t tile_height, std::uint32_t left,
-                 std::uint32_t top, GridPlanes& planes) {
+bool decode_tile(const Tile& tile, std::uint32_t left, std::uint32_t top, GridPlanes& planes) {
+  const std::uint32_t tile_width = tile.width;
+  const std::uint32_t tile_height = tile.height;
   const std::unique_ptr<de265_decoder_context, DecoderFree> context(de265_new_decoder());
   if (!context) return false;
   for (const ByteWindow& unit : tile.config.parameter_sets) {
@@ -367,6 +549,70 @@ bool decode_tile(const Tile& tile, std::uint32_t tile_width, std::uint32_t tile_
          copy(2, planes.cr, planes.chroma_width(), planes.chroma_height(), 1);
 }
 
+std::uint64_t saturated_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// Derived pictures made of derived pictures, deeper than this, are not counted.
+constexpr int kMostCountedDerivations = 8;
+
+// The work of decoding an item, each item counted once however many cells name it.
+class WorkCounter {
+ public:
+  WorkCounter(const Items& items, Bytes bytes) : items_(items), bytes_(bytes) {}
+
+  std::optional<HeifDecodeWork> of(std::uint32_t id, int depth) {
+    if (const auto found = counted_.find(id); found != counted_.end()) return found->second;
+    if (depth > kMostCountedDerivations) return std::nullopt;
+    const std::optional<HeifDecodeWork> work = count(id, depth);
+    counted_.emplace(id, work);
+    return work;
+  }
+
+ private:
+  std::optional<HeifDecodeWork> count(std::uint32_t id, int depth) {
+    const std::optional<std::string_view> type = type_of(items_, id);
+    if (type == "grid" || type == "iovl" || type == "iden") {
+      HeifDecodeWork sum;
+      const std::vector<std::uint32_t> parts =
+          items_.iref ? references(*items_.iref, id, "dimg") : std::vector<std::uint32_t>{};
+      for (const std::uint32_t part : parts) {
+        const std::optional<HeifDecodeWork> work = of(part, depth + 1);
+        if (!work) return std::nullopt;
+        sum.decodes = saturated_add(sum.decodes, work->decodes);
+        sum.pixels = saturated_add(sum.pixels, work->pixels);
+        if (std::uint64_t{work->largest_width} * work->largest_height >
+            std::uint64_t{sum.largest_width} * sum.largest_height) {
+          sum.largest_width = work->largest_width;
+          sum.largest_height = work->largest_height;
+        }
+      }
+      return sum;
+    }
+    // A coded picture: at the size its streams are coded at, else the size its box states.
+    HeifDecodeWork work{1, 0, 0, 0};
+    for (const quicktime::Box& property : properties_of(items_, id)) {
+      const auto w = property.payload.u32(4);
+      const auto h = property.payload.u32(8);
+      if (property.type == "ispe" && w && h && work.largest_width == 0) {
+        work.largest_width = *w;
+        work.largest_height = *h;
+      }
+      const auto config = property.type == "hvcC" ? hevc_config(property.payload) : std::nullopt;
+      const auto coded = config ? largest_coded_size(*config, data_of(items_, bytes_, id)) : std::nullopt;
+      if (coded) {
+        work.largest_width = coded->width;
+        work.largest_height = coded->height;
+        break;
+      }
+    }
+    work.pixels = std::uint64_t{work.largest_width} * work.largest_height;
+    return work;
+  }
+
+  const Items& items_;
+  Bytes bytes_;
+  std::unordered_map<std::uint32_t, std::optional<HeifDecodeWork>> counted_;
+};
+
 }  // namespace
 
 std::optional<HeifItems> heif_item_types(Bytes bytes) {
@@ -407,21 +653,12 @@ std::optional<HeifCanvas> heif_largest_canvas(Bytes bytes) {
 std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ignored, std::uint64_t most_pixels) {
   const auto items = read_items(bytes);
   if (!items || type_of(*items, items->primary) != "grid") return std::nullopt;
-  std::optional<std::uint16_t> matrix;
-  bool full_range = true;
-  for (const quicktime::Box& property : properties_of(*items, items->primary)) {
-    const bool transformation = property.type == "irot" || property.type == "imir" || property.type == "clap";
-    if (transformation && !transformations_ignored) return std::nullopt;
-    // A colour property of the grid names the matrix, as it does for libheif.
-    const auto colour_type = property.payload.sub(0, 4);
-    if (property.type == "colr" && colour_type && four_cc(*colour_type) == "nclx") {
-      const auto coefficients = property.payload.u16(8);
-      const auto range = property.payload.u8(10);
-      if (!coefficients || !range) return std::nullopt;
-      matrix = *coefficients;
-      full_range = (*range & 0x80) != 0;
-    }
+  const std::vector<quicktime::Box> grid_properties = properties_of(*items, items->primary);
+  for (const quicktime::Box& property : grid_properties) {
+    if (is_transformation(property) && !transformations_ignored) return std::nullopt;
   }
+  const std::optional<Colour> grid_colour = colour_of(grid_properties);
+  if (grid_colour && !grid_colour->readable) return std::nullopt;
   const auto grid = data_of(*items, bytes, items->primary);
   const auto flags = grid ? grid->u8(1) : std::nullopt;
   const auto rows = grid ? grid->u8(2) : std::nullopt;
@@ -438,31 +675,25 @@ std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ign
       items->iref ? references(*items->iref, items->primary, "dimg") : std::vector<std::uint32_t>{};
   const std::size_t count = std::size_t{*rows + 1u} * (*columns + 1u);
   if (ids.size() != count) return std::nullopt;
-  std::vector<Tile> tiles;
-  std::uint32_t tile_width = 0;
-  std::uint32_t tile_height = 0;
+  // A tile that many cells name is read once.
+  std::unordered_map<std::uint32_t, Tile> read_tiles;
+  std::vector<const Tile*> tiles;
   for (const std::uint32_t id : ids) {
-    if (type_of(*items, id) != "hvc1") return std::nullopt;
-    std::optional<HevcConfig> config;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
-    for (const quicktime::Box& property : properties_of(*items, id)) {
-      if (property.type == "hvcC") config = hevc_config(property.payload);
-      const auto w = property.payload.u32(4);
-      const auto h = property.payload.u32(8);
-      if (property.type == "ispe" && w && h) size = {*w, *h};
-      if (property.type == "irot" || property.type == "imir" || property.type == "clap") return std::nullopt;
+    auto found = read_tiles.find(id);
+    if (found == read_tiles.end()) {
+      auto tile = tile_of(*items, bytes, id);
+      if (!tile) return std::nullopt;
+      found = read_tiles.emplace(id, std::move(*tile)).first;
     }
-    const auto data = data_of(*items, bytes, id);
-    if (!config || !size || !data || size->first == 0 || size->second == 0) return std::nullopt;
-    if (size->first % 2 != 0 || size->second % 2 != 0) return std::nullopt;
-    if (tiles.empty()) {
-      tile_width = size->first;
-      tile_height = size->second;
-    } else if (size->first != tile_width || size->second != tile_height) {
+    const Tile& tile = found->second;
+    const Tile& first = tiles.empty() ? tile : *tiles.front();
+    if (tile.width != first.width || tile.height != first.height || !same_colour(tile.colour, first.colour)) {
       return std::nullopt;
     }
-    tiles.push_back({*data, std::move(*config)});
+    tiles.push_back(&tile);
   }
+  const std::uint32_t tile_width = tiles.front()->width;
+  const std::uint32_t tile_height = tiles.front()->height;
   // The tiles cover the picture, none lies wholly outside it, and together they are at most
   // twice its size.
   const std::uint64_t covered_width = std::uint64_t{tile_width} * (*columns + 1u);
@@ -483,15 +714,34 @@ std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ign
     if (failed.load(std::memory_order_relaxed)) return;
     const auto left = static_cast<std::uint32_t>(index % (*columns + 1u)) * tile_width;
     const auto top = static_cast<std::uint32_t>(index / (*columns + 1u)) * tile_height;
-    if (!decode_tile(tiles[index], tile_width, tile_height, left, top, planes)) failed = true;
+    if (!decode_tile(*tiles[index], left, top, planes)) failed = true;
   });
   // libheif decodes what libde265 could not here, or says why it cannot.
   if (failed) return std::nullopt;
-  if (matrix) {
-    planes.matrix = *matrix;
-    planes.full_range = full_range;
+  // The grid's colour box describes the picture the tiles make, as the tiles' own describe
+  // them; the coded streams say what neither box does.
+  if (const std::optional<Colour>& colour = grid_colour ? grid_colour : tiles.front()->colour) {
+    planes.matrix = colour->matrix;
+    planes.full_range = colour->full_range;
   }
   return std::optional<GridPlanes>(std::move(planes));
+}
+
+std::optional<HeifCanvas> heif_primary_size(Bytes head) {
+  const auto items = read_items(head);
+  if (!items) return std::nullopt;
+  for (const quicktime::Box& property : properties_of(*items, items->primary)) {
+    const auto width = property.payload.u32(4);
+    const auto height = property.payload.u32(8);
+    if (property.type == "ispe" && width && height) return HeifCanvas{*width, *height};
+  }
+  return std::nullopt;
+}
+
+std::optional<HeifDecodeWork> heif_decode_work(Bytes bytes) {
+  const auto items = read_items(bytes);
+  if (!items) return std::nullopt;
+  return WorkCounter(*items, bytes).of(items->primary, 0);
 }
 
 }  // namespace quillory

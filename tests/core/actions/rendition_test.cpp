@@ -20,6 +20,7 @@
 #include "core/decode/decoder_registry.h"
 #include "tests/core/actions/action_fixture.h"
 #include "tests/core/decode/image_header_fixtures.h"
+#include "tests/support/heic_grid.h"
 #include "tests/support/interlaced_png.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,6 +150,17 @@ TEST(Rendition, TheMemoryGuessCountsWhatTheDecodeHolds) {
   EXPECT_EQ(rendition_memory_estimate(interlaced, 2560), header_bytes + decoded + shown);
   EXPECT_GT(rendition_memory_estimate(interlaced, 2560), kRenditionBytesInFlight) << "it waits until it is alone";
   EXPECT_EQ(rendition_memory_estimate(unknown, 2560), 100 + kUnknownRenditionBytes);
+  // A phone's HEIC counts its picture as its boxes state it, not the file and a guess: a grid
+  // whose one tile all 63 x 47 cells name is a small file of a 4032 x 3008 picture.
+  testing::HeicGridShape grid;
+  grid.columns = 63;
+  grid.rows = 47;
+  grid.one_tile = true;
+  const testing::ByteList heic_bytes = testing::encode_heic_grid(grid);
+  ASSERT_FALSE(heic_bytes.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
+  const DecodeSource heic = file_of("grid.heic", heic_bytes);
+  const std::uint64_t heic_shown = std::uint64_t{2560} * 1909 * 8;
+  EXPECT_EQ(rendition_memory_estimate(heic, 2560), heic_bytes.size() + std::uint64_t{4032} * 3008 * 12 + heic_shown);
 }
 
 // A rendition of a large picture that is cheap on disk, a 4,800 x 4,800 PNG or TIFF (92 MB as

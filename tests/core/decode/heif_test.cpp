@@ -12,6 +12,7 @@
 #include "core/decode/resample.h"
 #include "platform/files.h"
 #include "tests/core/decode/fixture_encoders.h"
+#include "tests/support/heic_grid.h"
 #include "tests/support/real_fixtures.h"
 
 namespace quillory {
@@ -284,10 +285,38 @@ TEST(Heif, PreviewFitsWithinMaxEdge) {
   EXPECT_EQ(whole->image.pixels, wic_decode(heic)->pixels);
 }
 
+// libheif's own picture of a file as stored, the reference for colours.
+DecodedImage libheif_rgba(const ByteVec& bytes) {
+  heif_context* context = heif_context_alloc();
+  heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr);
+  heif_image_handle* handle = nullptr;
+  heif_context_get_primary_image_handle(context, &handle);
+  heif_image* image = nullptr;
+  heif_decoding_options* options = heif_decoding_options_alloc();
+  options->ignore_transformations = 1;
+  heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options);
+  heif_decoding_options_free(options);
+  DecodedImage out;
+  if (image != nullptr) {
+    out.width = static_cast<std::uint32_t>(heif_image_get_width(image, heif_channel_interleaved));
+    out.height = static_cast<std::uint32_t>(heif_image_get_height(image, heif_channel_interleaved));
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+      const std::uint8_t* row = plane + std::size_t{y} * static_cast<std::size_t>(stride);
+      out.pixels.insert(out.pixels.end(), row, row + std::size_t{out.width} * 4);
+    }
+    heif_image_release(image);
+  }
+  heif_image_handle_release(handle);
+  heif_context_free(context);
+  return out;
+}
+
 // A reduced preview is the full picture resampled as a thumbnail is made from it, turned
 // upright before or after. From libheif's colour planes only the order of the sums differs,
-// which moves a value by one here and there. A phone's grid of tiles is reduced in YCbCr and
-// converted after: many values move by one (libheif converts in fixed point), a few by more
+// which moves a value by one here and there. A phone's grid of tiles, whole or reduced, is read by
+// the grid decoder and reduced in YCbCr and converted after: many values move by one (libheif converts in fixed point), a few by more
 // where a saturated colour was clipped pixel by pixel before, and the colours keep their mean.
 // A picture of more than 8 bits keeps its full size.
 TEST(Heif, AReducedPreviewIsTheFullPictureResampled) {
@@ -308,6 +337,13 @@ TEST(Heif, AReducedPreviewIsTheFullPictureResampled) {
     EXPECT_EQ(heif_grid_decode(view, heif_exif_turns_picture(view), UINT64_MAX).has_value(), c.grid);
     const auto full = wic_decode(view);
     ASSERT_TRUE(full) << full.error().text();
+    if (c.grid && heif_exif_turns_picture(view)) {
+      // The grid decoder's whole picture is libheif's, as stored, but for the rounding of its
+      // conversion: its colours keep their mean.
+      const Difference from_libheif = difference(*full, libheif_rgba(bytes));
+      EXPECT_LE(from_libheif.most, 12);
+      EXPECT_LT(std::abs(from_libheif.bias), 0.05);
+    }
     const auto preview = HeicDecoder().decode_preview_sized(view, 512);
     ASSERT_TRUE(preview) << preview.error().text();
     EXPECT_EQ(preview->source_width, full->width);
@@ -360,6 +396,122 @@ TEST(Heif, AGridThatCannotBeReadWholeIsLeftToLibheif) {
   const auto refused = HeicDecoder().decode_preview_sized(cut, 512);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, DecodeError::Kind::Failed);
+}
+
+// The grid reader copies each tile into its planes at the tile's place: only the check that the
+// tiles cover the picture and none lies outside it keeps those copies inside the planes.
+TEST(Heif, AGridWithTilesOutsideItsPictureIsLeftToLibheif) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  ByteVec heic = real_fixture("heic-iphone15pro-offset-gps.heic");
+  ASSERT_FALSE(heic.empty());
+  // The 8 x 6 tiles of 512 cover 4096 x 3072; at 3000 x 2000 a column and a row lie outside.
+  const std::string_view tag = "idat";
+  const auto idat = std::search(heic.begin(), heic.end(), tag.begin(), tag.end());
+  ASSERT_NE(idat, heic.end());
+  const auto grid = static_cast<std::size_t>(idat - heic.begin()) + 4;
+  for (const auto& [at, value] : {std::pair{grid + 4, 3000}, std::pair{grid + 6, 2000}}) {
+    heic[at] = static_cast<std::uint8_t>(value >> 8);
+    heic[at + 1] = static_cast<std::uint8_t>(value & 0xff);
+  }
+  const Bytes view(heic.data(), heic.size());
+  EXPECT_FALSE(heif_grid_decode(view, true, UINT64_MAX));
+  const auto preview = HeicDecoder().decode_preview_sized(view, 512);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->source_width, 3000u);
+  EXPECT_EQ(preview->source_height, 2000u);
+}
+
+// A grid whose one tile, named by all 8100 cells, says it is 128 x 128 but is coded at 1024 x 1024:
+// libheif would decode 8.5 billion pixels. It is refused from its boxes, on every road, at once.
+TEST(Heif, AGridWhoseTilesAreCodedLargerThanTheySayIsRefusedBeforeDecoding) {
+  testing::HeicGridShape shape;
+  shape.columns = shape.rows = 90;
+  shape.tile_width = shape.tile_height = 1024;
+  shape.stated_tile_width = shape.stated_tile_height = 128;
+  shape.one_tile = true;
+  const ByteVec heic = testing::encode_heic_grid(shape);
+  ASSERT_FALSE(heic.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
+  EXPECT_LT(heic.size(), 100'000u);
+  const Bytes view(heic.data(), heic.size());
+  const auto work = heif_decode_work(view);
+  ASSERT_TRUE(work);
+  EXPECT_EQ(work->decodes, 8100u);
+  EXPECT_EQ(work->pixels, 8100ull * 1024 * 1024);
+  const std::string expected =
+      "decode failed: the picture's 8100 tiles, coded at up to 1024x1024, need more than the decoding limit of "
+      "536870912 bytes";
+  const auto whole = HeicDecoder().decode_full(view);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().text(), expected);
+  const auto preview = HeicDecoder().decode_preview_sized(view, 512);
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().text(), expected);
+}
+
+// A grid of more tiles than libheif decodes is shown on every road by the grid reader; one the
+// reader leaves to libheif is refused on every road, before libheif decodes the first 1999 tiles
+// only to give up.
+TEST(Heif, AGridOfManyTilesIsShownEverywhereOrRefusedEverywhere) {
+  testing::HeicGridShape shape;
+  shape.columns = 250;
+  shape.rows = 8;
+  shape.one_tile = true;
+  const ByteVec readable = testing::encode_heic_grid(shape);
+  ASSERT_FALSE(readable.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
+  const auto whole = HeicDecoder().decode_full(readable);
+  ASSERT_TRUE(whole) << whole.error().text();
+  EXPECT_EQ(whole->width, 16000u);
+  EXPECT_EQ(whole->height, 512u);
+  const auto preview = HeicDecoder().decode_preview_sized(readable, 512);
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->image.width, 512u);
+  EXPECT_EQ(preview->source_width, 16000u);
+
+  // A matrix the grid reader does not convert (YCgCo) leaves the grid to libheif.
+  shape.grid_colour = testing::NclxColour{1, 13, 8, true};
+  const ByteVec for_libheif = testing::encode_heic_grid(shape);
+  const std::string expected = "decode failed: the picture is made of 2000 tiles; libheif decodes no more than 1999";
+  const auto refused = HeicDecoder().decode_full(for_libheif);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), expected);
+  const auto refused_preview = HeicDecoder().decode_preview_sized(for_libheif, 512);
+  ASSERT_FALSE(refused_preview);
+  EXPECT_EQ(refused_preview.error().text(), expected);
+}
+
+// A grid's colour box describes the picture its tiles make, as a box on each tile would (and
+// either outranks what the coded streams say); the tiles here are coded as BT.601 at full range
+// and the box says BT.709 at limited range. The whole picture, the reduced one and libheif's
+// picture of the same tiles carrying the box themselves agree; libheif, which here converts each
+// tile by its own description before it places it, reads the grid's box not at all.
+TEST(Heif, AGridsOwnColourBoxAppliesToItsTilesOnEveryRoad) {
+  testing::HeicGridShape shape;
+  const testing::NclxColour box{1, 13, 1, false};
+  shape.grid_colour = box;
+  const ByteVec on_grid = testing::encode_heic_grid(shape);
+  ASSERT_FALSE(on_grid.empty()) << "libheif has no HEVC encoder here; the set-up installs it";
+  shape.grid_colour.reset();
+  shape.tile_colour = box;
+  const ByteVec on_tiles = testing::encode_heic_grid(shape);
+  shape.tile_colour.reset();
+  const ByteVec coded_only = testing::encode_heic_grid(shape);
+
+  const DecodedImage reference = libheif_rgba(on_tiles);
+  ASSERT_EQ(reference.width, 128u);
+  for (const ByteVec* file : {&on_grid, &on_tiles}) {
+    const auto whole = HeicDecoder().decode_full(*file);
+    ASSERT_TRUE(whole) << whole.error().text();
+    ASSERT_EQ(whole->width, reference.width);
+    EXPECT_LE(difference(*whole, reference).most, 2);
+    const auto preview = HeicDecoder().decode_preview_sized(*file, 32);
+    ASSERT_TRUE(preview) << preview.error().text();
+    EXPECT_LE(difference(preview->image, resample(*whole, 32, 32, ResampleFilter::Lanczos3)).most, 3);
+  }
+  // Without any box, the coded streams' own description holds, as for libheif.
+  const auto coded = HeicDecoder().decode_full(coded_only);
+  ASSERT_TRUE(coded) << coded.error().text();
+  EXPECT_LE(difference(*coded, libheif_rgba(coded_only)).most, 2);
+  EXPECT_GT(difference(*coded, reference).most, 10);
 }
 
 TEST(Resample, FlatPicturesStayFlatAndSizesAreExact) {
