@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/decode/decode_stop.h"
 #include "core/decode/decode_threads.h"
 #include "core/decode/extension.h"
 #include "core/decode/heif_grid.h"
@@ -412,6 +413,8 @@ PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_e
                                      static_cast<std::uint32_t>(opened->height), max_edge);
   if (size.width != opened->width || size.height != opened->height) {
     if (auto from_grid = grid_preview(*opened, bytes, max_edge)) return std::move(*from_grid);
+    // A grid given up part way is not decoded again by libheif.
+    if (decode_stop_requested()) return make_unexpected(DecodeError::failed(std::string(kDecodeStoppedText)));
     auto reduced = planes_preview(*opened, bytes, max_edge);
     if (!reduced) return make_unexpected(std::move(reduced.error()));
     if (*reduced) return std::move(**reduced);
