@@ -12,7 +12,7 @@
 import { copyFileSync, readFileSync, appendFileSync } from 'node:fs';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, openWindow, startProgram } from '../../frontend/e2e/program.mjs';
+import { launchChromium, startProgram } from '../../frontend/e2e/program.mjs';
 import { call } from '../../frontend/e2e/page-client.mjs';
 
 const FIXTURES = resolve(dirname(fileURLToPath(import.meta.url)), '../../../shared/fixtures/real');
@@ -95,7 +95,9 @@ try {
     appendFileSync(copy, free);
     files.push(copy);
   }
-  const page = await openWindow(browser, program.pages.main, { width: 1280, height: 800 });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, bypassCSP: true });
+  const page = await context.newPage();
+  await page.goto(program.pages.main);
   await call(page, 'library_create', { path: join(program.home, 'Library') });
   await call(page, 'import_paths', { paths: files, importerOffsetMinutes: 0, onEvent: null });
   const listed = await call(page, 'library_assets_page', { cursor: null, limit: 50 });

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/rendition_scheme.h"
+#include "app/commands/thumbs_commands.h"
 #include "app/shell/clipboard.h"
 #include "core/library/library.h"
 #include "core/library/library_paths.h"
@@ -28,6 +30,9 @@ class LinkedLibraryRoot : public ::testing::Test {
       if (testing::ci_run()) FAIL() << *missing;
       GTEST_SKIP() << *missing;
     }
+    // As the program sets them up at start.
+    thumb_scheme_register(program.state);
+    rendition_scheme_register(program.state);
     fs::create_directories(computer.dir / "disk" / "Pictures");
     fs::create_directory_symlink(computer.dir / "disk" / "Pictures", linked);
     ASSERT_EQ(program.ok("library_create", Json{{"path", linked.native()}})["kind"], "ready");
@@ -38,7 +43,9 @@ class LinkedLibraryRoot : public ::testing::Test {
     fs::copy_file(testing::real_fixtures_dir() / "tiff-rgb-lzw.tiff", linked / "photo.tiff");
     fs::copy_file(testing::real_fixtures_dir() / "mp4-portrait-h264.mp4", linked / "clip.mp4");
     program.messages().clear();
-    const Json stats = program.ok("import_paths", Json{{"paths", {linked.native()}},
+    Json paths = Json::array();
+    for (const char* name : {"photo.jpg", "photo.heic", "photo.tiff", "clip.mp4"}) paths.push_back((linked / name).native());
+    const Json stats = program.ok("import_paths", Json{{"paths", paths},
                                                         {"importerOffsetMinutes", 0},
                                                         {"onEvent", {{"channel", 1}}}});
     ASSERT_EQ(stats.value("failed", -1), 0) << stats;
@@ -47,7 +54,7 @@ class LinkedLibraryRoot : public ::testing::Test {
       if (message.value("type", "") != "file_imported") continue;
       (message.value("asset_kind", "") == "video" ? videos : photos).push_back(message["asset_id"]);
     }
-    ASSERT_EQ(photos.size(), 3u);
+    ASSERT_EQ(photos.size(), 3u) << stats;
     ASSERT_EQ(videos.size(), 1u);
   }
 
