@@ -45,12 +45,15 @@ asio::awaitable<shell::SchemeResponse> rendition_serve(std::shared_ptr<LibrarySt
   if (!id || !edge) co_return refused(400, "a rendition is asked for as <asset id>?edge=<1 to 8192>");
   Result<DecodeSource, std::string> source = co_await asset_decode_source(library, *id);
   if (!source) co_return refused(404, std::move(source.error()));
-  // The catalogue names the file, and the scope still judges where it really lies.
+  // The catalogue names the file and it is opened by that name below the library root; the
+  // scope only judges where it really lies. Its real path would lead out of a root whose own
+  // path holds a link.
   Result<std::filesystem::path, shell::AssetRefusal> admitted = shell::asset_scope().resolve(path_text(source->path));
   if (!admitted) co_return refused(admitted.error() == shell::AssetRefusal::NotFound ? 404 : 403, "not in the asset scope");
-  source->path = *admitted;
   // The renditions share one bound on the memory they hold.
-  Result<std::vector<std::uint8_t>, std::string> made = co_await asset_rendition(std::move(*source), *edge);
+  Result<std::vector<std::uint8_t>, std::string> made = co_await asset_rendition(std::move(*source), *edge, request.unwanted);
+  // Dropped by the page: the answer is not sent, nor worth a warning.
+  if (!made && request.unwanted->load()) co_return refused(503, std::move(made.error()));
   if (!made) {
     log_warn(kTarget, "no rendition of a photo", {{"asset", id->to_string()}, {"error", made.error()}});
     co_return refused(415, std::move(made.error()));

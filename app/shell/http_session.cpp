@@ -1,6 +1,11 @@
 #include "app/shell/http_session.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -119,17 +124,37 @@ Admission admission_of(const ServerCore& core, const HttpRequest& request, std::
   return Admission::Refused;
 }
 
-asio::awaitable<void> serve_scheme(const ServerCore& core, boost::beast::tcp_stream& stream,
+// Sets `closed` when the page closes the connection while its request is served: the socket turns
+// readable with nothing to read. A next request that arrives (pipelined) ends the watch.
+void watch_for_close(boost::beast::tcp_stream& stream, std::shared_ptr<std::atomic<bool>> closed) {
+  asio::ip::tcp::socket& socket = stream.socket();
+  const int descriptor = socket.native_handle();
+  socket.async_wait(asio::ip::tcp::socket::wait_read,
+                    [descriptor, closed = std::move(closed)](const boost::system::error_code& error) {
+                      if (error == asio::error::operation_aborted) return;
+                      char byte = 0;
+                      const ssize_t got = ::recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                      if (error || got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) closed->store(true);
+                    });
+}
+
+// Serves one request of a scheme; returns whether the connection is still open.
+asio::awaitable<bool> serve_scheme(const ServerCore& core, boost::beast::tcp_stream& stream,
                                    const HttpRequest& request, std::string_view scheme, std::string_view rest,
                                    std::string_view query) {
   const std::optional<SchemeHandler> handler = core.options.schemes->find(scheme);
   if (!handler) {
     co_await http_send_text(stream, request, http::status::not_found, "not served yet");
-    co_return;
+    co_return true;
   }
+  auto closed = std::make_shared<std::atomic<bool>>(false);
   SchemeRequest asked{std::string(rest), std::string(query), std::string(header_of(request, http::field::range)),
-                      request.method() == http::verb::head};
+                      request.method() == http::verb::head, closed};
+  watch_for_close(stream, closed);
   SchemeResponse answer = co_await (*handler)(asked);
+  stream.socket().cancel();
+  // An answer to no one: the connection ends here.
+  if (closed->load()) co_return false;
   HttpResponse response{static_cast<http::status>(answer.status), request.version()};
   response.keep_alive(request.keep_alive());
   response.set(http::field::content_type, answer.content_type);
@@ -138,6 +163,7 @@ asio::awaitable<void> serve_scheme(const ServerCore& core, boost::beast::tcp_str
   response.prepare_payload();
   if (request.method() == http::verb::head) response.body().clear();
   co_await http_send(stream, response);
+  co_return true;
 }
 
 // Serves one plain request; returns whether the connection may carry another.
@@ -163,8 +189,8 @@ asio::awaitable<bool> serve_request(ServerCore& core, boost::beast::tcp_stream& 
   }
   for (const std::string_view scheme : {kThumbScheme, kMapScheme, kRenderScheme}) {
     if (const std::optional<std::string_view> rest = below_prefix(target.path, scheme)) {
-      co_await serve_scheme(core, stream, request, scheme, *rest, target.query);
-      co_return request.keep_alive();
+      const bool open = co_await serve_scheme(core, stream, request, scheme, *rest, target.query);
+      co_return open && request.keep_alive();
     }
   }
   const std::optional<std::string> path = percent_decode(target.path);

@@ -3,9 +3,11 @@
 // "/quillory-thumb/..." (thumbnails and face crops), "/quillory-map/..." (map resources) and
 // "/quillory-render/..." (photos decoded by the program for the viewer).
 // Their modules register a handler when they are set up; until then a request gets 404.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@ struct SchemeRequest {
   std::string query;  // without the "?"
   std::string range;  // the Range header, empty when none
   bool head = false;
+  // Turns true once the page has closed the connection: nobody waits for the answer any more.
+  std::shared_ptr<const std::atomic<bool>> unwanted = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct SchemeResponse {

@@ -4,6 +4,7 @@
 
 #include "core/actions/asset_source.h"
 #include "core/compute/task.h"
+#include "core/decode/decode_stop.h"
 #include "core/decode/decoded_rows.h"
 #include "core/decode/decoder_registry.h"
 #include "core/decode/heif_codec.h"
@@ -131,15 +132,18 @@ asio::awaitable<ImageResult> decode_asset_image_scaled(std::shared_ptr<Library> 
 
 Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const DecodeSource& source,
                                                                         std::uint32_t max_edge) {
+  const auto stopped = [] { return make_unexpected(std::string(kDecodeStoppedText)); };
   ImageResult decoded = decode_source_file_preview(source, max_edge);
+  if (decode_stop_requested()) return stopped();
   if (!decoded) return make_unexpected(std::move(decoded.error()));
   // Statement by statement, so that each picture is let go before the next step allocates.
   DecodedImage shown = thumb_resize(std::move(*decoded), max_edge);
+  if (decode_stop_requested()) return stopped();
   return thumb_webp_encode(std::move(shown));
 }
 
 ByteBudget& rendition_budget() {
-  static ByteBudget budget(kRenditionBytesInFlight);
+  static ByteBudget budget(kRenditionBytesInFlight, ByteBudget::Order::NewestFirst);
   return budget;
 }
 
@@ -169,13 +173,20 @@ std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_
   return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel + shown_bytes;
 }
 
-asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(DecodeSource source,
-                                                                                std::uint32_t max_edge) {
+asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(
+    DecodeSource source, std::uint32_t max_edge, std::shared_ptr<const std::atomic<bool>> unwanted) {
+  const auto dropped = [&unwanted] { return unwanted && unwanted->load(); };
+  if (dropped()) co_return make_unexpected(std::string(kDecodeStoppedText));
   auto estimate = [source, max_edge] { return rendition_memory_estimate(source, max_edge); };
   TaskResult<std::uint64_t> bytes = co_await run_blocking(std::move(estimate));
   if (!bytes) co_return make_unexpected(bytes.error().text());
   const ByteBudget::Share held = co_await rendition_budget().acquire(*bytes);
-  auto make = [source = std::move(source), max_edge] { return asset_rendition_blocking(source, max_edge); };
+  // Its turn may come long after the page went on.
+  if (dropped()) co_return make_unexpected(std::string(kDecodeStoppedText));
+  auto make = [source = std::move(source), max_edge, unwanted] {
+    const DecodeStopScope stop(unwanted.get());
+    return asset_rendition_blocking(source, max_edge);
+  };
   TaskResult<Result<std::vector<std::uint8_t>, std::string>> made = co_await run_blocking(std::move(make));
   if (!made) co_return make_unexpected(made.error().text());
   co_return std::move(*made);

@@ -2,6 +2,7 @@
 // One catalogued photo as upright 8-bit RGBA pixels, for the parts that work on an asset's image
 // (clipboard, text recognition, subject cut-out, face crops). Every failure is one text that
 // callers hand on unchanged.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/base/uuid.h"
 #include "core/compute/asio.h"
 #include "core/compute/byte_budget.h"
+#include "core/decode/decode_stop.h"
 #include "core/decode/media_decoder.h"
 
 namespace quillory {
@@ -58,7 +60,8 @@ asio::awaitable<ImageResult> decode_asset_image_scaled(std::shared_ptr<Library> 
 inline constexpr std::uint32_t kRenditionMaxEdge = 8192;
 
 // The WebP bytes of the upright picture at most max_edge on its longer edge (never enlarged);
-// the failure is the reading or decoding text. Blocking.
+// the failure is the reading or decoding text, or kDecodeStoppedText once the thread's decode
+// stop is set (decode_stop.h). Blocking.
 Result<std::vector<std::uint8_t>, std::string> asset_rendition_blocking(const DecodeSource& source,
                                                                         std::uint32_t max_edge);
 
@@ -77,8 +80,11 @@ ByteBudget& rendition_budget();
 inline constexpr std::uint64_t kUnknownRenditionBytes = std::uint64_t{64} << 20;
 std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_t max_edge);
 
-// asset_rendition_blocking on the blocking pool, once its estimate fits the renditions' budget.
-asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(DecodeSource source,
-                                                                                std::uint32_t max_edge);
+// asset_rendition_blocking on the blocking pool, once its estimate fits the renditions' budget,
+// which serves the newest rendition first: the viewer asks for the photo it stepped on to last.
+// Once `unwanted` is true (the page dropped its request) the rendition is not started, or its
+// decode stops at its next band, and it fails with kDecodeStoppedText.
+asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(
+    DecodeSource source, std::uint32_t max_edge, std::shared_ptr<const std::atomic<bool>> unwanted = nullptr);
 
 }  // namespace quillory

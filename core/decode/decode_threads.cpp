@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/compute/compute_pools.h"
+#include "core/decode/decode_stop.h"
 
 namespace quillory {
 
@@ -17,7 +18,13 @@ void decode_parallel_for(std::size_t begin, std::size_t end, const std::function
     pool = pools.this_threads();
     helpers = pools.row_helpers();
   }
-  pool->parallel_for(begin, end, body, helpers);
+  // The caller's stop reaches the threads that help, and a stopped decode skips what is left.
+  const std::atomic<bool>* stop = decode_stop_flag();
+  const auto checked = [&body, stop](std::size_t i) {
+    const DecodeStopScope carried(stop);
+    if (!decode_stop_requested()) body(i);
+  };
+  pool->parallel_for(begin, end, checked, helpers);
 }
 
 std::size_t decode_thread_count() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/decode/decode_stop.h"
 #include "platform/system_info.h"
 
 namespace quillory {
@@ -41,10 +42,14 @@ std::size_t DecodedRows::rows_per_run() const { return resample_ ? resample_->ro
 
 bool DecodedRows::fill(std::size_t run, const StreamedResample::Produce& produce) {
   if (run == 0) run = rows_per_run();
-  if (resample_) return resample_->feed_from(run, produce);
+  // A run at a time, while the picture is still wanted.
+  const StreamedResample::Produce wanted = [&produce](std::uint8_t* rows, std::size_t first, std::size_t count) {
+    return !decode_stop_requested() && produce(rows, first, count);
+  };
+  if (resample_) return resample_->feed_from(run, wanted);
   const std::size_t row_bytes = std::size_t{width_} * 4;
   for (std::size_t first = 0; first < height_; first += run) {
-    if (!produce(whole_.pixels.data() + first * row_bytes, first, std::min<std::size_t>(run, height_ - first))) {
+    if (!wanted(whole_.pixels.data() + first * row_bytes, first, std::min<std::size_t>(run, height_ - first))) {
       return false;
     }
   }
@@ -63,7 +68,7 @@ DecodedImage fit_whole(DecodedImage whole, FitRequest fit, FittedSize size) {
   const std::size_t row_bytes = std::size_t{whole.width} * 4;
   const std::size_t step = stream.rows_per_feed();
   std::size_t released = 0;
-  for (std::size_t first = 0; first < whole.height; first += step) {
+  for (std::size_t first = 0; first < whole.height && !decode_stop_requested(); first += step) {
     const std::size_t count = std::min<std::size_t>(step, whole.height - first);
     stream.feed(whole.pixels.data() + first * row_bytes, count);
     released = platform::release_read_pages(whole.pixels.data(), released, (first + count) * row_bytes);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/decode/decode_stop.h"
 #include "core/decode/decode_threads.h"
 #include "core/decode/extension.h"
 #include "core/decode/heif_grid.h"
@@ -427,6 +428,7 @@ DecodedImage grid_whole(const ReadGrid& grid) {
 // The whole picture: a grid as the grid decoder reads it, anything else through libheif.
 DecodeResult whole_picture(const OpenedHeif& opened, Bytes bytes) {
   if (const std::optional<ReadGrid> grid = read_grid(opened, bytes)) return grid_whole(*grid);
+  if (decode_stop_requested()) return make_unexpected(DecodeError::failed(std::string(kDecodeStoppedText)));
   return rgba_decode(opened, bytes);
 }
 
@@ -502,6 +504,7 @@ PreviewResult HeicDecoder::decode_preview_sized(Bytes bytes, std::uint32_t max_e
   if (const std::optional<ReadGrid> grid = read_grid(*opened, bytes)) {
     return reduce ? grid_preview(*grid, max_edge) : with_own_size(grid_whole(*grid));
   }
+  if (decode_stop_requested()) return make_unexpected(DecodeError::failed(std::string(kDecodeStoppedText)));
   if (reduce) {
     auto reduced = planes_preview(*opened, bytes, max_edge);
     if (!reduced) return make_unexpected(std::move(reduced.error()));

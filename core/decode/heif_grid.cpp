@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/base/byte_window.h"
+#include "core/decode/decode_stop.h"
 #include "core/decode/decode_threads.h"
 #include "core/quicktime/box_walk.h"
 
@@ -716,8 +717,9 @@ std::optional<GridPlanes> heif_grid_decode(Bytes bytes, bool transformations_ign
     const auto top = static_cast<std::uint32_t>(index / (*columns + 1u)) * tile_height;
     if (!decode_tile(*tiles[index], left, top, planes)) failed = true;
   });
-  // libheif decodes what libde265 could not here, or says why it cannot.
-  if (failed) return std::nullopt;
+  // libheif decodes what libde265 could not here, or says why it cannot; a grid given up part
+  // way is none, and its callers do not hand it to libheif.
+  if (failed || decode_stop_requested()) return std::nullopt;
   // The grid's colour box describes the picture the tiles make, as the tiles' own describe
   // them; the coded streams say what neither box does.
   if (const std::optional<Colour>& colour = grid_colour ? grid_colour : tiles.front()->colour) {

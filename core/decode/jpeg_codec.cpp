@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/decode/cmyk_profile.h"
+#include "core/decode/decode_stop.h"
 #include "core/decode/jpeg_error_trap.h"
 #include "core/decode/pixel_budget.h"
 
@@ -72,6 +73,7 @@ Step run_decode(Decompressor& d, Bytes bytes, unsigned eighths, std::uint64_t li
   jpeg_start_decompress(&cinfo);
   const std::size_t stride = std::size_t{out.width} * 4;
   while (cinfo.output_scanline < cinfo.output_height) {
+    if (decode_stop_requested()) return Step::Failed;
     JSAMPROW row = out.pixels.data() + stride * cinfo.output_scanline;
     jpeg_read_scanlines(&cinfo, &row, 1);
     if (d.profile) {

@@ -80,6 +80,10 @@ asio::awaitable<Result<ImportStats, LibraryError>> import_items_run(
   auto held_job = holding_library_folder(std::move(unheld));
   if (!held_job) co_return make_unexpected(held_job.error());
   ImportJob job = std::move(*held_job);
+  // The cancel reaches the pictures already being decoded.
+  auto cancellable = std::make_shared<ImportEnv>(*job.env);
+  cancellable->cancel = job.cancel;
+  job.env = std::move(cancellable);
   ImportStats stats;
   stats.total_files = items.size();
   (*job.sink)(ImportEvent(import_events::Started{stats.total_files}));

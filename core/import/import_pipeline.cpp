@@ -6,6 +6,7 @@
 #include "core/compute/task.h"
 #include "core/exif/exif_data.h"
 #include "core/compute/byte_budget.h"
+#include "core/decode/decode_stop.h"
 #include "core/decode/image_header_size.h"
 #include "core/decode/pixel_budget.h"
 #include "core/hash/content_hash_file.h"
@@ -176,15 +177,21 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   // co_await expression twice. The turn is made in the decode's job: a thumbnail that skipped its
   // turn would be wrong and then reused for ever, so a failed turn fails the thumbnail.
   auto decode = [decoders = env.decoders, bytes, path = candidate.source_path.native(), format,
-                 orientation = exif.orientation.value_or(1)] {
+                 orientation = exif.orientation.value_or(1), cancel = env.cancel]() -> std::optional<PreviewResult> {
+    const DecodeStopScope stop(cancel.get());
+    if (decode_stop_requested()) return std::nullopt;
     const Bytes view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    return import_decode_job(*decoders, view, path, format, orientation);
+    PreviewResult decoded = import_decode_job(*decoders, view, path, format, orientation);
+    if (decode_stop_requested()) return std::nullopt;
+    return decoded;
   };
-  auto decoded = co_await compute_run_idle_first(std::move(decode));
-  if (!decoded) co_return make_unexpected("decode failed: " + decoded.error().text());
+  auto decoded_or_stopped = co_await compute_run_idle_first(std::move(decode));
+  if (!decoded_or_stopped) co_return make_unexpected("decode failed: " + decoded_or_stopped.error().text());
+  if (!*decoded_or_stopped) co_return make_unexpected(std::string(kImportCancelledText));
+  PreviewResult decoded = std::move(**decoded_or_stopped);
   // The decoder's text carries its own prefix.
-  if (!*decoded) co_return make_unexpected(decoded->error().text());
-  SizedPreview preview = std::move(**decoded);
+  if (!decoded) co_return make_unexpected(decoded.error().text());
+  SizedPreview preview = std::move(*decoded);
   outcome.width = preview.source_width;
   outcome.height = preview.source_height;
   outcome.raw_data_damaged = preview.raw_data_damaged;

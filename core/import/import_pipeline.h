@@ -2,10 +2,12 @@
 // One file from its first bytes to one outcome: a new asset, a restored one, content already
 // catalogued, no media, or a failure with its reason. Nothing is left half-done: a placed copy
 // is undone when a later step fails, and the rows come last, in one transaction.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
@@ -43,7 +45,12 @@ struct ImportEnv {
   // The library folder an import job opened at its start; each file of a caller without one
   // (a reconcile, a saved copy) opens it when it is to be placed.
   std::shared_ptr<const LibraryFolder> library_folder;
+  // The run's cancel: once true, a picture's decode that has begun stops at its next rows, tiles
+  // or bands, and one not begun does not begin; the file fails with kImportCancelledText.
+  std::shared_ptr<const std::atomic<bool>> cancel;
 };
+
+inline constexpr std::string_view kImportCancelledText = "the import was cancelled";
 
 // The library and environment are shared with the other files of the run. FolderGone when the
 // library's path no longer leads to the folder the file was to be placed in: nothing of the file

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/shell/embedded_assets.h"
@@ -171,6 +172,38 @@ TEST_F(ServerSecurityTest, AConnectionEndedByAFailureIsLogged) {
   EXPECT_EQ(CapturedLog::count(lines, "a connection ended on an unexpected failure error=the thumbnail store went away"), 1u);
   EXPECT_EQ(CapturedLog::count(lines, "a connection ended on a transport error"), 1u);
   EXPECT_EQ(CapturedLog::count(lines, "a connection ended"), 2u) << "a closed connection is no failure";
+}
+
+// A scheme's handler learns that the page closed the connection while it worked (the viewer
+// aborts the fetches of the photos it stepped past); one whose page waits is not told so.
+TEST_F(ServerSecurityTest, ASchemeHandlerIsToldWhenThePageClosesTheConnection) {
+  shell::SchemeHandlers schemes;
+  std::promise<bool> told;
+  schemes.register_handler(std::string(shell::kRenderScheme), [&told](shell::SchemeRequest request) -> asio::awaitable<shell::SchemeResponse> {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!request.unwanted->load() && std::chrono::steady_clock::now() < deadline && request.path == "dropped") {
+      timer.expires_after(std::chrono::milliseconds(5));
+      co_await timer.async_wait(asio::use_awaitable);
+    }
+    if (request.path == "dropped") told.set_value(request.unwanted->load());
+    EXPECT_FALSE(request.path == "waited" && request.unwanted->load());
+    co_return shell::SchemeResponse{200, "image/webp", {'W', 'E', 'B', 'P'}, {}};
+  });
+  ServerFixture local{&no_dispatch, nullptr, &schemes};
+  EXPECT_EQ(http_get(local.port(), "/quillory-render/waited?token=" + local.main_token()).status, 200u);
+  const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(local.port());
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(raw, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+  const std::string asked = "GET /quillory-render/dropped?token=" + local.main_token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                            std::to_string(local.port()) + "\r\n\r\n";
+  ASSERT_EQ(::write(raw, asked.data(), asked.size()), static_cast<ssize_t>(asked.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::close(raw);
+  EXPECT_TRUE(told.get_future().get()) << "the handler was not told that the page went away";
 }
 
 }  // namespace

@@ -122,6 +122,24 @@ TEST(Rendition, WaitsWhileTheRenditionsBudgetIsSpentAndIsMadeOnceItFits) {
   EXPECT_EQ(decoded->height, 150u);
 }
 
+// A rendition the page dropped while it waited for its turn is not made at all.
+TEST(Rendition, OneNobodyWaitsForIsNotMadeWhenItsTurnComes) {
+  testing::TempDir dir;
+  const std::filesystem::path photo = dir / "photo.png";
+  write(photo, testing::png_bytes(400, 300));
+  Result<ByteBudget::Share, TaskFailure> all = block_on(rendition_budget().acquire(kRenditionBytesInFlight));
+  ASSERT_TRUE(all);
+  const auto unwanted = std::make_shared<std::atomic<bool>>(false);
+  Task<Result<std::vector<std::uint8_t>, std::string>> made =
+      spawn(asset_rendition(DecodeSource{dir.path(), photo, 1}, 200, unwanted));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  unwanted->store(true);
+  all->clear();
+  const auto answer = made.wait().value();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), kDecodeStoppedText);
+}
+
 // The guess goes by the size the header states, however small the file. An 11,500 x 11,500 PNG
 // of some hundred KB that is not interlaced goes straight into the resample as it is decoded, so
 // it counts the picture shown and the rows in the resample's reach: two fit the budget at once.

@@ -48,5 +48,36 @@ TEST(ByteBudget, ATakerWaitsUntilItsShareFitsAndTheLargestGoesAlone) {
   EXPECT_EQ(first->size(), 1u);
 }
 
+// Where the newest request matters most, the newest taker that waits is served first, and one
+// whose task went away takes nothing.
+TEST(ByteBudget, NewestFirstServesTheLatestWaiterBeforeTheOlderOnes) {
+  asio::io_context io;
+  ByteBudget budget(100 * kMiB, ByteBudget::Order::NewestFirst);
+  std::optional<ByteBudget::Share> held, older, newer;
+  auto take = [&](std::optional<ByteBudget::Share>& into, std::uint64_t bytes) -> asio::awaitable<void> {
+    into = co_await budget.acquire(bytes);
+  };
+  spawn_on(io.get_executor(), take(held, 100 * kMiB));
+  io.restart();
+  io.poll();
+  ASSERT_TRUE(held);
+  spawn_on(io.get_executor(), take(older, 60 * kMiB));
+  Task<void> gone = spawn_on(io.get_executor(), take(older, 60 * kMiB));
+  spawn_on(io.get_executor(), take(newer, 60 * kMiB));
+  io.restart();
+  io.poll();
+  gone.cancel();
+  held.reset();
+  io.restart();
+  io.poll();
+  ASSERT_TRUE(newer);
+  EXPECT_FALSE(older) << "an older taker was served first";
+  newer.reset();
+  io.restart();
+  io.poll();
+  ASSERT_TRUE(older);
+  EXPECT_EQ(budget.available_units(), 40u) << "the cancelled taker holds a share";
+}
+
 }  // namespace
 }  // namespace quillory

@@ -181,7 +181,9 @@ TEST_F(ImportJobTest, CopiesMovesAndIndexesInPlaceWithOneStartAndOneOutcomePerFi
   }
 }
 
-TEST_F(ImportJobTest, ACancelStopsStartingFilesButCountsAndFilesWhatStarted) {
+// The files in flight when the flag rose end either imported (past their decode) or failed saying
+// that the import was cancelled; no other file starts.
+TEST_F(ImportJobTest, ACancelStopsStartingFilesAndTheDecodesInFlightButCountsAndFilesWhatStarted) {
   std::vector<ImportJobItem> items;
   for (int i = 0; i < 40; ++i) {
     write_jpeg(dir_ / "in" / (std::to_string(i) + ".jpg"), static_cast<std::uint8_t>(i));
@@ -191,8 +193,7 @@ TEST_F(ImportJobTest, ACancelStopsStartingFilesButCountsAndFilesWhatStarted) {
   const ImportStats stats = run_items(std::move(items), {std::string("Trip")});
   EXPECT_TRUE(stats.cancelled);
   EXPECT_EQ(stats.total_files, 40u);
-  EXPECT_GE(stats.imported_photos, 1u);
-  EXPECT_LE(stats.imported_photos, import_permits()) << "only the files in flight when the flag rose go on";
+  EXPECT_LE(stats.imported_photos + stats.failed, import_permits()) << "only the files in flight when the flag rose go on";
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), static_cast<std::int64_t>(stats.imported_photos));
   EXPECT_EQ(count("SELECT COUNT(*) FROM album_members m JOIN albums a ON a.id = m.album_id "
                   "WHERE a.name = 'Trip' AND m.present = 1"),

@@ -57,6 +57,25 @@ TEST_F(ImportPipeline, ACorruptPhotoFailsAndItsCopyIsRemoved) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
 }
 
+// A cancel that comes before the picture's decode has begun on its thread: the decode never
+// begins, the file fails saying so and its copy is removed.
+TEST_F(ImportPipeline, ACancelledRunDecodesNoMorePictures) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  auto env = std::make_shared<ImportEnv>();
+  env->decoders = std::make_shared<const DecoderList>(default_decoders());
+  env->cancel = std::make_shared<std::atomic<bool>>(true);
+  ImportCandidate candidate;
+  candidate.placement = placements::Copy{"x/IMG_4120.JPG"};
+  candidate.source_path = testing::real_fixtures_dir() / "IMG_4120.JPG";
+  const auto done = block_on(import_pipeline_run(candidate, library_, env));
+  ASSERT_TRUE(done && *done);
+  const auto* failed = std::get_if<import_events::FileFailed>(&**done);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error, kImportCancelledText);
+  EXPECT_FALSE(fs::exists(root() / "x" / "IMG_4120.JPG"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+}
+
 // A RAW whose image data is missing is never catalogued as a black picture: with an embedded
 // preview it shows that, marked for the information panel; without one it is refused.
 TEST_F(ImportPipeline, ARawWithoutImageDataShowsItsPreviewMarkedOrIsRefused) {
