@@ -2,7 +2,6 @@
 // edits, so that the edit lives on in the copy.
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "app/commands/editor_commands.h"
 #include "app/commands/library_work.h"
@@ -49,20 +48,11 @@ void save_copy_progress_send(const std::shared_ptr<shell::Channel>& channel, std
   static_cast<void>(channel->send(Json{{"stage", std::string(stage)}}));
 }
 
-// The staging file goes on every failure path. A share that failed the save has often failed for
-// a moment only: the removal is tried again for a few seconds before it is given up and logged.
 void staging_file_remove(const std::filesystem::path& staging) {
-  constexpr int kAttempts = 5;
   std::error_code error;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250) * (1 << attempt));
-    if (std::filesystem::remove(staging, error) || !error || error == std::errc::no_such_file_or_directory) return;
+  if (!std::filesystem::remove(staging, error) && error && error != std::errc::no_such_file_or_directory) {
+    log_warn(kLogTarget, "[editor_save_copy] removing staging file " + staging.string() + " failed: " + error.message());
   }
-  log_warn(kLogTarget, "[editor_save_copy] removing staging file " + staging.string() + " failed: " + error.message());
-}
-
-asio::awaitable<void> staging_discard(std::filesystem::path staging) {
-  co_await run_blocking([staging] { staging_file_remove(staging); });
 }
 
 bool removes_background(const EditStack& stack) {
@@ -156,7 +146,7 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   const std::string render_failure =
       !rendered ? rendered.error().text() : (!*rendered ? rendered->error() : std::string());
   if (!render_failure.empty() || cancel->load()) {
-    co_await staging_discard(plan.staging);
+    staging_file_remove(plan.staging);
     // A render the cancel stopped ends as cancelled, not as a failure.
     if (cancel->load()) co_return CommandAnswer(Json(nullptr));
     co_return make_unexpected(render_failure);
@@ -175,7 +165,7 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   Result<std::string, std::string> asset_id =
       imported ? imported_asset_id(*imported) : Result<std::string, std::string>(make_unexpected(imported.error().message()));
   if (!asset_id) {
-    co_await staging_discard(plan.staging);
+    staging_file_remove(plan.staging);
     co_return make_unexpected(asset_id.error());
   }
 
@@ -189,9 +179,10 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
     return {};
   };
   TaskResult<Status<std::string>> finished = co_await run_blocking(std::move(finish));
-  if (!finished || !*finished) {
-    co_await staging_discard(plan.staging);
-    co_return make_unexpected(!finished ? finished.error().text() : finished->error());
+  if (!finished) co_return make_unexpected(finished.error().text());
+  if (!*finished) {
+    staging_file_remove(plan.staging);
+    co_return make_unexpected(finished->error());
   }
   co_return CommandAnswer(Json{{"dest", plan.destination.string()}, {"asset_id", *asset_id}});
 }
