@@ -27,6 +27,13 @@ Result<ReadOnlyFile, IoError> ReadOnlyFile::open(const std::filesystem::path& pa
   return ReadOnlyFile(fd.release());
 }
 
+Result<ReadOnlyFile, IoError> ReadOnlyFile::adopt(platform::OwnedFd fd) {
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  if (!S_ISREG(info.st_mode)) return make_unexpected(IoError::with_message(std::errc::invalid_argument, "not a regular file"));
+  return ReadOnlyFile(fd.release());
+}
+
 Result<ReadOnlyFile, IoError> ReadOnlyFile::open_below(const std::filesystem::path& folder,
                                                        const std::filesystem::path& path) {
   auto opened = platform::open_regular_below(folder, path);

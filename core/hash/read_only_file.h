@@ -18,6 +18,8 @@ class ReadOnlyFile {
   // The same for a file of a folder that others write (the library): no link as the file itself,
   // none on the way that leads out of `folder`.
   static Result<ReadOnlyFile, IoError> open_below(const std::filesystem::path& folder, const std::filesystem::path& path);
+  // A file this process opened itself (for writing, too): refused unless it is a regular file.
+  static Result<ReadOnlyFile, IoError> adopt(platform::OwnedFd fd);
   ReadOnlyFile(ReadOnlyFile&&) noexcept = default;
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
 

@@ -5,6 +5,7 @@
 #include "core/compute/task.h"
 #include "core/housekeeping/asset_repairs.h"
 #include "core/housekeeping/media_types_backfill.h"
+#include "core/library/share_temporaries.h"
 #include "core/library/volume_probe.h"
 
 namespace quillory {
@@ -19,6 +20,15 @@ asio::awaitable<Result<LibraryHandle, LibraryError>> library_open(std::filesyste
   LibraryParts parts = std::move(*opened);
 
   co_await dimension_backfill(parts.pool, parts.root);
+
+  // What this computer left half-written in the share before (a build the share failed, a
+  // program that was killed) goes, beside the open rather than before it: the sweep lists every
+  // thumbnail folder.
+  share_temporaries_set_computer(context.identity.id);
+  spawn(run_blocking([root = parts.root, computer = context.identity.id, clock = context.clock] {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(clock->now()));
+    return share_temporaries_sweep(root, computer, now);
+  }));
 
   auto load_settings = [parts = std::move(parts), context]() mutable {
     parts.on_network_volume = volume_is_network(*context.volume_probe, parts.root);

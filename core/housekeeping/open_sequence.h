@@ -5,7 +5,8 @@
 //
 // Opening a library for use: check the manifest, open and migrate this computer's catalogue,
 // claim the root, repair missing picture sizes, find out whether the folder lies on a network
-// volume, load the library's and this computer's settings and run the media-type pass.
+// volume, load the library's and this computer's settings and run the media-type pass; beside
+// that, this computer's leftover temporary files of the share are swept.
 #include <filesystem>
 
 #include "core/base/result.h"

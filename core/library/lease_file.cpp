@@ -13,6 +13,7 @@
 #include "core/base/path_text.h"
 #include "core/library/library_paths.h"
 #include "core/library/share_files.h"
+#include "core/library/share_temporaries.h"
 #include "platform/files.h"
 
 namespace quillory {
@@ -319,7 +320,7 @@ Result<bool, IoError> lease_renew(const LeaseHandle& handle) {
   if (!*own) return true;
   LeaseRecord record = **own;
   record.heartbeat_ms = clock_now(*handle.clock);
-  const std::filesystem::path renewal = sibling(handle.path, ".tmp-" + Uuid::new_v4().to_string());
+  const std::filesystem::path renewal = handle.path.parent_path() / share_temporary_name(handle.path.filename().string());
   Result<LeaseEntry, IoError> entry = entry_of(renewal);
   if (!entry) return make_unexpected(entry.error());
   // The slow part, writing and flushing the renewal, comes before the last look at the lease, so

@@ -8,8 +8,8 @@
 #include <webp/decode.h>
 
 #include "core/base/path_text.h"
-#include "core/base/uuid.h"
 #include "core/library/library_paths.h"
+#include "core/library/share_temporaries.h"
 #include "platform/files.h"
 
 namespace quillory {
@@ -88,7 +88,7 @@ Status<IoError> publish_with(const std::filesystem::path& dir, std::string_view 
   if (::fstatat(folder->get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     return make_unexpected(already_on_share(target));
   }
-  const std::string tmp = std::string(name) + ".tmp-" + Uuid::new_v4().to_string();
+  const std::string tmp = share_temporary_name(name);
   auto published = put(*folder, tmp);
   if (!published && published.error().is_already_exists()) return make_unexpected(already_on_share(target));
   return published;

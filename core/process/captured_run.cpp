@@ -215,7 +215,7 @@ Result<CapturedOutput, RunError> subprocess_run_captured(const ChildCommand& com
   const WatchOutcome outcome = watched->outcome.load(std::memory_order_acquire);
   if (outcome == WatchOutcome::Cancelled) return make_unexpected(RunError{RunError::Kind::Cancelled, {}});
   return CapturedOutput{std::move(out).take(), std::move(err).take(), exit_code_of(*status, outcome),
-                        outcome == WatchOutcome::Stalled};
+                        outcome == WatchOutcome::Stalled, outcome == WatchOutcome::DeadlinePassed};
 }
 
 }  // namespace quillory

@@ -29,6 +29,7 @@ struct CapturedOutput {
   std::string stderr_bytes;
   std::uint32_t exit_code = 0;  // 1 for a child the watchdog killed; 128 + n for another signal n
   bool stalled = false;         // killed for reading and writing nothing for the idle limit
+  bool deadline_passed = false;  // killed at the time limit
 };
 
 struct RunError {

@@ -5,7 +5,9 @@
 // Starting and waiting for a child program, the one place the program spawns processes. The
 // child is started from an argument vector (never through a shell), with standard input on the
 // null device and no blocked signals, and is tracked through a pidfd, so a kill can never reach
-// an unrelated process that took over its pid.
+// an unrelated process that took over its pid. A child ends with the program however the program
+// ends (the kernel kills it when the thread that started it ends): start children on threads
+// that live as long as the program, as the blocking pool's do.
 #include <sys/types.h>
 
 #include <chrono>

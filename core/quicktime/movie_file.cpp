@@ -33,6 +33,38 @@ bool is_movie_start(std::string_view type) {
   return false;
 }
 
+struct TopLevelBox {
+  std::array<char, 4> code{};
+  std::uint64_t header_bytes = 8;
+  std::optional<std::uint64_t> payload;  // none: runs to the end of the file
+
+  std::string_view type() const { return {code.data(), code.size()}; }
+};
+
+// The header of the box at `position`: none when the bytes there are no box header (the file
+// ends inside it, or its size is smaller than the header).
+Result<std::optional<TopLevelBox>, IoError> top_level_box(const ReadOnlyFile& file, std::uint64_t position) {
+  std::array<std::uint8_t, 16> header{};
+  const Result<std::size_t, IoError> got = file.read_at(position, header);
+  if (!got) return make_unexpected(got.error());
+  if (*got < 8) return std::optional<TopLevelBox>();
+  const ByteWindow window(header);
+  const std::uint32_t size32 = *window.u32(0);
+  TopLevelBox box;
+  std::copy_n(header.begin() + 4, 4, box.code.begin());
+  if (size32 == 1) {
+    if (*got < 16) return std::optional<TopLevelBox>();
+    const std::uint64_t size = *window.u64(8);
+    if (size < 16) return std::optional<TopLevelBox>();
+    box.header_bytes = 16;
+    box.payload = size - 16;
+  } else if (size32 != 0) {
+    if (size32 < 8) return std::optional<TopLevelBox>();
+    box.payload = size32 - 8;
+  }
+  return std::optional<TopLevelBox>(box);
+}
+
 }  // namespace
 
 std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& path) {
@@ -44,35 +76,18 @@ std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& pa
 std::optional<QuickTimeInfo> quicktime_read_file(const ReadOnlyFile& file) {
   std::uint64_t position = 0;
   for (int headers = 0; headers < kMaxTopLevelHeaders; ++headers) {
-    std::array<std::uint8_t, 8> header{};
-    if (!read_exact(file, position, header)) return std::nullopt;
-    const ByteWindow window(header);
-    const std::uint32_t size32 = *window.u32(0);
-    const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
-    if (headers == 0 && !is_movie_start(type)) return std::nullopt;
+    const Result<std::optional<TopLevelBox>, IoError> read = top_level_box(file, position);
+    if (!read || !*read) return std::nullopt;
+    const TopLevelBox& box = **read;
+    if (headers == 0 && !is_movie_start(box.type())) return std::nullopt;
+    if (!box.payload && box.type() != "moov") return std::nullopt;
+    const std::uint64_t payload_start = position + box.header_bytes;
 
-    std::uint64_t header_bytes = 8;
-    std::optional<std::uint64_t> payload;  // none: runs to the end of the file
-    if (size32 == 1) {
-      std::array<std::uint8_t, 8> large{};
-      if (!read_exact(file, position + 8, large)) return std::nullopt;
-      const std::uint64_t size = *ByteWindow(large).u64(0);
-      if (size < 16) return std::nullopt;
-      header_bytes = 16;
-      payload = size - 16;
-    } else if (size32 == 0) {
-      if (type != "moov") return std::nullopt;
-    } else {
-      if (size32 < 8) return std::nullopt;
-      payload = size32 - 8;
-    }
-    const std::uint64_t payload_start = position + header_bytes;
-
-    if (type == "moov") {
+    if (box.type() == "moov") {
       std::vector<std::uint8_t> bytes;
-      if (payload) {
-        if (*payload > kMaxMovieBoxPayload) return std::nullopt;
-        bytes.resize(static_cast<std::size_t>(*payload));
+      if (box.payload) {
+        if (*box.payload > kMaxMovieBoxPayload) return std::nullopt;
+        bytes.resize(static_cast<std::size_t>(*box.payload));
         if (!read_exact(file, payload_start, bytes)) return std::nullopt;
       } else {
         // Size 0: the box runs to the end of the file, of which at most the cap is read.
@@ -86,10 +101,32 @@ std::optional<QuickTimeInfo> quicktime_read_file(const ReadOnlyFile& file) {
       }
       return quicktime_read_movie_info(bytes);
     }
-    if (payload_start > kMaxFileOffset || *payload > kMaxFileOffset - payload_start) return std::nullopt;
-    position = payload_start + *payload;
+    if (payload_start > kMaxFileOffset || *box.payload > kMaxFileOffset - payload_start) return std::nullopt;
+    position = payload_start + *box.payload;
   }
   return std::nullopt;
+}
+
+Result<bool, IoError> quicktime_file_complete(const ReadOnlyFile& file) {
+  const Result<std::uint64_t, IoError> length = file.length();
+  if (!length) return make_unexpected(length.error());
+  std::uint64_t position = 0;
+  bool movie = false;
+  bool media = false;
+  for (int headers = 0; headers < kMaxTopLevelHeaders && position < *length; ++headers) {
+    const Result<std::optional<TopLevelBox>, IoError> read = top_level_box(file, position);
+    if (!read) return make_unexpected(read.error());
+    // A size of 0 stands only in a box whose writer never came back to set it.
+    if (!*read || !(*read)->payload) return false;
+    const TopLevelBox& box = **read;
+    if (headers == 0 && !is_movie_start(box.type())) return false;
+    movie = movie || box.type() == "moov";
+    media = media || box.type() == "mdat";
+    const std::uint64_t payload_start = position + box.header_bytes;
+    if (*box.payload > *length - std::min(*length, payload_start)) return false;
+    position = payload_start + *box.payload;
+  }
+  return movie && media && position == *length;
 }
 
 }  // namespace quillory

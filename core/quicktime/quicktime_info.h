@@ -43,6 +43,10 @@ struct QuickTimeHints {
 std::optional<QuickTimeInfo> quicktime_read_file(const std::filesystem::path& path);
 // The same for a file opened already (an original, opened below the library's root).
 std::optional<QuickTimeInfo> quicktime_read_file(const ReadOnlyFile& file);
+// Whether the file is a movie its writer finished: its top-level boxes fill it exactly, with a
+// movie box and a media data box among them. A writer stopped early leaves a box that runs past
+// the end, one whose size was never set, or no movie box. The error is the read's.
+Result<bool, IoError> quicktime_file_complete(const ReadOnlyFile& file);
 // The payload of a `moov` box, without its header.
 QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_payload);
 // The payload of a `meta` box, without its header.

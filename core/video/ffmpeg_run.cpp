@@ -162,7 +162,7 @@ LeveledReport report_read_levels(std::string_view report) {
   for (std::string_view line : report_lines(report)) {
     std::string plain;
     const std::string_view level = untag(line, plain);
-    if (is_failure_level(level) && !skip_leading_space(plain).empty()) out.last_error = plain;
+    if (is_failure_level(level) && !skip_leading_space(plain).empty()) out.errors.push_back(plain);
     out.text.append(plain);
     out.text.push_back('\n');
   }
@@ -170,7 +170,7 @@ LeveledReport report_read_levels(std::string_view report) {
 }
 
 std::string report_failure_reason(const LeveledReport& report) {
-  return report.last_error ? stderr_tail(*report.last_error) : stderr_tail(report.text);
+  return stderr_tail(report.errors.empty() ? report.text : report.errors.back());
 }
 
 }  // namespace quillory

@@ -40,10 +40,11 @@ std::string_view skip_leading_space(std::string_view line);
 inline constexpr std::string_view kFfmpegReportArgs[] = {"-hide_banner", "-nostats", "-loglevel", "level+info"};
 
 // A report written under kFfmpegReportArgs: the text as ffmpeg would have written it without
-// the level tags, and the last line tagged error, fatal or panic (its message, context kept).
+// the level tags, and the lines tagged error, fatal or panic in their order (each its message,
+// context kept).
 struct LeveledReport {
   std::string text;
-  std::optional<std::string> last_error;
+  std::vector<std::string> errors;
 };
 LeveledReport report_read_levels(std::string_view report);
 

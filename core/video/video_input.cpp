@@ -13,8 +13,6 @@ namespace quillory {
 
 namespace {
 
-std::string input_url() { return "file:/proc/self/fd/" + std::to_string(kFfmpegInputFd); }
-
 // The reader ffmpeg chose for a file outside the container list: the context of its refusal
 // ("[hls @ 0x55…] Format not on whitelist …").
 std::optional<std::string> refused_container(std::string_view report) {
@@ -48,7 +46,7 @@ ChildCommand video_input_command(const std::filesystem::path& ffmpeg, const Vide
   command.args.insert(command.args.end(), std::begin(kFfmpegReportArgs), std::end(kFfmpegReportArgs));
   command.args.insert(command.args.end(), before.begin(), before.end());
   command.args.insert(command.args.end(), {"-protocol_whitelist", "file", "-format_whitelist",
-                                           std::string(kVideoContainers), "-i", input_url()});
+                                           std::string(kVideoContainers), "-i", std::string(kFfmpegInputUrl)});
   command.args.insert(command.args.end(), after.begin(), after.end());
   command.inherited.push_back({input.fd.get(), kFfmpegInputFd});
   return command;
@@ -60,7 +58,7 @@ std::string video_input_failure_reason(std::string_view report) {
     return "the file is not a video container this program reads (ffmpeg reads it as " + *container + ")";
   }
   std::string reason = report_failure_reason(read);
-  const std::string named = input_url() + ": ";
+  const std::string named = std::string(kFfmpegInputUrl) + ": ";
   if (reason.starts_with(named)) reason.erase(0, named.size());
   return reason;
 }

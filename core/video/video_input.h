@@ -17,8 +17,9 @@
 
 namespace quillory {
 
-// The number the child reads its input under.
+// The number the child reads its input under, and the input as ffmpeg is told it.
 inline constexpr int kFfmpegInputFd = 3;
+inline constexpr std::string_view kFfmpegInputUrl = "file:/proc/self/fd/3";
 
 // The containers of camera, phone and web videos, as ffmpeg names its readers for them.
 inline constexpr std::string_view kVideoContainers = "mov,matroska,avi,mpegts,mpeg,asf";

@@ -10,9 +10,11 @@
 #include <system_error>
 
 #include "core/base/path_text.h"
-#include "core/base/uuid.h"
+#include "core/hash/read_only_file.h"
 #include "core/library/library_paths.h"
 #include "core/library/share_files.h"
+#include "core/library/share_temporaries.h"
+#include "core/quicktime/quicktime_info.h"
 #include "core/video/ffmpeg_run.h"
 #include "core/video/video_frame.h"
 #include "core/video/video_input.h"
@@ -63,13 +65,80 @@ Result<platform::OwnedFd, std::error_code> temporary_create(const platform::Owne
   return fd;
 }
 
+// How far a proxy's length may fall short of the original's: its streams end a little apart,
+// and containers round their lengths.
+std::uint64_t proxy_length_slack_ms(std::uint64_t duration_ms) { return std::max<std::uint64_t>(1000, duration_ms / 50); }
+
+std::string seconds_text(std::uint64_t ms) {
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+// Why the written proxy is not one ffmpeg finished: a read of it failed, it is no complete MP4,
+// or (when the original's length is known) it holds less of the video than the original.
+std::optional<std::string> proxy_file_fault(const ReadOnlyFile& file, std::optional<std::uint64_t> original_ms) {
+  const Result<bool, IoError> complete = quicktime_file_complete(file);
+  if (!complete) return "reading it back failed: " + complete.error().text();
+  if (!*complete) return std::string("it is not a complete MP4 file");
+  if (!original_ms) return std::nullopt;
+  const std::uint64_t held = quicktime_read_file(file).value_or(QuickTimeInfo{}).duration_ms.value_or(0);
+  if (held + proxy_length_slack_ms(*original_ms) >= *original_ms) return std::nullopt;
+  return "it holds " + seconds_text(held) + " of the original's " + seconds_text(*original_ms);
+}
+
+Result<ReadOnlyFile, IoError> open_in(const platform::OwnedFd& folder, const std::string& name) {
+  platform::OwnedFd fd(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.is_open()) return make_unexpected(IoError::from_errno(errno));
+  return ReadOnlyFile::adopt(std::move(fd));
+}
+
+// The written file, read through the descriptor it was written through.
+Result<ReadOnlyFile, IoError> read_back(const platform::OwnedFd& written) {
+  platform::OwnedFd copy(::fcntl(written.get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy.is_open()) return make_unexpected(IoError::from_errno(errno));
+  return ReadOnlyFile::adopt(std::move(copy));
+}
+
+// Whether the opened folder holds a proxy that a build finished (a broken one, left by a build
+// that the share failed, is built anew); the read's failure when the share does not answer.
+Result<bool, std::string> whole_proxy_at(const platform::OwnedFd& folder, const std::filesystem::path& proxy) {
+  const std::string name = proxy.filename().string();
+  if (!names_regular_file(folder, name)) return false;
+  Result<ReadOnlyFile, IoError> file = open_in(folder, name);
+  Result<bool, IoError> complete = file ? quicktime_file_complete(*file) : make_unexpected(file.error());
+  if (!complete) return make_unexpected("reading playback proxy " + path_text(proxy) + " failed: " + complete.error().text());
+  return *complete;
+}
+
+// The errors of a file that ffmpeg reports and still ends with 0: a read of the input that failed
+// ends the input as if it were its end, and a trailer it could not write leaves the file unfinished.
+// A decoder's complaint about a damaged frame is none of them.
+constexpr int kFileErrors[] = {EIO, ENOSPC, EDQUOT, EROFS, ESTALE, ENOTCONN, ENXIO};
+
+std::string after_last_colon(const std::string& line) {
+  const std::size_t colon = line.rfind(": ");
+  return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
+// The failure of a file that the conversion's report tells of, in the build's words.
+std::optional<std::string> file_failure(const LeveledReport& report, const std::string& output_url) {
+  for (const std::string& line : report.errors) {
+    bool failed = line.find("Error writing trailer") != std::string::npos;
+    for (const int error : kFileErrors) failed = failed || line.find(std::generic_category().message(error)) != std::string::npos;
+    if (!failed) continue;
+    if (line.find(output_url) != std::string::npos) return "writing the proxy failed: " + after_last_colon(line);
+    if (line.find(kFfmpegInputUrl) != std::string::npos) return "reading the original failed: " + after_last_colon(line);
+    return stderr_tail(line);
+  }
+  return std::nullopt;
+}
+
 // Moves the finished file into place inside the proxies folder opened before the build (the
-// move never follows a link planted since); another build of the same content that placed its
-// proxy first counts as success.
+// move never follows a link planted since); another build of the same content that placed a
+// whole proxy first counts as success, and one that is not whole is replaced.
 Result<std::filesystem::path, std::string> place_proxy(const platform::OwnedFd& folder, platform::OwnedFd written,
                                                        const std::string& tmp, const std::filesystem::path& proxy) {
   const std::string name = proxy.filename().string();
-  if (names_regular_file(folder, name)) {
+  if (whole_proxy_at(folder, proxy).value_or(false)) {
     (void)platform::remove_at(folder, tmp);
     return proxy;
   }
@@ -81,7 +150,7 @@ Result<std::filesystem::path, std::string> place_proxy(const platform::OwnedFd& 
   }
   if (ec) {
     (void)platform::remove_at(folder, tmp);
-    if (names_regular_file(folder, name)) return proxy;
+    if (whole_proxy_at(folder, proxy).value_or(false)) return proxy;
     return make_unexpected("placing playback proxy " + path_text(proxy) + " failed: " + ec.message());
   }
   return proxy;
@@ -117,8 +186,10 @@ std::vector<std::string> video_proxy_args(const ProxyCodecs& codecs, unsigned th
   } else if (video == "hevc" && copy_hevc) {
     args.insert(args.end(), {"-c:v", "copy", "-tag:v", "hvc1"});
   } else {
+    // Each frame keeps its time: a constant rate would fill a gap between two frames with copies
+    // of the first, a million of them for a gap of ten hours.
     args.insert(args.end(), {"-vf", std::string(kScaleFilter), "-c:v", "libx264", "-preset", "veryfast", "-crf",
-                             "23", "-pix_fmt", "yuv420p"});
+                             "23", "-pix_fmt", "yuv420p", "-fps_mode", "vfr"});
   }
   if (codecs.audio.value_or("") == "aac") {
     args.insert(args.end(), {"-c:a", "copy"});
@@ -135,7 +206,9 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   const std::filesystem::path folder = proxy.parent_path();
   Result<platform::OwnedFd, IoError> opened = share_dir_open(folder, platform::MissingFolders::Create);
   if (!opened) return make_unexpected("creating proxies dir " + path_text(folder) + " failed: " + opened.error().text());
-  if (names_regular_file(*opened, proxy.filename().string())) return proxy;
+  Result<bool, std::string> placed = whole_proxy_at(*opened, proxy);
+  if (!placed) return make_unexpected(std::move(placed.error()));
+  if (*placed) return proxy;
 
   // ffmpeg reads the original this build opened, and writes the file it created: no name that
   // another computer could have pointed elsewhere since reaches it.
@@ -148,23 +221,24 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   if (!probe) return make_unexpected(std::move(probe.error()));
   const std::string report = report_read_levels(utf8_lossy(probe->stderr_bytes)).text;
   const ProxyCodecs codecs{stream_codec(report, "Video: "), stream_codec(report, "Audio: ")};
+  const std::optional<std::uint64_t> duration = report_duration_ms(report);
   const std::uint64_t byte_limit = proxy_byte_limit(static_cast<std::uint64_t>(original.st_size));
 
-  const std::string tmp_name = proxy.filename().string() + ".tmp-" + Uuid::new_v4().to_string();
+  const std::string tmp_name = share_temporary_name(proxy.filename().string());
   Result<platform::OwnedFd, std::error_code> tmp = temporary_create(*opened, tmp_name);
   if (!tmp) return make_unexpected("placing playback proxy " + path_text(proxy) + " failed: " + tmp.error().message());
 
   std::vector<std::string> output = video_proxy_args(codecs, request.threads, request.copy_hevc);
-  if (const std::optional<std::uint64_t> duration = report_duration_ms(report)) {
-    output.insert(output.end(), {"-t", proxy_duration_text(*duration)});
-  }
-  output.insert(output.end(), {"-fs", std::to_string(byte_limit), "file:/proc/self/fd/" + std::to_string(kProxyOutputFd)});
+  if (duration) output.insert(output.end(), {"-t", proxy_duration_text(*duration)});
+  const std::string output_url = "file:/proc/self/fd/" + std::to_string(kProxyOutputFd);
+  output.insert(output.end(), {"-fs", std::to_string(byte_limit), output_url});
   ChildCommand convert =
       video_input_command(request.ffmpeg, *input, {"-y", "-threads", thread_text(request.threads)}, output);
   convert.inherited.push_back({tmp->get(), kProxyOutputFd});
 
   Result<CapturedOutput, RunError> run =
       subprocess_run_captured(convert, source, request.cancel, kProxyBuildLimit, kProxyIdleLimit);
+  const std::string unbuilt = "ffmpeg could not build a playback proxy for " + source + ": ";
   struct stat written {};
   std::optional<std::string> failure;
   if (!run && run.error().is_cancelled()) {
@@ -172,15 +246,24 @@ Result<std::filesystem::path, std::string> video_proxy_build(const ProxyRequest&
   } else if (!run) {
     failure = std::move(run.error().text);
   } else if (run->stalled) {
-    failure = "ffmpeg could not build a playback proxy for " + source + ": it read and wrote nothing for " +
-              std::to_string(kProxyIdleLimit.count() / 1000) + " s";
+    failure = unbuilt + "it read and wrote nothing for " + std::to_string(kProxyIdleLimit.count() / 1000) + " s";
+  } else if (run->deadline_passed) {
+    failure = unbuilt + "it took longer than the " + std::to_string(kProxyBuildLimit.count() / 1000) +
+              " s a proxy build may take";
   } else if (run->exit_code != 0) {
-    failure = "ffmpeg could not build a playback proxy for " + source + ": " +
-              video_input_failure_reason(utf8_lossy(run->stderr_bytes));
-  } else if (::fstat(tmp->get(), &written) != 0 || static_cast<std::uint64_t>(written.st_size) >= byte_limit) {
+    failure = unbuilt + video_input_failure_reason(utf8_lossy(run->stderr_bytes));
+  } else if (std::optional<std::string> file = file_failure(report_read_levels(utf8_lossy(run->stderr_bytes)), output_url)) {
+    failure = unbuilt + *file;
+  } else if (::fstat(tmp->get(), &written) != 0) {
+    failure = unbuilt + "reading it back failed: " + std::strerror(errno);
+  } else if (static_cast<std::uint64_t>(written.st_size) >= byte_limit) {
     // ffmpeg ends a file cut at its size limit as a finished one.
-    failure = "ffmpeg could not build a playback proxy for " + source + ": it grew to " + std::to_string(byte_limit) +
-              " bytes, more than a proxy of a " + std::to_string(original.st_size) + "-byte video can need";
+    failure = unbuilt + "it grew to " + std::to_string(byte_limit) + " bytes, more than a proxy of a " +
+              std::to_string(original.st_size) + "-byte video can need";
+  } else {
+    Result<ReadOnlyFile, IoError> back = read_back(*tmp);
+    failure = back ? proxy_file_fault(*back, duration) : "reading it back failed: " + back.error().text();
+    if (failure) failure = unbuilt + *failure;
   }
   if (failure) {
     (void)platform::remove_at(*opened, tmp_name);

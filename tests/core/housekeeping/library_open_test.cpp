@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <string>
@@ -92,6 +96,30 @@ class LibraryOpen : public ::testing::Test {
   std::filesystem::path root_ = tmp_ / "photos";
   Manifest manifest_ = make_library_root(root_);
 };
+
+// What this computer left half-written in the share goes when the library opens; another
+// computer's file in progress stays.
+TEST_F(LibraryOpen, ThisComputersLeftoverTemporariesAreSweptAtOpen) {
+  const std::filesystem::path shard = root_ / ".quillory" / "proxies" / "aa";
+  std::filesystem::create_directories(shard);
+  const std::string hash(64, 'a');
+  const std::string ours = hash + ".mp4.tmp-" + context_.identity.id.to_string() + "-" + Uuid::new_v4().to_string();
+  const std::string theirs = hash + ".mp4.tmp-" + Uuid::new_v4().to_string() + "-" + Uuid::new_v4().to_string();
+  const auto two_hours_ago = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(2));
+  const timespec times[2] = {{two_hours_ago, 0}, {two_hours_ago, 0}};
+  for (const std::string& name : {ours, theirs}) {
+    write_text(shard / name, "half a proxy");
+    ASSERT_EQ(::utimensat(AT_FDCWD, (shard / name).c_str(), times, 0), 0);
+  }
+  auto library = open_ok(root_, context_);
+  ASSERT_TRUE(library);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::filesystem::exists(shard / ours) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(std::filesystem::exists(shard / ours));
+  EXPECT_TRUE(std::filesystem::exists(shard / theirs));
+}
 
 TEST_F(LibraryOpen, AFreshLibraryOpensOnlineWithItsDefaults) {
   auto library = open_ok(root_, context_);

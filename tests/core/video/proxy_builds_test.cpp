@@ -28,13 +28,17 @@ class ProxyBuildsTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir_ / "lib" / ".quillory");
     std::ofstream(dir_ / "lib" / "a.mov") << "movie";
-    // Probe and conversion each log one line; the conversion takes a while, then writes.
+    const auto ffmpeg = testing::system_ffmpeg();
+    ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+    ASSERT_TRUE(testing::make_clip(*ffmpeg, dir_ / "whole.mp4", "64x48", "libx264", 1.0));
+    // Probe and conversion each log one line; the conversion takes a while, then writes a
+    // finished MP4.
     testing::write_script(dir_ / "ffmpeg",
                           "echo \"$*\" >> '" + (dir_ / "calls").string() + "'\n"
                           "for last; do :; done\n"
                           "case \" $* \" in *\" -y \"*) ;; *) echo '  Stream #0:0: Video: h264' >&2; exit 1;; esac\n"
                           "if [ -e '" + (dir_ / "hang").string() + "' ]; then exec sleep 30; fi\n"
-                          "sleep 0.4\necho proxy > \"${last#file:}\"\n");
+                          "sleep 0.4\ncat '" + (dir_ / "whole.mp4").string() + "' > \"${last#file:}\"\n");
   }
   ProxyRequest request() {
     return ProxyRequest{dir_ / "ffmpeg", dir_ / "lib", dir_ / "lib" / "a.mov", std::make_shared<std::atomic<bool>>(false),

@@ -140,7 +140,7 @@ TEST(ReportFrameSize, ReadsShowinfosFirstFrame) {
   EXPECT_EQ(report_frame_size("Stream #0:0: Video: h264, 1920x1080 s:1x1\n"), std::nullopt);
 }
 
-TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
+TEST(ReportLevels, TagsAreTakenOffAndTheErrorLinesKept) {
   const LeveledReport report = report_read_levels(
       "[info] Input #0, mov, from 'a.mov':\n"
       "[info]   Duration: 00:00:01.50, start: 0.000000\n"
@@ -148,7 +148,7 @@ TEST(ReportLevels, TagsAreTakenOffAndTheLastErrorLineKept) {
       "[h264 @ 0x56] [error] no frame!\n"
       "[error] a.mov: Invalid data found when processing input\n"
       "[info] Conversion failed!\n");
-  EXPECT_EQ(report.last_error, "a.mov: Invalid data found when processing input");
+  EXPECT_EQ(report.errors, (std::vector<std::string>{"[h264 @ 0x56] no frame!", "a.mov: Invalid data found when processing input"}));
   EXPECT_EQ(report_duration_ms(report.text), 1'500u);
   EXPECT_NE(report.text.find("\n[mov,mp4 @ 0x55] stream 1, offset 0x30: partial file\n"), std::string::npos)
       << report.text;

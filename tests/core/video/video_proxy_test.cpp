@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "core/library/library_paths.h"
+#include "core/quicktime/quicktime_info.h"
 #include "core/video/ffmpeg_run.h"
+#include "core/video/video_frame.h"
 #include "platform/files.h"
 #include "tests/core/video/video_fixtures.h"
 #include "tests/support/fifo_trap.h"
@@ -68,6 +70,23 @@ class VideoProxyBuild : public ::testing::Test {
                         hash_of(0xab), 2};
   }
   std::filesystem::path lib() const { return dir_ / "lib"; }
+  // A finished MP4 of one second, as a conversion would write it.
+  std::filesystem::path whole_mp4() {
+    const auto made = dir_ / "whole.mp4";
+    if (!std::filesystem::exists(made)) {
+      const auto ffmpeg = testing::system_ffmpeg();
+      EXPECT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+      EXPECT_TRUE(ffmpeg && testing::make_clip(*ffmpeg, made, "64x48", "libx264", 1.0));
+    }
+    return made;
+  }
+  // A stand-in ffmpeg whose probe prints `probe` and whose conversion runs `convert` with $out the
+  // file it writes.
+  void fake_ffmpeg(const std::string& probe, const std::string& convert) {
+    testing::write_script(dir_ / "ffmpeg", "for last; do :; done\nout=\"${last#file:}\"\n"
+                                           "case \" $* \" in *\" -y \"*) " + convert + ";;\n*) printf '%s\\n' '" + probe +
+                                           "' >&2;; esac\n");
+  }
   std::size_t files_in_proxies() const {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(proxies_dir(dir_ / "lib"))) {
@@ -82,10 +101,28 @@ class VideoProxyBuild : public ::testing::Test {
 TEST_F(VideoProxyBuild, AnExistingProxyIsReturnedWithoutStartingFfmpeg) {
   const auto proxy = proxy_file_path(dir_ / "lib", hash_of(0xab));
   std::filesystem::create_directories(proxy.parent_path());
-  std::ofstream(proxy) << "mp4";
+  std::filesystem::copy_file(whole_mp4(), proxy);
   auto built = video_proxy_build(request("/nonexistent/ffmpeg", lib() / "a.mov"));
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(*built, proxy);
+}
+
+// What a build that the share failed, on this computer or another, left in place is no proxy:
+// the next request builds it anew over it.
+TEST_F(VideoProxyBuild, AnUnfinishedProxyInTheShareIsBuiltAnew) {
+  const auto proxy = proxy_file_path(dir_ / "lib", hash_of(0xab));
+  std::filesystem::create_directories(proxy.parent_path());
+  const std::string whole = platform::read_file(whole_mp4()).value();
+  fake_ffmpeg("  Stream #0:0: Video: h264", "cat '" + whole_mp4().string() + "' > \"$out\"");
+  std::ofstream(lib() / "a.mov") << "movie";
+  const std::string moov_dropped = whole.substr(0, whole.find("moov") - 4);
+  for (const std::string& left : {whole.substr(0, whole.size() / 2), moov_dropped, std::string("mp4")}) {
+    std::ofstream(proxy, std::ios::binary | std::ios::trunc) << left;
+    auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ(platform::read_file(proxy).value(), whole);
+    EXPECT_EQ(files_in_proxies(), 1u);
+  }
 }
 
 TEST_F(VideoProxyBuild, ConvertsMpeg4VideoAndMp2AudioToH264AndAac) {
@@ -255,13 +292,14 @@ TEST_F(VideoProxyBuild, TheProxyIsWrittenThroughTheFolderCheckedBeforeTheBuild) 
                         "for last; do :; done\n"
                         "case \" $* \" in *\" -y \"*)\n"
                         "  mv '" + shard.string() + "' '" + moved.string() + "'; ln -s '" + outside.path().string() + "' '" + shard.string() + "'\n"
-                        "  echo proxy > \"${last#file:}\";;\n"
+                        "  cat '" + whole_mp4().string() + "' > \"${last#file:}\";;\n"
                         "esac\n");
   std::ofstream(lib() / "a.mov") << "movie";
   auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 0);
-  EXPECT_EQ(platform::read_file(moved / proxy_file_path(lib(), hash_of(0xab)).filename()).value(), "proxy\n");
+  EXPECT_EQ(platform::read_file(moved / proxy_file_path(lib(), hash_of(0xab)).filename()).value(),
+            platform::read_file(whole_mp4()).value());
 }
 
 // A proxy cut at its size limit is no proxy: ffmpeg ends such a file as a finished one.
@@ -277,6 +315,91 @@ TEST_F(VideoProxyBuild, AProxyThatReachesItsSizeLimitIsRefused) {
                                ": it grew to " + std::to_string((64u << 20) + 8 * 5) +
                                " bytes, more than a proxy of a 5-byte video can need");
   EXPECT_EQ(files_in_proxies(), 0u);
+}
+
+// ffmpeg ends with 0 when a read of the original fails (it takes that for the input's end) and
+// when it cannot finish the file: such a proxy is kept by no one, and the reason is the share's.
+TEST_F(VideoProxyBuild, AConversionThatEndedWithZeroIsKeptOnlyWhenItsFileIsWhole) {
+  std::ofstream(lib() / "a.mov") << "movie";
+  const std::string half =
+      "head -c " + std::to_string(std::filesystem::file_size(whole_mp4()) / 2) + " '" + whole_mp4().string() + "' > \"$out\"";
+  const std::string whole = "cat '" + whole_mp4().string() + "' > \"$out\"";
+  const std::string ten_seconds = "  Duration: 00:00:10.00, start: 0.000000, bitrate: 100 kb/s";
+  const std::string unbuilt = "ffmpeg could not build a playback proxy for " + (lib() / "a.mov").string() + ": ";
+  const struct {
+    std::string probe;
+    std::string convert;
+    std::string refusal;
+  } cases[] = {
+      {"", half + "; echo '[error] Error writing trailer of file:/proc/self/fd/4: Input/output error' >&2",
+       unbuilt + "writing the proxy failed: Input/output error"},
+      {"", whole + "; echo '[error] file:/proc/self/fd/3: Input/output error' >&2",
+       unbuilt + "reading the original failed: Input/output error"},
+      {"", half, unbuilt + "it is not a complete MP4 file"},
+      {ten_seconds, whole, unbuilt + "it holds 1.0 s of the original's 10.0 s"},
+  };
+  for (const auto& [probe, convert, refusal] : cases) {
+    fake_ffmpeg(probe, convert);
+    auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
+    ASSERT_FALSE(built) << refusal;
+    EXPECT_EQ(built.error(), refusal);
+    EXPECT_EQ(files_in_proxies(), 0u) << refusal;
+  }
+  // A decoder's complaint about one damaged frame does not cost the proxy.
+  fake_ffmpeg("  Duration: 00:00:01.00", whole + "; echo '[h264 @ 0x55] [error] error while decoding MB 3 4' >&2");
+  auto built = video_proxy_build(request(dir_ / "ffmpeg", lib() / "a.mov"));
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(files_in_proxies(), 1u);
+}
+
+// Thirty frames, then one ten minutes later: the proxy keeps each frame's time instead of
+// repeating the first for the whole gap, 18,000 frames written for 31 read.
+TEST_F(VideoProxyBuild, AGapBetweenFramesIsKeptNotFilledWithCopies) {
+  const auto ffmpeg = testing::system_ffmpeg();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  const ChildCommand make{*ffmpeg,
+                          {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-frames:v",
+                           "31", "-vf", "setpts='if(lt(N,30),N/30/TB,600/TB)'", "-fps_mode", "passthrough", "-c:v",
+                           "mjpeg", (lib() / "long-gap.mkv").string()}};
+  ASSERT_EQ(ffmpeg_run_captured(make, "long-gap.mkv").value().exit_code, 0u);
+  auto built = video_proxy_build(request(*ffmpeg, lib() / "long-gap.mkv"));
+  ASSERT_TRUE(built) << built.error();
+  const ChildCommand count{*ffmpeg, {"-nostdin", "-i", built->string(), "-map", "0:v", "-c", "copy", "-f", "null", "-"}};
+  const std::string report = ffmpeg_run_captured(count, "proxy").value().stderr_bytes;
+  const std::size_t frames = report.rfind("frame=");
+  ASSERT_NE(frames, std::string::npos) << report;
+  EXPECT_EQ(std::stoul(report.substr(frames + 6)), 31u) << report;
+  EXPECT_EQ(report_duration_ms(report).value_or(0) / 1000, 600u);
+}
+
+// Another computer can swap the original for another file once this program has opened it:
+// ffmpeg reads the file that was opened, the frame and the proxy alike, never what the name
+// leads to by the time it runs.
+TEST_F(VideoProxyBuild, FfmpegReadsTheOpenedOriginalNotWhatItsNameLeadsToWhenItRuns) {
+  const auto ffmpeg = testing::system_ffmpeg();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed; the set-up installs it";
+  const auto original = lib() / "a.avi";
+  const auto other = dir_ / "other.avi";
+  testing::write_script(dir_ / "ffmpeg", "[ -e '" + other.string() + "' ] && mv '" + other.string() + "' '" +
+                                             original.string() + "'\nexec '" + ffmpeg->string() + "' \"$@\"\n");
+  const auto swap_ready = [&] {
+    ASSERT_TRUE(testing::make_clip(*ffmpeg, original, "64x48", "mpeg4", 0.5));
+    ASSERT_TRUE(testing::make_clip(*ffmpeg, other, "320x240", "mpeg4", 3.0));
+  };
+
+  swap_ready();
+  const Result<VideoFrame, std::string> frame = video_frame_extract(dir_ / "ffmpeg", testing::video_opened(original), 512);
+  ASSERT_TRUE(frame) << frame.error();
+  EXPECT_EQ(frame->image.width, 64u);
+  EXPECT_EQ(frame->duration_ms, 500u);
+
+  swap_ready();
+  auto built = video_proxy_build(request(dir_ / "ffmpeg", original));
+  ASSERT_TRUE(built) << built.error();
+  const std::optional<QuickTimeInfo> proxy = quicktime_read_file(*built);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->width, 64u);
+  EXPECT_LT(proxy->duration_ms.value_or(0), 1000u);
 }
 
 }  // namespace
