@@ -53,6 +53,7 @@ struct Transfer {
   std::uint64_t limit = 0;
   std::string status_line;  // of the last answer, "404 Not Found"
   std::optional<DownloadError> stop;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   Transfer(const FetchRequest& r, const std::atomic<bool>& c, const DownloadEventSink& s)
       : request(r), cancel(c), sink(s) {}
@@ -145,9 +146,24 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// Past the grace, the bytes received must keep up with the floor rate since the file's start.
+bool too_slow(Transfer& t) {
+  const DownloadLimits& limits = t.request.limits;
+  const auto elapsed = std::chrono::steady_clock::now() - t.started;
+  if (elapsed < limits.rate_grace) return false;
+  const auto seconds = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+  if (t.received >= limits.min_average_bytes_per_second * seconds) return false;
+  t.stop = t.error(DownloadFailureCode::Network,
+                   "the server sent " + std::to_string(t.received) + " bytes in " + std::to_string(seconds) +
+                       " s, slower than the " + std::to_string(limits.min_average_bytes_per_second) +
+                       " bytes a second a download must keep, so it was given up");
+  return true;
+}
+
 // Called by the client at least once a second, also while nothing arrives.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return cancelled(*static_cast<Transfer*>(user)) ? 1 : 0;
+  auto& t = *static_cast<Transfer*>(user);
+  return cancelled(t) || too_slow(t) ? 1 : 0;
 }
 
 Status<DownloadError> finish_file(Transfer& t) {

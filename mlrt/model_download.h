@@ -60,11 +60,15 @@ struct DownloadError {
 // Where a download hands its messages, in order, on the downloading thread.
 using DownloadEventSink = std::function<void(const DownloadEvent&)>;
 
-// How long a connection may take to open, and how long it may deliver less than a byte a
-// second before it is given up (both reported as network errors).
+// How long a connection may take to open, how long it may deliver less than a byte a second,
+// and the average rate each file must keep from its start once the grace has passed, so that a
+// mirror that trickles cannot keep a download going for ever: a file takes at most its
+// catalogued size at that rate, or the grace (all reported as network errors).
 struct DownloadLimits {
   std::chrono::seconds connect{30};
   std::chrono::seconds stall{60};
+  std::chrono::seconds rate_grace{60};
+  std::uint64_t min_average_bytes_per_second = 4096;
 };
 
 // Sends started, one file_done per file, finished; or failed (never for a cancellation) before

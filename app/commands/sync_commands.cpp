@@ -32,6 +32,32 @@ std::string pull_failed_text(const LibraryError& error) {
   return "other computers' changes could not be applied (" + error.message() + "); the next sync applies them";
 }
 
+// The sync status keeps why the last scan did not run through: its error, why it stopped early,
+// or how many files it could not index, the first with its reason; a scan that ran through
+// clears it, and one the user cancelled leaves it as it was.
+void scan_outcome_record(Library& library, const Result<ReconcileReport, LibraryError>& outcome) {
+  if (!outcome) {
+    library.scan_failure.record(outcome.error().message());
+    return;
+  }
+  const ReconcileReport& report = *outcome;
+  if (report.stop_reason == kReconcileCancelledReason) return;
+  if (report.stop_reason) {
+    library.scan_failure.record(*report.stop_reason);
+    return;
+  }
+  if (report.failed == 0) {
+    library.scan_failure.record(std::nullopt);
+    return;
+  }
+  std::string text = std::to_string(report.failed) + (report.failed == 1 ? " file" : " files") +
+                     " could not be indexed";
+  if (!report.failures.empty()) text += " (" + report.failures.front().path + ": " + report.failures.front().reason + ")";
+  library.scan_failure.record(text + "; the next scan tries again");
+}
+
+constexpr std::string_view kScansWaitText = "the library folder does not answer, so the scans wait until it does";
+
 }  // namespace
 
 
@@ -55,6 +81,7 @@ asio::awaitable<CommandOutcome> library_sync_scan(CommandCall call) {
   ReconcileContext context{*library, nullptr, static_cast<std::int32_t>(call.args.signed_integer("importerOffsetMinutes")),
                            reconcile_sink_to(call.args.channel("onEvent")), (*state)->cancel_flag_take(JobKind::Sync)};
   auto report = co_await reconcile_library(std::move(context));
+  scan_outcome_record(**library, report);
   if (!report) co_return make_unexpected(report.error().message());
   // The reconcile's report reached the page with its `finished` message; a pull that failed is
   // the answer, so that it is not taken for a sync that succeeded.
@@ -118,6 +145,7 @@ asio::awaitable<Status<std::string>> folder_sync_job(SyncScanArgs args, std::opt
   auto run = scopes ? reconcile_folders(std::move(context), reconcile_folders_of(*scopes))
                     : reconcile_library(std::move(context));
   auto report = co_await std::move(run);
+  scan_outcome_record(**library, report);
   if (!report) co_return make_unexpected(report.error().message());
   co_await sync_pull_and_ingest(*library);
   co_return Status<std::string>{};
@@ -191,6 +219,7 @@ asio::awaitable<void> tick(NetworkSync& sync) {
   if (!sync.share_usable()) {
     if (!sync.link_lost) log_info(kLogTarget, "the share does not answer: timed reconciles wait until it does");
     sync.link_lost = true;
+    sync.library->scan_failure.record(std::string(kScansWaitText));
   } else if (sync.link_lost) {
     log_info(kLogTarget, "the share answers again: a whole reconcile follows on a new watcher");
     sync.link_lost = false;
@@ -209,6 +238,7 @@ asio::awaitable<void> tick(NetworkSync& sync) {
                            reconcile_sink_to(sync.args.on_event), sync.args.state->cancel_flag_take(JobKind::Sync)};
   auto run = pass == NetworkPass::Whole ? reconcile_library(std::move(context)) : reconcile_queued_paths(std::move(context));
   auto report = co_await std::move(run);
+  scan_outcome_record(*sync.library, report);
   if (!report) {
     log_warn(kLogTarget, "a timed reconcile of the share failed", {{"error", report.error().message()}});
   } else {

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
 #include "core/db/transaction.h"
 #include "core/text_index/text_index.h"
+#include "core/library/asset_derived_files.h"
 #include "core/library/library.h"
 #include "core/library/library_open.h"
 #include "core/library/library_paths.h"
@@ -68,8 +68,6 @@ Status<LibraryError> collect_thumbs(db::Connection& connection, const std::files
   }
 }
 
-std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
-                                                            const ContentHash& hash);
 void purge_remove_files(const std::filesystem::path& root, std::span<const std::filesystem::path> paths);
 
 Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, PurgePlan& plan) {
@@ -93,7 +91,7 @@ Status<LibraryError> collect_one(const Library& library, const Uuid& asset_id, P
   auto hash = asset_content_hash(library, asset_id);
   if (!hash) return make_unexpected(hash.error());
   if (!*hash) return {};
-  for (auto& path : purge_derived_file_paths(library.root, **hash)) plan.removals.push_back(std::move(path));
+  for (auto& path : asset_derived_files(library.root, **hash)) plan.removals.push_back(std::move(path));
   if (stored && relative_path_is_safe(*stored)) plan.removed_files.push_back(RemovedFile{**hash, std::move(*stored)});
   return {};
 }
@@ -196,24 +194,6 @@ Status<LibraryError> asset_rows_delete(db::Connection& connection, const Uuid& a
 }
 
 namespace {
-
-// The playback proxy and subject mask (whether or not they exist), then every face crop of the
-// hash found in its faces folder.
-std::vector<std::filesystem::path> purge_derived_file_paths(const std::filesystem::path& root,
-                                                            const ContentHash& hash) {
-  std::vector<std::filesystem::path> paths{proxy_file_path(root, hash), subject_mask_path(root, hash)};
-  const std::string prefix = hash.to_hex() + ".";
-  const std::filesystem::path folder = face_crop_path(root, hash, Uuid{}).parent_path();
-  std::error_code ec;
-  std::filesystem::directory_iterator entries(folder, ec);
-  if (ec) return paths;
-  for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (utf8_lossy(it->path().filename().native()).starts_with(prefix)) paths.push_back(it->path());
-  }
-  return paths;
-}
-
 
 // Removes each file (all lie below `root`), only through real folders from the root down: a
 // folder on the way replaced by a link is a failure like any other. A missing file passes in

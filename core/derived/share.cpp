@@ -61,7 +61,7 @@ fs::path derived_kind_dir(const Library& library, DerivedKind kind) {
   if (kind == DerivedKind::Faces) {
     if (auto generation = faces_generation_read(library)) version += "." + *generation;
   }
-  return dot_dir(library.root) / "derived" / std::string(derived_kind_name(kind)) / version;
+  return derived_dir(library.root) / std::string(derived_kind_name(kind)) / version;
 }
 
 fs::path artifact_path(const fs::path& kind_dir, const ContentHash& hash) {

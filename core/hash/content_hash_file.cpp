@@ -2,6 +2,7 @@
 
 #include <blake3.h>
 
+#include <atomic>
 #include <vector>
 
 namespace quillory {
@@ -9,6 +10,8 @@ namespace quillory {
 namespace {
 
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
+
+std::atomic<ContentReadObserver> read_observer{nullptr};
 
 // Hands the file's bytes to `take` in reads of up to 64 KiB, from where the file stands to its end.
 template <class Take>
@@ -19,6 +22,7 @@ Status<IoError> read_chunks(const ReadOnlyFile& file, Take&& take) {
     if (!n) return make_unexpected(n.error());
     if (*n == 0) return {};
     take(buffer.data(), *n);
+    if (const ContentReadObserver observer = read_observer.load(std::memory_order_relaxed)) observer(file);
   }
 }
 
@@ -60,6 +64,15 @@ Result<ReadContent, IoError> content_read(const ReadOnlyFile& file, std::uint64_
   });
   if (!read) return make_unexpected(read.error());
   return out;
+}
+
+IoError file_changed_while_read() {
+  return IoError::with_message(std::errc::resource_unavailable_try_again,
+                               "the file changed while it was read, so it is left for the next scan");
+}
+
+void content_read_observer_set(ContentReadObserver observer) {
+  read_observer.store(observer, std::memory_order_relaxed);
 }
 
 ContentHash content_hash_bytes(std::string_view bytes) {

@@ -69,6 +69,21 @@ Result<std::size_t, IoError> ReadOnlyFile::read_at(std::uint64_t offset,
   return done;
 }
 
+bool FileStamp::operator==(const FileStamp& other) const {
+  return size == other.size && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+Result<FileStamp, IoError> ReadOnlyFile::stamp() const {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));
+  return FileStamp{static_cast<std::uint64_t>(info.st_size), info.st_mtim};
+}
+
+Status<IoError> ReadOnlyFile::rewind() const {
+  if (::lseek(fd_.get(), 0, SEEK_SET) != 0) return make_unexpected(IoError::from_errno(errno));
+  return {};
+}
+
 Result<std::uint64_t, IoError> ReadOnlyFile::length() const {
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) return make_unexpected(IoError::from_errno(errno));

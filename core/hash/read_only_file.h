@@ -5,12 +5,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <sys/stat.h>
 
 #include "core/base/io_error.h"
 #include "core/base/result.h"
 #include "platform/owned_fd.h"
 
 namespace quillory {
+
+// What a write changes of a file, as its open descriptor sees it (a file renamed over its path
+// leaves it as it was): the length and the modification time. Not the status-change time, which
+// moving the file into the library changes too.
+struct FileStamp {
+  std::uint64_t size = 0;
+  struct timespec modified {};
+  bool operator==(const FileStamp& other) const;
+};
 
 class ReadOnlyFile {
  public:
@@ -28,6 +38,9 @@ class ReadOnlyFile {
   // Reads at offset until the buffer is full or the file ends; gives the count read.
   Result<std::size_t, IoError> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
   Result<std::uint64_t, IoError> length() const;
+  Result<FileStamp, IoError> stamp() const;
+  // Back to the start, for another pass over the whole file.
+  Status<IoError> rewind() const;
   // The open descriptor, for handing the same file to another reader (a child program); it
   // stays this object's.
   int descriptor() const { return fd_.get(); }

@@ -244,33 +244,50 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   if (!is_video) {
     in_flight = co_await env->memory->acquire(import_memory_estimate(*format, source->size, head, source->header_size));
   }
-  const bool need_hash = !candidate.content_hash;
+  // The caller's hash holds while the file has the stamp it was taken under.
+  const auto known_hash = [&](const FileStamp& stamp) -> std::optional<ContentHash> {
+    if (candidate.hashed && candidate.hashed->stamp == stamp) return candidate.hashed->hash;
+    return std::nullopt;
+  };
   auto bytes = std::make_shared<std::string>();
   std::optional<ContentHash> read_hash;
+  FileStamp read_stamp;
   if (is_video) {
-    if (need_hash) {
-      auto hash_video = [source] { return content_hash_opened(source->file); };
+    auto stamp_now = source->file.stamp();
+    if (!stamp_now) co_return fail("hash failed: " + stamp_now.error().text());
+    read_stamp = *stamp_now;
+    read_hash = known_hash(read_stamp);
+    if (!read_hash) {
+      auto hash_video = [source] {
+        return steady_pass(source->file, [&] { return content_hash_opened(source->file); });
+      };
       auto hashed = co_await run_blocking(std::move(hash_video));
       if (!hashed) co_return fail("hash failed: " + hashed.error().text());
       if (!*hashed) co_return fail("hash failed: " + hashed->error().text());
-      read_hash = **hashed;
+      read_hash = (*hashed)->value;
+      read_stamp = (*hashed)->stamp;
     }
   } else {
-    auto read = [source] { return content_read(source->file, kDecodeInputLimit); };
+    auto read = [source] {
+      return steady_pass(source->file, [&] { return content_read(source->file, kDecodeInputLimit); });
+    };
     auto content = co_await run_blocking(std::move(read));
     if (!content) co_return fail("hash failed: " + content.error().text());
     if (!*content) co_return fail("hash failed: " + content->error().text());
+    ReadContent& read_content = (*content)->value;
     // It grew past the bound while it was read.
-    if (!(*content)->bytes) co_return fail(input_too_large_text((*content)->size));
-    *bytes = std::move(*(*content)->bytes);
-    if (need_hash) {
+    if (!read_content.bytes) co_return fail(input_too_large_text(read_content.size));
+    *bytes = std::move(*read_content.bytes);
+    read_stamp = (*content)->stamp;
+    read_hash = known_hash(read_stamp);
+    if (!read_hash) {
       auto hash_bytes = [bytes] { return content_hash_bytes(*bytes); };
       auto hashed = co_await compute_run_idle_first(std::move(hash_bytes));
       if (!hashed) co_return fail("hash failed: " + hashed.error().text());
       read_hash = *hashed;
     }
   }
-  const ContentHash hash = candidate.content_hash ? *candidate.content_hash : *read_hash;
+  const ContentHash hash = *read_hash;
 
   auto find = [library, hash] { return look_up(*library, hash); };
   auto found = co_await run_blocking(std::move(find));
@@ -292,7 +309,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     co_return ImportEvent(import_events::FileRestored{known->id->to_string(), source_text});
   }
 
-  const std::uint64_t size_bytes = is_video ? source->size : bytes->size();
+  const std::uint64_t size_bytes = is_video ? read_stamp.size : bytes->size();
   std::optional<QuickTimeInfo> movie;
   if (is_video) {
     auto read_movie = [source] { return quicktime_read_file(source->file); };
@@ -311,8 +328,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   }
   const Uuid asset_id = Uuid::new_v4();
   const std::int64_t imported_at = wall_clock_ms();
-  // Read before the file is placed: a move takes the source away.
-  const auto source_mtime_ms = file_mtime_ms(candidate.source_path);
+  const auto source_mtime_ms = stat_time_ms(read_stamp.modified);
 
   // A file is placed and catalogued only while the library's path still leads to the folder
   // the import opened: a share that dropped leaves an empty mount point there, which must get
@@ -391,6 +407,11 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     raw_data_damaged = picture->raw_data_damaged;
     thumbs = std::move(picture->thumbs);
   }
+  // The copy and, for a video, ffmpeg's first frame and length read the file after its hash: a
+  // write since then would give the row facts of other bytes than its hash.
+  auto stamp_after = source->file.stamp();
+  if (!stamp_after) co_return undone("hash failed: " + stamp_after.error().text());
+  if (*stamp_after != read_stamp) co_return undone("hash failed: " + file_changed_while_read().text());
   const std::string filename = last_component(placed->rel);
   const std::string mime(mime_type_for(*format, head, candidate.source_path.filename().native()));
   facts_input.movie = movie ? &*movie : nullptr;
@@ -413,7 +434,8 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   rows.mime_type = mime;
   rows.size_bytes = size_bytes;
   rows.duration_ms = facts.duration_ms;
-  rows.file_mtime_ms = file_mtime_ms(placed_path);
+  // In place, the file whose bytes were hashed, not whatever its path names by now.
+  rows.file_mtime_ms = in_library ? source_mtime_ms : file_mtime_ms(placed_path);
   rows.labels = facts.labels;
   rows.thumbs = std::move(thumbs);
   rows.raw_data_damaged = raw_data_damaged;

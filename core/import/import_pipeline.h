@@ -15,6 +15,7 @@
 #include "core/compute/async_semaphore.h"
 #include "core/compute/byte_budget.h"
 #include "core/decode/decoder_registry.h"
+#include "core/hash/read_only_file.h"
 #include "core/import/import_event.h"
 #include "core/import/placement.h"
 #include "core/library/library.h"
@@ -26,7 +27,13 @@ struct ImportCandidate {
   std::optional<std::int64_t> capture_hint_ms;  // used only when the file's EXIF has no capture time
   Placement placement = placements::InPlace{};
   std::filesystem::path source_path;
-  std::optional<ContentHash> content_hash;  // when the caller hashed the file already
+  // When the caller hashed the file already: the hash, with the stamp the file had while its
+  // bytes gave it. A file whose stamp has moved since is hashed again.
+  struct Hashed {
+    ContentHash hash;
+    FileStamp stamp;
+  };
+  std::optional<Hashed> hashed;
 };
 
 // The bytes that the files of one run may hold in memory at once (their contents and decoded

@@ -42,9 +42,10 @@ struct LibraryCounters {
   std::atomic<std::uint64_t> remote_ops_applied{0};
 };
 
-// Why the last pull of other computers' operations failed (its error's text), until a pull
-// succeeds; the sync status reports it, and the next pull applies what was left.
-class PullFailure {
+// Why the last run of a sync task failed (its reason's text), until a run succeeds; the sync
+// status reports it. The next pull applies what a failed pull left; the next scan looks again
+// at the files a scan could not index.
+class LastFailure {
  public:
   void record(std::optional<std::string> failure) {
     std::lock_guard lock(mutex_);
@@ -100,7 +101,8 @@ struct Library {
   std::shared_ptr<const Clock> clock;
   SyncLoopSlot sync_loop;  // empty at open
   LibraryCounters counters;
-  PullFailure pull_failure;  // none at open
+  LastFailure pull_failure;  // none at open
+  LastFailure scan_failure;  // the last sync scan's, none at open
   // The one-time repairs that follow an open are still due (the dimension and media-type
   // backfills skipped by an offline open); going offline clears it, housekeeping reads it.
   std::atomic<bool> repairs_pending{false};

@@ -29,6 +29,7 @@ std::filesystem::path thumbnails_dir(const std::filesystem::path& root) { return
 std::filesystem::path proxies_dir(const std::filesystem::path& root) { return dot_dir(root) / "proxies"; }
 std::filesystem::path faces_dir(const std::filesystem::path& root) { return dot_dir(root) / "faces"; }
 std::filesystem::path masks_dir(const std::filesystem::path& root) { return dot_dir(root) / "masks"; }
+std::filesystem::path derived_dir(const std::filesystem::path& root) { return dot_dir(root) / "derived"; }
 std::filesystem::path sync_dir(const std::filesystem::path& root) { return dot_dir(root) / "sync"; }
 std::filesystem::path snapshots_dir(const std::filesystem::path& root) { return sync_dir(root) / "snapshots"; }
 std::filesystem::path device_sync_dir(const std::filesystem::path& root, const Uuid& device) {

@@ -20,6 +20,8 @@ std::filesystem::path thumbnails_dir(const std::filesystem::path& root);
 std::filesystem::path proxies_dir(const std::filesystem::path& root);
 std::filesystem::path faces_dir(const std::filesystem::path& root);
 std::filesystem::path masks_dir(const std::filesystem::path& root);
+// Machine-learning artifacts, one folder per kind and format version below it.
+std::filesystem::path derived_dir(const std::filesystem::path& root);
 std::filesystem::path sync_dir(const std::filesystem::path& root);
 std::filesystem::path snapshots_dir(const std::filesystem::path& root);
 std::filesystem::path device_sync_dir(const std::filesystem::path& root, const Uuid& device);

@@ -5,11 +5,10 @@
 
 namespace quillory {
 
-ImportCandidate reconcile_import_candidate(const std::filesystem::path& file, std::string_view rel,
-                                           const ContentHash& hash) {
+ImportCandidate reconcile_import_candidate(const HashedFile& hashed, std::string_view rel) {
   ImportCandidate candidate;
-  candidate.source_path = file;
-  candidate.content_hash = hash;
+  candidate.source_path = hashed.file.path;
+  candidate.hashed = ImportCandidate::Hashed{hashed.hash, hashed.stamp};
   candidate.placement = placements::InPlace{};
   const std::string parent = relative_path_parent(rel);
   if (parent.empty()) return candidate;
@@ -18,7 +17,7 @@ ImportCandidate reconcile_import_candidate(const std::filesystem::path& file, st
   return candidate;
 }
 
-asio::awaitable<Status<LibraryError>> reconcile_index_new_file(ImportCandidate candidate,
+asio::awaitable<Status<LibraryError>> reconcile_index_new_file(ImportCandidate candidate, std::string rel,
                                                                std::shared_ptr<const Library> library,
                                                                std::shared_ptr<const ImportEnv> env,
                                                                ReconcileReport& report) {
@@ -26,7 +25,7 @@ asio::awaitable<Status<LibraryError>> reconcile_index_new_file(ImportCandidate c
   if (!outcome) co_return make_unexpected(outcome.error());
   if (std::holds_alternative<import_events::FileImported>(*outcome)) ++report.new_indexed;
   if (std::holds_alternative<import_events::FileRestored>(*outcome)) ++report.restored;
-  if (std::holds_alternative<import_events::FileFailed>(*outcome)) ++report.failed;
+  if (const auto* failed = std::get_if<import_events::FileFailed>(&*outcome)) report.count_failure(rel, failed->error);
   co_return Status<LibraryError>{};
 }
 

@@ -94,7 +94,7 @@ asio::awaitable<Status<LibraryError>> settle_added(const ReconcileContext& conte
   }
   auto hashed = co_await stored_file_hash(StoredPathResolver(library.root), path, true);
   if (!hashed) {
-    ++report.failed;
+    report.count_failure(path, (hashed.error().refusal ? "" : "hash failed: ") + hashed.error().text);
     co_return Status<LibraryError>{};
   }
   auto owner = reconcile_find_by_hash(library.pool, hashed->hash);
@@ -105,7 +105,7 @@ asio::awaitable<Status<LibraryError>> settle_added(const ReconcileContext& conte
     ClaimedRows claimed;
     co_return reconcile_apply_hash_match(library, **owner, *present, path, hashed->file, claimed, report);
   }
-  co_return co_await reconcile_index_new_file(reconcile_import_candidate(hashed->file.path, path, hashed->hash),
+  co_return co_await reconcile_index_new_file(reconcile_import_candidate(*hashed, path), path,
                                               context.library, std::move(env), report);
 }
 
@@ -143,6 +143,7 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_queued_paths(Re
   for (std::size_t i = 0; i < added->present.size(); ++i) {
     if (context.cancel_requested()) {
       report.cancelled = true;
+      report.stop_reason = std::string(kReconcileCancelledReason);
       break;
     }
     const std::string& path = added->present[i];

@@ -60,10 +60,15 @@ class EntriesRun {
     context_.send(reconcile_events::Started{gone_.size() + candidates.size()});
     auto handled = co_await new_files(std::move(candidates));
     if (!handled) co_return make_unexpected(handled.error());
-    bool stop = context_.cancel_requested();
-    if (!stop) stop = !(co_await share_link_probe(library_));
+    std::optional<std::string_view> stop;
+    if (context_.cancel_requested()) {
+      stop = kReconcileCancelledReason;
+    } else if (!(co_await share_link_probe(library_))) {
+      stop = kReconcileFolderSilentReason;
+    }
     if (stop) {
       report_.cancelled = true;
+      report_.stop_reason = std::string(*stop);
       co_return report_;
     }
     auto marked = co_await mark_missing();
@@ -82,7 +87,7 @@ class EntriesRun {
 
   void refused(const std::string& rel, PathRefusal refusal) {
     log_refused_stored_path(rel, refusal);
-    ++report_.failed;
+    report_.count_failure(rel, std::string(path_refusal_text(refusal)));
   }
 
   // A file that could not be hashed is left for a later run.
@@ -91,7 +96,7 @@ class EntriesRun {
     if (hashed.error().refusal) {
       refused(rel, *hashed.error().refusal);
     } else {
-      ++report_.failed;
+      report_.count_failure(rel, "hash failed: " + hashed.error().text);
     }
     return std::nullopt;
   }
@@ -188,7 +193,7 @@ class EntriesRun {
           if (!applied) co_return applied;
         } else {
           auto indexed = co_await reconcile_index_new_file(
-              reconcile_import_candidate(candidate.hashed->file.path, candidate.rel, candidate.hashed->hash),
+              reconcile_import_candidate(*candidate.hashed, candidate.rel), candidate.rel,
               context_.library, env, report_);
           if (!indexed) co_return indexed;
         }

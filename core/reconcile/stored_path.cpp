@@ -92,9 +92,13 @@ asio::awaitable<Result<HashedFile, HashFailure>> stored_file_hash(StoredPathReso
     // Opened as the check found it: a folder swapped for a link since leads nowhere.
     auto file = ReadOnlyFile::open_below(resolver.root(), resolved->path);
     if (!file) return make_unexpected(HashFailure{std::nullopt, file.error().text()});
-    auto hashed = content_hash_opened(*file);
+    auto hashed = steady_pass(*file, [&] { return content_hash_opened(*file); });
     if (!hashed) return make_unexpected(HashFailure{std::nullopt, hashed.error().text()});
-    return HashedFile{std::move(*resolved), *hashed};
+    // The size and time kept with the hash are those its bytes were read under, not the path's
+    // from before the open.
+    resolved->size = hashed->stamp.size;
+    resolved->mtime_ms = stat_time_ms(hashed->stamp.modified);
+    return HashedFile{std::move(*resolved), hashed->value, hashed->stamp};
   };
   auto ran = co_await run_blocking(std::move(job));
   if (!ran) co_return make_unexpected(HashFailure{std::nullopt, ran.error().text()});

@@ -12,6 +12,7 @@
 #include "core/base/content_hash.h"
 #include "core/base/result.h"
 #include "core/compute/asio.h"
+#include "core/hash/read_only_file.h"
 
 namespace quillory {
 
@@ -50,6 +51,7 @@ class StoredPathResolver {
 struct HashedFile {
   StoredFile file;
   ContentHash hash;
+  FileStamp stamp;  // the opened file's, before and after the hash
 };
 
 struct HashFailure {

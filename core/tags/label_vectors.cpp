@@ -87,7 +87,23 @@ std::array<std::uint8_t, 32> bytes_of_hex(std::string_view hex) {
   return bytes;
 }
 
-// The store's file when it holds this version's vectors of every label.
+// Whether every row is finite and of unit length, as made here: a file whose values were
+// damaged (NaN under an intact header, say) would score no label and make no tag at all.
+bool rows_are_unit_vectors(const LabelEmbeddings& vectors) {
+  constexpr double kLengthTolerance = 1e-3;
+  for (std::size_t row = 0; row < vectors.rows(); ++row) {
+    double squares = 0;
+    for (std::size_t i = 0; i < vectors.dim; ++i) {
+      const float v = vectors.values[row * vectors.dim + i];
+      if (!std::isfinite(v)) return false;
+      squares += double(v) * v;
+    }
+    if (std::abs(std::sqrt(squares) - 1.0) > kLengthTolerance) return false;
+  }
+  return true;
+}
+
+// The store's file when it holds this version's unit vectors of every label.
 std::shared_ptr<const LabelEmbeddings> stored(const std::filesystem::path& file, std::size_t labels,
                                               const std::array<std::uint8_t, 32>& version) {
   auto bytes = platform::read_file(file, kLabelEmbeddingsHeader + 4 * std::size_t{kLabelVectorsDim} * labels);
@@ -95,6 +111,11 @@ std::shared_ptr<const LabelEmbeddings> stored(const std::filesystem::path& file,
   auto parsed = label_embeddings_parse(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   if (!parsed || parsed->digest != version || parsed->dim != kLabelVectorsDim || parsed->rows() != labels) return nullptr;
+  if (!rows_are_unit_vectors(*parsed)) {
+    log_warn("quillory::tag", "[tag] the stored label vectors are not unit vectors, so they are made again",
+             {LogField{"path", path_text(file)}});
+    return nullptr;
+  }
   return std::make_shared<const LabelEmbeddings>(std::move(*parsed));
 }
 

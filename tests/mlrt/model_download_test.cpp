@@ -185,6 +185,27 @@ TEST_F(ModelDownload, AConnectionThatStopsDeliveringIsGivenUpAsANetworkError) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A mirror that sends a byte now and then never trips the stall limit; the floor on the average
+// rate gives the file its bound and says why it stopped.
+TEST_F(ModelDownload, AMirrorThatTricklesIsGivenUpOnceItFallsBelowTheAverageRate) {
+  server.route("/m/b.onnx", Serve::Drip, bodies["b.onnx"]);
+  DownloadLimits limits;
+  limits.rate_grace = std::chrono::seconds(1);
+  limits.min_average_bytes_per_second = 1000;
+  const auto started = std::chrono::steady_clock::now();
+  auto outcome = download_model_set(set, std::nullopt, log.sink(), cancel, limits);
+  ASSERT_FALSE(outcome);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(outcome.error().code, DownloadFailureCode::Network);
+  EXPECT_EQ(outcome.error().file, "b.onnx");
+  EXPECT_TRUE(outcome.error().message.starts_with("the server sent ")) << outcome.error().message;
+  EXPECT_NE(outcome.error().message.find(", slower than the 1000 bytes a second a download must keep, so it was given up"),
+            std::string::npos)
+      << outcome.error().message;
+  EXPECT_TRUE(std::filesystem::exists(set.dir / "a.onnx")) << "a file that kept the rate is installed";
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(ModelDownload, RedirectsAreFollowedOnlyToHttpOrHttps) {
   server.route("/m/moved.onnx", Serve::Redirect, "/m/a.onnx");
   set.specs[0].url = server.base_url() + "/m/moved.onnx";

@@ -33,7 +33,7 @@ struct SyncSite {
   // Raised by the operations each pull carried out; may be null.
   std::atomic<std::uint64_t>* remote_changes = nullptr;
   // Told whether each pull failed, and why; may be null.
-  PullFailure* pull_failure = nullptr;
+  LastFailure* pull_failure = nullptr;
   // Reloads the settings cache after a segment changed a library setting; may be empty.
   std::function<Status<LibraryError>()> reload_settings;
 };

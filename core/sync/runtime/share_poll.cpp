@@ -111,6 +111,7 @@ Result<ShareStatus, LibraryError> share_status_read(const Library& library) {
   if (synced > 0) status.synced_at_ms = static_cast<std::uint64_t>(synced);
   status.remote_changes = library.counters.remote_ops_applied.load();
   status.pull_error = library.pull_failure.read();
+  status.scan_error = library.scan_failure.read();
   return status;
 }
 
@@ -122,6 +123,7 @@ Json share_status_json(const ShareStatus& status) {
   out["synced_at_ms"] = status.synced_at_ms ? Json(*status.synced_at_ms) : Json(nullptr);
   out["remote_changes"] = status.remote_changes;
   out["pull_error"] = status.pull_error ? Json(*status.pull_error) : Json(nullptr);
+  out["scan_error"] = status.scan_error ? Json(*status.scan_error) : Json(nullptr);
   return out;
 }
 

@@ -32,13 +32,16 @@ struct ShareStatus {
   std::optional<std::uint64_t> synced_at_ms;  // none before the first caught-up sync
   std::uint64_t remote_changes = 0;
   std::optional<std::string> pull_error;  // why the last pull failed; none once one succeeded
+  // Why the last sync scan failed, stopped early or left files unindexed, or that the scans wait
+  // for the share; none once one ran through.
+  std::optional<std::string> scan_error;
 };
 
 // Blocks on the catalogue for the outbox count.
 Result<ShareStatus, LibraryError> share_status_read(const Library& library);
 
-// {"volume_kind","link","waiting_changes","synced_at_ms","remote_changes","pull_error"} in that
-// order; "pull_error" is null when the last pull succeeded.
+// {"volume_kind","link","waiting_changes","synced_at_ms","remote_changes","pull_error",
+// "scan_error"} in that order; each error is null when the last run succeeded.
 Json share_status_json(const ShareStatus& status);
 
 }  // namespace quillory

@@ -21,6 +21,7 @@
 #include "core/housekeeping/open_sequence.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
+#include "tests/support/read_only_mount.h"
 
 namespace quillory {
 namespace {
@@ -147,6 +148,36 @@ TEST(SyncScanCommands, APullThatFailsIsTheScansAnswerAndTheStatusSaysSoUntilOneS
   program.ok("library_sync_scan", kScanArgs);
   EXPECT_EQ(program.ok("library_sync_status")["pull_error"], nullptr);
   EXPECT_EQ(testing::catalogue_rows(*program.state, "SELECT name FROM albums"), std::vector<std::string>{"Trip"});
+}
+
+// On a share mounted read-only no thumbnail can be stored: the scan's answer names each file it
+// could not index with the reason, the sync status says so until a scan runs through.
+TEST(SyncScanCommands, FilesAScanCannotIndexAreNamedWithTheirReasonInTheAnswerAndTheStatus) {
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const fs::path library = computer.dir / "library";
+  ASSERT_EQ(program.ok("library_create", Json{{"path", library.native()}})["kind"], "ready");
+  write_jpeg(library / "2024" / "a.jpg", 10);
+  write_jpeg(library / "2024" / "b.jpg", 20);
+  {
+    testing::ReadOnlyMount read_only(library);
+    ASSERT_TRUE(read_only.mounted()) << "the test needs to mount the folder read-only (it runs as root)";
+    const Json report = program.ok("library_sync_scan", kScanArgs);
+    EXPECT_EQ(report["failed"], 2) << report;
+    ASSERT_EQ(report["failures"].size(), 2u) << report;
+    EXPECT_EQ(report["failures"][0]["path"], "2024/a.jpg");
+    EXPECT_NE(report["failures"][0]["reason"].get<std::string>().find("Read-only file system"), std::string::npos)
+        << report;
+    EXPECT_EQ(report["stop_reason"], nullptr);
+    const Json status = program.ok("library_sync_status");
+    ASSERT_TRUE(status["scan_error"].is_string()) << status;
+    EXPECT_TRUE(status["scan_error"].get<std::string>().starts_with("2 files could not be indexed (2024/a.jpg: "))
+        << status;
+  }
+  const Json report = program.ok("library_sync_scan", kScanArgs);
+  EXPECT_EQ(report["new_indexed"], 2) << report;
+  EXPECT_EQ(report["failures"], Json::array());
+  EXPECT_EQ(program.ok("library_sync_status")["scan_error"], nullptr);
 }
 
 TEST(SyncScanCommands, AWatchWhoseFolderStopsAnsweringEndsWithThatAndSendsNothingForIt) {

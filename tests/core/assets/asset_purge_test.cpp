@@ -140,6 +140,41 @@ TEST_F(AssetPurge, RemovesRowsFilesAndJournalsTheRemovedPath) {
   EXPECT_THAT(warning_lines(), ElementsAre());
 }
 
+// Whatever this program keeps for a content goes with it: no copy of the photo or video stays
+// in the share for others to see, while another content's files, even in the same shard, stay.
+TEST_F(AssetPurge, EveryFileDerivedFromTheContentGoesAndNoOtherContentsFile) {
+  const ContentHash hash = hash_of(1);
+  ContentHash::Bytes near = hash.bytes();
+  near[31] = 2;
+  const ContentHash neighbour(near);
+  const auto derived_files = [&](const ContentHash& of) {
+    const std::string hex = of.to_hex();
+    const std::filesystem::path shard = hex.substr(0, 2);
+    return std::vector<std::filesystem::path>{
+        thumb_file_path(root(), of, 512),
+        thumb_file_path(root(), of, 256),
+        proxy_file_path(root(), of),
+        proxies_dir(root()) / shard / (hex + ".h264.mp4"),
+        subject_mask_path(root(), of),
+        face_crop_path(root(), of, Uuid::new_v4()),
+        derived_dir(root()) / "faces" / "v1.0a1b" / shard / (hex + ".cbor"),
+        derived_dir(root()) / "tags" / "v1" / shard / (hex + ".cbor"),
+    };
+  };
+  const auto gone = derived_files(hash);
+  const auto kept = derived_files(neighbour);
+  const std::string id = add_asset(hash, "2024/clip.mov");
+  write_file(root() / "2024/clip.mov");
+  for (const auto& path : gone) write_file(path);
+  for (const auto& path : kept) write_file(path);
+
+  purge({*Uuid::parse(id)});
+
+  for (const auto& path : gone) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_THAT(warning_lines(), ElementsAre());
+}
+
 TEST_F(AssetPurge, StoredPathsThatCouldLeaveTheOriginalsAreNeverDeletedNorJournaled) {
   write_file(dir_ / "outside.jpg");
   const std::string escaping = add_asset(hash_of(1), "../outside.jpg");

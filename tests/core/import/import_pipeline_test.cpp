@@ -18,6 +18,7 @@
 #include "tests/support/fifo_trap.h"
 #include "tests/support/dng_writer.h"
 #include "tests/support/real_fixtures.h"
+#include "tests/support/rewrite_while_read.h"
 #include "tests/support/scoped_env.h"
 
 namespace quillory {
@@ -298,6 +299,72 @@ bool every_runtime_thread_answers(std::chrono::milliseconds patience) {
   }
   std::unique_lock lock(answers->mutex);
   return answers->changed.wait_for(lock, patience, [&] { return answers->count == workers; });
+}
+
+// A photo saved over in place (same length) while the import reads it: the row's hash is the
+// hash of bytes the file really held, with their time, or the file is left for the next scan;
+// never the hash of a mix of the old bytes and the new.
+TEST_F(ImportPipeline, AFileRewrittenWhileItIsReadGetsTheHashOfItsBytesOrIsLeftForTheNextScan) {
+  const fs::path source = dir_ / "a.bmp";
+  testing::write_bmp(dir_ / "red.bmp", 200, 200, 0, 0, false);
+  testing::write_bmp(dir_ / "blue.bmp", 200, 0, 0, 200, false);
+  const std::string red = testing::file_bytes(dir_ / "red.bmp");
+  const std::string blue = testing::file_bytes(dir_ / "blue.bmp");
+  ASSERT_GT(red.size(), std::size_t{64 * 1024}) << "the rewrite must come after a read that is not the last";
+  struct Case {
+    int rewrites;
+    bool imported;
+  };
+  for (const Case& c : {Case{1, true}, Case{kSteadyPassAttempts, false}}) {
+    SCOPED_TRACE(c.rewrites);
+    testing::write_file(source, red);
+    {
+      const testing::RewriteWhileRead writer(source, {blue, red}, c.rewrites);
+      const ImportEvent event = run(source, "a.bmp");
+      EXPECT_EQ(writer.rewrites(), c.rewrites);
+      if (c.imported) {
+        ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(event));
+      } else {
+        const auto* failed = std::get_if<import_events::FileFailed>(&event);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->error, "hash failed: the file changed while it was read, so it is left for the next scan");
+      }
+    }
+    if (c.imported) {
+      EXPECT_EQ(texts("SELECT lower(hex(original_hash)) FROM assets"),
+                std::vector<std::string>{content_hash_bytes(blue).to_hex()});
+      EXPECT_EQ(testing::file_bytes(root() / "a.bmp"), blue);
+      exec("DELETE FROM thumbs");
+      exec("DELETE FROM assets");
+      fs::remove(root() / "a.bmp");
+    } else {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM assets"), 0);
+      EXPECT_FALSE(fs::exists(root() / "a.bmp"));
+    }
+  }
+}
+
+// A hash the caller took holds only while the file keeps the stamp it was taken under.
+TEST_F(ImportPipeline, AGivenHashOfAFileChangedSinceIsTakenAgain) {
+  const fs::path source = root() / "a.bmp";
+  testing::write_bmp(source, 64, 200, 0, 0, false);
+  const auto file = ReadOnlyFile::open(source);
+  ASSERT_TRUE(file);
+  const auto stamp = file->stamp();
+  ASSERT_TRUE(stamp);
+  testing::write_bmp(source, 64, 0, 0, 200, false);
+  struct timespec later[2] = {{0, UTIME_OMIT}, {stamp->modified.tv_sec + 1, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), later, 0), 0);
+  auto env = std::make_shared<ImportEnv>();
+  env->decoders = std::make_shared<const DecoderList>(default_decoders());
+  ImportCandidate candidate;
+  candidate.source_path = source;
+  candidate.hashed = ImportCandidate::Hashed{testing::hash_of(7), *stamp};
+  auto done = block_on(import_pipeline_run(candidate, library_, env));
+  ASSERT_TRUE(done && *done);
+  ASSERT_TRUE(std::holds_alternative<import_events::FileImported>(**done));
+  EXPECT_EQ(texts("SELECT lower(hex(original_hash)) FROM assets"),
+            std::vector<std::string>{content_hash_bytes(testing::file_bytes(source)).to_hex()});
 }
 
 // A file whose rows wait for the catalogue's write lock, which another writer holds, waits on a

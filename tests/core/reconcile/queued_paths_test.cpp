@@ -109,6 +109,7 @@ TEST_F(QueuedPaths, ACancelledPassLeavesTheRestQueued) {
   cancel_->store(true);
   ReconcileReport expected;
   expected.cancelled = true;
+  expected.stop_reason = "the scan was cancelled";
   EXPECT_EQ(queued(), expected);
   EXPECT_EQ(added_queue().size(), 2u);
   EXPECT_TRUE(std::holds_alternative<reconcile_events::Finished>(messages_.back()));

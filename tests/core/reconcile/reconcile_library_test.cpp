@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/reconcile/reconcile_fixture.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/rewrite_while_read.h"
 
 namespace quillory {
 namespace {
@@ -140,6 +142,23 @@ TEST_F(ReconcileLibrary, ACopyOfAPresentAssetAndATouchedFileChangeNoRow) {
   EXPECT_EQ(count("SELECT file_mtime_ms FROM assets"), 1'700'000'123'000);
 }
 
+// A file saved over in place while the reconcile hashes it is catalogued with the hash and time
+// of the bytes it holds, not with the hash of the bytes it held before.
+TEST_F(ReconcileLibrary, AFileRewrittenWhileItIsHashedGetsTheHashOfItsBytes) {
+  testing::write_bmp(root() / "new.bmp", 64, 0, 0, 200, false);
+  const std::string blue = testing::file_bytes(root() / "new.bmp");
+  testing::write_bmp(root() / "a.bmp", 64, 200, 0, 0, false);
+  fs::remove(root() / "new.bmp");
+  set_mtime_ms(root() / "a.bmp", 1'700'000'000'000);
+  {
+    const testing::RewriteWhileRead writer(root() / "a.bmp", {blue}, 1);
+    EXPECT_EQ(whole().new_indexed, 1u);
+    EXPECT_EQ(writer.rewrites(), 1);
+  }
+  EXPECT_EQ(texts("SELECT lower(hex(original_hash)) || ' ' || file_mtime_ms FROM assets"),
+            std::vector<std::string>{content_hash_bytes(blue).to_hex() + " 1700000001000"});
+}
+
 TEST_F(ReconcileLibrary, CancelledOrUnansweredRunsMarkNothingMissing) {
   photo("a.jpg", 1);
   photo("b.jpg", 2);
@@ -150,6 +169,7 @@ TEST_F(ReconcileLibrary, CancelledOrUnansweredRunsMarkNothingMissing) {
   cancel_->store(true);
   ReconcileReport expected = report_of(0, 0, 0, 0, 0, 1);
   expected.cancelled = true;
+  expected.stop_reason = "the scan was cancelled";
   EXPECT_EQ(whole(), expected);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_added_paths"), 1) << "a cancelled run leaves the queues";
   EXPECT_TRUE(std::holds_alternative<reconcile_events::Finished>(messages_.back()));
@@ -166,11 +186,12 @@ TEST_F(ReconcileLibrary, CancelledOrUnansweredRunsMarkNothingMissing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM sync_added_paths"), 0);
 }
 
-TEST_F(ReconcileLibrary, EmptyRunReportsTenZeroMembers) {
+TEST_F(ReconcileLibrary, EmptyRunReportsTenZeroMembersNoFailureAndNoStop) {
   EXPECT_EQ(whole(), ReconcileReport{});
   EXPECT_EQ(reconcile_report_json(ReconcileReport{}).dump(),
             "{\"new_indexed\":0,\"repointed\":0,\"marked_missing\":0,\"cleared_missing\":0,\"restored\":0,"
-            "\"unchanged\":0,\"failed\":0,\"skipped_new\":0,\"removed_rows\":0,\"cancelled\":false}");
+            "\"unchanged\":0,\"failed\":0,\"skipped_new\":0,\"removed_rows\":0,\"cancelled\":false,"
+            "\"failures\":[],\"stop_reason\":null}");
   ASSERT_EQ(messages_.size(), 3u);
   EXPECT_EQ(std::get<reconcile_events::Started>(messages_[1]).candidates, 0u);
 }

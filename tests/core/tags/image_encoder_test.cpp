@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/tags/builtin_tag_data.h"
@@ -114,9 +115,11 @@ TEST_F(SceneModel, KeepsItsVectorsAndMakesThemAgainWhenTheStoredOnesAreOfAnother
 
   // What the store holds is read, not computed again.
   LabelEmbeddings kept = stored_vectors(vectors);
-  kept.values[0] = 0.25f;
+  std::fill_n(kept.values.begin(), kept.dim, 0.0f);
+  kept.values[1] = 1.0f;  // another unit vector for the first label
+  ASSERT_NE(computed[1], 1.0f);
   std::ofstream(vectors, std::ios::binary | std::ios::trunc) << label_embeddings_bytes(kept);
-  EXPECT_EQ(built()->labels->values[0], 0.25f);
+  EXPECT_EQ(built()->labels->values[1], 1.0f);
 
   // Vectors of another version (another text encoder or vocabulary) are made again and replaced.
   kept.digest[0] ^= 1;

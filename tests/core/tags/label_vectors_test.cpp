@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <limits>
 
 #include "core/tags/builtin_tag_data.h"
 #include "mlrt/model_catalogue.h"
 #include "mlrt/runtime_loader.h"
 #include "tests/mlrt/runtime_paths.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
@@ -52,6 +55,34 @@ TEST_F(LabelVectors, AreTheEncodersUnitVectorsOfThePromptsTokensInVocabularyOrde
     double squares = 0;
     for (float v : row(label)) squares += double(v) * v;
     EXPECT_NEAR(std::sqrt(squares), 1.0, 1e-6) << label;
+  }
+}
+
+// Stored vectors whose values were damaged under an intact header (NaN, or no longer of unit
+// length) would silently make no tag: they are made again and stored in their place.
+TEST_F(LabelVectors, StoredVectorsThatAreNotFiniteUnitVectorsAreMadeAgain) {
+  const testing::TempDir store;
+  const auto model = testing::kTestModels / "text_encoder.onnx";
+  const std::filesystem::path file = store.path() / kLabelVectorsFile;
+  auto made = label_vectors_ready(store.path(), model, {1, false});
+  ASSERT_TRUE(made) << made.error();
+  const std::vector<float> good = (*made)->values;
+  const auto size = std::filesystem::file_size(file);
+  for (const float damage : {std::numeric_limits<float>::quiet_NaN(), 0.5f}) {
+    SCOPED_TRACE(damage);
+    {
+      std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(static_cast<std::streamoff>(kLabelEmbeddingsHeader));
+      const std::vector<float> values(good.size(), damage);
+      out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
+    }
+    ASSERT_EQ(std::filesystem::file_size(file), size);
+    auto ready = label_vectors_ready(store.path(), model, {1, false});
+    ASSERT_TRUE(ready) << ready.error();
+    EXPECT_EQ((*ready)->values, good);
+    auto again = label_vectors_ready(store.path(), std::filesystem::path("/nonexistent/model.onnx"), {1, false});
+    ASSERT_TRUE(again) << "the vectors made again were stored: " << again.error();
+    EXPECT_EQ((*again)->values, good);
   }
 }
 

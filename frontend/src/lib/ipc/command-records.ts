@@ -138,6 +138,10 @@ export interface ReconcileReport {
   skipped_new: number;
   removed_rows: number;
   cancelled: boolean;
+  /** The first files counted in `failed`, each with why it could not be indexed. */
+  failures: { path: string; reason: string }[];
+  /** Why the run stopped early, when `cancelled`. */
+  stop_reason: string | null;
 }
 
 export type ReconcileEvent =
@@ -154,6 +158,8 @@ export interface ShareStatus {
   remote_changes: number;
   /** Why the last pull of other computers' changes failed; null once one succeeded. */
   pull_error: string | null;
+  /** Why the last sync scan failed, stopped early or left files unindexed; null once one ran through. */
+  scan_error: string | null;
 }
 
 // Browsing

@@ -13,6 +13,7 @@ function status(extra: Partial<ShareStatus> = {}): ShareStatus {
     synced_at_ms: 0,
     remote_changes: 0,
     pull_error: null,
+    scan_error: null,
     ...extra
   };
 }
@@ -29,6 +30,8 @@ function report(extra: Partial<ReconcileReport> = {}): ReconcileReport {
     skipped_new: 0,
     removed_rows: 0,
     cancelled: false,
+    failures: [],
+    stop_reason: null,
     ...extra
   };
 }
