@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include <libraw/libraw_internal.h>
 
@@ -17,6 +18,46 @@ namespace {
 constexpr std::uint64_t kReadAheadSlack = std::uint64_t{1} << 20;
 
 tl::unexpected<Failure> damaged(std::string text) { return tl::make_unexpected(Failure(std::move(text), true)); }
+
+std::uint64_t big_endian(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[at + i];
+  return value;
+}
+
+// Whether the file begins as a RAW of TIFF structure (Panasonic's and Olympus's own marks among
+// them), a Fujifilm RAF or a Minolta MRW does.
+bool begins_as_raw(const std::vector<std::uint8_t>& bytes) {
+  const auto begins = [&](std::string_view mark) {
+    return bytes.size() >= mark.size() && std::memcmp(bytes.data(), mark.data(), mark.size()) == 0;
+  };
+  using namespace std::string_view_literals;
+  for (const std::string_view mark : {"II*\0"sv, "MM\0*"sv, "IIU\0"sv, "IIRO"sv, "IIRS"sv, "MMOR"sv, "FUJIFILM"sv,
+                                      "\0MRM"sv}) {
+    if (begins(mark)) return true;
+  }
+  return false;
+}
+
+// Whether the file is a box-structured one (a CR3, beginning with its file type box) whose
+// boxes run past its end. LibRaw reads such a file cut short up to the end without reading past
+// it, and finds no picture in what is there.
+bool boxes_run_past_end(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 8 || std::memcmp(bytes.data() + 4, "ftyp", 4) != 0) return false;
+  std::size_t at = 0;
+  while (bytes.size() - at >= 8) {
+    std::uint64_t size = big_endian(bytes, at, 4);
+    if (size == 1) {
+      if (bytes.size() - at < 16) return true;
+      size = big_endian(bytes, at + 8, 8);
+    }
+    if (size == 0) return false;  // the last box, to the end of the file
+    if (size < 8) return false;   // no box structure to go by
+    if (size > bytes.size() - at) return true;
+    at += static_cast<std::size_t>(size);
+  }
+  return at != bytes.size();
+}
 
 }  // namespace
 
@@ -128,10 +169,16 @@ OpenedRaw::~OpenedRaw() = default;
 
 tl::expected<void, Failure> OpenedRaw::recognise() {
   const int code = processor_->open_datastream(stream_.get());
-  // The bytes are in memory, so an I/O error is the file ending before its own structure does.
-  if (code == LIBRAW_IO_ERROR) {
-    return tl::make_unexpected(Failure("unrecognized RAW: the file is too short to be a RAW (" +
-                                       std::to_string(bytes_.size()) + " bytes)"));
+  // The bytes are in memory, so an I/O error is the file ending before its own structure does;
+  // so is a file that begins as a RAW and that LibRaw does not recognise after reading past its
+  // end, and a CR3 whose boxes run past it. A RAW cut short is damaged data: its own preview
+  // may still be whole.
+  const bool refused = code == LIBRAW_IO_ERROR || code == LIBRAW_FILE_UNSUPPORTED;
+  const bool cut_raw = refused && ((begins_as_raw(bytes_) && (code == LIBRAW_IO_ERROR || stream_->missing() > 0)) ||
+                                   boxes_run_past_end(bytes_));
+  if (cut_raw || code == LIBRAW_IO_ERROR) {
+    std::string text = "unrecognized RAW: the file is too short to be a RAW (" + std::to_string(bytes_.size()) + " bytes)";
+    return tl::make_unexpected(Failure(std::move(text), cut_raw));
   }
   if (code != LIBRAW_SUCCESS) return fail("unrecognized RAW: ", code);
   return {};

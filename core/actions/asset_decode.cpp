@@ -170,7 +170,8 @@ std::uint64_t rendition_memory_estimate(const DecodeSource& source, std::uint32_
       return file_bytes + fitted_decode_bytes(size->width, size->height, fit, *reduced, *tiles) + shown_bytes;
     }
   }
-  return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel + shown_bytes;
+  return file_bytes + std::uint64_t{size->width} * size->height * kDecodeBytesPerPixel +
+         image_stored_bytes(opened->fd.get(), source.path) + shown_bytes;
 }
 
 asio::awaitable<Result<std::vector<std::uint8_t>, std::string>> asset_rendition(

@@ -77,6 +77,11 @@ DecodedImage fit_whole(DecodedImage whole, FitRequest fit, FittedSize size) {
   return stream.finish();
 }
 
+bool tiles_fit_picture(StoredTiles tiles, std::uint32_t width, std::uint32_t height) {
+  const auto needed = [](std::uint32_t edge) { return (std::uint64_t{edge} + 15) / 16 * 16; };
+  return tiles.width <= needed(width) && tiles.height <= needed(height);
+}
+
 std::uint64_t fitted_decode_bytes(std::uint32_t width, std::uint32_t height, FitRequest fit, FittedSize size,
                                   StoredTiles tiles) {
   const StreamedResample::Held held =

@@ -64,6 +64,10 @@ struct StoredTiles {
 };
 inline constexpr std::uint32_t kTallestFittedTiles = 512;
 
+// Whether tiles are no wider nor taller than a width x height picture needs (tiles come in steps
+// of 16): a decode reads each tile whole, so a larger one costs what its header claims.
+bool tiles_fit_picture(StoredTiles tiles, std::uint32_t width, std::uint32_t height);
+
 // The bytes a fitted decode of a stored width x height picture holds at most besides its result:
 // the resample's, with the runs it is fed, and the decoder's own samples of a run (and of a tile)
 // as stored.

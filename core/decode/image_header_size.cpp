@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <span>
@@ -23,6 +24,8 @@ namespace {
 constexpr std::size_t kHeadSize = 64;
 // A JPEG whose frame header does not come within this many segments is not walked further.
 constexpr int kJpegMostSegments = 100'000;
+// A header's claim is counted up to this many pixels a row, so that no product overflows.
+constexpr std::uint64_t kMaxStoredPixels = std::uint64_t{1} << 24;
 
 // Positional reads of one file; short reads past the end give false.
 class HeaderFile {
@@ -122,8 +125,9 @@ std::optional<PictureSize> ico_size(const HeaderFile& file, ByteWindow head) {
 
 // The SHORT or LONG values of the tags asked for in the first image file directory, classic
 // TIFF or BigTIFF (whose offsets and counts are 64-bit and whose entries are 20 bytes long), and
-// which of them are there at all (of another type, they are there without a value); the walk
-// ends once each has been found. None when the directory cannot be read.
+// which of them are there at all (of another type, they are there without a value); of a tag of
+// several values (bits per sample), the first. The walk ends once each has been found. None when
+// the directory cannot be read.
 template <std::size_t N>
 struct TiffTags {
   std::array<std::optional<std::uint32_t>, N> values{};
@@ -154,10 +158,18 @@ std::optional<TiffTags<N>> tiff_values(const HeaderFile& file, ByteWindow head, 
     const std::uint32_t type = *read_bytes.u16(2);
     for (std::size_t t = 0; t < N; ++t) {
       if (tag != tags[t] || found.present[t]) continue;
-      if (type == 3) found.values[t] = read_bytes.u16(value_at);  // SHORT
-      if (type == 4) found.values[t] = read_bytes.u32(value_at);  // LONG
       found.present[t] = true;
       ++count;
+      if (type != 3 && type != 4) continue;
+      const std::uint64_t value_bytes = (big ? *read_bytes.u64(4) : *read_bytes.u32(4)) * (type == 3 ? 2 : 4);
+      std::array<std::uint8_t, 4> first{};
+      ByteWindow value = read_bytes.sub(value_at, 4).value();
+      if (value_bytes > entry_bytes - value_at) {  // the values lie elsewhere, at the offset held here
+        if (!file.read(big ? *read_bytes.u64(value_at) : *read_bytes.u32(value_at), first)) continue;
+        value = ByteWindow(first, order);
+      }
+      if (type == 3) found.values[t] = value.u16(0);  // SHORT
+      if (type == 4) found.values[t] = value.u32(0);  // LONG
     }
   }
   return found;
@@ -185,6 +197,27 @@ std::optional<StoredTiles> tiff_rows_stream(const HeaderFile& file, ByteWindow h
   if (!tile_width && !tile_height) return StoredTiles{};
   if (!tile_width || !tile_height || *tile_height > kTallestFittedTiles) return std::nullopt;
   return StoredTiles{*tile_width, *tile_height};
+}
+
+// What a decode of the TIFF holds besides its RGBA pictures (see image_stored_bytes).
+std::uint64_t tiff_stored_bytes(const HeaderFile& file, ByteWindow head) {
+  const auto tags = tiff_values<8>(file, head, {256, 257, 258, 277, 278, 322, 323, 339});
+  if (!tags) return 0;
+  const auto [width, height, bits, samples, rows_per_strip, tile_width, tile_height, format] = tags->values;
+  if (!width || !height) return 0;
+  const auto at_most = [](std::uint32_t value, std::uint64_t most) { return std::min<std::uint64_t>(value, most); };
+  // At most 64-bit samples, eight of them: more is no picture the decode reads.
+  const std::uint64_t pixel_bytes = at_most(samples.value_or(1), 8) * at_most((bits.value_or(1) + 7) / 8, 8);
+  const std::uint64_t row_bytes = at_most(*width, kMaxStoredPixels) * pixel_bytes;
+  const bool floats = format == 3;
+  if (tile_width || tile_height) {
+    const StoredTiles tiles{tile_width.value_or(0), tile_height.value_or(0)};
+    if (!tiles_fit_picture(tiles, *width, *height)) return 0;
+    const std::uint64_t tile = at_most(tiles.width, kMaxStoredPixels) * at_most(tiles.height, kMaxStoredPixels) * pixel_bytes;
+    return tile + (floats ? tiles.height * row_bytes : 0);
+  }
+  const std::uint64_t strip = std::min(rows_per_strip.value_or(*height), *height) * row_bytes;
+  return strip + (floats ? *height * row_bytes : 0);
 }
 
 std::optional<PictureSize> webp_size(ByteWindow head) {
@@ -235,6 +268,13 @@ std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path
   if (has_tiff_signature(bytes)) return tiff_size(file, head);
   if (has_webp_signature(bytes)) return webp_size(head);
   return std::nullopt;
+}
+
+std::uint64_t image_stored_bytes(int fd, const std::filesystem::path& name) {
+  if (is_raw_extension(name.native())) return 0;
+  const HeaderFile file(fd);
+  const std::vector<std::uint8_t> bytes = file.prefix(kHeadSize);
+  return has_tiff_signature(bytes) ? tiff_stored_bytes(file, ByteWindow(bytes)) : 0;
 }
 
 std::optional<StoredTiles> image_rows_stream(int fd, const std::filesystem::path& name) {

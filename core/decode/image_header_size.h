@@ -22,6 +22,13 @@ std::optional<PictureSize> image_header_size(const std::filesystem::path& folder
 // The same for a file opened already; `name` is its path, for the RAW extensions.
 std::optional<PictureSize> image_header_size(int fd, const std::filesystem::path& name);
 
+// What a whole decode of a file opened already holds besides its RGBA picture, as its header
+// states: for a TIFF, a tile or strip of samples as stored (each is read whole) and, of
+// floating-point samples, those of a row of tiles (or of the whole picture of strips) as stored,
+// converted at once; none for tiles the decode refuses, as it reads none, nor for other files.
+// Blocking.
+std::uint64_t image_stored_bytes(int fd, const std::filesystem::path& name);
+
 // Whether the header of a PNG or TIFF file opened already says that its fitted decode feeds its
 // rows to the resampler as it decodes them (decode_png_fitted, decode_tiff_fitted), and the tiles
 // it is stored in (0 x 0 for rows): a PNG that is not interlaced, a TIFF neither in separate

@@ -68,6 +68,8 @@ Result<DecodedImage, std::string> decode_jxl(Bytes bytes, std::uint64_t limit) {
   if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
           JXL_DEC_SUCCESS ||
       JxlDecoderSetKeepOrientation(dec, JXL_FALSE) != JXL_DEC_SUCCESS ||
+      // Pictures are handed on with straight alpha, whatever the file stores.
+      JxlDecoderSetUnpremultiplyAlpha(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(dec, bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
     return make_unexpected(std::string("JPEG XL decoder could not be set up"));
   }

@@ -11,7 +11,10 @@
 #include "core/decode/image_signature.h"
 #include "core/decode/jpeg_codec.h"
 #include "core/decode/extension.h"
+#include "core/exif/exif_container.h"
 #include "core/exif/exif_data.h"
+#include "core/exif/exif_values.h"
+#include "core/exif/tiff_fields.h"
 #include "core/quicktime/box_walk.h"
 
 namespace quillory {
@@ -102,8 +105,9 @@ Result<RawPicture, DecodeError> raw_picture(const RawlinkBridge& bridge, Bytes b
   if (const auto jpeg = bridge.preview(bytes)) {
     if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded), false, damaged};
   }
-  if (const auto jpeg = cr3_embedded_jpeg(bytes)) {
-    if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded), true};
+  for (const auto& jpeg : {cr3_embedded_jpeg(bytes), tiff_embedded_jpeg(bytes)}) {
+    if (!jpeg) continue;
+    if (auto decoded = read_image(*jpeg)) return RawPicture{std::move(*decoded), true, damaged};
   }
   return make_unexpected(from_bridge(developed.error()));
 }
@@ -176,8 +180,22 @@ constexpr std::string_view kPreviewUuid = "\xea\xf4\x2b\x5e\x1c\x98\x4b\x88\xb9\
 // The identifier and 8 bytes of its own lie before the PRVW box.
 constexpr std::size_t kPrvwStart = 24;
 // PRVW: 4 unknown bytes, 2, width 2, height 2, 2, the JPEG's length 4, then the JPEG.
-constexpr std::size_t kJpegLengthAt = 12;
+constexpr std::size_t kPrvwJpegLengthAt = 12;
+// THMB (in the metadata box): version and flags 4, width 2, height 2, the JPEG's length 4, 4,
+// then the JPEG.
+constexpr std::size_t kThmbJpegLengthAt = 8;
 constexpr std::size_t kJpegAt = 16;
+// The TIFF tags of an image directory's JPEG: where it starts and its length.
+constexpr std::uint16_t kJpegInterchangeFormat = 513;
+constexpr std::uint16_t kJpegInterchangeFormatLength = 514;
+
+// The JPEG a box holds at kJpegAt, its length at length_at; none when it is not all there.
+std::optional<Bytes> boxed_jpeg(const std::optional<ByteWindow>& box, std::size_t length_at) {
+  const auto length = box ? box->u32(length_at) : std::nullopt;
+  const auto jpeg = length ? box->sub(kJpegAt, *length) : std::nullopt;
+  if (!jpeg || !jpeg->matches(0, "\xFF\xD8\xFF"sv)) return std::nullopt;
+  return jpeg->bytes();
+}
 
 }  // namespace
 
@@ -189,13 +207,32 @@ std::optional<Bytes> cr3_embedded_jpeg(Bytes bytes) {
   quicktime::for_each_child(file, [&](const quicktime::Box& box) {
     if (box.type != "uuid" || !box.payload.matches(0, kPreviewUuid)) return true;
     const auto inner = box.payload.from(kPrvwStart);
-    const auto prvw = inner ? quicktime::first_child(*inner, "PRVW") : std::nullopt;
-    const auto length = prvw ? prvw->u32(kJpegLengthAt) : std::nullopt;
-    const auto jpeg = length ? prvw->sub(kJpegAt, *length) : std::nullopt;
-    if (jpeg && jpeg->matches(0, "\xFF\xD8\xFF"sv)) found = jpeg->bytes();
+    found = boxed_jpeg(inner ? quicktime::first_child(*inner, "PRVW") : std::nullopt, kPrvwJpegLengthAt);
     return false;
   });
-  return found;
+  if (found) return found;
+  const auto metadata = exif::exif_cr3_metadata(file);
+  return metadata ? boxed_jpeg(quicktime::first_child(*metadata, "THMB"), kThmbJpegLengthAt) : std::nullopt;
+}
+
+std::optional<Bytes> tiff_embedded_jpeg(Bytes bytes) {
+  const auto block = exif::exif_locate_block(ByteWindow(bytes));
+  const auto fields = block ? exif::tiff_read_fields(*block) : std::nullopt;
+  if (!fields) return std::nullopt;
+  std::optional<Bytes> best;
+  for (const exif::TiffField& start : *fields) {
+    if (start.context != exif::Context::Tiff || start.tag != kJpegInterchangeFormat) continue;
+    const auto length_field = std::find_if(fields->begin(), fields->end(), [&](const exif::TiffField& f) {
+      return f.image == start.image && f.context == exif::Context::Tiff && f.tag == kJpegInterchangeFormatLength;
+    });
+    if (length_field == fields->end()) continue;
+    const auto offset = exif::first_unsigned(start);
+    const auto length = exif::first_unsigned(*length_field);
+    const auto jpeg = offset && length ? block->sub(*offset, *length) : std::nullopt;
+    if (!jpeg || !jpeg->matches(0, "\xFF\xD8\xFF"sv)) continue;
+    if (!best || jpeg->size() > best->size()) best = jpeg->bytes();
+  }
+  return best;
 }
 
 }  // namespace quillory

@@ -31,10 +31,16 @@ std::optional<DecodedImage> raw_preview_image(const RawlinkBridge& bridge, Bytes
 // The largest embedded JPEG of an X3F file (the bytes point into the file).
 std::optional<Bytes> x3f_embedded_jpeg(Bytes bytes);
 
-// The full-size JPEG preview of a Canon CR3 file, read from its own boxes: the RAW library
-// refuses some files (newer bodies, files whose sensor data was stripped) that still carry it.
-// The JPEG of the PRVW box in the file's preview box (the bytes point into the file), or none
-// when the file is no CR3 or holds no such JPEG.
+// The JPEG preview of a Canon CR3 file, read from its own boxes: the RAW library refuses some
+// files (newer bodies, files whose sensor data was stripped, files cut short) that still carry
+// it. The JPEG of the PRVW box in the file's preview box, else (a file cut before it) the
+// thumbnail of its metadata box (the bytes point into the file), or none when the file is no
+// CR3 or holds no whole JPEG there.
 std::optional<Bytes> cr3_embedded_jpeg(Bytes bytes);
+
+// The largest whole JPEG an image directory of a TIFF-structured RAW file points at (its
+// thumbnail, its preview), read from the file's own structure for a file the RAW library
+// refuses (one cut short among them); the bytes point into the file.
+std::optional<Bytes> tiff_embedded_jpeg(Bytes bytes);
 
 }  // namespace quillory

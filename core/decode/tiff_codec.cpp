@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/decode/cmyk_profile.h"
@@ -324,6 +325,36 @@ std::optional<CodecResult> stream_rgba(TIFF* tif, TIFFRGBAImage& image, const Fi
   return CodecResult(rows.finish());
 }
 
+// Each path reads a tile or strip whole into a buffer of its size (one a plane, for separate
+// planes), so a block the header makes huge costs that much whatever the picture: a tile larger
+// than the picture needs, or a block over the decode's limit, is refused before any buffer is
+// made.
+std::optional<std::string> oversized_block(TIFF* tif, std::uint64_t limit) {
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (tiled) {
+    std::uint32_t tile_width = 0, tile_height = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_height);
+    if (!tiles_fit_picture({tile_width, tile_height}, width, height)) {
+      return "a TIFF tile of " + std::to_string(tile_width) + "x" + std::to_string(tile_height) +
+             " is larger than its " + std::to_string(width) + "x" + std::to_string(height) + " picture needs";
+    }
+  }
+  const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+  const std::uint64_t block = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+  if (block > limit / std::max<std::uint64_t>(planes, 1)) {
+    return std::string(tiled ? "a TIFF tile" : "a TIFF strip") + " of " + std::to_string(block * planes) +
+           " bytes is over the decoding limit of " + std::to_string(limit) + " bytes";
+  }
+  return std::nullopt;
+}
+
 struct OpenedTiff {
   MemoryFile file;
   std::unique_ptr<TIFF, TiffCloser> tif;
@@ -334,6 +365,7 @@ struct OpenedTiff {
 std::optional<CodecResult> decode(OpenedTiff& opened, std::uint64_t limit, const Fit* fit) {
   TIFF* tif = opened.tif.get();
   const MemoryFile& file = opened.file;
+  if (auto refused = oversized_block(tif, limit)) return CodecResult(make_unexpected(std::move(*refused)));
   if (auto profiled = decode_profiled_cmyk(tif, file, limit, fit)) return profiled;
   if (auto floats = decode_float(tif, file, limit, fit)) return floats;
   char message[1024] = {};
@@ -390,12 +422,10 @@ std::optional<FittedResult> decode_tiff_fitted(Bytes bytes, FitRequest request, 
   TIFFGetField(opened.tif.get(), TIFFTAG_IMAGELENGTH, &height);
   const std::optional<FittedSize> size = reduced_size(width, height, request);
   if (!size) return std::nullopt;
-  // Tiles too tall to feed, or of more bytes than the bound (which libtiff's own tile reads
-  // refuse), are the whole decode's.
+  // Tiles too tall to feed are the whole decode's.
   std::uint32_t tile_height = 0;
   if (TIFFIsTiled(opened.tif.get()) != 0 &&
-      (TIFFGetField(opened.tif.get(), TIFFTAG_TILELENGTH, &tile_height) == 0 || tile_height > kTallestFittedTiles ||
-       TIFFTileSize64(opened.tif.get()) > limit)) {
+      (TIFFGetField(opened.tif.get(), TIFFTAG_TILELENGTH, &tile_height) == 0 || tile_height > kTallestFittedTiles)) {
     return std::nullopt;
   }
   const Fit fit{request, *size};

@@ -190,7 +190,7 @@ constexpr std::string_view kCr3MetadataUuid{
 
 }  // namespace
 
-std::optional<Cr3Blocks> exif_locate_cr3(const ByteWindow& file) {
+std::optional<ByteWindow> exif_cr3_metadata(const ByteWindow& file) {
   const auto ftyp = quicktime::box_at(file, 0);
   if (!ftyp || ftyp->box.type != "ftyp" || !ftyp->box.payload.matches(0, "crx ")) return std::nullopt;
   const auto moov = first_child(file, "moov");
@@ -200,6 +200,11 @@ std::optional<Cr3Blocks> exif_locate_cr3(const ByteWindow& file) {
     if (box.type == "uuid" && box.payload.matches(0, kCr3MetadataUuid)) metadata = box.payload.from(16);
     return !metadata;
   });
+  return metadata;
+}
+
+std::optional<Cr3Blocks> exif_locate_cr3(const ByteWindow& file) {
+  const auto metadata = exif_cr3_metadata(file);
   if (!metadata) return std::nullopt;
   const auto image = first_child(*metadata, "CMT1");
   if (!image) return std::nullopt;

@@ -14,6 +14,10 @@ std::optional<ByteWindow> exif_locate_block(const ByteWindow& file);
 // Whether the bytes are a JPEG XL container, whose codestream records the orientation that holds.
 bool is_jxl_container(const ByteWindow& file);
 
+// The payload of a Canon CR3's metadata box (in its movie box), which holds the boxes below and
+// the thumbnail (THMB); none when the file is no CR3 or has no such box.
+std::optional<ByteWindow> exif_cr3_metadata(const ByteWindow& file);
+
 // A Canon CR3's metadata boxes: the image directory (CMT1), the EXIF directory (CMT2) and the
 // GPS directory (CMT4), each a TIFF block of its own.
 struct Cr3Blocks {

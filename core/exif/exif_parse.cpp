@@ -184,9 +184,11 @@ ExifData exif_parse(std::span<const std::uint8_t> file_bytes) {
                                       primary.find(Context::Gps, tag::kGpsLatitudeRef));
   data.longitude = exif_gps_coordinate(primary.find(Context::Gps, tag::kGpsLongitude),
                                        primary.find(Context::Gps, tag::kGpsLongitudeRef));
-  // A latitude past a pole or a longitude past the date line is no place on Earth (a stitching
-  // program's 213.64° among them): the photo keeps no position rather than a wrong one.
-  if ((data.latitude && std::abs(*data.latitude) > 90.0) || (data.longitude && std::abs(*data.longitude) > 180.0)) {
+  // A position is both coordinates or none: one without the other (a latitude of 0/0 beside a
+  // good longitude) places nothing. A latitude past a pole or a longitude past the date line is no
+  // place on Earth (a stitching program's 213.64° among them): the photo keeps no position rather
+  // than a wrong one.
+  if (!data.latitude || !data.longitude || std::abs(*data.latitude) > 90.0 || std::abs(*data.longitude) > 180.0) {
     data.latitude.reset();
     data.longitude.reset();
   }

@@ -38,7 +38,7 @@ std::optional<PictureSize> heif_declared_size(Bytes bytes) {
 }
 
 std::uint64_t import_memory_estimate(SourceFormat format, std::uint64_t file_bytes, Bytes head,
-                                     std::optional<PictureSize> header_size) {
+                                     std::optional<PictureSize> header_size, std::uint64_t stored_bytes) {
   // Capped far beyond any budget, so that a header's claim cannot overflow the products below.
   const auto pixels = [](PictureSize size) { return std::min(std::uint64_t{size.width} * size.height, kMaxPixels); };
   if (format == SourceFormat::Heic || format == SourceFormat::Avif) {
@@ -49,7 +49,7 @@ std::uint64_t import_memory_estimate(SourceFormat format, std::uint64_t file_byt
   if (format == SourceFormat::JpegPng && head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
     return file_bytes + pixels(*header_size) * 4 / kJpegShare;
   }
-  return file_bytes + pixels(*header_size) * kOtherBytesPerPixel;
+  return file_bytes + pixels(*header_size) * kOtherBytesPerPixel + stored_bytes;
 }
 
 }  // namespace quillory

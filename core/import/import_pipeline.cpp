@@ -99,6 +99,7 @@ struct SourceFile {
   std::vector<std::uint8_t> head;
   std::uint64_t size = 0;
   std::optional<PictureSize> header_size;
+  std::uint64_t stored_bytes = 0;  // what its decode holds besides the picture, as its header says
 };
 
 Result<std::shared_ptr<SourceFile>, IoError> open_source(const std::filesystem::path& root,
@@ -112,7 +113,10 @@ Result<std::shared_ptr<SourceFile>, IoError> open_source(const std::filesystem::
   if (!got) return make_unexpected(got.error());
   head.resize(*got);
   auto opened = std::make_shared<SourceFile>(SourceFile{std::move(*file), std::move(head), *size, std::nullopt});
-  if (!opened->head.empty()) opened->header_size = image_header_size(opened->file.descriptor(), source);
+  if (!opened->head.empty()) {
+    opened->header_size = image_header_size(opened->file.descriptor(), source);
+    opened->stored_bytes = image_stored_bytes(opened->file.descriptor(), source);
+  }
   return opened;
 }
 
@@ -242,7 +246,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   // the import's largest share of work beside the threads the user waits for.
   ByteBudget::Share in_flight;
   if (!is_video) {
-    in_flight = co_await env->memory->acquire(import_memory_estimate(*format, source->size, head, source->header_size));
+    in_flight = co_await env->memory->acquire(import_memory_estimate(*format, source->size, head, source->header_size, source->stored_bytes));
   }
   // The caller's hash holds while the file has the stamp it was taken under.
   const auto known_hash = [&](const FileStamp& stamp) -> std::optional<ContentHash> {

@@ -86,7 +86,12 @@ MovieCapture movie_capture(const QuickTimeInfo& movie) {
     std::string_view rest = *location;
     const auto latitude = signed_degrees(rest);
     const auto longitude = signed_degrees(rest);
-    if (latitude && longitude && *latitude >= -90 && *latitude <= 90 && *longitude >= -180 && *longitude <= 180) {
+    const auto altitude = signed_degrees(rest);
+    // Exactly 0, 0 at no height is what a camera without a fix writes (a 3GPP location box with
+    // no name comes here in the same form): a placeholder, no place in the Gulf of Guinea.
+    const bool placeholder = latitude == 0.0 && longitude == 0.0 && altitude.value_or(0.0) == 0.0;
+    if (latitude && longitude && !placeholder && *latitude >= -90 && *latitude <= 90 && *longitude >= -180 &&
+        *longitude <= 180) {
       capture.latitude = latitude;
       capture.longitude = longitude;
     }

@@ -190,7 +190,7 @@ TEST(RawlinkExports, MissingOrDamagedImageDataIsDamagedData) {
        "the RAW file is cut short inside its image data"},
       {"sensor data stripped", write_dng({.preview = DngPreview::Jpeg, .stripped = true}), -4,
        "the RAW file holds no image data"},
-      {"a 128-byte stub", {whole.begin(), whole.begin() + 128}, -1,
+      {"a 128-byte stub", {whole.begin(), whole.begin() + 128}, -4,
        "unrecognized RAW: the file is too short to be a RAW (128 bytes)"},
   };
   for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST(RawlinkExports, RealRawSamplesSayWhatTheyLack) {
       {real / "raw-fuji-s5pro-meta.raf", -4, "the RAW file is cut short inside its image data"},
       {real / "raw-panasonic-lx3-meta.rw2", -4, "the RAW file is cut short inside its image data"},
       {real / "raw-canon-r6-pruned.cr3", -1, "unrecognized RAW: Unsupported file format or not RAW file"},
-      {real / "raw-sony-zve10-trunc.arw", -1, "unrecognized RAW: Unsupported file format or not RAW file"},
+      {real / "raw-sony-zve10-trunc.arw", -4, "unrecognized RAW: the file is too short to be a RAW (100000 bytes)"},
       {testing::corpora_fixtures_dir() / "dng-leica-m10-truncated.dng", -4,
        "the RAW file is cut short before its image data"},
   };
@@ -250,6 +250,36 @@ TEST(RawlinkExports, RealRawSamplesSayWhatTheyLack) {
       EXPECT_EQ(preview.bytes[1], 0xD8);
     }
   }
+}
+
+// A file cut short says so, whatever its kind and wherever the cut, also where LibRaw finds no
+// picture in what is left without reading past its end (a CR3 whose boxes run on past it).
+TEST(RawlinkExports, EveryCutRawFileSaysItIsTooShort) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  QUILLORY_NEEDS_CORPORA_FIXTURES();
+  const std::filesystem::path real = testing::real_fixtures_dir();
+  std::vector<std::vector<std::uint8_t>> cuts;
+  for (const char* name : {"raw-canon-350d-meta.dng", "raw-canon-r6-pruned.cr3", "raw-fuji-s5pro-meta.raf",
+                           "raw-nikon-d70-meta.nef", "raw-panasonic-lx3-meta.rw2", "raw-sony-zve10-trunc.arw"}) {
+    std::vector<std::uint8_t> file = read_file(real / name);
+    cuts.emplace_back(file.begin(), file.begin() + 128);
+  }
+  cuts.push_back(read_file(testing::corpora_fixtures_dir() / "dng-leica-m10-truncated.dng"));
+  cuts.back().resize(128);
+  std::vector<std::uint8_t> cr3 = read_file(real / "raw-canon-r6-pruned.cr3");
+  cr3.resize(std::size_t{128} << 10);
+  cuts.push_back(cr3);
+  for (const auto& cut : cuts) {
+    const std::string expected =
+        "unrecognized RAW: the file is too short to be a RAW (" + std::to_string(cut.size()) + " bytes)";
+    for (const BridgeCall& call : {bridge_decode(cut), bridge_dimensions(cut), bridge_preview(cut)}) {
+      EXPECT_EQ(call.status, -4);
+      EXPECT_EQ(call.error, expected);
+    }
+  }
+  // A whole file LibRaw does not know keeps LibRaw's own reason.
+  const BridgeCall whole = bridge_decode(read_file(real / "raw-canon-r6-pruned.cr3"));
+  EXPECT_EQ(whole.error, "unrecognized RAW: Unsupported file format or not RAW file");
 }
 
 }  // namespace

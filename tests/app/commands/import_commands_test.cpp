@@ -205,12 +205,11 @@ TEST_F(ImportCommand, TheRealCorpusImportsWithTheFactsItsManifestGives) {
     if (outcome["type"] == "file_not_media") not_media.push_back(name);
   }
   EXPECT_EQ(not_media, (std::vector<std::string>{"IMG_4120.AAE", "MANIFEST.md", "heic-iphone7-procam.xmp"}));
-  // The truncated JPEG and GIF show what they hold; the two RAW samples without image data and
-  // without a preview are refused, saying so.
+  // The truncated JPEG, GIF and ARW show what they hold; the two RAW samples without image data
+  // and without a preview are refused, saying so.
   EXPECT_EQ(failed, (std::vector<std::string>{"broken-empty.jpg", "fuzz-heic-huge-width.heic", "fuzz-heic.heic",
                                               "fuzz-ico.ico", "fuzz-jpeg-makernote.jpg", "fuzz-mov.mov", "fuzz-mp4.mp4",
-                                              "fuzz-png.png", "raw-canon-350d-meta.dng", "raw-nikon-d70-meta.nef",
-                                              "raw-sony-zve10-trunc.arw"}));
+                                              "fuzz-png.png", "raw-canon-350d-meta.dng", "raw-nikon-d70-meta.nef"}));
   const std::uint64_t catalogued = stats["imported_photos"].get<std::uint64_t>() + stats["imported_videos"].get<std::uint64_t>();
   EXPECT_EQ(catalogued + failed.size() + not_media.size(), files);
   EXPECT_EQ(sql("SELECT COUNT(*) FROM assets"), std::vector<std::string>{std::to_string(catalogued)});

@@ -20,6 +20,7 @@
 #include "core/decode/decoder_registry.h"
 #include "tests/core/actions/action_fixture.h"
 #include "tests/core/decode/image_header_fixtures.h"
+#include "tests/support/claimed_tile_tiff.h"
 #include "tests/support/heic_grid.h"
 #include "tests/support/interlaced_png.h"
 #include "tests/support/temp_dir.h"
@@ -223,6 +224,54 @@ TEST(Rendition, ALargePngOrTiffIsBroughtDownWithoutHoldingMoreThanItsGuess) {
       EXPECT_EQ(shown->height, 512u);
     }
   }
+}
+
+// A float RGBA TIFF in one Deflate tile as large as the picture, which decodes whole: beside the
+// picture it holds a row of tiles and a tile of samples as stored, 16 bytes a pixel each, and its
+// guess counts them. A 16 x 16 one whose tile claims 2^20 rows (64 MiB of samples, a few hundred
+// bytes of file) is refused without a buffer of that size being made.
+TEST(Rendition, AFloatTiffHoldsNoMoreThanItsGuessAndAClaimedTileIsNeverMade) {
+  constexpr std::uint32_t kEdge = 1024;
+  testing::TempDir dir;
+  const std::filesystem::path floats = dir / "floats.tif";
+  {
+    TIFF* tif = TIFFOpen(floats.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kEdge);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kEdge);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kEdge);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, kEdge);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    const std::uint16_t alpha[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, alpha);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    std::vector<float> tile(std::size_t{kEdge} * kEdge * 4, 0.5f);
+    TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
+    TIFFClose(tif);
+  }
+  const std::filesystem::path claimed = dir / "claimed.tif";
+  const std::vector<std::uint8_t> claimed_bytes = testing::one_tile_tiff_claiming(testing::kFloatGreyTile, 1u << 20);
+  ASSERT_FALSE(claimed_bytes.empty());
+  write(claimed, std::string_view(reinterpret_cast<const char*>(claimed_bytes.data()), claimed_bytes.size()));
+
+  const DecodeSource source{dir.path(), floats, 1};
+  {
+    AllocationPeak peak;
+    const auto webp = asset_rendition_blocking(source, 512);
+    ASSERT_TRUE(webp) << webp.error();
+    EXPECT_LE(static_cast<std::uint64_t>(peak.bytes()), rendition_memory_estimate(source, 512));
+  }
+  const DecodeSource refused{dir.path(), claimed, 1};
+  AllocationPeak peak;
+  const auto webp = asset_rendition_blocking(refused, 512);
+  ASSERT_FALSE(webp);
+  EXPECT_NE(webp.error().find("a TIFF tile of 16x1048576 is larger than its 16x16 picture needs"), std::string::npos)
+      << webp.error();
+  EXPECT_LT(peak.bytes(), std::int64_t{1} << 20);
 }
 
 }  // namespace

@@ -52,5 +52,18 @@ TEST(Corpora, CmykJpegXlKeepsItsBlackThroughItsProfile) {
   EXPECT_LT(d.mean, 0.1);
 }
 
+// A file whose alpha is stored premultiplied is handed on with straight alpha, as its reference.
+TEST(Corpora, PremultipliedJpegXlComesOutWithStraightAlpha) {
+  QUILLORY_NEEDS_CORPORA_FIXTURES();
+  const fs::path dir = testing::corpora_fixtures_dir();
+  const auto decoded = decode_image(testing::fixture_bytes(dir / "jxl-alpha-premultiplied.jxl"), "premultiplied.jxl");
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  const auto reference = read_image(testing::fixture_bytes(dir / "jxl-alpha-premultiplied-ref.png"));
+  ASSERT_TRUE(reference) << reference.error().text();
+  ASSERT_EQ(decoded->width, reference->width);
+  ASSERT_EQ(decoded->height, reference->height);
+  EXPECT_LT(colour_difference(*decoded, *reference).mean, 1.0);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -20,6 +20,7 @@
 #include "core/decode/resample.h"
 #include "tests/core/decode/fixture_encoders.h"
 #include "tests/core/library/bytes_fixture.h"
+#include "tests/support/claimed_tile_tiff.h"
 #include "tests/support/real_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -231,6 +232,42 @@ TEST(FittedDecode, RefusesWhatTheWholeDecodeRefuses) {
     EXPECT_FALSE(too_wide && *too_wide) << "orientation " << orientation;
   }
   EXPECT_FALSE(read_image(tiled));
+}
+
+// A tile whose header makes it far taller than its picture is refused before a buffer of its
+// claimed size is made, on every path (floats, separate planes, subsampled YCbCr, plain
+// samples), whole or fitted: 2^20 rows of one would be tens of MB for a file of a few hundred
+// bytes (2^24 rows were 2 GB).
+TEST(FittedDecode, ATileTallerThanItsPictureIsRefusedOnEveryPath) {
+  const testing::OneTileShape shapes[] = {
+      testing::kFloatGreyTile,
+      {"separate planes", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE},
+      {"subsampled YCbCr", 8, 3, PHOTOMETRIC_YCBCR, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG},
+      {"8-bit RGB", 8, 3, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG},
+  };
+  const std::string refusal = "a TIFF tile of 16x";
+  const std::string reason = " is larger than its 16x16 picture needs";
+  for (const testing::OneTileShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    ASSERT_TRUE(read_image(testing::one_tile_tiff_claiming(shape, 16))) << "the picture as written decodes";
+    // Tall enough for the whole decode only, and short enough for a fitted one.
+    for (const std::uint32_t claimed : {1u << 20, kTallestFittedTiles}) {
+      const ByteVec tiff = testing::one_tile_tiff_claiming(shape, claimed);
+      ASSERT_FALSE(tiff.empty());
+      const std::string expected = refusal + std::to_string(claimed) + reason;
+      const auto whole = decode_tiff(tiff, kReaderAllocationLimit);
+      ASSERT_FALSE(whole);
+      EXPECT_EQ(whole.error(), expected);
+      const std::optional<FittedResult> fitted = decode_tiff_fitted(tiff, {8, 1}, kReaderAllocationLimit);
+      if (claimed > kTallestFittedTiles) {
+        EXPECT_FALSE(fitted) << "left to the whole decode";
+      } else {
+        ASSERT_TRUE(fitted);
+        ASSERT_FALSE(*fitted);
+        EXPECT_EQ(fitted->error(), expected);
+      }
+    }
+  }
 }
 
 }  // namespace

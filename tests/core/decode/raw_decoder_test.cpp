@@ -321,6 +321,36 @@ TEST(RawDecoder, TheRealPrunedCr3ShowsItsEmbeddedPreview) {
   EXPECT_EQ(preview->source_height, 2272u);
 }
 
+// A RAW file cut short still shows the camera's picture it holds whole, marked as damaged data:
+// a CR3 cut inside its preview box keeps its thumbnail, a Sony ARW cut after its thumbnail keeps
+// that.
+TEST(RawDecoder, ACutRawFileShowsTheEmbeddedPictureItStillHolds) {
+  QUILLORY_NEEDS_REAL_FIXTURES();
+  QUILLORY_NEEDS_CORPORA_FIXTURES();
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}};
+  };
+  std::vector<std::uint8_t> cr3 = read(testing::real_fixtures_dir() / "raw-canon-r6-pruned.cr3");
+  cr3.resize(std::size_t{128} << 10);
+  const std::vector<std::uint8_t> arw = read(testing::corpora_fixtures_dir() / "arw-sony-zv-e10-truncated.arw");
+  for (const auto& file : {cr3, arw}) {
+    const auto preview = raw_decode_preview_sized(real_bridge(), file, 512);
+    ASSERT_TRUE(preview) << preview.error().text();
+    EXPECT_EQ(preview->image.width, 160u);
+    EXPECT_EQ(preview->image.height, 120u);
+    EXPECT_TRUE(preview->raw_data_damaged);
+    const auto full = raw_decode_full(real_bridge(), file);
+    ASSERT_TRUE(full) << full.error().text();
+    EXPECT_EQ(full->width, 160u);
+  }
+  // Cut before any picture: the one reason of every cut file.
+  cr3.resize(128);
+  const auto stub = raw_decode_full(real_bridge(), cr3);
+  ASSERT_FALSE(stub);
+  EXPECT_EQ(stub.error().text(), "decode failed: unrecognized RAW: the file is too short to be a RAW (128 bytes)");
+}
+
 TEST(RawDecoder, RealRawSamplesDecodeOrFailWithAText) {
   QUILLORY_NEEDS_REAL_FIXTURES();
   const fs::path dir = testing::real_fixtures_dir();

@@ -106,6 +106,7 @@ TEST(ExifParse, GpsCoordinates) {
       {"N", 5, {{40, 1}, {26, 1}}, std::nullopt},          // seconds missing
       {"N", 5, {{40, 1}, {26, 0}, {0, 1}}, std::nullopt},  // a zero denominator is no position
       {"N", 5, {{0, 0}, {0, 1}, {0, 1}}, std::nullopt},
+      {"N", 5, {{1, 0}, {0, 1}, {0, 1}}, std::nullopt},
   };
   for (const auto& c : cases) {
     TiffBuilder tiff;
@@ -122,7 +123,11 @@ TEST(ExifParse, GpsCoordinates) {
     if (c.expected) {
       EXPECT_NEAR(*data.latitude, *c.expected, 1e-9);
     }
-    EXPECT_DOUBLE_EQ(data.longitude.value_or(0), -3.5);
+    // A position is both coordinates or none: the good longitude goes with a dropped latitude.
+    ASSERT_EQ(data.longitude.has_value(), c.expected.has_value());
+    if (c.expected) {
+      EXPECT_DOUBLE_EQ(*data.longitude, -3.5);
+    }
     EXPECT_FALSE(data.latitude && !std::isfinite(*data.latitude));
   }
 }

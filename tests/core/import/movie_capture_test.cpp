@@ -37,6 +37,25 @@ TEST(MovieCapture, TheCameraDateWinsOverTheHeaderAndThePlaceIsReadFromIso6709) {
   EXPECT_FALSE(movie_capture(movie).latitude);
 }
 
+// Exactly 0, 0 that marks nothing else is a camera's placeholder; a height makes it a place.
+TEST(MovieCapture, AZeroPositionThatMarksNothingElseIsNone) {
+  const std::pair<const char*, bool> cases[] = {
+      {"+00.0000+000.0000/", false},
+      {"+0.000000+0.000000/", false},  // a 3GPP location box without a name
+      {"+00.0000+000.0000+000.000/", false},
+      {"-00.0000-000.0000/", false},
+      {"+00.0000+000.0000+012.500/", true},
+      {"+00.0001+000.0000/", true},
+  };
+  for (const auto& [text, kept] : cases) {
+    QuickTimeInfo movie;
+    movie.user_data_location = text;
+    const MovieCapture capture = movie_capture(movie);
+    EXPECT_EQ(capture.latitude.has_value(), kept) << text;
+    EXPECT_EQ(capture.longitude.has_value(), kept) << text;
+  }
+}
+
 TEST(MovieCapture, TheUserDataPositionServesWhenNoLocationKeyIsThere) {
   QuickTimeInfo movie;
   movie.user_data_location = "-33.8688+151.2093/";

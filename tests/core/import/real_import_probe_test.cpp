@@ -72,7 +72,8 @@ std::int64_t utc_ms(const std::smatch& m, std::size_t first, const std::string& 
 // Damaged files that import all the same: cut short inside their picture, they show the rows
 // they hold, grey below, as image viewers do.
 bool shows_what_it_holds(const ManifestRow& row) {
-  return row.file == "broken-truncated.jpg" || row.file == "broken-truncated.gif";
+  return row.file == "broken-truncated.jpg" || row.file == "broken-truncated.gif" ||
+         row.file == "raw-sony-zve10-trunc.arw";  // its thumbnail
 }
 
 // The RAW samples without image data (the manifest's METADATA-ONLY rows) that have no embedded
@@ -152,8 +153,10 @@ class RealImportProbe : public testing::ImportPipelineTest {
 
   void check_imported(const ManifestRow& row, const std::string& id) {
     EXPECT_EQ(one(id, "kind"), is_video(row) ? "video" : "photo");
-    // A RAW sample whose sensor data was stripped shows its embedded preview, marked as such.
-    const bool stripped = row.about.find("METADATA-ONLY") != std::string::npos;
+    // A RAW sample whose sensor data was stripped or cut off shows its embedded preview, marked
+    // as such.
+    const bool stripped = row.about.find("METADATA-ONLY") != std::string::npos ||
+                          (row.file.starts_with("raw-") && row.about.find("truncated") != std::string::npos);
     EXPECT_EQ(one(id, "raw_data_damaged"), stripped ? "1" : "0");
     if (const auto size = displayed_size(row); size && !stripped) {
       const std::int64_t width = std::stoll(one(id, "width"));
@@ -165,7 +168,7 @@ class RealImportProbe : public testing::ImportPipelineTest {
       } else {
         EXPECT_EQ(Size(width, height), *size);
       }
-    } else if (!size) {
+    } else if (!size && !stripped) {
       ADD_FAILURE() << "no size in the manifest";
     }
     if (const auto when = capture_ms(row)) {
