@@ -100,7 +100,7 @@ function startBusyLoops() {
 
 // One import in a program of its own: `start(page, folder)` makes the library and answers the
 // import's promise and its library's folder; the grid is sampled when `grid` is set.
-async function measure(browser, label, mode, start, grid, busy = false) {
+async function measure(browser, label, mode, start, grid, besideBusyLoops = false) {
   const folder = mkdtempSync(join(tmpdir(), 'quillory-import-memory-'));
   const program = await startProgram();
   try {
@@ -114,7 +114,7 @@ async function measure(browser, label, mode, start, grid, busy = false) {
     const before = memoryMiB(program.pid);
     let sampled = 0;
     const sampler = setInterval(() => (sampled = Math.max(sampled, memoryMiB(program.pid).rss)), 100);
-    const endBusyLoops = busy ? startBusyLoops() : () => {};
+    const endBusyLoops = besideBusyLoops ? startBusyLoops() : () => {};
     const started = Date.now();
     let importing = true;
     const during = grid ? gridCalls(gridPage, () => importing) : Promise.resolve([]);
@@ -132,7 +132,7 @@ async function measure(browser, label, mode, start, grid, busy = false) {
     return {
       run: label,
       profile: mode,
-      ...(busy ? { beside: `${CORES} busy loops at nice 0` } : {}),
+      ...(besideBusyLoops ? { beside: `${CORES} busy loops at nice 0` } : {}),
       imported: (stats.imported_photos ?? 0) + (stats.imported_videos ?? 0),
       failed: stats.failed,
       seconds: round1(seconds),
