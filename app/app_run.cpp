@@ -41,6 +41,7 @@
 #include "core/observability/panic_hook.h"
 #include "core/tags/tag_exchange.h"
 #include "core/video/proxy_builds.h"
+#include "mlrt/runtime_loader.h"
 #include "platform/dynlib.h"
 #include "platform/system_info.h"
 #include "platform/threads.h"
@@ -121,6 +122,8 @@ void app_run(int argc, char** argv) {
     std::exit(exit->code);
   }
   RunOptions options = std::get<RunOptions>(arguments);
+  // Before any thread: nothing writes the environment once threads may read it.
+  onnx_runtime_environment_set();
   if (!display_present()) options.headless = true;
   platform::set_current_thread_name("main");
   platform::allocator_return_large_blocks();

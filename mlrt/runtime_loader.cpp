@@ -133,6 +133,12 @@ namespace {
 // The runtime's own switch for its telemetry, read once when its first environment is created.
 constexpr std::string_view kRuntimeTelemetryOptOut = "ORT_DISABLE_TELEMETRY";
 
+}  // namespace
+
+void onnx_runtime_environment_set() { setenv(kRuntimeTelemetryOptOut.data(), "1", 1); }
+
+namespace {
+
 Result<OrtRuntime, std::string> make_runtime(const ProbedRuntime& probed) {
   const ort::ApiBase* base = probed.get_api_base();
   const void* const* table = base != nullptr ? base->get_api(ort::kApiVersion) : nullptr;
@@ -145,9 +151,8 @@ Result<OrtRuntime, std::string> make_runtime(const ProbedRuntime& probed) {
   // the system, model names, memory) under the user's cache folder for its maker's collector;
   // nothing leaves this computer. Turning its events off through the API keeps what creating the
   // environment already wrote (the id and the process's description), so the runtime's own
-  // opt-out, read when the environment is created, comes first; the API call stops the events of
-  // a runtime that does not know it.
-  setenv(kRuntimeTelemetryOptOut.data(), "1", 1);
+  // opt-out, set when the program started, comes first; the API call stops the events of a
+  // runtime that does not know it.
   ort::Env* env = nullptr;
   std::string failed = ort_status_take(api, api.get<ort::Slot::CreateEnv>()(ort::LoggingLevel::Error, "quillory", &env));
   if (!failed.empty()) return make_unexpected("the ONNX Runtime environment could not be created: " + failed);

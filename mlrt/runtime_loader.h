@@ -74,6 +74,12 @@ struct OrtRuntime {
 // environment cannot be made.
 Result<const OrtRuntime*, std::string> ort_runtime();
 
+// Puts what the runtime reads from the process's environment there (its telemetry opt-out): once,
+// when the program starts and before it starts any thread, since writing the environment while
+// other threads read it (the pools, curl, the children's spawns) is undefined behaviour. The
+// runtime reads it when its first environment is made.
+void onnx_runtime_environment_set();
+
 // The status's message, and the status given back; empty for success (a null status).
 std::string ort_status_take(const ort::Api& api, ort::Status* status);
 

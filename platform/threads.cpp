@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +12,18 @@ namespace quillory::platform {
 namespace {
 
 thread_local std::string t_name = "unnamed";
+
+// Raises the calling thread's nice value to at least `nice`.
+Status<IoError> nice_at_least(int nice) {
+  const auto thread_id = static_cast<id_t>(gettid());
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread_id);
+  if (current == -1 && errno != 0) return make_unexpected(IoError::from_errno(errno));
+  if (setpriority(PRIO_PROCESS, thread_id, std::max(current, nice)) != 0) {
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -25,27 +36,14 @@ void set_current_thread_name(std::string_view name) {
 
 const std::string& current_thread_name() { return t_name; }
 
-Status<IoError> lower_current_thread_priority() {
-  const auto thread_id = static_cast<id_t>(gettid());
-  errno = 0;
-  const int current = getpriority(PRIO_PROCESS, thread_id);
-  if (current == -1 && errno != 0) return make_unexpected(IoError::from_errno(errno));
-  if (setpriority(PRIO_PROCESS, thread_id, std::max(current, kBelowNormalNice)) != 0) {
-    return make_unexpected(IoError::from_errno(errno));
-  }
-  return {};
-}
+Status<IoError> lower_current_thread_priority() { return nice_at_least(kBelowNormalNice); }
+
+Status<IoError> slightly_lower_current_thread_priority() { return nice_at_least(kSlightlyBelowNormalNice); }
 
 Status<IoError> lowest_current_thread_priority() {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice) != 0) {
     return make_unexpected(IoError::from_errno(errno));
   }
-  return {};
-}
-
-Status<IoError> idle_class_current_thread() {
-  const sched_param parameters{};
-  if (sched_setscheduler(0, SCHED_IDLE, &parameters) != 0) return make_unexpected(IoError::from_errno(errno));
   return {};
 }
 

@@ -28,10 +28,12 @@ Status<IoError> lower_current_thread_priority();
 // for the rest of its time slice.
 Status<IoError> lowest_current_thread_priority();
 
-// Puts the calling thread in the idle scheduling class: any other thread that wakes takes the
-// processor from it at once. For good: a thread without privileges cannot leave the class. Such
-// a thread must take no lock that a thread of another class waits for, or that thread would wait
-// for as long as the processors stay busy.
-Status<IoError> idle_class_current_thread();
+// The nice value of a thread that does what the user asked for and waits for in the background
+// (an import): beside other programs it keeps nearly a fair share of the processors, and the
+// program's own normal threads still come first.
+inline constexpr int kSlightlyBelowNormalNice = 1;
+
+// Lowers the calling thread slightly below normal; a thread already lower stays as it is.
+Status<IoError> slightly_lower_current_thread_priority();
 
 }  // namespace quillory::platform

@@ -10,13 +10,17 @@
 //   (`library_assets_page`, 200) every 50 ms; as many calls are made again once it is done
 //   (idle), and the p99 of the two is compared; the browser is a child in this session, as the
 //   program's window is the program's;
+//   the same import in the light profile beside busy programs: one busy loop at nice 0 per core
+//   this process may use, started by the bench in its session and ended with the import (each
+//   ends itself after BUSY_BOUND_S in any case), compared with the round's quiet light import
+//   (slowdown = beside busy loops / quiet);
 //   the real fixtures (../shared/fixtures/real) imported into a new library from a folder
 //   outside it (`import_paths`), which copies them into its dated folders.
 // Each run is a program of its own, so that its peak (VmHWM) is its own; reported with the
 // memory when the import answers and 10 s later. The generated photos stay in the temporary
 // folder for the next run (remove quillory-import-memory-photos-*).
 // Run after the program is built.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -27,9 +31,11 @@ import { launchChromiumInThisSession, startProgram } from '../../frontend/e2e/pr
 
 const PHOTOS = Number(process.argv[2] ?? 500);
 const ROUNDS = Number(process.argv[3] ?? 2);
+const RUNS = (process.argv[4] ?? 'light,full,busy').split(',');
 const CORES = availableParallelism();
 const FIXTURES = resolve(dirname(fileURLToPath(import.meta.url)), '../../../shared/fixtures/real');
 const GRID_EVERY_MS = 50;
+const BUSY_BOUND_S = 600;
 
 function memoryMiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -82,9 +88,19 @@ async function gridCalls(page, running, count = Infinity) {
   return each;
 }
 
+// One busy loop per core, as other programs that keep the processors busy; each ends itself after
+// BUSY_BOUND_S should the bench not end it first. Answers how to end them.
+function startBusyLoops() {
+  const loop = `const end = Date.now() + ${BUSY_BOUND_S * 1000}; while (Date.now() < end) {}`;
+  const loops = Array.from({ length: CORES }, () => spawn(process.execPath, ['-e', loop], { stdio: 'ignore' }));
+  return () => {
+    for (const child of loops) child.kill();
+  };
+}
+
 // One import in a program of its own: `start(page, folder)` makes the library and answers the
 // import's promise and its library's folder; the grid is sampled when `grid` is set.
-async function measure(browser, label, mode, start, grid) {
+async function measure(browser, label, mode, start, grid, besideBusyLoops = false) {
   const folder = mkdtempSync(join(tmpdir(), 'quillory-import-memory-'));
   const program = await startProgram();
   try {
@@ -98,10 +114,14 @@ async function measure(browser, label, mode, start, grid) {
     const before = memoryMiB(program.pid);
     let sampled = 0;
     const sampler = setInterval(() => (sampled = Math.max(sampled, memoryMiB(program.pid).rss)), 100);
+    const endBusyLoops = besideBusyLoops ? startBusyLoops() : () => {};
     const started = Date.now();
     let importing = true;
     const during = grid ? gridCalls(gridPage, () => importing) : Promise.resolve([]);
-    const stats = await start(page, folder).finally(() => (importing = false));
+    const stats = await start(page, folder).finally(() => {
+      importing = false;
+      endBusyLoops();
+    });
     const seconds = (Date.now() - started) / 1000;
     clearInterval(sampler);
     const atEnd = memoryMiB(program.pid);
@@ -112,6 +132,7 @@ async function measure(browser, label, mode, start, grid) {
     return {
       run: label,
       profile: mode,
+      ...(besideBusyLoops ? { beside: `${CORES} busy loops at nice 0` } : {}),
       imported: (stats.imported_photos ?? 0) + (stats.imported_videos ?? 0),
       failed: stats.failed,
       seconds: round1(seconds),
@@ -182,16 +203,27 @@ const browser = await launchChromiumInThisSession();
 try {
   const made = makePhotos(join(tmpdir(), `quillory-import-memory-photos-${PHOTOS}`));
   const results = [];
+  const label = `${PHOTOS} JPEGs catalogued in place`;
   for (let round = 0; round < ROUNDS; round++) {
-    for (const mode of ['light', 'full']) {
-      const ours = await measure(browser, `${PHOTOS} JPEGs catalogued in place`, mode, adoptInPlace(made), true);
+    let quietLight = null;
+    for (const mode of ['light', 'full'].filter((run) => RUNS.includes(run))) {
+      const ours = await measure(browser, label, mode, adoptInPlace(made), true);
       const theirs = tools(made);
       const ratio = Math.round((ours.seconds / theirs) * 100) / 100;
+      if (mode === 'light') quietLight = ours.seconds;
       results.push({ ...ours, cores: CORES, tools_seconds: round1(theirs), ratio });
       console.error(JSON.stringify(results.at(-1)));
     }
+    if (RUNS.includes('busy')) {
+      const ours = await measure(browser, label, 'light', adoptInPlace(made), true, true);
+      const slowdown = quietLight === null ? {} : { quiet_seconds: quietLight, slowdown: Math.round((ours.seconds / quietLight) * 100) / 100 };
+      results.push({ ...ours, cores: CORES, ...slowdown });
+      console.error(JSON.stringify(results.at(-1)));
+    }
   }
-  results.push(await measure(browser, 'the real fixtures imported from outside the library', 'light', importFixtures, false));
+  if (RUNS.includes('light')) {
+    results.push(await measure(browser, 'the real fixtures imported from outside the library', 'light', importFixtures, false));
+  }
   console.log(JSON.stringify(results, null, 2));
 } finally {
   await browser.close();

@@ -25,12 +25,14 @@ std::shared_ptr<ThreadPool> build_background(unsigned threads) {
 
 }  // namespace
 
+unsigned idle_core_threads(unsigned logical_cores) { return logical_cores > 1 ? logical_cores - 1 : 1; }
+
 ComputePools::ComputePools(unsigned logical_cores, std::uint64_t total_memory_bytes)
     : logical_cores_(std::max(1u, logical_cores)), total_memory_bytes_(total_memory_bytes) {
   budget_ = compute_profile_for(PerformanceMode::Auto, logical_cores_, total_memory_bytes_).budget;
   foreground_ = build_foreground(budget_.foreground_threads);
   background_ = build_background(budget_.background_threads);
-  auto idle = ThreadPool::start("quillory-idle-", logical_cores_, idle_thread_start);
+  auto idle = ThreadPool::start("quillory-idle-", idle_core_threads(logical_cores_), idle_thread_start);
   if (!idle) panic("the OS starts the idle-core pool's threads");
   idle_ = std::move(*idle);
   auto helpers = ThreadPool::start("quillory-help-", logical_cores_, helper_thread_start);
@@ -86,11 +88,9 @@ bool on_helper_thread() { return tl_helper; }
 
 void idle_thread_start(std::size_t /*index*/) {
   tl_idle = true;
-  auto idle_class = platform::idle_class_current_thread();
-  if (!idle_class) {
-    log_warn("quillory::compute", "could not put an idle-core thread in the idle scheduling class",
-             {{"error", idle_class.error().text()}});
-    lowest_priority_or_warn("could not give an idle-core thread the lowest priority");
+  auto lowered = platform::slightly_lower_current_thread_priority();
+  if (!lowered) {
+    log_warn("quillory::compute", "could not lower an idle-core thread's priority", {{"error", lowered.error().text()}});
   }
 }
 

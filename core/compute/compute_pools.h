@@ -1,13 +1,17 @@
 #pragma once
 // The process-wide compute pools: a foreground pool ("quillory-fg-N") for work the user waits
 // for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
-// the performance mode and the machine. Beside them, one thread per core in each of two pools
-// that are never resized: the idle-core pool ("quillory-idle-N", in the idle scheduling class,
-// so that it runs only on cores nothing else wants and gives them up the moment anything does)
-// on which an import's pictures spread out, and the helper pool ("quillory-help-N", at the
-// lowest nice value) whose threads help the foreground's and the background's row loops; a
-// caller waits for a helper's row, so those threads must not be the ones that give way to every
-// other thread.
+// the performance mode and the machine. Beside them, two pools that are never resized: the
+// idle-core pool ("quillory-idle-N", one thread fewer than there are cores, slightly below
+// normal priority) on which an import's pictures spread out, and the helper pool
+// ("quillory-help-N", one thread per core at the lowest nice value) whose threads help the
+// foreground's and the background's row loops; a caller waits for a helper's row, so those
+// threads must not be the ones that give way to every other thread.
+// The import is work the user asked for and waits for: beside other programs its threads keep
+// nearly a fair share of the processors, where the idle scheduling class would leave them none
+// while anything else runs. Inside the program the foreground comes first through the core the
+// import leaves free: a normal thread that wakes waits for a lowered one's time slice to end,
+// and every hand-over of a page's call would wait so were every core the import's.
 // Pool handles are shared: a job that cloned one keeps that pool alive after a resize replaced
 // it.
 #include <cstddef>
@@ -16,7 +20,6 @@
 
 #include "core/base/named_lock.h"
 #include "core/compute/compute_profile.h"
-#include "core/compute/handoff.h"
 #include "core/compute/thread_pool.h"
 
 namespace quillory {
@@ -31,8 +34,8 @@ void background_thread_start(std::size_t index);
 // at its priority.
 bool on_background_thread();
 
-// The start handler of the idle-core pool's threads: the idle scheduling class (a failure is
-// logged as a warning and the thread takes the lowest nice value instead).
+// The start handler of the idle-core pool's threads: slightly below normal priority (a failure is
+// logged as a warning and the thread keeps its priority).
 void idle_thread_start(std::size_t index);
 bool on_idle_thread();
 
@@ -40,6 +43,9 @@ bool on_idle_thread();
 // warning and the thread keeps its priority).
 void helper_thread_start(std::size_t index);
 bool on_helper_thread();
+
+// The idle-core pool's size: all cores but one, which the program's foreground keeps.
+unsigned idle_core_threads(unsigned logical_cores);
 
 class ComputePools {
  public:
@@ -64,7 +70,7 @@ class ComputePools {
     explicit ReadGuard(const ComputePools& pools) : lock_(pools.lock_), pools_(pools) {}
     const std::shared_ptr<ThreadPool>& foreground() const { return pools_.foreground_; }
     const std::shared_ptr<ThreadPool>& background() const { return pools_.background_; }
-    // Never resized: their size is the machine's.
+    // Never resized: their size follows the machine's.
     const std::shared_ptr<ThreadPool>& idle() const { return pools_.idle_; }
     const std::shared_ptr<ThreadPool>& helpers() const { return pools_.helpers_; }
     // The pool the calling thread belongs to (the foreground one for any thread of none), for
@@ -75,10 +81,8 @@ class ComputePools {
       return on_background_thread() ? pools_.background_ : pools_.foreground_;
     }
     // The threads that help a row loop of the calling thread's: the helper pool, except for an
-    // idle-core thread, whose work must not take processors from anything.
+    // idle-core thread, whose work stays off the core it leaves to the foreground.
     ThreadPool* row_helpers() const { return on_idle_thread() ? nullptr : pools_.helpers_.get(); }
-    // Where the idle-core threads hand what wakes a waiting task; lives as long as the pools.
-    Handoff& idle_handoff() const { return *pools_.idle_handoff_; }
     const ComputeBudget& budget() const { return pools_.budget_; }
     PerformanceMode mode() const { return pools_.mode_; }
 
@@ -96,7 +100,6 @@ class ComputePools {
   std::shared_ptr<ThreadPool> background_;
   std::shared_ptr<ThreadPool> idle_;
   std::shared_ptr<ThreadPool> helpers_;
-  std::unique_ptr<Handoff> idle_handoff_ = std::make_unique<Handoff>();
   ComputeBudget budget_;
   PerformanceMode mode_ = PerformanceMode::Auto;
 };

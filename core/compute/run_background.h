@@ -107,41 +107,27 @@ void run_after(std::chrono::steady_clock::duration wait, UniqueFunction<void()> 
 // background pool may run it instead.
 inline constexpr std::chrono::milliseconds kIdleCoreWait{1000};
 
-// Background work that may spread over the idle cores: queued on the idle-core pool, whose
-// threads run it only on processors nothing else wants. When none of them has taken it within
-// kIdleCoreWait (the processors are busy with other work), or the pool's queue is held at the
-// moment, the background pool runs it, as it runs all background work, so the work goes on
-// however busy the machine is. The background pool stays out of the way while the idle cores
-// keep up: a thread of normal class doing the import would delay every thread the user waits for.
+// Background work that may spread over the idle-core pool: queued there, and when none of its
+// threads has taken it within kIdleCoreWait (they are all busy), the background pool runs it
+// instead. The background pool stays out of the way while the idle-core pool keeps up: its
+// thread would take the core that pool leaves to the threads the user waits for.
 template <class F, class R = std::invoke_result_t<F&>>
 asio::awaitable<Result<R, IoError>> compute_run_idle_first(F fn) {
   auto [sender, receiver] = oneshot_channel<detail::JobOutcome<R>>();
   auto claimed = std::make_shared<detail::ClaimedJob<F, R>>(std::move(fn), std::move(sender));
   std::shared_ptr<ThreadPool> idle, background;
-  Handoff* handoff = nullptr;
   {
     const auto pools = compute_pools_read();
     idle = pools.idle();
     background = pools.background();
-    handoff = &pools.idle_handoff();
   }
-  ThreadPool::Job on_background = [claimed] {
+  const auto run_claimed = [claimed] {
     if (claimed->take()) claimed->sender.send(claimed->run());
   };
-  ThreadPool::Job on_idle = [claimed, handoff]() mutable {
-    if (!claimed->take()) return;
-    auto outcome = claimed->run();
-    handoff->hand([claimed = std::move(claimed), outcome = std::move(outcome)]() mutable {
-      claimed->sender.send(std::move(outcome));
-    });
-  };
-  if (idle->try_submit(on_idle)) {
-    detail::run_after(kIdleCoreWait, [claimed, background, job = std::move(on_background)]() mutable {
-      if (!claimed->was_taken()) background->submit(std::move(job));
-    });
-  } else {
-    background->submit(std::move(on_background));
-  }
+  idle->submit(run_claimed);
+  detail::run_after(kIdleCoreWait, [claimed, background, run_claimed]() mutable {
+    if (!claimed->was_taken()) background->submit(std::move(run_claimed));
+  });
   co_return detail::background_result<R>(co_await receiver.receive());
 }
 

@@ -86,16 +86,6 @@ void ThreadPool::submit(Job job) {
   queue_->ready.release();
 }
 
-bool ThreadPool::try_submit(Job& job) {
-  {
-    std::unique_lock lock(queue_->mutex, std::try_to_lock);
-    if (!lock.owns_lock()) return false;
-    queue_->jobs.push_back(std::move(job));
-  }
-  queue_->ready.release();
-  return true;
-}
-
 bool ThreadPool::ParallelRange::work(std::size_t chunk) {
   bool finished_last = false;
   for (;;) {

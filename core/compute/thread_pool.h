@@ -36,10 +36,6 @@ class ThreadPool {
   std::size_t thread_count() const { return thread_count_; }
   // Queues a job; jobs start in the order they were queued. A job must not throw.
   void submit(Job job);
-  // Queues the job only when the queue's lock is free at once; otherwise answers false and
-  // leaves the job with the caller. For a thread that must not wait on the pool's own threads,
-  // which may hold the lock at a priority that leaves them waiting.
-  bool try_submit(Job& job);
 
   // Calls body(i) for every i in [begin, end) on the pool's threads and the calling thread, and
   // returns when all calls have ended (so body may refer to the caller's data). The first

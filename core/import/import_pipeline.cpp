@@ -142,7 +142,7 @@ std::optional<Placed> earlier_copy(const Placement& placement, const LibraryFold
 
 // ffmpeg reads the file that was opened and hashed, not whatever the destination's path leads to.
 asio::awaitable<VideoStageResult> video_stage_of(std::shared_ptr<SourceFile> source, std::string shown,
-                                                 ContentHash hash, std::filesystem::path library_root,
+                                                 OneshotReceiver<ContentHash> hash, std::filesystem::path library_root,
                                                  std::int64_t imported_at) {
   auto input = video_input_share(source->file.descriptor(), std::move(shown));
   if (!input) {
@@ -150,8 +150,27 @@ asio::awaitable<VideoStageResult> video_stage_of(std::shared_ptr<SourceFile> sou
     failed.frame_error = std::move(input.error());
     co_return failed;
   }
-  co_return co_await import_video_stage(std::move(*input), hash, std::move(library_root), imported_at);
+  co_return co_await import_video_stage(std::move(*input), std::move(hash), std::move(library_root), imported_at);
 }
+
+// A video's first frame, started before its hash is known. An import that ends without handing
+// over the hash (the file failed, or the library has it already) lets the frame's work go.
+struct EarlyFrame {
+  Task<VideoStageResult> task;
+  std::optional<OneshotSender<ContentHash>> hash;
+
+  EarlyFrame(Task<VideoStageResult> started, OneshotSender<ContentHash> hash_to_come)
+      : task(std::move(started)), hash(std::move(hash_to_come)) {}
+  EarlyFrame(const EarlyFrame&) = delete;
+  EarlyFrame& operator=(const EarlyFrame&) = delete;
+  ~EarlyFrame() {
+    if (hash) task.cancel();
+  }
+  void hand(const ContentHash& known) {
+    hash->send(known);
+    hash.reset();
+  }
+};
 
 struct PictureOutcome {
   std::vector<ThumbRow> thumbs;
@@ -253,6 +272,16 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     if (candidate.hashed && candidate.hashed->stamp == stamp) return candidate.hashed->hash;
     return std::nullopt;
   };
+  const std::int64_t imported_at = wall_clock_ms();
+  // A video's first frame is read from the source as it was opened, never from the placed copy.
+  // It needs no hash, so ffmpeg starts now, beside the whole-file hash, the look-up and the copy;
+  // the rows wait for all of them.
+  std::optional<EarlyFrame> first_frame;
+  if (is_video) {
+    auto [hash_sender, hash_receiver] = oneshot_channel<ContentHash>();
+    first_frame.emplace(spawn(video_stage_of(source, source_text, std::move(hash_receiver), library->root, imported_at)),
+                        std::move(hash_sender));
+  }
   auto bytes = std::make_shared<std::string>();
   std::optional<ContentHash> read_hash;
   FileStamp read_stamp;
@@ -268,8 +297,9 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
       auto hashed = co_await run_blocking(std::move(hash_video));
       if (!hashed) co_return fail("hash failed: " + hashed.error().text());
       if (!*hashed) co_return fail("hash failed: " + hashed->error().text());
+      // The first frame began reading under the stamp the file had before its hash.
+      if ((*hashed)->stamp != read_stamp) co_return fail("hash failed: " + file_changed_while_read().text());
       read_hash = (*hashed)->value;
-      read_stamp = (*hashed)->stamp;
     }
   } else {
     auto read = [source] {
@@ -331,7 +361,6 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     exif.longitude = movie_facts.longitude;
   }
   const Uuid asset_id = Uuid::new_v4();
-  const std::int64_t imported_at = wall_clock_ms();
   const auto source_mtime_ms = stat_time_ms(read_stamp.modified);
 
   // A file is placed and catalogued only while the library's path still leads to the folder
@@ -345,10 +374,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   }
   const auto gone = [&] { return LibraryError::folder_gone(library->root); };
   if (!folder->still_at_its_path()) co_return make_unexpected(gone());
-  // A video's first frame is read from the source as it was opened and hashed, never from the
-  // placed copy, so ffmpeg starts now and the copy runs beside it; the rows wait for both.
-  std::optional<Task<VideoStageResult>> first_frame;
-  if (is_video) first_frame.emplace(spawn(video_stage_of(source, source_text, hash, library->root, imported_at)));
+  if (first_frame) first_frame->hand(hash);
   // A copy is written and flushed to the disk, and an earlier one hashed again.
   auto place = [placement = candidate.placement, folder, source = candidate.source_path,
                 hash]() -> Result<Placed, std::string> {
@@ -359,7 +385,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   Result<Placed, std::string> placed =
       place_done ? std::move(*place_done) : Result<Placed, std::string>(make_unexpected(place_done.error().text()));
   if (!placed) {
-    if (first_frame) co_await first_frame->join();
+    if (first_frame) co_await first_frame->task.join();
     if (!folder->still_at_its_path()) co_return make_unexpected(gone());
     co_return fail(placed.error());
   }
@@ -379,7 +405,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
   bool raw_data_damaged = false;
   std::optional<std::int64_t> container_created_ms;
   if (is_video) {
-    TaskResult<VideoStageResult> joined = co_await first_frame->join();
+    TaskResult<VideoStageResult> joined = co_await first_frame->task.join();
     VideoStageResult stage;
     if (joined) {
       stage = std::move(*joined);

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kLogTarget = "quillory::import";
 }  // namespace
 
-asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHash hash,
+asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, OneshotReceiver<ContentHash> hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at) {
   VideoStageResult result;
   const auto ffmpeg = ffmpeg_locate();
@@ -41,8 +41,10 @@ asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHa
     result.thumb_error = "thumbs failed: " + (!thumb ? thumb.error().text() : thumb->error());
     co_return result;
   }
+  auto hashed = co_await hash.receive();
+  if (!hashed) co_return result;
   // The thumbnail's flush to the disk holds a blocking thread, not a runtime one.
-  auto write = [library_root, hash, made = std::move(**thumb), imported_at] {
+  auto write = [library_root, hash = *hashed, made = std::move(**thumb), imported_at] {
     return thumb_row_write(library_root, hash, made, imported_at);
   };
   auto written = co_await run_blocking(std::move(write));

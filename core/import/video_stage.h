@@ -10,6 +10,7 @@
 
 #include "core/base/content_hash.h"
 #include "core/compute/asio.h"
+#include "core/compute/oneshot.h"
 #include "core/import/thumb_row.h"
 #include "core/video/video_frame.h"
 #include "core/video/video_input.h"
@@ -26,8 +27,10 @@ struct VideoStageResult {
 };
 
 // ffmpeg reads the video as the import opened it (the source, never a path into the library);
-// failures name that source.
-asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, ContentHash hash,
+// failures name that source. The frame needs no hash, so it is made while the whole file is
+// hashed and looked up; the thumbnail is written once `hash` brings the video's hash, and not at
+// all when the channel closes without one (the import did not go on).
+asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, OneshotReceiver<ContentHash> hash,
                                                      std::filesystem::path library_root, std::int64_t imported_at);
 
 }  // namespace quillory

@@ -103,11 +103,13 @@ TEST_F(Sessions, RuntimeRefusalsComeBackAsTheirKindOfError) {
 }
 
 // The runtime writes its device id and queued events under the user's cache folder unless told
-// not to, and only its first environment decides: a child process makes the first one, with this
-// empty folder as its home and cache, runs a session and answers 0 when the folder stayed empty.
+// not to, and only its first environment decides: a child process starts as the program does,
+// makes the first one with this empty folder as its home and cache, runs a session and answers 0
+// when the folder stayed empty.
 int session_in_a_fresh_process(const std::filesystem::path& home) {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  onnx_runtime_environment_set();
   ModelSet set{testing::kRuntimeFolder, {}, builtin_runtime_package()};
   if (!ensure_onnx_runtime(set)) return 2;
   auto session = InferenceSession::open(testing::kTestModels / "embedder.onnx", {1, false});
@@ -130,6 +132,23 @@ class RuntimeTelemetryDeathTest : public ::testing::Test {
 TEST_F(RuntimeTelemetryDeathTest, ASessionLeavesNothingOfTheRuntimeInTheUsersFolders) {
   testing::TempDir home;
   EXPECT_EXIT(std::exit(session_in_a_fresh_process(home.path())), ::testing::ExitedWithCode(0), "");
+}
+
+// The runtime is made while other threads run and may read the environment: making it writes
+// nothing there. A child process, whose environment lacks what the start would have put there,
+// makes it and answers 0 when its environment is as it was.
+int runtime_made_in_a_fresh_process(const std::filesystem::path& home) {
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  unsetenv("ORT_DISABLE_TELEMETRY");
+  ModelSet set{testing::kRuntimeFolder, {}, builtin_runtime_package()};
+  if (!ensure_onnx_runtime(set) || !ort_runtime()) return 2;
+  return std::getenv("ORT_DISABLE_TELEMETRY") == nullptr ? 0 : 1;
+}
+
+TEST_F(RuntimeTelemetryDeathTest, MakingTheRuntimeLeavesTheEnvironmentAlone) {
+  testing::TempDir home;
+  EXPECT_EXIT(std::exit(runtime_made_in_a_fresh_process(home.path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SessionThreadingEntries, SpinningIsOneOrZeroForBothPools) {

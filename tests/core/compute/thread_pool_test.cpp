@@ -64,28 +64,31 @@ TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
   }
 }
 
-TEST(ComputePoolsThreads, IdleCoreThreadsInTheIdleClassAndHelpersAtTheLowestNiceOnePerCoreNeverResized) {
+// The import's threads stay in the normal scheduling class, only slightly lowered, so that
+// beside busy programs they keep a share of the processors; one core is left to the foreground.
+TEST(ComputePoolsThreads, IdleCoreThreadsSlightlyBelowNormalOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
   ComputePools pools(6, 8 * kGiB);
   auto idle = pools.read().idle();
   auto helpers = pools.read().helpers();
   const struct {
     ThreadPool& pool;
     const char* prefix;
-    int policy;
+    std::size_t threads;
     int nice;
-  } cases[] = {{*idle, "quillory-idle-", SCHED_IDLE, getpriority(PRIO_PROCESS, gettid())},
-               {*helpers, "quillory-help-", SCHED_OTHER, platform::kLowestNice}};
+  } cases[] = {{*idle, "quillory-idle-", 5, platform::kSlightlyBelowNormalNice},
+               {*helpers, "quillory-help-", 6, platform::kLowestNice}};
   for (const auto& expected : cases) {
-    ASSERT_EQ(expected.pool.thread_count(), 6u) << expected.prefix;
+    ASSERT_EQ(expected.pool.thread_count(), expected.threads) << expected.prefix;
     std::set<std::string> names;
     for (const ThreadSeen& seen : visit_every_thread(expected.pool)) {
       names.insert(seen.name);
-      EXPECT_EQ(seen.policy, expected.policy) << seen.name;
+      EXPECT_EQ(seen.policy, SCHED_OTHER) << seen.name;
       EXPECT_EQ(seen.nice, expected.nice) << seen.name;
     }
-    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(names.size(), expected.threads);
     EXPECT_EQ(names.begin()->rfind(expected.prefix, 0), 0u) << *names.begin();
   }
+  EXPECT_EQ(ComputePools(1, 8 * kGiB).read().idle()->thread_count(), 1u);
 
   pools.resize(PerformanceMode::Full);
   EXPECT_EQ(pools.read().idle(), idle);
