@@ -291,7 +291,7 @@ describe('the face-preview source', () => {
     b.emit({ type: 'failed', message: 'the crops folder is read-only' });
     b.end(0);
     await b.run;
-    expect(b.row()).toEqual({ state: 'failed', done: 2, total: 0, fraction: 0.5, cancellable: false });
+    expect(b.row()).toEqual({ state: 'failed', done: 2, total: 0, fraction: 0.25, cancellable: false });
     expect(rowTitle(b.monitor.jobs[0], t)).toBe('Face previews stopped');
   });
 
