@@ -109,7 +109,7 @@ TEST_F(CrashUpload, AnUnreachableOrStalledServiceKeepsEveryReport) {
 TEST_F(CrashUpload, WithNoServiceSetNothingIsSentAndASavedAddressServesAsTheVariable) {
   serve({200});
   const auto kept = report(1, "{}");
-  for (const std::optional<std::string> variable : {std::optional<std::string>(""), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& variable : {std::optional<std::string>(""), std::optional<std::string>()}) {
     env.set("QUILLORY_CRASH_URL", variable);
     EXPECT_EQ(pass(), (UploadSummary{}));
   }

@@ -52,8 +52,8 @@ TEST_F(UpdateService, NewerVersionsAreOfferedAndOlderOrEqualOnesAreNot) {
   };
   const std::string downloads = "\"download_url\":\"http://127.0.0.1:";
   for (const Case& c : std::vector<Case>{
-           {R"({"version":"2026.12.0"})", R"({"kind":"up_to_date","current_version":"2026.12.0"})"},
-           {R"({"version":"2026.11.9"})", R"({"kind":"up_to_date","current_version":"2026.12.0"})"},
+           {R"({"version":"2026.12.0"})", R"({"kind":"up_to_date","current_version":"2026.12.0","download_url":"http://127.0.0.1:)"},
+           {R"({"version":"2026.11.9"})", R"({"kind":"up_to_date","current_version":"2026.12.0","download_url":"http://127.0.0.1:)"},
            {R"({"version":"2026.12.1","notes":"x"})", R"({"kind":"available","current_version":"2026.12.0","latest_version":"2026.12.1",)"},
            {R"({"version":"2027.01.0"} )", R"({"kind":"available","current_version":"2026.12.0","latest_version":"2027.01.0",)"},
        }) {
@@ -135,7 +135,7 @@ TEST_F(UpdateService, AStallPastTheTimeoutAndAnUnreachableServiceCannotBeReached
 TEST_F(UpdateService, WithNoServiceSetNothingIsAskedAndASavedAddressServesAsTheVariable) {
   serve({200, "OK", R"({"version":"2026.12.0"})"});
   const std::string saved = server->base_url();
-  for (const std::optional<std::string> variable : {std::optional<std::string>(""), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& variable : {std::optional<std::string>(""), std::optional<std::string>()}) {
     env.set("QUILLORY_UPDATES_URL", variable);
     EXPECT_EQ(answer_json(check()), "error: " + std::string(kNoUpdateService));
   }
