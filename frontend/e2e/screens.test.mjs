@@ -132,7 +132,7 @@ describe('first start without a library', () => {
   test('the crash-report prompt shows once a service is set, and once answered with Not now, stays away', async () => {
     const main = await openWindow(browser, program.pages.main, MAIN);
     const prompt = main.getByRole('region', { name: 'Help fix crashes? Reports name the error, never your photos.' });
-    await main.locator('main:not(.opening)').first().waitFor({ timeout: 15000 });
+    await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
     await main.waitForTimeout(500);
     assert.equal(await prompt.count(), 0, 'no offer while no service is set');
     // A closed loopback port: nothing is sent while the prompt is unanswered anyway.
