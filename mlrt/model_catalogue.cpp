@@ -132,11 +132,13 @@ std::string model_download_url(const std::string& address, const std::optional<s
 
 std::string_view model_server_builtin() { return kModelServerBase; }
 
-std::optional<std::string> model_server_from_environment() {
-  const char* value = std::getenv("QUILLORY_MODELS_URL");
-  if (value == nullptr || !utf8_valid(value)) return std::nullopt;
+std::optional<std::string> server_address_from_environment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || value[0] == '\0' || !utf8_valid(value)) return std::nullopt;
   return std::string(value);
 }
+
+std::optional<std::string> model_server_from_environment() { return server_address_from_environment("QUILLORY_MODELS_URL"); }
 
 std::optional<std::string> model_server_override(const std::optional<std::string>& saved) {
   if (std::optional<std::string> variable = model_server_from_environment()) return variable;
@@ -167,6 +169,9 @@ std::string part_text(CURLU* url, CURLUPart part) {
 
 }  // namespace
 
+// The longest name the DNS carries; an address in brackets is shorter still.
+constexpr std::size_t kLongestServerName = 253;
+
 Result<std::string, std::string> model_server_address_check(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -174,6 +179,8 @@ Result<std::string, std::string> model_server_address_check(std::string_view tex
   const std::string address(text);
   if (address.empty()) return make_unexpected(std::string("the address is empty"));
   if (!utf8_valid(address)) return make_unexpected(std::string("the address is not valid text"));
+  // curl would read the address only up to it, and the rest would be saved unseen.
+  if (address.find('\0') != std::string::npos) return make_unexpected(std::string("the address holds a NUL character"));
   // No scheme is guessed: "mirror-host:8000" is refused rather than taken for something else.
   if (!ascii_istarts_with(address, "http://") && !ascii_istarts_with(address, "https://")) {
     return make_unexpected(address + " does not begin with http:// or https://");
@@ -183,7 +190,12 @@ Result<std::string, std::string> model_server_address_check(std::string_view tex
   if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); code != CURLUE_OK) {
     return make_unexpected(address + " is not a web address: " + curl_url_strerror(code));
   }
-  if (part_text(url.get(), CURLUPART_HOST).empty()) return make_unexpected(address + " names no server");
+  const std::string host = part_text(url.get(), CURLUPART_HOST);
+  if (host.empty()) return make_unexpected(address + " names no server");
+  if (host.size() > kLongestServerName) {
+    return make_unexpected("the server's name is " + std::to_string(host.size()) + " characters long; no name is longer than " +
+                           std::to_string(kLongestServerName));
+  }
   if (has_part(url.get(), CURLUPART_USER) || has_part(url.get(), CURLUPART_PASSWORD)) {
     // It would be kept in the clear in the configuration file.
     return make_unexpected(address + " holds a user name or password");

@@ -67,7 +67,10 @@ std::string model_download_url(const std::string& address, const std::optional<s
 
 // The built-in model server's address.
 std::string_view model_server_builtin();
-// QUILLORY_MODELS_URL, when set to valid UTF-8 text.
+// A server address from the environment: the variable's value when it is set to valid UTF-8 text
+// other than empty (an empty one is no address).
+std::optional<std::string> server_address_from_environment(const char* variable);
+// QUILLORY_MODELS_URL, as server_address_from_environment reads it.
 std::optional<std::string> model_server_from_environment();
 // The address downloads use in place of the built-in one: the variable's when it is set (it wins),
 // else the one the user saved, else none.

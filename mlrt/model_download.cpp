@@ -265,7 +265,9 @@ Status<DownloadError> download_verify_install(const std::filesystem::path& part,
   auto digest = file_sha256_hex(part);
   if (!digest) return fail(DownloadFailureCode::Disk, "could not hash the download: " + digest.error().message());
   if (!digest_equal(*digest, spec.sha256)) {
-    return fail(DownloadFailureCode::Checksum, "the downloaded file does not match the expected checksum (expected " +
+    // The server sends the same bytes again, so a retry cannot mend it: the mirror's copy is wrong.
+    return fail(DownloadFailureCode::Checksum, "the server's " + spec.file +
+                                                   " is not the published file, it holds other bytes (expected SHA-256 " +
                                                    spec.sha256 + ", got " + *digest + ")");
   }
   std::error_code error;

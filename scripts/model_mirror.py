@@ -180,9 +180,24 @@ def publish(row, out, local):
         os.close(folder)
 
 
+def _given_by_digest(local_dir, rows):
+    """The folder's regular files that have a published file's size, by their SHA-256 digest: a
+    file kept under its published name (vision_model_quantized.onnx) is found as the table's file
+    its digest names. Links are not followed; files of other sizes are not read."""
+    sizes = {row["size"] for row in rows if row["state"] == "published"}
+    found = {}
+    for entry in sorted(os.scandir(local_dir), key=lambda e: e.name):
+        if not entry.is_file(follow_symlinks=False) or entry.stat(follow_symlinks=False).st_size not in sizes:
+            continue
+        with os.fdopen(os.open(entry.path, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC | os.O_NONBLOCK), "rb") as source:
+            found.setdefault(_file_digest(source), pathlib.Path(entry.path))
+    return found
+
+
 def lay_out(out, rows, local_dir=None, basemap=None, report=print):
     """Publishes every servable row; answers the number of files refused or missing."""
     failures = 0
+    given = _given_by_digest(local_dir, rows) if local_dir is not None else {}
     for row in rows:
         if row["path"] is None:
             continue  # inside another file (the runtime library) or built in (the label vectors)
@@ -196,6 +211,8 @@ def lay_out(out, rows, local_dir=None, basemap=None, report=print):
         local = None
         if local_dir is not None and (local_dir / name).is_file():
             local = local_dir / name
+        elif row["sha256"] in given:
+            local = given[row["sha256"]]
         elif name == BASEMAP_FILE:
             if basemap is None or not basemap.is_file():
                 report(f"{name}: no basemap at {basemap}, skipped")
@@ -276,7 +293,8 @@ def serve(out, bind, port, idle_seconds=IDLE_SECONDS):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("out", type=pathlib.Path)
-    parser.add_argument("--from", dest="local", type=pathlib.Path, help="a folder of model files by name")
+    parser.add_argument("--from", dest="local", type=pathlib.Path,
+                        help="a folder of model files, by the table's names or as published (found by digest)")
     parser.add_argument("--basemap", type=pathlib.Path, default=REPO / "build" / "basemap" / BASEMAP_FILE)
     parser.add_argument("--table", type=pathlib.Path, default=model_files.DEFAULT_TABLE)
     parser.add_argument("--serve", type=int, metavar="PORT", help="serve the folder on this port (0: any free one)")

@@ -1,5 +1,7 @@
 #include "app/commands/program_commands.h"
 
+#include <algorithm>
+
 #include "app/services/crash_upload.h"
 #include "app/services/opener.h"
 #include "app/services/update_check.h"
@@ -23,18 +25,25 @@ asio::awaitable<CommandOutcome> system_open_url(CommandCall call) {
   co_return Json(nullptr);
 }
 
-asio::awaitable<CommandOutcome> update_check(CommandCall) {
-  Result<UpdateInfo, std::string> info = co_await update_check_run();
+asio::awaitable<CommandOutcome> update_check(CommandCall call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) co_return make_unexpected(state.error());
+  Result<UpdateInfo, std::string> info = co_await update_check_run((*state)->app_config_get().updates_url);
+  if (!info && info.error() == kNoUpdateService) {
+    // Coded, so that the page tells it from a check that failed.
+    co_return make_unexpected(json_write_compact(Json{{"code", "no_service"}, {"message", info.error()}}));
+  }
   if (!info) co_return make_unexpected(std::move(info.error()));
   co_return Json(update_info_json(*info));
 }
 
 namespace {
 
-Json status_json(bool opt_in, bool prompted) {
+Json status_json(const AppConfig& config, bool opt_in, bool prompted) {
   Json json = Json::object();
   json["opt_in"] = opt_in;
   json["prompted"] = prompted;
+  json["service_set"] = crash_service_base(config).has_value();
   return json;
 }
 
@@ -55,7 +64,7 @@ CommandOutcome crash_reporting_get(const CommandCall& call) {
   Result<LibraryState*, std::string> state = call.library_state("state");
   if (!state) return make_unexpected(state.error());
   const AppConfig config = (*state)->app_config_get();
-  return status_json(config.crash_reporting_opt_in, config.crash_reporting_prompted);
+  return status_json(config, config.crash_reporting_opt_in, config.crash_reporting_prompted);
 }
 
 CommandOutcome crash_reporting_set(const CommandCall& call) {
@@ -67,7 +76,7 @@ CommandOutcome crash_reporting_set(const CommandCall& call) {
   }
   crash_reporting_flag.store(enabled);
   crash_upload_pass_spawn(call.states.library);
-  return status_json(enabled, true);
+  return status_json((*state)->app_config_get(), enabled, true);
 }
 
 CommandOutcome crash_reporting_dismiss_prompt(const CommandCall& call) {
@@ -77,7 +86,7 @@ CommandOutcome crash_reporting_dismiss_prompt(const CommandCall& call) {
   if (Status<std::string> stored = crash_reporting_persist(**state, opt_in); !stored) {
     return make_unexpected(stored.error());
   }
-  return status_json(opt_in, true);
+  return status_json((*state)->app_config_get(), opt_in, true);
 }
 
 CommandOutcome app_theme_get(const CommandCall& call) {
@@ -159,19 +168,79 @@ CommandOutcome models_server_get(const CommandCall& call) {
   return models_server_json((*state)->app_config_get());
 }
 
-CommandOutcome models_server_set(const CommandCall& call) {
-  Result<LibraryState*, std::string> state = call.library_state("state");
-  if (!state) return make_unexpected(state.error());
+namespace {
+
+// The call's `address` checked and saved in `field`, or `field` cleared by an empty or missing one.
+Status<std::string> address_argument_save(const CommandCall& call, LibraryState& state,
+                                          std::optional<std::string> AppConfig::*field, std::string_view server) {
   std::optional<std::string> address;
   if (call.args.given("address") && !call.args.text("address").empty()) {
     Result<std::string, std::string> checked = model_server_address_check(call.args.text("address"));
     if (!checked) return make_unexpected(json_write_compact(Json{{"code", "invalid_address"}, {"message", checked.error()}}));
     address = std::move(*checked);
   }
-  if (Status<IoError> saved = app_config_save_models_url(**state, std::move(address)); !saved) {
-    return make_unexpected("failed to save the model server's address: " + saved.error().text());
+  if (Status<IoError> saved = app_config_save_address(state, field, std::move(address)); !saved) {
+    return make_unexpected("failed to save the " + std::string(server) + "'s address: " + saved.error().text());
+  }
+  return {};
+}
+
+}  // namespace
+
+CommandOutcome models_server_set(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  if (Status<std::string> saved = address_argument_save(call, **state, &AppConfig::models_url, "model server"); !saved) {
+    return make_unexpected(saved.error());
   }
   return models_server_json((*state)->app_config_get());
+}
+
+namespace {
+
+struct ServiceAddress {
+  const char* variable;
+  std::optional<std::string> AppConfig::*field;
+  std::string_view server;
+};
+
+// In the order of kServiceNames.
+constexpr ServiceAddress kServiceAddresses[] = {
+    {"QUILLORY_UPDATES_URL", &AppConfig::updates_url, "update service"},
+    {"QUILLORY_CRASH_URL", &AppConfig::crash_url, "crash-report service"},
+};
+
+Json service_addresses_json(const AppConfig& config) {
+  Json json = Json::object();
+  for (std::size_t index = 0; index < kServiceNames.size(); ++index) {
+    const ServiceAddress& service = kServiceAddresses[index];
+    const std::optional<std::string>& saved = config.*service.field;
+    const std::optional<std::string> variable = server_address_from_environment(service.variable);
+    json[std::string(kServiceNames[index])] = Json{{"address", saved ? Json(*saved) : Json(nullptr)},
+                                                   {"environment", variable ? Json(*variable) : Json(nullptr)}};
+  }
+  return json;
+}
+
+}  // namespace
+
+CommandOutcome service_addresses_get(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  return service_addresses_json((*state)->app_config_get());
+}
+
+CommandOutcome service_address_set(const CommandCall& call) {
+  Result<LibraryState*, std::string> state = call.library_state("state");
+  if (!state) return make_unexpected(state.error());
+  const std::string& name = call.args.text("service");
+  const auto found = std::find(kServiceNames.begin(), kServiceNames.end(), name);
+  if (found == kServiceNames.end()) return make_unexpected("there is no service called " + name);
+  const ServiceAddress& service = kServiceAddresses[static_cast<std::size_t>(found - kServiceNames.begin())];
+  if (Status<std::string> saved = address_argument_save(call, **state, service.field, service.server); !saved) {
+    return make_unexpected(saved.error());
+  }
+  return service_addresses_json((*state)->app_config_get());
 }
 
 }  // namespace quillory

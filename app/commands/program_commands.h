@@ -1,6 +1,10 @@
 #pragma once
 // The program's own commands, apart from any library: opening a web address, the update check,
-// the crash-reporting agreement, the remembered theme, the performance mode and the model server.
+// the crash-reporting agreement, the remembered theme, the performance mode and the servers'
+// addresses.
+#include <array>
+#include <string_view>
+
 #include "app/dispatch/command_call.h"
 #include "core/compute/compute_profile.h"
 
@@ -38,5 +42,15 @@ CommandOutcome performance_set(const CommandCall& call);
 // refused fails with {"code":"invalid_address","message"}. Both run on the main thread.
 CommandOutcome models_server_get(const CommandCall& call);
 CommandOutcome models_server_set(const CommandCall& call);
+
+// The update and crash-report services' addresses, by these names.
+inline constexpr std::array<std::string_view, 2> kServiceNames = {"updates", "crash"};
+
+// The services' addresses for the settings screen: {"updates": {"address" (the saved one or null),
+// "environment" (its variable, which wins, or null)}, "crash": {...}}. service_address_set saves
+// the `service`'s checked address, or clears it, as models_server_set does. Both run on the main
+// thread. With neither set, nothing is asked of that service.
+CommandOutcome service_addresses_get(const CommandCall& call);
+CommandOutcome service_address_set(const CommandCall& call);
 
 }  // namespace quillory

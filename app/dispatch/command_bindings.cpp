@@ -59,6 +59,8 @@ constexpr CommandBinding kBindings[] = {
     {"crash_reporting_dismiss_prompt", crash_reporting_dismiss_prompt},
     {"models_server_get", models_server_get},
     {"models_server_set", models_server_set},
+    {"service_addresses_get", service_addresses_get},
+    {"service_address_set", service_address_set},
     {"update_check", nullptr, update_check},
     {"library_settings_get", library_settings_get},
     {"library_settings_set", nullptr, library_settings_set},

@@ -75,6 +75,7 @@ constexpr ParamDecl kArgsBackgroundActivityReport[] = {{"busy", Bool, kRequired}
 constexpr ParamDecl kArgsPerformanceSet[] = {{"mode", PerformanceModeName, kRequired}};
 constexpr ParamDecl kArgsCrashReportingSet[] = {{"enabled", Bool, kRequired}};
 constexpr ParamDecl kArgsModelsServerSet[] = {{"address", Text, kOptional}};
+constexpr ParamDecl kArgsServiceAddressSet[] = {{"service", Text, kRequired}, {"address", Text, kOptional}};
 constexpr ParamDecl kArgsJobCancel[] = {{"kind", JobKindName, kRequired}};
 constexpr ParamDecl kArgsImportPaths[] = {{"paths", PathList, kRequired},
                                           {"importerOffsetMinutes", I32, kRequired},
@@ -210,7 +211,9 @@ constexpr CommandSpec kCommands[] = {
     {"crash_reporting_dismiss_prompt", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"models_server_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
     {"models_server_set", Mode::Sync, kArgsModelsServerSet, kInjectLibrary, Answer::JsonText},
-    {"update_check", Mode::Async, {}, {}, Answer::JsonText},
+    {"service_addresses_get", Mode::Sync, {}, kInjectLibrary, Answer::JsonText},
+    {"service_address_set", Mode::Sync, kArgsServiceAddressSet, kInjectLibrary, Answer::JsonText},
+    {"update_check", Mode::Async, {}, kInjectLibrary, Answer::JsonText},
     {"job_cancel", Mode::Sync, kArgsJobCancel, kInjectLibrary, Answer::JsonText},
     {"import_paths", Mode::Async, kArgsImportPaths, kInjectLibraryState, Answer::JsonText},
     {"ml_lease_status", Mode::Async, {}, kInjectLibrary, Answer::JsonText},

@@ -83,7 +83,7 @@ struct CommandSpec {
 // The member names of an enumeration argument, in their fixed order; empty for other types.
 std::span<const std::string_view> arg_type_members(ArgType type);
 
-inline constexpr std::size_t kCommandCount = 121;
+inline constexpr std::size_t kCommandCount = 123;
 
 std::span<const CommandSpec> command_table();
 

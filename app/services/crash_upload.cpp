@@ -5,6 +5,7 @@
 
 #include "app/services/http_client.h"
 #include "app/services/update_check.h"
+#include "app/state/app_config.h"
 #include "app/state/library_state.h"
 #include "core/base/path_text.h"
 #include "core/compute/task.h"
@@ -80,9 +81,9 @@ ReportOutcome report_upload(const std::filesystem::path& file, const std::string
 }
 
 // The pass's work, on a blocking thread: the requests are awaited one after the other.
-UploadSummary upload_pending(const std::filesystem::path& crash_dir, std::chrono::milliseconds timeout) {
+UploadSummary upload_pending(const std::filesystem::path& crash_dir, const std::string& upload_url,
+                             std::chrono::milliseconds timeout) {
   UploadSummary summary;
-  const std::string upload_url = service_base_url("QUILLORY_CRASH_URL", kDefaultCrashUrl) + "/v1/crash";
   if (!http_client_available()) return summary;
   for (const std::filesystem::path& file : crash_reports_pending(crash_dir / "pending")) {
     if (!crash_reporting_flag.load()) break;  // switched off: the rest stays pending
@@ -110,6 +111,10 @@ UploadSummary pass_finish(LibraryState& state, UploadSummary summary) {
 
 }  // namespace
 
+std::optional<std::string> crash_service_base(const AppConfig& config) {
+  return service_base_url("QUILLORY_CRASH_URL", config.crash_url);
+}
+
 std::filesystem::path crash_folder_path() {
   const std::filesystem::path base = platform::user_config_base_dir().value_or(std::filesystem::temp_directory_path());
   return base / "quillory" / "crash";
@@ -123,14 +128,16 @@ std::string upload_summary_text(const UploadSummary& summary) {
 asio::awaitable<UploadSummary> crash_report_upload(std::shared_ptr<LibraryState> state, std::filesystem::path crash_dir,
                                                    std::chrono::milliseconds timeout) {
   bool idle = false;
+  const std::optional<std::string> base = crash_service_base(state->app_config_get());
+  if (!base) co_return UploadSummary{};
   if (!state->crash_upload_running().compare_exchange_strong(idle, true)) co_return UploadSummary{};
-  auto job = [crash_dir, timeout] { return upload_pending(crash_dir, timeout); };
+  auto job = [crash_dir, upload_url = *base + "/v1/crash", timeout] { return upload_pending(crash_dir, upload_url, timeout); };
   auto done = co_await run_blocking(std::move(job));
   co_return pass_finish(*state, done ? *done : UploadSummary{});
 }
 
 void crash_upload_pass_spawn(std::shared_ptr<LibraryState> state, CrashUploadOptions options) {
-  if (!crash_reporting_flag.load()) return;
+  if (!crash_reporting_flag.load() || !crash_service_base(state->app_config_get())) return;
   (void)spawn(crash_report_upload(std::move(state), std::move(options.crash_dir), options.timeout));
 }
 

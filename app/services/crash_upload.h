@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,13 @@ namespace quillory {
 
 class LibraryState;
 
-// The crash-report service used when QUILLORY_CRASH_URL is not set; a setting, not a secret.
-inline constexpr std::string_view kDefaultCrashUrl = "https://crash.quillory.app";
 inline constexpr std::uintmax_t kCrashUploadMaxBytes = 65536;
+
+struct AppConfig;
+
+// The crash-report service's base address: QUILLORY_CRASH_URL, else the one saved in the
+// configuration; none while no service is set, when no pass runs and nothing is sent.
+std::optional<std::string> crash_service_base(const AppConfig& config);
 
 struct UploadSummary {
   std::uint64_t sent = 0;
@@ -42,7 +47,8 @@ struct CrashUploadOptions {
 asio::awaitable<UploadSummary> crash_report_upload(std::shared_ptr<LibraryState> state, std::filesystem::path crash_dir,
                                                    std::chrono::milliseconds timeout);
 
-// When crash reporting is on, starts a pass as a task of its own and returns at once.
+// When crash reporting is on and a service is set, starts a pass as a task of its own and
+// returns at once.
 void crash_upload_pass_spawn(std::shared_ptr<LibraryState> state, CrashUploadOptions options = {});
 
 // "sent=<n> kept=<n> dropped=<n>"

@@ -1,12 +1,12 @@
 #include "app/services/update_check.h"
 
 #include <charconv>
-#include <cstdlib>
 
 #include "app/services/http_client.h"
 #include "core/base/path_text.h"
 #include "core/base/version.h"
 #include "core/compute/task.h"
+#include "mlrt/model_catalogue.h"
 
 namespace quillory {
 
@@ -36,15 +36,15 @@ Result<std::string, std::string> latest_version_read(const std::string& body) {
 
 }  // namespace
 
-std::string service_base_url(const char* variable, std::string_view built_in) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && utf8_valid(value)) return value;
-  return std::string(built_in);
+std::optional<std::string> service_base_url(const char* variable, const std::optional<std::string>& saved) {
+  if (std::optional<std::string> value = server_address_from_environment(variable)) return value;
+  return saved;
 }
 
-UpdateEndpoints update_endpoints() {
-  const std::string base = service_base_url("QUILLORY_UPDATES_URL", kDefaultUpdatesUrl);
-  return UpdateEndpoints{base + "/v1/latest", base + "/downloads"};
+std::optional<UpdateEndpoints> update_endpoints(const std::optional<std::string>& saved_base) {
+  const std::optional<std::string> base = service_base_url("QUILLORY_UPDATES_URL", saved_base);
+  if (!base) return std::nullopt;
+  return UpdateEndpoints{*base + "/v1/latest", *base + "/downloads"};
 }
 
 std::optional<CalendarVersion> calendar_version_parse(std::string_view text) {
@@ -64,6 +64,7 @@ Json update_info_json(const UpdateInfo& info) {
   if (const auto* up = std::get_if<UpdateInfo::UpToDate>(&info.value)) {
     json["kind"] = "up_to_date";
     json["current_version"] = up->current_version;
+    json["download_url"] = up->download_url;
     return json;
   }
   const auto& available = std::get<UpdateInfo::Available>(info.value);
@@ -83,11 +84,14 @@ Result<UpdateInfo, std::string> update_compare(std::string_view current, std::st
   if (*latest_version > *current_version) {
     return UpdateInfo{UpdateInfo::Available{std::string(current), std::string(latest), std::string(download_url)}};
   }
-  return UpdateInfo{UpdateInfo::UpToDate{std::string(current)}};
+  return UpdateInfo{UpdateInfo::UpToDate{std::string(current), std::string(download_url)}};
 }
 
-asio::awaitable<Result<UpdateInfo, std::string>> update_check_run(UpdateCheckOptions options) {
-  const UpdateEndpoints endpoints = update_endpoints();
+asio::awaitable<Result<UpdateInfo, std::string>> update_check_run(std::optional<std::string> saved_base,
+                                                                  UpdateCheckOptions options) {
+  const std::optional<UpdateEndpoints> found = update_endpoints(saved_base);
+  if (!found) co_return make_unexpected(std::string(kNoUpdateService));
+  const UpdateEndpoints endpoints = *found;
   HttpRequest request;
   request.url = endpoints.latest_url;
   request.timeout = options.timeout;

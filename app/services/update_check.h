@@ -14,17 +14,20 @@
 
 namespace quillory {
 
-// The update service used when QUILLORY_UPDATES_URL is not set; a setting, not a secret.
-inline constexpr std::string_view kDefaultUpdatesUrl = "https://updates.quillory.app";
 inline constexpr std::size_t kUpdateAnswerMaxBytes = 64 * 1024;
+
+// The answer of a check while no update service is set, when nothing is asked of anyone.
+inline constexpr std::string_view kNoUpdateService =
+    "no update service is set: enter its address in Settings, or start the program with QUILLORY_UPDATES_URL";
 
 struct UpdateEndpoints {
   std::string latest_url;    // base + "/v1/latest"
   std::string download_url;  // base + "/downloads"
 };
 
-// Read from the environment at each call; no separator is added or removed.
-UpdateEndpoints update_endpoints();
+// The addresses under the service's base (service_base_url, read at each call); no separator is
+// added or removed. None while no update service is set.
+std::optional<UpdateEndpoints> update_endpoints(const std::optional<std::string>& saved_base);
 
 struct CalendarVersion {
   std::uint32_t year = 0;
@@ -39,6 +42,7 @@ std::optional<CalendarVersion> calendar_version_parse(std::string_view text);
 struct UpdateInfo {
   struct UpToDate {
     std::string current_version;
+    std::string download_url;
   };
   struct Available {
     std::string current_version;
@@ -48,7 +52,7 @@ struct UpdateInfo {
   std::variant<UpToDate, Available> value;
 };
 
-// {"kind":"up_to_date","current_version"} or {"kind":"available","current_version",
+// {"kind":"up_to_date","current_version","download_url"} or {"kind":"available","current_version",
 // "latest_version","download_url"}.
 Json update_info_json(const UpdateInfo& info);
 
@@ -60,11 +64,13 @@ struct UpdateCheckOptions {
   std::chrono::milliseconds timeout{10'000};
 };
 
-// GET of the latest-release address; the error texts are the interface's.
-asio::awaitable<Result<UpdateInfo, std::string>> update_check_run(UpdateCheckOptions options = {});
+// GET of the latest-release address under the service's base (the variable's, else `saved_base`);
+// the error texts are the interface's. With no service set, kNoUpdateService and no request.
+asio::awaitable<Result<UpdateInfo, std::string>> update_check_run(std::optional<std::string> saved_base,
+                                                                  UpdateCheckOptions options = {});
 
-// The environment variable's value when set and valid UTF-8 (taken as it is, empty included),
-// else the built-in address.
-std::string service_base_url(const char* variable, std::string_view built_in);
+// A service's base address: the environment variable's (server_address_from_environment) when it
+// is set, else the address saved in the configuration; none while neither is set.
+std::optional<std::string> service_base_url(const char* variable, const std::optional<std::string>& saved);
 
 }  // namespace quillory

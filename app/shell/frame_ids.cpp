@@ -1,5 +1,6 @@
 #include "app/shell/frame_ids.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quillory::shell {
@@ -9,7 +10,7 @@ namespace {
 // than a pass over its text.
 class TopLevelId final : public nlohmann::json_sax<Json> {
  public:
-  std::optional<Json> id() const { return ids_ == 1 ? found_ : std::nullopt; }
+  std::vector<Json> ids() && { return std::move(found_); }
 
   bool null() override { return scalar(Json()); }
   bool boolean(bool value) override { return scalar(Json(value)); }
@@ -33,16 +34,12 @@ class TopLevelId final : public nlohmann::json_sax<Json> {
 
  private:
   bool scalar(Json value) {
-    if (id_next_) {
-      ++ids_;
-      found_ = std::move(value);
-    }
+    if (id_next_ && std::find(found_.begin(), found_.end(), value) == found_.end()) found_.push_back(std::move(value));
     id_next_ = false;
     return true;
   }
   bool open() {
     // An id that is an object or an array is no id.
-    if (id_next_) ++ids_;
     id_next_ = false;
     ++depth_;
     return true;
@@ -54,8 +51,7 @@ class TopLevelId final : public nlohmann::json_sax<Json> {
 
   std::size_t depth_ = 0;
   bool id_next_ = false;
-  int ids_ = 0;
-  std::optional<Json> found_;
+  std::vector<Json> found_;
 };
 
 }  // namespace
@@ -74,10 +70,10 @@ std::optional<std::int64_t> frame_id_read(const Json& value) {
 
 std::string_view call_id_rule() { return "a call id must be an integer from -9007199254740991 to 9007199254740991"; }
 
-std::optional<Json> unreadable_frame_id(std::string_view text) {
+std::vector<Json> unreadable_frame_ids(std::string_view text) {
   TopLevelId reader;
   (void)Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, false);
-  return reader.id();
+  return std::move(reader).ids();
 }
 
 }  // namespace quillory::shell

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/base/json_io.h"
 
@@ -19,9 +20,9 @@ std::optional<std::int64_t> frame_id_read(const Json& value);
 // "a call id must be an integer from -9007199254740991 to 9007199254740991".
 std::string_view call_id_rule();
 
-// The top-level "id" member of a frame that the strict reader refused, as it was written: read
-// up to the first fault (text after a complete value is ignored), none when no single "id" member
-// comes before it.
-std::optional<Json> unreadable_frame_id(std::string_view text);
+// The top-level "id" members of a frame that the strict reader refused, as they were written and
+// each once: read up to the first fault (text after a complete value is ignored). A frame that
+// repeats its id is answered under each id it gives, since the page may wait on any of them.
+std::vector<Json> unreadable_frame_ids(std::string_view text);
 
 }  // namespace quillory::shell

@@ -117,7 +117,7 @@ std::optional<std::string_view> below_prefix(std::string_view path, std::string_
 enum class Admission { Cookie, Token, Refused };
 
 Admission admission_of(const ServerCore& core, const HttpRequest& request, std::string_view query) {
-  const std::optional<std::string_view> cookie = cookie_value(header_of(request, http::field::cookie), kSessionCookie);
+  const std::optional<std::string_view> cookie = cookie_value(header_of(request, http::field::cookie), session_cookie_name(core.port));
   if (cookie && secret_equals(core.tokens.session_secret, *cookie)) return Admission::Cookie;
   const std::optional<std::string> token = query_value(query, "token");
   if (token && window_of_token(core.tokens, *token)) return Admission::Token;
@@ -198,7 +198,7 @@ asio::awaitable<bool> serve_request(ServerCore& core, boost::beast::tcp_stream& 
                                : text_response(request, http::status::bad_request, "malformed path");
   if (admission == Admission::Token) {
     response.set(http::field::set_cookie,
-                 std::string(kSessionCookie) + "=" + core.tokens.session_secret + "; Path=/; HttpOnly; SameSite=Strict");
+                 session_cookie_name(core.port) + "=" + core.tokens.session_secret + "; Path=/; HttpOnly; SameSite=Strict");
   }
   co_await http_send(stream, response);
   co_return request.keep_alive();

@@ -172,11 +172,9 @@ void PageSocket::handle_text(const std::string& text) {
   if (!frame || !frame->is_object()) {
     const std::string reason = frame ? std::string("the frame is not a JSON object") : frame.error();
     // A call whose id can still be read gets its answer, or the page would wait for it forever.
-    if (std::optional<Json> id = unreadable_frame_id(text)) {
-      answer_refused(*id, "the call cannot be read: " + reason);
-    } else {
-      log_warn(kTarget, "a page sent a frame that cannot be read", {{"reason", reason}});
-    }
+    const std::vector<Json> ids = unreadable_frame_ids(text);
+    for (const Json& id : ids) answer_refused(id, "the call cannot be read: " + reason);
+    if (ids.empty()) log_warn(kTarget, "a page sent a frame that cannot be read", {{"reason", reason}});
     return;
   }
   if (frame->contains("id")) {

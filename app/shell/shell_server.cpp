@@ -122,6 +122,8 @@ void ShellServer::broadcast_event(std::string_view event, const Json& payload) {
   core_->broadcast_text(WindowLabel::Main, json_write_compact(Json{{"event", event}, {"payload", payload}}));
 }
 
+std::string session_cookie_name(std::uint16_t port) { return "quillory_session_" + std::to_string(port); }
+
 std::uint64_t ServerCore::connection_add(int descriptor) {
   std::lock_guard lock(mutex_);
   const std::uint64_t id = next_connection_++;

@@ -67,7 +67,9 @@ class ShellServer {
 // (to broadcast events to).
 class PageSocket;
 
-inline constexpr std::string_view kSessionCookie = "quillory_session";
+// "quillory_session_<port>": a browser keeps cookies by host alone, so two programs on other
+// ports of 127.0.0.1 would otherwise replace each other's.
+std::string session_cookie_name(std::uint16_t port);
 
 struct ServerCore {
   ShellServerOptions options;

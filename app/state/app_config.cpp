@@ -12,6 +12,13 @@ namespace quillory {
 
 namespace {
 
+// The saved server addresses by their keys in the file.
+constexpr std::pair<const char*, std::optional<std::string> AppConfig::*> kServerAddressKeys[] = {
+    {"models_url", &AppConfig::models_url},
+    {"updates_url", &AppConfig::updates_url},
+    {"crash_url", &AppConfig::crash_url},
+};
+
 // The values of a well-formed file, or none when any known key holds a value of the wrong kind.
 std::optional<AppConfig> config_from_json(const Json& value) {
   if (!value.is_object()) return std::nullopt;
@@ -41,9 +48,11 @@ std::optional<AppConfig> config_from_json(const Json& value) {
     config.performance_mode =
         performance_mode_parse(it->get_ref<const std::string&>()).value_or(PerformanceMode::Auto);
   }
-  // Lenient too: an address that is not one the downloads can use is dropped, the rest kept.
-  if (auto it = value.find("models_url"); it != value.end() && it->is_string()) {
-    if (auto address = model_server_address_check(it->get_ref<const std::string&>())) config.models_url = *address;
+  // Lenient too: an address that is not one a request can use is dropped, the rest kept.
+  for (const auto& [key, field] : kServerAddressKeys) {
+    if (auto it = value.find(key); it != value.end() && it->is_string()) {
+      if (auto address = model_server_address_check(it->get_ref<const std::string&>())) config.*field = *address;
+    }
   }
   return config;
 }
@@ -78,7 +87,9 @@ Result<std::string, IoError> app_config_text(const AppConfig& config) {
   value["crash_reporting_prompted"] = config.crash_reporting_prompted;
   value["theme_mode"] = theme_mode_text(config.theme_mode);
   value["performance_mode"] = performance_mode_text(config.performance_mode);
-  if (config.models_url) value["models_url"] = *config.models_url;
+  for (const auto& [key, field] : kServerAddressKeys) {
+    if (config.*field) value[key] = *(config.*field);
+  }
   return json_write_pretty(value);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The user's own choices on this computer, kept in config.json in the per-user folder: the
 // library to open at start-up, the crash-reporting answer, the theme, the performance mode and
-// the model server the downloads use.
+// the model server the downloads use, and the update and crash-report services.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +40,10 @@ struct AppConfig {
   // A mirror's address in place of the built-in model server (checked by
   // model_server_address_check); none: the built-in one.
   std::optional<std::string> models_url = std::nullopt;
+  // The update and crash-report services' addresses (checked as the model server's); none: no
+  // such service is set, and nothing is asked of one.
+  std::optional<std::string> updates_url = std::nullopt;
+  std::optional<std::string> crash_url = std::nullopt;
 
   bool operator==(const AppConfig&) const = default;
 };

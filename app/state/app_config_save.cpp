@@ -29,8 +29,9 @@ Status<IoError> app_config_save(LibraryState& state, PerformanceMode mode) {
   return saved;
 }
 
-Status<IoError> app_config_save_models_url(LibraryState& state, std::optional<std::string> models_url) {
-  return state.app_config_update([&models_url](AppConfig& config) { config.models_url = std::move(models_url); });
+Status<IoError> app_config_save_address(LibraryState& state, std::optional<std::string> AppConfig::*field,
+                                        std::optional<std::string> address) {
+  return state.app_config_update([field, &address](AppConfig& config) { config.*field = std::move(address); });
 }
 
 }  // namespace quillory

@@ -34,6 +34,7 @@ std::optional<EntityKey> parse_rest(EntityKind kind, std::string_view rest) {
       if (auto id = Uuid::parse(rest)) return FaceKey{*id};
       return std::nullopt;
     case EntityKind::Setting:
+      if (!setting_key_valid(rest)) return std::nullopt;
       return SettingKey{std::string(rest)};
     case EntityKind::Derived:
       for (std::size_t i = 0; i < kDerivedNames.size(); ++i) {

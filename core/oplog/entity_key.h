@@ -36,9 +36,13 @@ struct FaceKey {
   bool operator==(const FaceKey&) const = default;
 };
 struct SettingKey {
-  std::string key;  // may be empty and may hold ":"
+  std::string key;  // may be empty and may hold ":", never a NUL (setting_key_valid)
   bool operator==(const SettingKey&) const = default;
 };
+
+// A NUL would cut the key short where the catalogue and the interface read it.
+inline bool setting_key_valid(std::string_view key) { return key.find('\0') == std::string_view::npos; }
+inline constexpr std::string_view kSettingKeyNul = "a setting key holds a NUL character";
 struct DerivedKey {
   DerivedKind kind = DerivedKind::Faces;
   bool operator==(const DerivedKey&) const = default;

@@ -56,10 +56,15 @@ bool nests_deeper(const Json& value, std::size_t levels) {
   return false;
 }
 
-// Why a value in its JSON form is too large for its field, or none.
+// Why a value in its JSON form is too large for its field, or holds a text no catalogue keeps, or
+// none. A NUL is never part of a name, a position, a path or a rule: SQLite and the interface
+// would cut the text there.
 std::optional<std::string> bound_error(const FieldInfo& field, const Json& value) {
   if (field.max_bytes == 0 || value.is_null()) return std::nullopt;
   const std::string name(field.name);
+  if (field.type == ValueType::Text && value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+    return "the value of `" + name + "` holds a NUL character";
+  }
   if (nests_deeper(value, kOpValueMaxDepth)) {
     return "the value of `" + name + "` nests deeper than " + std::to_string(kOpValueMaxDepth) + " levels";
   }
@@ -243,6 +248,9 @@ std::optional<std::string> op_value_shape_error(OpField field, const OpValue& va
 Result<std::string, LibraryError> op_to_json(const Op& op) {
   auto value = value_to_json(info(op.field), op.value);
   if (!value) return make_unexpected(LibraryError::op_encode(value.error()));
+  if (const auto* setting = std::get_if<SettingKey>(&op.entity); setting && !setting_key_valid(setting->key)) {
+    return make_unexpected(LibraryError::op_encode(std::string(kSettingKeyNul)));
+  }
   Json line = Json::object();
   line["hlc"] = hlc_to_json(op.hlc);
   line["entity"] = entity_key_to_string(op.entity);

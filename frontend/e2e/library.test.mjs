@@ -32,6 +32,12 @@ after(async () => {
   await program?.stop();
 });
 
+/** The characters of `text` that no installed font draws: Chromium falls back through fontconfig, so these show as boxes. */
+function charactersWithoutFont(text) {
+  const distinct = [...new Set(text)].filter((c) => c.codePointAt(0) > 0x7f && !/[\s\p{Cf}]/u.test(c));
+  return distinct.filter((c) => execFileSync('fc-list', [`:charset=${c.codePointAt(0).toString(16)}`, 'family']).toString().trim() === '');
+}
+
 /** The number of photos the grid says it holds. */
 async function gridCount(target) {
   const label = await target.getByRole('listbox', { name: /^Photo grid, / }).getAttribute('aria-label');
@@ -179,7 +185,7 @@ describe('a new library and the real corpus', () => {
     await view.context().close();
   });
 
-  test('every sidebar label shows whole, in each of the eight languages', async () => {
+  test('every sidebar label shows whole and in glyphs of an installed font, in each of the eight languages', async () => {
     for (const locale of ['en', 'de', 'it', 'fr', 'hu', 'ru', 'ja', 'zh']) {
       const view = await openWindow(browser, program.pages.main, MAIN, 'light', locale);
       const group = view.locator('nav.sidebar .entry.group');
@@ -209,6 +215,7 @@ describe('a new library and the real corpus', () => {
           .map((label) => `${label.textContent} (${label.scrollWidth} px in ${label.clientWidth} px)`)
       );
       assert.deepEqual(cut, [], `labels cut short in ${locale}`);
+      assert.deepEqual(charactersWithoutFont(await view.locator('nav.sidebar').innerText()), [], `characters without a glyph in ${locale}`);
       if (locale === 'de') {
         const recordings = view.locator('nav.sidebar .entry .label', { hasText: /^Bildschirm\u00ADaufnahmen$/ });
         const lines = await recordings.evaluate((label) => Math.round(label.getBoundingClientRect().height / parseFloat(getComputedStyle(label).lineHeight)));

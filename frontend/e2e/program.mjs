@@ -62,10 +62,11 @@ export async function launchChromiumInThisSession() {
  * Starts the program with a fresh HOME (the XDG folders below it), or with the `home` of a
  * program already running (a second instance of the same user, whose `stop` leaves the folder to
  * the first). `prepare`, when given, runs first with the home folder and may answer a per-user
- * config.json to write. Resolves with the page addresses, the home folder, the program's process
- * id and `stop`.
+ * config.json to write. `networkTrace`, when given, is a file that strace writes every network
+ * call of the program and its threads and children to. Resolves with the page addresses, the
+ * home folder, the program's process id and `stop`.
  */
-export async function startProgram({ prepare, program = programPath, home: shared } = {}) {
+export async function startProgram({ prepare, program = programPath, home: shared, networkTrace } = {}) {
   const home = shared ?? mkdtempSync(join(tmpdir(), 'quillory-e2e-'));
   const configHome = join(home, 'config');
   const config = prepare?.(home);
@@ -85,11 +86,19 @@ export async function startProgram({ prepare, program = programPath, home: share
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(program, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = networkTrace
+    ? spawn('strace', ['-f', '-qq', '-e', 'trace=%network', '-o', networkTrace, program, '--headless'], {
+        env,
+        stdio: ['ignore', 'pipe', 'inherit']
+      })
+    : spawn(program, ['--headless'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  // strace leaves its command, its only child, running when it is ended itself; it ends once the
+  // program has.
+  const programPid = () => (networkTrace ? Number(execFileSync('pgrep', ['-P', String(child.pid)]).toString()) : child.pid);
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) {
       const exited = new Promise((done) => child.once('exit', done));
-      child.kill('SIGTERM');
+      process.kill(programPid(), 'SIGTERM');
       await exited;
     }
     if (!shared) rmSync(home, { recursive: true, force: true });
@@ -111,7 +120,7 @@ export async function startProgram({ prepare, program = programPath, home: share
     await stop();
     throw error;
   });
-  return { pages, home, pid: child.pid, stop };
+  return { pages, home, pid: programPid(), stop };
 }
 
 /**

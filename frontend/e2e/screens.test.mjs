@@ -129,9 +129,18 @@ describe('first start without a library', () => {
     }
   });
 
-  test('the crash-report prompt, once answered with Not now, stays away', async () => {
+  test('the crash-report prompt shows once a service is set, and once answered with Not now, stays away', async () => {
     const main = await openWindow(browser, program.pages.main, MAIN);
     const prompt = main.getByRole('region', { name: 'Help fix crashes? Reports name the error, never your photos.' });
+    await main.getByRole('heading', { name: 'No photos yet.' }).waitFor({ timeout: 15000 });
+    await main.waitForTimeout(500);
+    assert.equal(await prompt.count(), 0, 'no offer while no service is set');
+    // A closed loopback port: nothing is sent while the prompt is unanswered anyway.
+    const setup = await (await browser.newContext({ bypassCSP: true })).newPage();
+    await setup.goto(program.pages.main);
+    await call(setup, 'service_address_set', { service: 'crash', address: 'http://127.0.0.1:9' });
+    await setup.context().close();
+    await main.reload();
     await prompt.waitFor({ timeout: 15000 });
     await prompt.getByRole('button', { name: 'Not now' }).click();
     await prompt.waitFor({ state: 'detached' });

@@ -47,6 +47,27 @@ test('the main page serves its policy and its cookie', async () => {
   await context.close();
 });
 
+test('two programs open in one browser keep their own cookies', async () => {
+  const second = await startProgram();
+  const context = await browser.newContext();
+  try {
+    const first = await context.newPage();
+    await first.goto(pages.main);
+    const other = await context.newPage();
+    await other.goto(second.pages.main);
+    const names = (await context.cookies()).map((cookie) => cookie.name).sort();
+    const ports = [new URL(pages.main).port, new URL(second.pages.main).port];
+    assert.deepEqual(names, ports.map((port) => `quillory_session_${port}`).sort());
+    // What each page asks of its own program after both have loaded.
+    for (const page of [first, other]) {
+      assert.equal(await page.evaluate(() => fetch('/favicon.svg').then((answer) => answer.status)), 200, page.url());
+    }
+  } finally {
+    await context.close();
+    await second.stop();
+  }
+});
+
 test('a command the dispatcher answers resolves through the command client', async () => {
   const page = await openPage(pages.main);
   const theme = await page.evaluate(() => window.quilloryIpc.invoke('app_theme_get'));

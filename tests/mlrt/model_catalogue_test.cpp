@@ -69,6 +69,10 @@ TEST_F(Catalogue, AServerAddressIsAnHttpOrHttpsAddressAServerPathCanFollow) {
     ASSERT_FALSE(checked) << text;
     EXPECT_NE(checked.error().find(why), std::string::npos) << text << ": " << checked.error();
   }
+  EXPECT_EQ(model_server_address_check(std::string("http://mirror-host/a\0b", 22)).error(), "the address holds a NUL character");
+  EXPECT_EQ(model_server_address_check("http://" + std::string(70'000, 'a')).error(),
+            "the server's name is 70000 characters long; no name is longer than 253");
+  EXPECT_TRUE(model_server_address_check("http://" + std::string(253, 'a') + ":8000"));
 }
 
 TEST_F(Catalogue, SetsListTheirFilesInOrderInTheStoreWithTheRuntimePackage) {

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"NotFound", Serve::NotFound, "", DownloadFailureCode::Network, "/m/a.onnx responded 404 Not Found"},
         FaultCase{"WrongBytes", Serve::Exact, "first model bytez", DownloadFailureCode::Checksum,
-                  "does not match the expected checksum (expected "},
+                  "the server's a.onnx is not the published file, it holds other bytes (expected SHA-256 "},
         FaultCase{"ShorterThanStated", Serve::LongerLength, kA, DownloadFailureCode::Network,
                   "the download was interrupted: "},
         FaultCase{"MoreThanCataloguedWithLength", Serve::Exact, kA + std::string(100, 'x'),

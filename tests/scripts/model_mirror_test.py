@@ -99,6 +99,19 @@ class MirrorTest(unittest.TestCase):
         self.assertEqual(self.lines, ["det.onnx: kept"])
         self.assertEqual(upstream.asked, [])
 
+    def test_files_given_under_their_published_names_are_found_by_their_digest(self):
+        given = self.root / "given"
+        given.mkdir()
+        (given / "vision_model_quantized.onnx").write_bytes(b"vision encoder")
+        (given / "text_model_quantized.onnx").write_bytes(b"text encoder")
+        (given / "notes.txt").write_bytes(b"other bytes of a size")
+        rows = [row("clip-vision.onnx", "/tags/clip-vision.onnx", b"vision encoder", "http://127.0.0.1:9/never"),
+                row("clip-text.onnx", "/tags/clip-text.onnx", b"text encoder", "http://127.0.0.1:9/never")]
+        self.assertEqual(self.lay_out(rows, local_dir=given), 0)
+        self.assertEqual(self.lines, ["clip-vision.onnx: copied", "clip-text.onnx: copied"])
+        self.assertEqual((self.out / "tags/clip-vision.onnx").read_bytes(), b"vision encoder")
+        self.assertEqual((self.out / "tags/clip-text.onnx").read_bytes(), b"text encoder")
+
     def test_files_the_user_gives_are_copied_when_they_match_and_refused_when_not(self):
         given = self.root / "given"
         given.mkdir()

@@ -59,6 +59,16 @@ TEST_F(AlbumCommands, CreateRenameReorderAndDelete) {
   EXPECT_GT(created["created_at_unix_ms"].get<std::int64_t>(), 1'700'000'000'000);
   // Names are stored as sent, an empty one included.
   EXPECT_EQ(program.ok("albums_create_manual", R"({"name":""})"_json)["sort_order"], 1);
+  // A NUL would cut the name short where it is read: refused, and nothing is stored or journaled.
+  const auto before = sql("SELECT COUNT(*) FROM albums UNION ALL SELECT COUNT(*) FROM sync_outbox");
+  const Json nul_name = {{"name", std::string("a\0b", 3)}};
+  const std::pair<const char*, Json> nul_calls[] = {{"albums_create_manual", nul_name},
+                                                    {"albums_rename", Json{{"id", id}, {"name", nul_name["name"]}}}};
+  for (const auto& [command, args] : nul_calls) {
+    const std::string refused = program.error(command, args);
+    EXPECT_NE(refused.find("the value of `album_name` holds a NUL character"), std::string::npos) << command << ": " << refused;
+  }
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM albums UNION ALL SELECT COUNT(*) FROM sync_outbox"), before);
 
   // Any usual UUID form names the album.
   std::string braced = "{" + id + "}";

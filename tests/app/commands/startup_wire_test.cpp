@@ -208,9 +208,9 @@ TEST_F(StartupWire, ProgramServicesAnswerWithoutALibrary) {
   EXPECT_EQ(program.events()[0], (Json{{"event", "performance-changed"}, {"payload", light}}));
   EXPECT_EQ(program.ok("performance_set", R"({"mode":"auto"})"_json)["mode"], "auto");
 
-  EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}}));
-  EXPECT_EQ(program.ok("crash_reporting_dismiss_prompt"), (Json{{"opt_in", false}, {"prompted", true}}));
-  EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":false})"_json), (Json{{"opt_in", false}, {"prompted", true}}));
+  EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}, {"service_set", false}}));
+  EXPECT_EQ(program.ok("crash_reporting_dismiss_prompt"), (Json{{"opt_in", false}, {"prompted", true}, {"service_set", false}}));
+  EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":false})"_json), (Json{{"opt_in", false}, {"prompted", true}, {"service_set", false}}));
   EXPECT_FALSE(crash_reporting_flag.load());
 }
 
@@ -226,8 +226,8 @@ TEST_F(StartupWire, CrashReportingSwitchedOnUploadsOncePerPass) {
   std::ofstream(pending / "0000000001-1-0.json") << "{}";
 
   testing::WireProgram program(computer.state());
-  EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}}));
-  EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}}));
+  EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}, {"service_set", true}}));
+  EXPECT_EQ(program.ok("crash_reporting_set", R"({"enabled":true})"_json), (Json{{"opt_in", true}, {"prompted", true}, {"service_set", true}}));
   // The pass runs on its own thread: until the report is gone and the pass has ended.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((std::filesystem::exists(pending / "0000000001-1-0.json") || program.state->crash_upload_running().load()) &&
@@ -237,7 +237,7 @@ TEST_F(StartupWire, CrashReportingSwitchedOnUploadsOncePerPass) {
   EXPECT_FALSE(std::filesystem::exists(pending / "0000000001-1-0.json"));
   EXPECT_EQ(received.load(), 1);
   EXPECT_TRUE(app_config_read(computer.config_file()).crash_reporting_opt_in);
-  EXPECT_EQ(program.ok("crash_reporting_dismiss_prompt"), (Json{{"opt_in", true}, {"prompted", true}}));
+  EXPECT_EQ(program.ok("crash_reporting_dismiss_prompt"), (Json{{"opt_in", true}, {"prompted", true}, {"service_set", true}}));
   program.ok("crash_reporting_set", R"({"enabled":false})"_json);
   EXPECT_FALSE(crash_reporting_flag.load());
 }
@@ -248,7 +248,7 @@ TEST_F(StartupWire, AConfigurationThatCannotBeWrittenKeepsThePreviousChoices) {
   testing::WireProgram program(state);
   EXPECT_EQ(program.error("crash_reporting_set", R"({"enabled":true})"_json),
             "failed to persist the crash-reporting preference: no app config path available to persist the app config");
-  EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}}));
+  EXPECT_EQ(program.ok("crash_reporting_get"), (Json{{"opt_in", false}, {"prompted", false}, {"service_set", false}}));
   EXPECT_FALSE(crash_reporting_flag.load());
   EXPECT_EQ(program.error("performance_set", R"({"mode":"full"})"_json),
             "failed to save the performance mode: no app config path available to persist the app config");

@@ -69,6 +69,8 @@ const std::set<std::string> kAllNames = {"boot_watch",
                                          "crash_reporting_dismiss_prompt",
                                          "models_server_get",
                                          "models_server_set",
+                                         "service_addresses_get",
+                                         "service_address_set",
                                          "update_check",
                                          "job_cancel",
                                          "import_paths",
@@ -156,11 +158,13 @@ const std::set<std::string> kSyncNames = {"boot_watch",
                                           "crash_reporting_dismiss_prompt",
                                           "models_server_get",
                                           "models_server_set",
+                                          "service_addresses_get",
+                                          "service_address_set",
                                           "job_cancel",
                                           "people_processing_status"};
 
 TEST(CommandTable, HoldsExactlyTheInterfaceCommandsWithTheirModes) {
-  ASSERT_EQ(kAllNames.size(), 121u);
+  ASSERT_EQ(kAllNames.size(), 123u);
   std::set<std::string> names;
   std::set<std::string> sync;
   std::set<std::string> bytes;
@@ -169,7 +173,7 @@ TEST(CommandTable, HoldsExactlyTheInterfaceCommandsWithTheirModes) {
     if (spec.mode == Mode::Sync) sync.insert(std::string(spec.name));
     if (spec.answer == Answer::RawBytes) bytes.insert(std::string(spec.name));
   }
-  EXPECT_EQ(command_table().size(), 121u);
+  EXPECT_EQ(command_table().size(), 123u);
   EXPECT_EQ(names, kAllNames);
   EXPECT_EQ(sync, kSyncNames);
   EXPECT_EQ(bytes, (std::set<std::string>{"editor_source_rgba", "subject_mask", "map_resource"}));

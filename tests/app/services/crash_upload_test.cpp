@@ -101,11 +101,27 @@ TEST_F(CrashUpload, AnUnreachableOrStalledServiceKeepsEveryReport) {
   EXPECT_EQ(pass(std::chrono::milliseconds(200)), (UploadSummary{0, 2, 0}));
   server.reset();
   EXPECT_EQ(pass(), (UploadSummary{0, 2, 0}));
-  env.set("QUILLORY_CRASH_URL", "");
-  EXPECT_EQ(pass(), (UploadSummary{0, 2, 0}));
   EXPECT_TRUE(std::filesystem::exists(first));
   EXPECT_TRUE(std::filesystem::exists(second));
-  EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(), "crash report upload failed; keeping it for later"), 6u);
+  EXPECT_EQ(CapturedLog::count(CapturedLog::instance().take(), "crash report upload failed; keeping it for later"), 4u);
+}
+
+TEST_F(CrashUpload, WithNoServiceSetNothingIsSentAndASavedAddressServesAsTheVariable) {
+  serve({200});
+  const auto kept = report(1, "{}");
+  for (const std::optional<std::string>& variable : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    env.set("QUILLORY_CRASH_URL", variable);
+    EXPECT_EQ(pass(), (UploadSummary{}));
+  }
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_TRUE(server->requests().empty());
+
+  AppConfig saved;
+  saved.crash_url = server->base_url();
+  state = std::make_shared<LibraryState>(saved, std::nullopt);
+  EXPECT_EQ(pass(), (UploadSummary{1, 0, 0}));
+  ASSERT_EQ(server->requests().size(), 1u);
+  EXPECT_EQ(server->requests()[0].target, "/v1/crash");
 }
 
 TEST_F(CrashUpload, SwitchingOffStopsBeforeTheNextReportAndOnlyOnePassRunsAtATime) {

@@ -15,7 +15,7 @@ using testing::CannedAnswer;
 using testing::LoopbackHttpServer;
 
 Result<UpdateInfo, std::string> check(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  auto ran = block_on(update_check_run(UpdateCheckOptions{timeout}));
+  auto ran = block_on(update_check_run(std::nullopt, UpdateCheckOptions{timeout}));
   EXPECT_TRUE(ran.has_value());
   return std::move(*ran);
 }
@@ -52,8 +52,8 @@ TEST_F(UpdateService, NewerVersionsAreOfferedAndOlderOrEqualOnesAreNot) {
   };
   const std::string downloads = "\"download_url\":\"http://127.0.0.1:";
   for (const Case& c : std::vector<Case>{
-           {R"({"version":"2026.12.0"})", R"({"kind":"up_to_date","current_version":"2026.12.0"})"},
-           {R"({"version":"2026.11.9"})", R"({"kind":"up_to_date","current_version":"2026.12.0"})"},
+           {R"({"version":"2026.12.0"})", R"({"kind":"up_to_date","current_version":"2026.12.0","download_url":"http://127.0.0.1:)"},
+           {R"({"version":"2026.11.9"})", R"({"kind":"up_to_date","current_version":"2026.12.0","download_url":"http://127.0.0.1:)"},
            {R"({"version":"2026.12.1","notes":"x"})", R"({"kind":"available","current_version":"2026.12.0","latest_version":"2026.12.1",)"},
            {R"({"version":"2027.01.0"} )", R"({"kind":"available","current_version":"2026.12.0","latest_version":"2027.01.0",)"},
        }) {
@@ -130,20 +130,32 @@ TEST_F(UpdateService, AStallPastTheTimeoutAndAnUnreachableServiceCannotBeReached
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().rfind("could not reach " + closed + "/v1/latest: ", 0), 0u) << refused.error();
 
-  env.set("QUILLORY_UPDATES_URL", "");
-  const Result<UpdateInfo, std::string> empty = check();
-  ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error().rfind("could not reach /v1/latest: ", 0), 0u) << empty.error();
+}
+
+TEST_F(UpdateService, WithNoServiceSetNothingIsAskedAndASavedAddressServesAsTheVariable) {
+  serve({200, "OK", R"({"version":"2026.12.0"})"});
+  const std::string saved = server->base_url();
+  for (const std::optional<std::string>& variable : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    env.set("QUILLORY_UPDATES_URL", variable);
+    EXPECT_EQ(answer_json(check()), "error: " + std::string(kNoUpdateService));
+  }
+  EXPECT_TRUE(server->requests().empty());
+  auto ran = block_on(update_check_run(saved));
+  ASSERT_TRUE(ran.has_value());
+  EXPECT_EQ(answer_json(*ran), R"({"kind":"up_to_date","current_version":"2026.12.0","download_url":")" + saved + R"(/downloads"})");
+  EXPECT_EQ(server->requests().size(), 1u);
 }
 
 TEST(UpdateEndpoints, FollowTheEnvironmentWithoutAddingOrRemovingSeparators) {
   testing::ScopedEnv env;
   env.set("QUILLORY_UPDATES_URL", "http://updates.test/");
-  const UpdateEndpoints slash = update_endpoints();
-  EXPECT_EQ(slash.latest_url, "http://updates.test//v1/latest");
-  EXPECT_EQ(slash.download_url, "http://updates.test//downloads");
+  const std::optional<UpdateEndpoints> slash = update_endpoints("http://saved.test");
+  ASSERT_TRUE(slash);
+  EXPECT_EQ(slash->latest_url, "http://updates.test//v1/latest");
+  EXPECT_EQ(slash->download_url, "http://updates.test//downloads");
   env.set("QUILLORY_UPDATES_URL", std::nullopt);
-  EXPECT_EQ(update_endpoints().latest_url, std::string(kDefaultUpdatesUrl) + "/v1/latest");
+  EXPECT_EQ(update_endpoints("http://saved.test")->latest_url, "http://saved.test/v1/latest");
+  EXPECT_FALSE(update_endpoints(std::nullopt));
 }
 
 }  // namespace

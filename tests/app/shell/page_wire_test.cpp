@@ -97,18 +97,21 @@ TEST_F(PageWireTest, CallsTheReaderRefusesAreAnsweredWhenTheirIdCanBeRead) {
       {R"({"id":4,"cmd":"echo","args":{"x":)" + deep + "}}",
        "the call cannot be read: the value nests deeper than 512 levels"},
       {R"({"id":5.5,"cmd":"echo","args":{}})", "a call id must be an integer from -9007199254740991 to 9007199254740991"},
+      {R"({"id":6,"id":6,"cmd":"echo","args":{}})", "the call cannot be read: duplicate field `id`"},
   };
   for (const auto& [frame, error] : refused) page.send(frame);
-  // Neither a repeated id nor a deep event payload gets an answer or ends the connection.
-  page.send(R"({"id":6,"id":7,"cmd":"echo","args":{}})");
+  // Each id of a frame that gives two is answered; a deep event payload gets no answer and does
+  // not end the connection.
+  page.send(R"({"id":7,"cmd":"echo","id":9,"args":{}})");
   page.send(R"({"event":"deep","payload":)" + deep + "}");
   page.send(R"({"id":8,"cmd":"echo","args":{}})");
   std::map<double, Json> answers;
   page.read_until([&](const Json& f) {
     EXPECT_TRUE(f.contains("id")) << f;
     answers.emplace(f["id"].get<double>(), f);
-    return answers.size() == std::size(refused) + 1;
+    return answers.size() == std::size(refused) + 3;
   });
+  for (const double id : {7, 9}) EXPECT_EQ(answers[id]["error"], "the call cannot be read: duplicate field `id`") << id;
   for (const auto& [frame, error] : refused) {
     const Json id = unreadable_id_of(frame);
     SCOPED_TRACE(frame.substr(0, 40));

@@ -51,7 +51,8 @@ TEST_F(ServerSecurityTest, AWindowTokenEarnsTheSessionCookieThatLaterRequestsCar
   const HttpAnswer page = http_get(fixture.port(), with_token("/"));
   ASSERT_EQ(page.status, 200u);
   const std::string cookie = page.header("set-cookie");
-  EXPECT_NE(cookie.find("quillory_session=" + fixture.server->tokens().session_secret + ";"), std::string::npos);
+  const std::string name = "quillory_session_" + port_text();
+  EXPECT_EQ(cookie.rfind(name + "=" + fixture.server->tokens().session_secret + ";", 0), 0u) << cookie;
   EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
   EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
 
@@ -59,7 +60,9 @@ TEST_F(ServerSecurityTest, AWindowTokenEarnsTheSessionCookieThatLaterRequestsCar
   const HttpAnswer icon = http_get(fixture.port(), "/favicon.svg", {{"Cookie", "other=1; " + pair}});
   EXPECT_EQ(icon.status, 200u);
   EXPECT_FALSE(icon.has("set-cookie"));
-  EXPECT_EQ(http_get(fixture.port(), "/favicon.svg", {{"Cookie", "quillory_session=" + std::string(64, 'a')}}).status,
+  EXPECT_EQ(http_get(fixture.port(), "/favicon.svg", {{"Cookie", name + "=" + std::string(64, 'a')}}).status, 403u);
+  // Another program's cookie on this host is not this one's.
+  EXPECT_EQ(http_get(fixture.port(), "/favicon.svg", {{"Cookie", "quillory_session_1=" + pair.substr(name.size() + 1)}}).status,
             403u);
   EXPECT_EQ(http_get(fixture.port(), "/splash?token=" + fixture.splash_token()).status, 200u);
 }

@@ -177,6 +177,34 @@ TEST(OpLine, ValuesPastTheirFieldsBoundsAreRefusedWhereReadAndWhereWritten) {
   }
 }
 
+TEST(OpLine, NoNameTextOrSettingKeyHoldsANulWhereReadOrWhereWritten) {
+  const std::string nul("a\0b", 3);
+  const struct {
+    EntityKey entity;
+    std::string entity_text;  // as a line escapes it
+    OpField field;
+    OpValue value;
+    std::string value_text;
+    std::string error;
+  } cases[] = {
+      {AlbumKey{kId}, "album:" + kId.to_string(), OpField::AlbumName, nul, R"("a\u0000b")",
+       "the value of `album_name` holds a NUL character"},
+      {PersonKey{kId}, "person:" + kId.to_string(), OpField::PersonName, nul, R"("a\u0000b")",
+       "the value of `person_name` holds a NUL character"},
+      {AssetKey{kHash}, kAsset, OpField::FileAdded, nul, R"("a\u0000b")", "the value of `file_added` holds a NUL character"},
+      {SettingKey{nul}, R"(setting:a\u0000b)", OpField::Setting, Json(1), "1", "not an entity key: setting:" + nul},
+  };
+  for (const auto& c : cases) {
+    const std::string field(op_field_name(c.field));
+    auto read = op_from_json(line(c.entity_text, field, c.value_text));
+    ASSERT_FALSE(read) << field;
+    EXPECT_EQ(read.error(), c.error);
+    auto written = op_to_json(Op{Hlc{5, 1, kDevice}, c.entity, c.field, c.value});
+    ASSERT_FALSE(written) << field;
+    EXPECT_EQ(written.error().kind, LibraryErrorKind::OpEncode);
+  }
+}
+
 TEST(OpFields, NamesKindsAndPrecedence) {
   EXPECT_EQ(op_field_name(OpField::Favorite), "favorite");
   EXPECT_EQ(op_field_name(OpField::FileRemoved), "file_removed");

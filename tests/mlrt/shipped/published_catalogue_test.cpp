@@ -76,7 +76,7 @@ TEST_F(ShippedCatalogue, AFileOfTheRightNameAndWrongBytesFailsNamingThePublished
   EXPECT_EQ(done.error().code, DownloadFailureCode::Checksum);
   const std::string got = testing::sha256_of("a generated stand-in", dir / "scratch");
   EXPECT_EQ(done.error().message,
-            "the downloaded file does not match the expected checksum (expected "
+            "the server's " + set.specs.front().file + " is not the published file, it holds other bytes (expected SHA-256 "
             "5600024376f572a557870a5eb0afb1e5961636bef4e1e22132025467d0f03333, got " + got + ")");
   EXPECT_EQ(testing::read_file(set.dir / set.specs.front().file), "copied by hand");
 }

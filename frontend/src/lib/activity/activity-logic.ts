@@ -76,9 +76,11 @@ export function sampleKind(
     finished = { ...book, startedAtMs: null, finishedAtMs: now, outcome: source?.failed ? 'failed' : 'done' };
   }
   if (source && finished.finishedAtMs !== null && now - finished.finishedAtMs < FINISHED_SHOWN_MS) {
+    // A failed job stays where it stopped: a full bar would read as finished.
+    const fraction = finished.outcome === 'failed' ? (finished.fraction ?? 0) : 1;
     return {
       book: finished,
-      row: { kind, state: finished.outcome, done: source.done, total: source.total, fraction: 1, unit: source.unit, cancellable: false }
+      row: { kind, state: finished.outcome, done: source.done, total: source.total, fraction, unit: source.unit, cancellable: false }
     };
   }
   return { book: FRESH_BOOK, row: null };

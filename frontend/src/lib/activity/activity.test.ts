@@ -118,7 +118,7 @@ describe('activity rows and ring', () => {
     h.set('import', { active: false, done: 10, total: 10, failed: true });
     h.run(1100);
     expect(h.monitor.jobs.map((row) => [row.kind, row.state, row.fraction])).toEqual([
-      ['import', 'failed', 1],
+      ['import', 'failed', 0.5],
       ['sync', 'running', 0.25]
     ]);
     expect(h.monitor.ring).toEqual({ kind: 'fraction', value: 0.25 });
@@ -291,7 +291,7 @@ describe('the face-preview source', () => {
     b.emit({ type: 'failed', message: 'the crops folder is read-only' });
     b.end(0);
     await b.run;
-    expect(b.row()).toEqual({ state: 'failed', done: 2, total: 0, fraction: 1, cancellable: false });
+    expect(b.row()).toEqual({ state: 'failed', done: 2, total: 0, fraction: 0.25, cancellable: false });
     expect(rowTitle(b.monitor.jobs[0], t)).toBe('Face previews stopped');
   });
 

@@ -1,7 +1,21 @@
 import { invoke } from '$lib/ipc';
-import type { CrashReportingStatus, ModelsServer, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
+import type {
+  CrashReportingStatus,
+  ModelsServer,
+  ServiceAddresses,
+  ServiceName,
+  ThemeMode,
+  UpdateInfo
+} from '$lib/ipc/command-records';
 
-export type { CrashReportingStatus, ModelsServer, ThemeMode, UpdateInfo } from '$lib/ipc/command-records';
+export type {
+  CrashReportingStatus,
+  ModelsServer,
+  ServiceAddresses,
+  ServiceName,
+  ThemeMode,
+  UpdateInfo
+} from '$lib/ipc/command-records';
 
 export function splashTheme(): Promise<ThemeMode> {
   return invoke('app_theme_get');
@@ -30,6 +44,15 @@ export function modelsServer(): Promise<ModelsServer> {
 /** Saves the address the downloads use; null or empty goes back to the built-in server. */
 export function saveModelsServer(address: string | null): Promise<ModelsServer> {
   return invoke('models_server_set', { address });
+}
+
+export function serviceAddresses(): Promise<ServiceAddresses> {
+  return invoke('service_addresses_get');
+}
+
+/** Saves a service's address; null or empty leaves no such service set, so nothing is asked of one. */
+export function saveServiceAddress(service: ServiceName, address: string | null): Promise<ServiceAddresses> {
+  return invoke('service_address_set', { service, address });
 }
 
 export function checkForUpdate(): Promise<UpdateInfo> {

@@ -1,6 +1,6 @@
 import { invoke } from '$lib/ipc';
 import { progressText } from '$lib/activity/activity-logic';
-import type { DownloadEvent, DownloadFailureCode } from '$lib/ipc/command-records';
+import type { DownloadEvent, DownloadFailureCode, ServerAddress } from '$lib/ipc/command-records';
 import { codedError, errorText } from '$lib/ipc/errors';
 import { requestCancel } from '$lib/stores/cancel-request';
 
@@ -154,7 +154,6 @@ function failedEventFailure(event: Extract<DownloadEvent, { type: 'failed' }>): 
 
 const FAILURE_KEYS: Partial<Record<DownloadFailureCode, string>> = {
   network: 'people.setup.download.error.network',
-  checksum: 'people.setup.download.error.checksum',
   disk: 'people.setup.download.error.disk'
 };
 
@@ -162,18 +161,30 @@ const FAILURE_KEYS: Partial<Record<DownloadFailureCode, string>> = {
  * What a failed download shows: what happened and what to do, in the interface's language, and
  * under it the program's own reason (the address and the answer). Null for a cancelled one. A
  * server that answered with an error status (a mirror without the file) is told apart from one
- * that could not be reached.
+ * that could not be reached, and both from no server set up at all; `server` (the model server
+ * setting, when known) says which address the download used.
  */
 export function downloadFailureText(
   failure: DownloadFailure | null,
-  t: (key: string, values?: Record<string, string | number>) => string
+  t: (key: string, values?: Record<string, string | number>) => string,
+  server: ServerAddress | null = null
 ): { text: string; detail: string } | null {
   if (failure === null) return null;
+  if (failure.code === 'checksum') {
+    return { text: t('people.setup.download.error.checksum', { file: failure.file }), detail: failure.message };
+  }
   if (failure.code === 'network' && failure.httpStatus !== null) {
+    const values = { status: failure.httpStatus, file: failure.file };
     return {
-      text: t('people.setup.download.error.answered', { status: failure.httpStatus, file: failure.file }),
+      text:
+        server?.environment != null
+          ? t('people.setup.download.error.answeredEnvironment', { ...values, address: server.environment })
+          : t('people.setup.download.error.answered', values),
       detail: failure.message
     };
+  }
+  if (failure.code === 'network' && server !== null && server.address === null && server.environment === null) {
+    return { text: t('people.setup.download.error.noServer'), detail: failure.message };
   }
   const key = FAILURE_KEYS[failure.code];
   return key === undefined ? null : { text: t(key), detail: failure.message };

@@ -93,6 +93,8 @@ export interface CommandMap {
   crash_reporting_dismiss_prompt: Call<None, R.CrashReportingStatus>;
   models_server_get: Call<None, R.ModelsServer>;
   models_server_set: Call<{ address: string | null }, R.ModelsServer>;
+  service_addresses_get: Call<None, R.ServiceAddresses>;
+  service_address_set: Call<{ service: R.ServiceName; address: string | null }, R.ServiceAddresses>;
   update_check: Call<None, R.UpdateInfo>;
   job_cancel: Call<{ kind: R.JobKind }, null>;
   import_paths: Call<

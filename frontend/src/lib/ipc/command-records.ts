@@ -42,19 +42,28 @@ export interface PerformanceInfo {
 }
 
 /** The model server the downloads use: the saved address, QUILLORY_MODELS_URL (which wins), the built-in one. */
-export interface ModelsServer {
+/** A server's address as the settings show it: the saved one, and the variable's, which wins. */
+export interface ServerAddress {
   address: string | null;
   environment: string | null;
+}
+
+export interface ModelsServer extends ServerAddress {
   builtin: string;
 }
+
+export type ServiceName = 'updates' | 'crash';
+
+export type ServiceAddresses = Record<ServiceName, ServerAddress>;
 
 export interface CrashReportingStatus {
   opt_in: boolean;
   prompted: boolean;
+  service_set: boolean;
 }
 
 export type UpdateInfo =
-  | { kind: 'up_to_date'; current_version: string }
+  | { kind: 'up_to_date'; current_version: string; download_url: string }
   | { kind: 'available'; current_version: string; latest_version: string; download_url: string };
 
 export interface ActivityStatus {

@@ -66,6 +66,22 @@ describe('a model row', () => {
     });
     expect(downloadFailureText(failure('disk'), t)?.text).toBe('people.setup.download.error.disk');
     expect([downloadFailureText(failure('cancelled'), t), downloadFailureText(null, t)]).toEqual([null, null]);
+    // Other bytes on the server come back on every retry: the file is named, no retry is offered.
+    expect(downloadFailureText(failure('checksum'), t)?.text).toBe('people.setup.download.error.checksum {"file":"glintr100.onnx"}');
+  });
+
+  it('says which server a failed download used: none set up, the saved one, or the variable\'s', () => {
+    const t = (key: string, values?: Record<string, string | number>) => (values ? `${key} ${JSON.stringify(values)}` : key);
+    const failure = (httpStatus: number | null): DownloadFailure => ({ code: 'network', file: 'a.onnx', message: 'why', httpStatus });
+    const unset = { address: null, environment: null };
+    const saved = { address: 'http://mirror:8000', environment: null };
+    const variable = { address: 'http://mirror:8000', environment: 'http://other:9000' };
+    expect(downloadFailureText(failure(null), t, unset)?.text).toBe('people.setup.download.error.noServer');
+    expect(downloadFailureText(failure(null), t, saved)?.text).toBe('people.setup.download.error.network');
+    expect(downloadFailureText(failure(404), t, saved)?.text).toBe('people.setup.download.error.answered {"status":404,"file":"a.onnx"}');
+    expect(downloadFailureText(failure(404), t, variable)?.text).toBe(
+      'people.setup.download.error.answeredEnvironment {"status":404,"file":"a.onnx","address":"http://other:9000"}'
+    );
   });
 
   it('leaves to the section line the files with other bytes that no row stands for', () => {

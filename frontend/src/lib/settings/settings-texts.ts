@@ -35,5 +35,7 @@ export function updateStatusText(state: UpdateState, t: Translate): string {
       return t('updates.settings.available', { latest: state.latestVersion, current: state.currentVersion });
     case 'failed':
       return t('updates.settings.failed');
+    case 'no_service':
+      return t('updates.settings.noService');
   }
 }

@@ -6,7 +6,7 @@ import type { PerformanceInfo } from '$lib/ipc/command-records';
 import { CopyFeedback, COPIED_MS } from './copy-feedback.svelte';
 import { healthText } from './library-health';
 import { cacheUsageText, performanceResolvedText, updateStatusText } from './settings-texts';
-import { ModelServerStore } from './model-server.svelte';
+import { ServerAddressStore } from './server-address.svelte';
 import { ThumbStorageStore } from './thumb-storage.svelte';
 
 // Echoes the key and its values, so the cases show which message was chosen with what.
@@ -103,7 +103,8 @@ describe('performance, storage and update texts', () => {
 
   it.each([
     [{ kind: 'idle' } as const, ''],
-    [{ kind: 'up_to_date', currentVersion: '1.2.0' } as const, 'Quillory 1.2.0 is the newest version.'],
+    [{ kind: 'up_to_date', currentVersion: '1.2.0', downloadUrl: 'https://example.org' } as const, 'Quillory 1.2.0 is the newest version.'],
+    [{ kind: 'no_service' } as const, 'No update service is set, so Quillory asks none. Enter the service’s address to check for updates.'],
     [
       { kind: 'available', currentVersion: '1.2.0', latestVersion: '1.3.0', downloadUrl: 'https://example.org' } as const,
       'Quillory 1.3.0 is ready to download. You have 1.2.0.'
@@ -133,12 +134,12 @@ describe('thumbnail storage store', () => {
   });
 });
 
-describe('the model server setting', () => {
+describe('a server address setting', () => {
   const served = { address: 'http://mirror:8000', environment: null, builtin: 'https://models.quillory.app' };
 
   it('saves an address, clears it with an empty field, and tells a refused address from a failed write', async () => {
     const set = vi.fn(async (address: string | null) => ({ ...served, address }));
-    const store = new ModelServerStore({ get: async () => served, set });
+    const store = new ServerAddressStore({ get: async () => served, set });
     await store.save('http://mirror:8000');
     await store.save('   ');
     expect(set.mock.calls).toEqual([['http://mirror:8000'], [null]]);

@@ -22,6 +22,8 @@ export class CrashReportingStore {
   loaded = $state(false);
   optIn = $state(false);
   prompted = $state(false);
+  /** Whether a crash-report service is set: with none, nothing is offered and nothing is sent. */
+  serviceSet = $state(false);
 
   readonly #commands: CrashReportingCommands;
 
@@ -30,7 +32,7 @@ export class CrashReportingStore {
   }
 
   get shouldPrompt(): boolean {
-    return this.loaded && !this.prompted;
+    return this.loaded && this.serviceSet && !this.prompted;
   }
 
   async load(): Promise<void> {
@@ -69,5 +71,6 @@ export class CrashReportingStore {
   #copy(status: CrashReportingStatus): void {
     this.optIn = status.opt_in;
     this.prompted = status.prompted;
+    this.serviceSet = status.service_set;
   }
 }

@@ -155,8 +155,8 @@ describe('library status', () => {
 describe('crash-report prompt', () => {
   it('asks until answered and shows again when the answer could not be saved', async () => {
     const store = new CrashReportingStore({
-      get: async () => ({ opt_in: false, prompted: false }),
-      set: async (enabled) => ({ opt_in: enabled, prompted: true }),
+      get: async () => ({ opt_in: false, prompted: false, service_set: true }),
+      set: async (enabled) => ({ opt_in: enabled, prompted: true, service_set: true }),
       dismiss: () => Promise.reject('read-only configuration')
     });
     expect(store.shouldPrompt).toBe(false);
@@ -168,6 +168,16 @@ describe('crash-report prompt', () => {
     expect(store.shouldPrompt).toBe(true);
     await store.setOptIn(true);
     expect([store.optIn, store.shouldPrompt]).toEqual([true, false]);
+  });
+
+  it('never offers to send while no crash-report service is set', async () => {
+    const store = new CrashReportingStore({
+      get: async () => ({ opt_in: false, prompted: false, service_set: false }),
+      set: vi.fn(),
+      dismiss: vi.fn()
+    });
+    await store.load();
+    expect([store.loaded, store.serviceSet, store.shouldPrompt]).toEqual([true, false, false]);
   });
 
   it('never asks when the status cannot be read', async () => {
@@ -209,9 +219,21 @@ describe('update notice', () => {
     expect(newer.shouldNotify).toBe(true);
   });
 
-  it('fails quietly without a connection', async () => {
+  it('fails quietly without a connection, and tells no service set from a failure', async () => {
     const store = new UpdateStore({ check: () => Promise.reject('could not reach it'), open: vi.fn() });
     await store.check();
-    expect([store.state.kind, store.shouldNotify]).toEqual(['failed', false]);
+    expect([store.state.kind, store.shouldNotify, store.downloadPage]).toEqual(['failed', false, null]);
+    const unset = new UpdateStore({
+      check: () => Promise.reject('{"code":"no_service","message":"no update service is set: enter its address in Settings"}'),
+      open: vi.fn()
+    });
+    await unset.check();
+    expect([unset.state.kind, unset.downloadPage]).toEqual(['no_service', null]);
+  });
+
+  it('knows the service\'s download page once it answered', async () => {
+    const store = new UpdateStore(offering('2026.12.0'));
+    await store.check();
+    expect(store.downloadPage).toBe('https://example.invalid/downloads');
   });
 });

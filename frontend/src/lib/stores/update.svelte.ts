@@ -1,4 +1,5 @@
 import { checkForUpdate, openWebAddress, type UpdateInfo } from '$lib/commands/app';
+import { codedError } from '$lib/ipc/errors';
 import { readText, writeText } from '$lib/storage/local-store';
 
 const DISMISSED_KEY = 'quillory:update-dismissed-version';
@@ -6,8 +7,9 @@ const DISMISSED_KEY = 'quillory:update-dismissed-version';
 export type UpdateState =
   | { kind: 'idle' }
   | { kind: 'checking' }
-  | { kind: 'up_to_date'; currentVersion: string }
+  | { kind: 'up_to_date'; currentVersion: string; downloadUrl: string }
   | { kind: 'available'; currentVersion: string; latestVersion: string; downloadUrl: string }
+  | { kind: 'no_service' }
   | { kind: 'failed' };
 
 export interface UpdateCommands {
@@ -28,6 +30,11 @@ export class UpdateStore {
     this.#commands = commands;
   }
 
+  /** The update service's download page, once it answered; none while no service is set. */
+  get downloadPage(): string | null {
+    return this.state.kind === 'available' || this.state.kind === 'up_to_date' ? this.state.downloadUrl : null;
+  }
+
   get shouldNotify(): boolean {
     return this.state.kind === 'available' && this.state.latestVersion !== this.dismissedVersion;
   }
@@ -45,9 +52,9 @@ export class UpdateStore {
               latestVersion: info.latest_version,
               downloadUrl: info.download_url
             }
-          : { kind: 'up_to_date', currentVersion: info.current_version };
-    } catch {
-      this.state = { kind: 'failed' };
+          : { kind: 'up_to_date', currentVersion: info.current_version, downloadUrl: info.download_url };
+    } catch (error) {
+      this.state = codedError(error)?.code === 'no_service' ? { kind: 'no_service' } : { kind: 'failed' };
     }
   }
 

@@ -45,8 +45,10 @@ const people: PeopleCatalogue = {
         manualHint: 'Lieber von Hand? Die Schritte unten funktionieren weiterhin.',
         error: {
           network: 'Der Download konnte den Server nicht erreichen. Prüfe deine Verbindung und versuche es erneut.',
-          checksum: 'Die geladene Datei passte nicht zu ihrer erwarteten Prüfsumme und wurde verworfen. Versuche es erneut.',
+          checksum: 'Die Kopie von {file} auf dem Server ist nicht die veröffentlichte Datei: Sie enthält andere Bytes und wurde verworfen; ein neuer Download bringt dieselben Bytes. Lege die veröffentlichte {file} auf den Mirror.',
           answered: 'Der Modellserver hat auf {file} mit {status} geantwortet, statt die Datei zu senden. Prüfe seine Adresse unter Einstellungen › Modell-Downloads und ob er alle Modelldateien hat.',
+          answeredEnvironment: 'Der Modellserver aus QUILLORY_MODELS_URL ({address}) hat auf {file} mit {status} geantwortet, statt die Datei zu senden. Prüfe die Adresse dieser Variable und ob der Server alle Modelldateien hat.',
+          noServer: 'Kein Modellserver ist eingerichtet: Unter der eingebauten Adresse läuft kein Dienst. Richte einen Mirror ein, wie es „Models and the inference runtime“ in der README von Quillory beschreibt, und gib seine Adresse unter Einstellungen › Modell-Downloads ein.',
           disk: 'Die Modelle konnten nicht gespeichert werden. Prüfe den freien Speicher und die Ordnerrechte.'
         }
       },

@@ -44,8 +44,10 @@ const people = {
         manualHint: 'Prefer to do it by hand? The steps below still work.',
         error: {
           network: 'The download could not reach the server. Check your connection and try again.',
-          checksum: 'The downloaded file did not match its expected checksum, so it was discarded. Try again.',
+          checksum: 'The server’s copy of {file} is not the published file: it holds other bytes, so it was discarded, and downloading it again gets the same bytes. Put the published {file} on the mirror.',
           answered: 'The model server answered {status} for {file} instead of sending it. Check its address under Settings › Model downloads, and that it holds every model file.',
+          answeredEnvironment: 'The model server in QUILLORY_MODELS_URL ({address}) answered {status} for {file} instead of sending it. Check that variable’s address, and that the server holds every model file.',
+          noServer: 'No model server is set up: no service runs at the built-in address. Set up a mirror as “Models and the inference runtime” in Quillory’s README describes, and enter its address under Settings › Model downloads.',
           disk: 'The models could not be written to disk. Check free space and folder permissions.'
         }
       },

@@ -45,8 +45,10 @@ const people: PeopleCatalogue = {
         manualHint: 'Vous préférez le faire à la main ? Les étapes ci-dessous fonctionnent toujours.',
         error: {
           network: 'Le téléchargement n’a pas pu joindre le serveur. Vérifiez votre connexion et réessayez.',
-          checksum: 'Le fichier téléchargé ne correspondait pas à sa somme de contrôle attendue ; il a été supprimé. Réessayez.',
+          checksum: 'La copie de {file} sur le serveur n’est pas le fichier publié : elle contient d’autres octets, elle a donc été supprimée, et la télécharger à nouveau donne les mêmes octets. Placez le {file} publié sur le miroir.',
           answered: 'Le serveur de modèles a répondu {status} pour {file} au lieu de l’envoyer. Vérifiez son adresse dans Réglages › Téléchargement des modèles, et qu’il contient tous les fichiers de modèles.',
+          answeredEnvironment: 'Le serveur de modèles de QUILLORY_MODELS_URL ({address}) a répondu {status} pour {file} au lieu de l’envoyer. Vérifiez l’adresse de cette variable, et que le serveur contient tous les fichiers de modèles.',
+          noServer: 'Aucun serveur de modèles n’est configuré : aucun service ne répond à l’adresse intégrée. Mettez en place un miroir comme le décrit « Models and the inference runtime » dans le README de Quillory, et saisissez son adresse dans Réglages › Téléchargement des modèles.',
           disk: 'Les modèles n’ont pas pu être écrits sur le disque. Vérifiez l’espace libre et les droits du dossier.'
         }
       },

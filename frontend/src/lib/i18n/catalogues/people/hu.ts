@@ -45,8 +45,10 @@ const people: PeopleCatalogue = {
         manualHint: 'Inkább kézzel csinálnád? Az alábbi lépések továbbra is működnek.',
         error: {
           network: 'A letöltés nem érte el a kiszolgálót. Ellenőrizd a kapcsolatot, és próbáld újra.',
-          checksum: 'A letöltött fájl nem egyezett a várt ellenőrzőösszeggel, ezért törlődött. Próbáld újra.',
+          checksum: 'A(z) {file} szerveren lévő példánya nem a közzétett fájl: más bájtokat tartalmaz, ezért törlődött, és újra letöltve ugyanezeket a bájtokat kapod. Tedd a közzétett {file} fájlt a tükörre.',
           answered: 'A modellszerver {status} választ adott erre: {file}, ahelyett hogy elküldte volna. Ellenőrizd a címét a Beállítások › Modellletöltések alatt, és hogy minden modellfájl megvan-e rajta.',
+          answeredEnvironment: 'A QUILLORY_MODELS_URL változóban megadott modellszerver ({address}) {status} választ adott erre: {file}, ahelyett hogy elküldte volna. Ellenőrizd a változó címét, és hogy minden modellfájl megvan-e a szerveren.',
+          noServer: 'Nincs beállítva modellszerver: a beépített címen nem fut szolgáltatás. Állíts be egy tükröt a Quillory README „Models and the inference runtime” része szerint, és add meg a címét a Beállítások › Modellletöltések alatt.',
           disk: 'A modelleket nem sikerült lemezre írni. Ellenőrizd a szabad helyet és a mappa jogosultságait.'
         }
       },

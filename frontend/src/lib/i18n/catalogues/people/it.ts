@@ -45,8 +45,10 @@ const people: PeopleCatalogue = {
         manualHint: 'Preferisci farlo a mano? I passaggi qui sotto funzionano ancora.',
         error: {
           network: 'Il download non ha raggiunto il server. Controlla la connessione e riprova.',
-          checksum: 'Il file scaricato non corrispondeva al checksum atteso ed è stato scartato. Riprova.',
+          checksum: 'La copia di {file} sul server non è il file pubblicato: contiene altri byte, quindi è stata scartata, e scaricarla di nuovo dà gli stessi byte. Metti sul mirror il {file} pubblicato.',
           answered: 'Il server dei modelli ha risposto {status} per {file} invece di inviarlo. Controlla il suo indirizzo in Impostazioni › Download dei modelli e che contenga tutti i file dei modelli.',
+          answeredEnvironment: 'Il server dei modelli in QUILLORY_MODELS_URL ({address}) ha risposto {status} per {file} invece di inviarlo. Controlla l’indirizzo di quella variabile e che il server contenga tutti i file dei modelli.',
+          noServer: 'Nessun server dei modelli è configurato: all’indirizzo predefinito non risponde alcun servizio. Prepara un mirror come descrive “Models and the inference runtime” nel README di Quillory e inserisci il suo indirizzo in Impostazioni › Download dei modelli.',
           disk: 'Non è stato possibile scrivere i modelli sul disco. Controlla lo spazio libero e i permessi della cartella.'
         }
       },

@@ -45,8 +45,10 @@ const people: PeopleCatalogue = {
         manualHint: '想手动操作？下面的步骤依然可用。',
         error: {
           network: '下载无法连接到服务器。请检查网络连接后重试。',
-          checksum: '下载的文件与预期校验和不符，已被丢弃。请重试。',
+          checksum: '服务器上的 {file} 不是发布的文件：它包含不同的字节，因此已被丢弃，再次下载仍会得到相同的字节。请把发布的 {file} 放到镜像上。',
           answered: '模型服务器对 {file} 返回了 {status}，而没有发送该文件。请在“设置 › 模型下载”中检查它的地址，并确认它包含所有模型文件。',
+          answeredEnvironment: 'QUILLORY_MODELS_URL 中的模型服务器（{address}）对 {file} 返回了 {status}，而没有发送该文件。请检查该变量的地址，并确认服务器包含所有模型文件。',
+          noServer: '尚未设置模型服务器：内置地址上没有运行任何服务。请按照 Quillory README 中“Models and the inference runtime”的说明搭建镜像，并在“设置 › 模型下载”中输入它的地址。',
           disk: '无法将模型写入磁盘。请检查可用空间和文件夹权限。'
         }
       },

@@ -30,8 +30,16 @@ const de: SettingsCatalogue = {
       environment: 'Quillory wurde mit QUILLORY_MODELS_URL = {address} gestartet: Downloads kommen von dort, nicht von der Adresse oben.',
       save: 'Speichern',
       saved: 'Gespeichert. Der nächste Download verwendet sie.',
-      invalid: 'Gib eine Adresse ein, die mit http:// oder https:// beginnt, etwa http://mirror-host:8000.',
+      invalid: 'Diese Adresse kann Quillory nicht verwenden:',
       saveFailed: 'Die Adresse konnte nicht gespeichert werden. Versuche es noch einmal.'
+    },
+    services: {
+      updatesLabel: 'Update-Dienst',
+      crashLabel: 'Absturzbericht-Dienst',
+      placeholder: 'https://server.example',
+      hint: 'Unter keiner eingebauten Adresse läuft ein solcher Dienst, daher fragt Quillory keinen, bis du hier seine Adresse eingibst.',
+      environment: 'Quillory wurde mit {variable} = {address} gestartet: Diese Adresse gilt, nicht die obige.',
+      saved: 'Gespeichert.'
     },
     privacyHeading: 'Datenschutz',
     updatesHeading: 'Updates',
@@ -43,7 +51,7 @@ const de: SettingsCatalogue = {
       theme: 'Dem System folgen oder selbst wählen.',
       models: 'Woher Quillory seine KI-Modelle und die Offline-Karte lädt.',
       privacy: 'Was diesen Computer verlässt, und nur, wenn du es willst.',
-      updates: 'Bei jedem Start fragt Quillory seinen Update-Dienst nach der neuesten Versionsnummer. Nichts über dich oder deine Fotos wird gesendet.'
+      updates: 'Sobald hier die Adresse eines Update-Dienstes eingestellt ist, fragt Quillory ihn bei jedem Start nach der neuesten Versionsnummer. Nichts über dich oder deine Fotos wird gesendet.'
     },
     locationLabel: 'Speicherort',
     locationCopy: 'Kopieren',
@@ -93,7 +101,8 @@ const de: SettingsCatalogue = {
     },
     crashReports: {
       label: 'Absturzberichte senden',
-      description: 'Aus, solange du es nicht einschaltest. Nach einem Absturz speichert Quillory einen Bericht und sendet ihn beim nächsten Start an seinen Dienst für Absturzberichte. Ein Bericht enthält den Fehler, die Stelle im Code, die App-Version und das Betriebssystem — nie deine Fotos, Dateinamen oder etwas, das dich erkennbar macht.'
+      description: 'Aus, solange du es nicht einschaltest. Nach einem Absturz speichert Quillory einen Bericht und sendet ihn beim nächsten Start an seinen Dienst für Absturzberichte. Ein Bericht enthält den Fehler, die Stelle im Code, die App-Version und das Betriebssystem — nie deine Fotos, Dateinamen oder etwas, das dich erkennbar macht.',
+      noService: 'Kein Absturzbericht-Dienst ist eingestellt, daher wird kein Bericht gesendet. Gib die Adresse des Dienstes ein, um Berichte zu senden.'
     },
     theme: {
       label: 'Erscheinungsbild',
@@ -109,6 +118,7 @@ const de: SettingsCatalogue = {
       upToDate: 'Quillory {current} ist die neueste Version.',
       available: 'Quillory {latest} steht zum Download bereit. Du hast {current}.',
       failed: 'Der Update-Dienst von Quillory war nicht erreichbar. Prüfe deine Verbindung und versuche es erneut.',
+      noService: 'Kein Update-Dienst ist eingestellt, daher fragt Quillory keinen. Gib die Adresse des Dienstes ein, um nach Updates zu suchen.',
       check: 'Nach Updates suchen',
       download: 'Herunterladen'
     }

@@ -30,8 +30,16 @@ const en = {
       environment: 'Quillory was started with QUILLORY_MODELS_URL set to {address}: downloads come from there, not from the address above.',
       save: 'Save',
       saved: 'Saved. The next download uses it.',
-      invalid: 'Enter an address that begins with http:// or https://, such as http://mirror-host:8000.',
+      invalid: 'Quillory can’t use this address:',
       saveFailed: 'Couldn’t save the address. Try again.'
+    },
+    services: {
+      updatesLabel: 'Update service',
+      crashLabel: 'Crash-report service',
+      placeholder: 'https://server.example',
+      hint: 'No such service runs at a built-in address, so Quillory asks none until you enter one’s address here.',
+      environment: 'Quillory was started with {variable} set to {address}: that address is used, not the one above.',
+      saved: 'Saved.'
     },
     privacyHeading: 'Privacy',
     updatesHeading: 'Updates',
@@ -43,7 +51,7 @@ const en = {
       theme: 'Follow the system, or pick one.',
       models: 'Where Quillory downloads its AI models and the offline map from.',
       privacy: 'What leaves this computer, and only if you say so.',
-      updates: 'At every start Quillory asks its update service for the newest version number. Nothing about you or your photos is sent.'
+      updates: 'Once an update service’s address is set here, Quillory asks it for the newest version number at every start. Nothing about you or your photos is sent.'
     },
     locationLabel: 'Location',
     locationCopy: 'Copy',
@@ -93,7 +101,8 @@ const en = {
     },
     crashReports: {
       label: 'Send crash reports',
-      description: 'Off unless you turn it on. After a crash, Quillory saves a report and sends it to its crash-report service at the next start. A report holds the error, where in the code it happened, the app version and the operating system — never your photos, file names or anything that identifies you.'
+      description: 'Off unless you turn it on. After a crash, Quillory saves a report and sends it to its crash-report service at the next start. A report holds the error, where in the code it happened, the app version and the operating system — never your photos, file names or anything that identifies you.',
+      noService: 'No crash-report service is set, so no report is sent. Enter the service’s address to send reports.'
     },
     theme: {
       label: 'Theme',
@@ -109,6 +118,7 @@ const en = {
       upToDate: 'Quillory {current} is the newest version.',
       available: 'Quillory {latest} is ready to download. You have {current}.',
       failed: 'Quillory’s update service could not be reached. Check your connection and try again.',
+      noService: 'No update service is set, so Quillory asks none. Enter the service’s address to check for updates.',
       check: 'Check for updates',
       download: 'Download'
     }

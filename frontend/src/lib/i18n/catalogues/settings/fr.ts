@@ -30,8 +30,16 @@ const fr: SettingsCatalogue = {
       environment: 'Quillory a été lancé avec QUILLORY_MODELS_URL = {address} : les téléchargements viennent de là, pas de l’adresse ci-dessus.',
       save: 'Enregistrer',
       saved: 'Enregistré. Le prochain téléchargement l’utilise.',
-      invalid: 'Saisissez une adresse qui commence par http:// ou https://, par exemple http://mirror-host:8000.',
+      invalid: 'Quillory ne peut pas utiliser cette adresse :',
       saveFailed: 'Impossible d’enregistrer l’adresse. Réessayez.'
+    },
+    services: {
+      updatesLabel: 'Service de mises à jour',
+      crashLabel: 'Service de rapports de plantage',
+      placeholder: 'https://server.example',
+      hint: 'Aucun service de ce type ne répond à une adresse intégrée : Quillory n’en interroge aucun tant que vous n’avez pas saisi son adresse ici.',
+      environment: 'Quillory a été lancé avec {variable} = {address} : c’est cette adresse qui sert, pas celle ci-dessus.',
+      saved: 'Enregistré.'
     },
     privacyHeading: 'Confidentialité',
     updatesHeading: 'Mises à jour',
@@ -43,7 +51,7 @@ const fr: SettingsCatalogue = {
       theme: 'Suivre le système, ou choisir.',
       models: 'D’où Quillory télécharge ses modèles d’IA et la carte hors ligne.',
       privacy: 'Ce qui quitte cet ordinateur, et seulement si vous le voulez.',
-      updates: 'À chaque démarrage, Quillory demande à son service de mises à jour le dernier numéro de version. Rien sur vous ni sur vos photos n’est envoyé.'
+      updates: 'Une fois l’adresse d’un service de mises à jour saisie ici, Quillory lui demande le dernier numéro de version à chaque démarrage. Rien sur vous ni sur vos photos n’est envoyé.'
     },
     locationLabel: 'Emplacement',
     locationCopy: 'Copier',
@@ -93,7 +101,8 @@ const fr: SettingsCatalogue = {
     },
     crashReports: {
       label: 'Envoyer les rapports de plantage',
-      description: 'Désactivé tant que vous ne l’activez pas. Après un plantage, Quillory enregistre un rapport et l’envoie à son service de rapports au démarrage suivant. Un rapport contient l’erreur, l’endroit du code où elle s’est produite, la version de l’app et le système — jamais vos photos, noms de fichiers ni rien qui vous identifie.'
+      description: 'Désactivé tant que vous ne l’activez pas. Après un plantage, Quillory enregistre un rapport et l’envoie à son service de rapports au démarrage suivant. Un rapport contient l’erreur, l’endroit du code où elle s’est produite, la version de l’app et le système — jamais vos photos, noms de fichiers ni rien qui vous identifie.',
+      noService: 'Aucun service de rapports de plantage n’est défini : aucun rapport n’est envoyé. Saisissez l’adresse du service pour envoyer des rapports.'
     },
     theme: {
       label: 'Thème',
@@ -109,6 +118,7 @@ const fr: SettingsCatalogue = {
       upToDate: 'Quillory {current} est la version la plus récente.',
       available: 'Quillory {latest} est prêt à être téléchargé. Vous avez {current}.',
       failed: 'Le service de mises à jour de Quillory est injoignable. Vérifiez votre connexion et réessayez.',
+      noService: 'Aucun service de mises à jour n’est défini : Quillory n’en interroge aucun. Saisissez l’adresse du service pour rechercher des mises à jour.',
       check: 'Rechercher des mises à jour',
       download: 'Télécharger'
     }

@@ -30,8 +30,16 @@ const hu: SettingsCatalogue = {
       environment: 'A Quillory a QUILLORY_MODELS_URL = {address} beállítással indult: a letöltések onnan jönnek, nem a fenti címről.',
       save: 'Mentés',
       saved: 'Elmentve. A következő letöltés már ezt használja.',
-      invalid: 'Adj meg egy http:// vagy https:// kezdetű címet, például: http://mirror-host:8000.',
+      invalid: 'A Quillory ezt a címet nem tudja használni:',
       saveFailed: 'Nem sikerült menteni a címet. Próbáld újra.'
+    },
+    services: {
+      updatesLabel: 'Frissítési szolgáltatás',
+      crashLabel: 'Összeomlás-jelentési szolgáltatás',
+      placeholder: 'https://server.example',
+      hint: 'Beépített címen nem fut ilyen szolgáltatás, ezért a Quillory egyet sem kérdez meg, amíg itt meg nem adod a címét.',
+      environment: 'A Quillory a(z) {variable} = {address} beállítással indult: ez a cím érvényes, nem a fenti.',
+      saved: 'Mentve.'
     },
     privacyHeading: 'Adatvédelem',
     updatesHeading: 'Frissítések',
@@ -43,7 +51,7 @@ const hu: SettingsCatalogue = {
       theme: 'Kövesse a rendszert, vagy válassz egyet.',
       models: 'Honnan tölti le a Quillory az MI-modelleket és az offline térképet.',
       privacy: 'Mi hagyja el ezt a számítógépet, és csak ha te is akarod.',
-      updates: 'A Quillory minden indításkor megkérdezi a frissítési szolgáltatásától a legújabb verziószámot. Rólad és a fotóidról semmit sem küld.'
+      updates: 'Ha itt megadod egy frissítési szolgáltatás címét, a Quillory minden indításkor megkérdezi tőle a legújabb verziószámot. Rólad és a fotóidról semmit sem küld.'
     },
     locationLabel: 'Hely',
     locationCopy: 'Másolás',
@@ -93,7 +101,8 @@ const hu: SettingsCatalogue = {
     },
     crashReports: {
       label: 'Hibajelentések küldése',
-      description: 'Ki van kapcsolva, amíg be nem kapcsolod. Összeomlás után a Quillory jelentést ment, és a következő indításkor elküldi a hibajelentő szolgáltatásának. A jelentés a hibát, a kódbeli helyét, az app verzióját és az operációs rendszert tartalmazza — soha nem a fotóidat, fájlneveidet vagy bármit, ami azonosít.'
+      description: 'Ki van kapcsolva, amíg be nem kapcsolod. Összeomlás után a Quillory jelentést ment, és a következő indításkor elküldi a hibajelentő szolgáltatásának. A jelentés a hibát, a kódbeli helyét, az app verzióját és az operációs rendszert tartalmazza — soha nem a fotóidat, fájlneveidet vagy bármit, ami azonosít.',
+      noService: 'Nincs beállítva összeomlás-jelentési szolgáltatás, ezért nem megy el jelentés. A jelentések küldéséhez add meg a szolgáltatás címét.'
     },
     theme: {
       label: 'Téma',
@@ -109,6 +118,7 @@ const hu: SettingsCatalogue = {
       upToDate: 'A Quillory {current} a legújabb verzió.',
       available: 'A Quillory {latest} letölthető. Neked a(z) {current} van.',
       failed: 'A Quillory frissítési szolgáltatása nem érhető el. Ellenőrizd a kapcsolatot, és próbáld újra.',
+      noService: 'Nincs beállítva frissítési szolgáltatás, ezért a Quillory egyet sem kérdez meg. A frissítések kereséséhez add meg a szolgáltatás címét.',
       check: 'Frissítések keresése',
       download: 'Letöltés'
     }

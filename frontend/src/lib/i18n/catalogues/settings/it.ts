@@ -30,8 +30,16 @@ const it: SettingsCatalogue = {
       environment: 'Quillory è stato avviato con QUILLORY_MODELS_URL = {address}: i download arrivano da lì, non dall’indirizzo qui sopra.',
       save: 'Salva',
       saved: 'Salvato. Il prossimo download lo usa.',
-      invalid: 'Inserisci un indirizzo che inizi con http:// o https://, ad esempio http://mirror-host:8000.',
+      invalid: 'Quillory non può usare questo indirizzo:',
       saveFailed: 'Impossibile salvare l’indirizzo. Riprova.'
+    },
+    services: {
+      updatesLabel: 'Servizio di aggiornamento',
+      crashLabel: 'Servizio di segnalazione arresti',
+      placeholder: 'https://server.example',
+      hint: 'Nessun servizio di questo tipo risponde a un indirizzo predefinito: Quillory non ne interroga nessuno finché non ne inserisci qui l’indirizzo.',
+      environment: 'Quillory è stato avviato con {variable} = {address}: si usa quell’indirizzo, non quello qui sopra.',
+      saved: 'Salvato.'
     },
     privacyHeading: 'Privacy',
     updatesHeading: 'Aggiornamenti',
@@ -43,7 +51,7 @@ const it: SettingsCatalogue = {
       theme: 'Segui il sistema o scegline uno.',
       models: 'Da dove Quillory scarica i suoi modelli di IA e la mappa offline.',
       privacy: 'Cosa lascia questo computer, e solo se lo vuoi tu.',
-      updates: 'A ogni avvio Quillory chiede al suo servizio di aggiornamento il numero dell’ultima versione. Non viene inviato nulla su di te o sulle tue foto.'
+      updates: 'Una volta impostato qui l’indirizzo di un servizio di aggiornamento, Quillory gli chiede il numero dell’ultima versione a ogni avvio. Non viene inviato nulla su di te o sulle tue foto.'
     },
     locationLabel: 'Posizione',
     locationCopy: 'Copia',
@@ -93,7 +101,8 @@ const it: SettingsCatalogue = {
     },
     crashReports: {
       label: 'Invia rapporti sugli arresti',
-      description: 'Disattivato finché non lo attivi. Dopo un arresto anomalo Quillory salva un rapporto e lo invia al suo servizio di segnalazione all’avvio successivo. Il rapporto contiene l’errore, il punto del codice, la versione dell’app e il sistema operativo — mai le tue foto, i nomi dei file o qualcosa che ti identifichi.'
+      description: 'Disattivato finché non lo attivi. Dopo un arresto anomalo Quillory salva un rapporto e lo invia al suo servizio di segnalazione all’avvio successivo. Il rapporto contiene l’errore, il punto del codice, la versione dell’app e il sistema operativo — mai le tue foto, i nomi dei file o qualcosa che ti identifichi.',
+      noService: 'Nessun servizio di segnalazione arresti impostato, quindi nessuna segnalazione viene inviata. Inserisci l’indirizzo del servizio per inviarle.'
     },
     theme: {
       label: 'Tema',
@@ -109,6 +118,7 @@ const it: SettingsCatalogue = {
       upToDate: 'Quillory {current} è la versione più recente.',
       available: 'Quillory {latest} è pronto da scaricare. Hai {current}.',
       failed: 'Il servizio di aggiornamento di Quillory non è raggiungibile. Controlla la connessione e riprova.',
+      noService: 'Nessun servizio di aggiornamento impostato, quindi Quillory non ne interroga nessuno. Inserisci l’indirizzo del servizio per cercare aggiornamenti.',
       check: 'Cerca aggiornamenti',
       download: 'Scarica'
     }

@@ -30,8 +30,16 @@ const ja: SettingsCatalogue = {
       environment: 'Quillory は QUILLORY_MODELS_URL = {address} で起動されています。ダウンロードは上のアドレスではなく、そこから行われます。',
       save: '保存',
       saved: '保存しました。次のダウンロードから使われます。',
-      invalid: 'http:// または https:// で始まるアドレスを入力してください（例：http://mirror-host:8000）。',
+      invalid: 'このアドレスは Quillory では使えません：',
       saveFailed: 'アドレスを保存できませんでした。もう一度お試しください。'
+    },
+    services: {
+      updatesLabel: 'アップデートサービス',
+      crashLabel: 'クラッシュレポートサービス',
+      placeholder: 'https://server.example',
+      hint: '組み込みのアドレスではこうしたサービスは動いていません。ここにアドレスを入力するまで、Quillory はどこにも問い合わせません。',
+      environment: 'Quillory は {variable} = {address} で起動されています。上のアドレスではなく、このアドレスが使われます。',
+      saved: '保存しました。'
     },
     privacyHeading: 'プライバシー',
     updatesHeading: 'アップデート',
@@ -43,7 +51,7 @@ const ja: SettingsCatalogue = {
       theme: 'システムに合わせるか、選んでください。',
       models: 'Quillory が AI モデルとオフライン地図をダウンロードする場所です。',
       privacy: 'このコンピュータから外に出るもの。許可した場合だけです。',
-      updates: 'Quillory は起動するたびにアップデートサービスに最新のバージョン番号を問い合わせます。あなたや写真についての情報は送信されません。'
+      updates: 'ここでアップデートサービスのアドレスを設定すると、Quillory は起動するたびに最新のバージョン番号を問い合わせます。あなたや写真についての情報は送信されません。'
     },
     locationLabel: '場所',
     locationCopy: 'コピー',
@@ -93,7 +101,8 @@ const ja: SettingsCatalogue = {
     },
     crashReports: {
       label: 'クラッシュレポートを送信',
-      description: 'オンにしない限りオフです。クラッシュ後、Quillory はレポートを保存し、次回の起動時にクラッシュレポートサービスへ送信します。レポートにはエラー、コード内の発生場所、アプリのバージョン、OS が含まれます。写真、ファイル名、あなたを特定できる情報は含まれません。'
+      description: 'オンにしない限りオフです。クラッシュ後、Quillory はレポートを保存し、次回の起動時にクラッシュレポートサービスへ送信します。レポートにはエラー、コード内の発生場所、アプリのバージョン、OS が含まれます。写真、ファイル名、あなたを特定できる情報は含まれません。',
+      noService: 'クラッシュレポートサービスが設定されていないため、レポートは送信されません。送信するにはサービスのアドレスを入力してください。'
     },
     theme: {
       label: 'テーマ',
@@ -109,6 +118,7 @@ const ja: SettingsCatalogue = {
       upToDate: 'Quillory {current} が最新バージョンです。',
       available: 'Quillory {latest} をダウンロードできます。現在は {current} です。',
       failed: 'Quillory のアップデートサービスに接続できませんでした。接続を確認してもう一度お試しください。',
+      noService: 'アップデートサービスが設定されていないため、Quillory はどこにも問い合わせません。アップデートを確認するにはサービスのアドレスを入力してください。',
       check: 'アップデートを確認',
       download: 'ダウンロード'
     }

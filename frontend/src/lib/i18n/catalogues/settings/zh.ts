@@ -30,8 +30,16 @@ const zh: SettingsCatalogue = {
       environment: 'Quillory 启动时设置了 QUILLORY_MODELS_URL = {address}：下载来自那里，而不是上面的地址。',
       save: '保存',
       saved: '已保存。下一次下载将使用它。',
-      invalid: '请输入以 http:// 或 https:// 开头的地址，例如 http://mirror-host:8000。',
+      invalid: 'Quillory 无法使用此地址：',
       saveFailed: '无法保存该地址。请重试。'
+    },
+    services: {
+      updatesLabel: '更新服务',
+      crashLabel: '崩溃报告服务',
+      placeholder: 'https://server.example',
+      hint: '没有任何内置地址运行此类服务，因此在你于此处输入地址之前，Quillory 不会询问任何服务。',
+      environment: 'Quillory 启动时设置了 {variable} = {address}：使用的是该地址，而不是上面的地址。',
+      saved: '已保存。'
     },
     privacyHeading: '隐私',
     updatesHeading: '更新',
@@ -43,7 +51,7 @@ const zh: SettingsCatalogue = {
       theme: '跟随系统，或自行选择。',
       models: 'Quillory 从哪里下载 AI 模型和离线地图。',
       privacy: '哪些内容会离开这台电脑，且只在你同意时。',
-      updates: 'Quillory 每次启动时都会向其更新服务询问最新版本号。不会发送任何关于你或你照片的信息。'
+      updates: '在此设置更新服务的地址后，Quillory 会在每次启动时向它询问最新版本号。不会发送任何关于你或你照片的信息。'
     },
     locationLabel: '位置',
     locationCopy: '复制',
@@ -93,7 +101,8 @@ const zh: SettingsCatalogue = {
     },
     crashReports: {
       label: '发送崩溃报告',
-      description: '除非你打开，否则保持关闭。崩溃后，Quillory 会保存一份报告，并在下次启动时发送到其崩溃报告服务。报告包含错误、出错的代码位置、应用版本和操作系统，绝不包含你的照片、文件名或任何能识别你的信息。'
+      description: '除非你打开，否则保持关闭。崩溃后，Quillory 会保存一份报告，并在下次启动时发送到其崩溃报告服务。报告包含错误、出错的代码位置、应用版本和操作系统，绝不包含你的照片、文件名或任何能识别你的信息。',
+      noService: '未设置崩溃报告服务，因此不会发送报告。输入该服务的地址即可发送报告。'
     },
     theme: {
       label: '主题',
@@ -109,6 +118,7 @@ const zh: SettingsCatalogue = {
       upToDate: 'Quillory {current} 是最新版本。',
       available: 'Quillory {latest} 可供下载。你当前的版本是 {current}。',
       failed: '无法连接 Quillory 的更新服务。请检查网络连接后重试。',
+      noService: '未设置更新服务，因此 Quillory 不会询问任何服务。输入该服务的地址即可检查更新。',
       check: '检查更新',
       download: '下载'
     }
