@@ -12,25 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The real folders directly inside `folder`; a link to a folder is not one.
-std::vector<fs::path> subfolders(const fs::path& folder) {
-  std::vector<fs::path> out;
-  std::error_code code;
-  fs::directory_iterator it(folder, code);
-  for (; !code && it != fs::directory_iterator(); it.increment(code)) {
-    std::error_code type_code;
-    if (it->symlink_status(type_code).type() == fs::file_type::directory) out.push_back(it->path());
-  }
-  return out;
-}
-
-// Thumbnails, proxies, masks and face crops, then the artifacts of each kind and version.
+// Thumbnails, proxies, masks and face crops. The machine-learning artifacts on the share are
+// not among them: keyed by the content, they are every computer's results, which a computer that
+// still holds the content, or this one importing it again, takes over.
 std::vector<fs::path> content_addressed_folders(const fs::path& root) {
-  std::vector<fs::path> folders{thumbnails_dir(root), proxies_dir(root), masks_dir(root), faces_dir(root)};
-  for (const fs::path& kind : subfolders(derived_dir(root))) {
-    for (fs::path& version : subfolders(kind)) folders.push_back(std::move(version));
-  }
-  return folders;
+  return {thumbnails_dir(root), proxies_dir(root), masks_dir(root), faces_dir(root)};
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ class EntriesRun {
     std::optional<std::string_view> stop;
     if (context_.cancel_requested()) {
       stop = kReconcileCancelledReason;
-    } else if (!(co_await share_link_probe(library_))) {
-      stop = kReconcileFolderSilentReason;
+    } else {
+      const bool answered = co_await share_link_probe(library_);
+      if (!answered) stop = kReconcileFolderSilentReason;
     }
     if (stop) {
       report_.cancelled = true;

@@ -142,6 +142,8 @@ TEST_F(AssetPurge, RemovesRowsFilesAndJournalsTheRemovedPath) {
 
 // Whatever this program keeps for a content goes with it: no copy of the photo or video stays
 // in the share for others to see, while another content's files, even in the same shard, stay.
+// The machine-learning results published for the content stay too: they are every computer's,
+// and the content imported again takes them over.
 TEST_F(AssetPurge, EveryFileDerivedFromTheContentGoesAndNoOtherContentsFile) {
   const ContentHash hash = hash_of(1);
   ContentHash::Bytes near = hash.bytes();
@@ -157,12 +159,21 @@ TEST_F(AssetPurge, EveryFileDerivedFromTheContentGoesAndNoOtherContentsFile) {
         proxies_dir(root()) / shard / (hex + ".h264.mp4"),
         subject_mask_path(root(), of),
         face_crop_path(root(), of, Uuid::new_v4()),
+    };
+  };
+  const auto published = [&](const ContentHash& of) {
+    const std::string hex = of.to_hex();
+    const std::filesystem::path shard = hex.substr(0, 2);
+    return std::vector<std::filesystem::path>{
         derived_dir(root()) / "faces" / "v1.0a1b" / shard / (hex + ".cbor"),
         derived_dir(root()) / "tags" / "v1" / shard / (hex + ".cbor"),
     };
   };
   const auto gone = derived_files(hash);
-  const auto kept = derived_files(neighbour);
+  auto kept = derived_files(neighbour);
+  for (const auto& of : {hash, neighbour}) {
+    for (auto& path : published(of)) kept.push_back(std::move(path));
+  }
   const std::string id = add_asset(hash, "2024/clip.mov");
   write_file(root() / "2024/clip.mov");
   for (const auto& path : gone) write_file(path);
