@@ -33,6 +33,7 @@
 #include "core/base/panic.h"
 #include "core/compute/compute_pools.h"
 #include "core/decode/rawlink_loader.h"
+#include "core/import/copy_facts.h"
 #include "core/jobs/background_activity.h"
 #include "core/jobs/background_slot.h"
 #include "core/library/device_context.h"
@@ -111,6 +112,7 @@ void app_setup(const std::shared_ptr<LibraryState>& state, const std::shared_ptr
   crash_upload_pass_spawn(state);
   library_sync_loop_install();
   tag_results_check_install();
+  copy_facts_install();
   boot_watchdog_start(boot);
 }
 

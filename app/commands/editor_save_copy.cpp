@@ -157,7 +157,7 @@ asio::awaitable<CommandOutcome> editor_save_copy(CommandCall call) {
   auto finish = [shared, id, plan, copy = *asset_id]() -> Status<std::string> {
     // The copy holds no EXIF: it stands beside the original in time, on the map and by camera.
     if (const std::optional<Uuid> copy_id = Uuid::parse(copy)) {
-      if (Status<LibraryError> taken = copy_facts_take(shared->pool, id, *copy_id); !taken) {
+      if (Status<LibraryError> taken = copy_facts_take(shared->pool, journal_clock(*shared), id, *copy_id); !taken) {
         return make_unexpected(taken.error().message());
       }
     }

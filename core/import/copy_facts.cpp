@@ -9,6 +9,8 @@
 #include "core/db/transaction.h"
 #include "core/import/media_facts.h"
 #include "core/library/library_sql.h"
+#include "core/oplog/apply.h"
+#include "core/oplog/store.h"
 #include "core/text_index/text_index.h"
 
 namespace quillory {
@@ -112,16 +114,34 @@ Status<LibraryError> facts_write(db::Connection& connection, const OriginalFacts
 
 }  // namespace
 
-Status<LibraryError> copy_facts_take(const db::Pool& pool, const Uuid& original, const Uuid& copy) {
+Status<LibraryError> copy_facts_write(db::Connection& connection, const Uuid& original, const Uuid& copy) {
+  auto facts = original_facts(connection, original);
+  if (!facts) return make_unexpected(facts.error());
+  if (!*facts) return {};
+  return facts_write(connection, **facts, copy);
+}
+
+Status<LibraryError> copy_facts_take(const db::Pool& pool, const JournalClock& clock, const Uuid& original,
+                                     const Uuid& copy) {
   auto connection = library_sql::check(pool.acquire());
   if (!connection) return make_unexpected(connection.error());
   auto transaction = library_sql::check(db::Transaction::begin(**connection, db::TransactionKind::Immediate));
   if (!transaction) return make_unexpected(transaction.error());
-  auto facts = original_facts(**connection, original);
-  if (!facts) return make_unexpected(facts.error());
-  if (!*facts) return {};
-  if (auto written = facts_write(**connection, **facts, copy); !written) return written;
+  if (auto written = copy_facts_write(**connection, original, copy); !written) return written;
+  auto original_hash = store_asset_hash_by_id(**connection, original);
+  if (!original_hash) return make_unexpected(original_hash.error());
+  auto copy_hash = store_asset_hash_by_id(**connection, copy);
+  if (!copy_hash) return make_unexpected(copy_hash.error());
+  if (*original_hash && *copy_hash) {
+    if (auto recorded = journal_record_asset_ops(*transaction, clock, AssetKey{**copy_hash}, OpField::CopyOf,
+                                                 OpValue(**original_hash));
+        !recorded) {
+      return recorded;
+    }
+  }
   return library_sql::check(transaction->commit());
 }
+
+void copy_facts_install() { apply_copy_facts_install(&copy_facts_write); }
 
 }  // namespace quillory

@@ -6,12 +6,22 @@
 #include "core/base/result.h"
 #include "core/base/uuid.h"
 #include "core/db/pool.h"
+#include "core/db/connection.h"
 #include "core/library/library_error.h"
+#include "core/oplog/oplog.h"
 
 namespace quillory {
 
-// In one transaction. A fact the original lacks leaves the copy's own; an original that is gone
-// changes nothing.
-Status<LibraryError> copy_facts_take(const db::Pool& pool, const Uuid& original, const Uuid& copy);
+// In one transaction, journaled as the copy's copy_of, so that another computer that indexes the
+// copy takes the same facts from its own row of the original. A fact the original lacks leaves
+// the copy's own; an original that is gone changes nothing.
+Status<LibraryError> copy_facts_take(const db::Pool& pool, const JournalClock& clock, const Uuid& original,
+                                     const Uuid& copy);
+
+// The same on the caller's connection, inside its transaction, journaling nothing.
+Status<LibraryError> copy_facts_write(db::Connection& connection, const Uuid& original, const Uuid& copy);
+
+// Lets the op log carry out other computers' copy_of operations; once, at start.
+void copy_facts_install();
 
 }  // namespace quillory

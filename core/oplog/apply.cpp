@@ -1,5 +1,6 @@
 #include "core/oplog/apply.h"
 
+#include <atomic>
 #include <string>
 
 #include "core/editor/edit_stack_json.h"
@@ -16,6 +17,20 @@ namespace {
 using library_sql::SqlParam;
 
 constexpr std::string_view kLogTarget = "quillory::oplog";
+
+std::atomic<CopyFactsWrite>& installed_copy_facts() {
+  static std::atomic<CopyFactsWrite> write{nullptr};
+  return write;
+}
+
+Status<LibraryError> apply_copy_of(db::Connection& connection, const Uuid& copy, const OpValue& value) {
+  const CopyFactsWrite write = installed_copy_facts().load();
+  if (write == nullptr) return {};
+  auto original = store_asset_id_by_hash(connection, std::get<ContentHash>(value));
+  if (!original) return make_unexpected(original.error());
+  if (!*original) return {};
+  return write(connection, **original, copy);
+}
 
 bool field_of_another_entity(const Op& op) {
   log_warn(kLogTarget, "op log: a field of another entity", {{"field", std::string(op_field_name(op.field))}});
@@ -214,10 +229,14 @@ Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& a
                             {std::string_view(id), optional_integer(value)});
     case OpField::EditStack:
       return apply_edit_stack(connection, id, value, updated_at);
+    case OpField::CopyOf:
+      return apply_copy_of(connection, asset_id, value);
     default:
       return {};
   }
 }
+
+void apply_copy_facts_install(CopyFactsWrite write) { installed_copy_facts().store(write); }
 
 Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op) { return apply_by_kind(connection, op); }
 

@@ -6,7 +6,8 @@
 //
 // Entity kinds carried out here: settings (the `library_settings` row), derived markers
 // (nothing to write), every asset field (favorite, rating, deleted_at, the `edits` row of an
-// edit stack, the queued paths of file_added and file_removed), albums (with the member
+// edit stack, the queued paths of file_added and file_removed, the facts an edited copy takes
+// from its original), albums (with the member
 // clearing of an album delete), members, and people and face assignments (through the people
 // appliers, which settle merges and refresh the full-text person names in the same
 // transaction). A face assignment whose face row is not here yet waits in `sync_pending`.
@@ -39,9 +40,15 @@ Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, Ap
 // when done, false when its target row is missing here.
 Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op);
 
-// Writes one asset field (favorite, rating, deleted_at, edit_stack) into the asset's rows;
-// other fields write nothing. `updated_at` is the change time that an edit stack's row keeps.
+// Writes one asset field (favorite, rating, deleted_at, edit_stack, copy_of) into the asset's
+// rows; other fields write nothing. `updated_at` is the change time that an edit stack's row keeps.
 Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& asset_id, OpField field,
                                        const OpValue& value, std::int64_t updated_at);
+
+// What an edited copy takes over from its original belongs to the import module, which installs
+// it at start; until then a copy_of operation writes nothing. An original that is not here
+// leaves the copy as it is.
+using CopyFactsWrite = Status<LibraryError> (*)(db::Connection&, const Uuid& original, const Uuid& copy);
+void apply_copy_facts_install(CopyFactsWrite write);
 
 }  // namespace quillory

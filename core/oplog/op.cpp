@@ -43,6 +43,7 @@ constexpr std::array<FieldInfo, kOpFieldCount> kFields{{
     {"artifacts_written", EntityKind::Derived, ValueType::U64, false},
     {"file_added", EntityKind::Asset, ValueType::Text, false, kOpTextMaxBytes},
     {"file_removed", EntityKind::Asset, ValueType::Text, false, kOpTextMaxBytes},
+    {"copy_of", EntityKind::Asset, ValueType::Hash, false},
 }};
 
 const FieldInfo& info(OpField field) { return kFields[static_cast<std::size_t>(field)]; }

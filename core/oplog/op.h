@@ -41,8 +41,9 @@ enum class OpField {
   ArtifactsWritten,
   FileAdded,
   FileRemoved,
+  CopyOf,  // an edited copy's original, by content hash: the copy takes its facts from there
 };
-inline constexpr std::size_t kOpFieldCount = 22;
+inline constexpr std::size_t kOpFieldCount = 23;
 
 enum class OpSource { Automatic, User };  // the index is the precedence of a face assignment
 
@@ -61,7 +62,7 @@ struct FaceAssignment {
 //   uint64_t        rating (0..4294967295), artifacts_written
 //   string          album_name, album_rules, member_position, person_name, file_added, file_removed
 //   Uuid            person_cover_face, person_merged_into
-//   ContentHash     album_cover
+//   ContentHash     album_cover, copy_of
 //   Json            edit_stack ({"ops": [operation objects]}), setting (any JSON value but null)
 //   FaceAssignment  face_person
 using OpValue = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, std::string, Uuid, ContentHash, Json,
