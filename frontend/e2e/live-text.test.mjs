@@ -123,7 +123,10 @@ describe('live text', () => {
     // reason under it, and offers only the pack that failed again.
     await packs.nth(0).getByRole('button', { name: 'Download' }).click();
     const alert = liveText.getByRole('alert');
-    await alert.getByText('The model server answered 503 for ch_PP-OCRv5_det_mobile.onnx instead of sending it.', { exact: false }).waitFor();
+    // The address came from the variable, which the text names instead of the settings' field.
+    await alert
+      .getByText(/^The model server in QUILLORY_MODELS_URL \(http:\/\/127\.0\.0\.1:\d+\) answered 503 for ch_PP-OCRv5_det_mobile\.onnx instead of sending it\. Check that variable’s address/)
+      .waitFor();
     await alert.getByText(/\/ocr\/pp-ocrv5-rapidocr-3\.9\.2\/det\/ch_PP-OCRv5_det_mobile\.onnx responded 503 Service Unavailable$/).waitFor();
     assert.equal(await packs.nth(0).getByRole('button', { name: 'Try again' }).count(), 1);
     assert.equal(await liveText.getByRole('button', { name: 'Download' }).count(), 2);

@@ -62,6 +62,16 @@ void put_be32(ByteVec& bytes, std::size_t at, std::uint32_t value) {
   }
 }
 
+// The file is refused with this reason both whole and reduced, the two ways every road decodes.
+void expect_refused_whole_and_reduced(Bytes heic, const std::string& expected) {
+  const auto whole = HeicDecoder().decode_full(heic);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().text(), expected);
+  const auto preview = HeicDecoder().decode_preview_sized(heic, 512);
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().text(), expected);
+}
+
 TEST(Heif, TheFilesOwnRotationTurnsThePictureUnlessItsExifOrientationDoes) {
   // The callers apply an EXIF orientation of 2 to 8; the file's rotation must then not turn the
   // picture first. Without one, the file's rotation is the only turn there is.
@@ -205,12 +215,7 @@ TEST(Heif, AGridWhoseCanvasPassesTheLimitIsRefusedBeforeDecoding) {
   }
   const std::string expected =
       "decode failed: a 20000x20000 picture needs more than the decoding limit of 536870912 bytes";
-  const auto whole = HeicDecoder().decode_full(heic);
-  ASSERT_FALSE(whole);
-  EXPECT_EQ(whole.error().text(), expected);
-  const auto preview = HeicDecoder().decode_preview_sized(heic, 512);
-  ASSERT_FALSE(preview);
-  EXPECT_EQ(preview.error().text(), expected);
+  expect_refused_whole_and_reduced(heic, expected);
 }
 
 TEST(Heif, GarbageFailsWithLibheifsReason) {
@@ -440,12 +445,7 @@ TEST(Heif, AGridWhoseTilesAreCodedLargerThanTheySayIsRefusedBeforeDecoding) {
   const std::string expected =
       "decode failed: the picture's 8100 tiles, coded at up to 1024x1024, need more than the decoding limit of "
       "536870912 bytes";
-  const auto whole = HeicDecoder().decode_full(view);
-  ASSERT_FALSE(whole);
-  EXPECT_EQ(whole.error().text(), expected);
-  const auto preview = HeicDecoder().decode_preview_sized(view, 512);
-  ASSERT_FALSE(preview);
-  EXPECT_EQ(preview.error().text(), expected);
+  expect_refused_whole_and_reduced(view, expected);
 }
 
 // A grid of more tiles than libheif decodes is shown on every road by the grid reader; one the
@@ -471,12 +471,7 @@ TEST(Heif, AGridOfManyTilesIsShownEverywhereOrRefusedEverywhere) {
   shape.grid_colour = testing::NclxColour{1, 13, 8, true};
   const ByteVec for_libheif = testing::encode_heic_grid(shape);
   const std::string expected = "decode failed: the picture is made of 2000 tiles; libheif decodes no more than 1999";
-  const auto refused = HeicDecoder().decode_full(for_libheif);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), expected);
-  const auto refused_preview = HeicDecoder().decode_preview_sized(for_libheif, 512);
-  ASSERT_FALSE(refused_preview);
-  EXPECT_EQ(refused_preview.error().text(), expected);
+  expect_refused_whole_and_reduced(for_libheif, expected);
 }
 
 // A grid's colour box describes the picture its tiles make, as a box on each tile would (and
