@@ -21,6 +21,18 @@ namespace http = boost::beast::http;
 
 bool no_dispatch(shell::InvokedCall) { return false; }
 
+// A raw connection to the server, for what a client that is not a browser sends; -1 on failure.
+int loopback_connected(std::uint16_t port) {
+  const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (raw >= 0 && ::connect(raw, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0) return raw;
+  if (raw >= 0) ::close(raw);
+  return -1;
+}
+
 class ServerSecurityTest : public ::testing::Test {
  protected:
   std::string with_token(const std::string& path) const { return path + "?token=" + fixture.main_token(); }
@@ -152,12 +164,8 @@ TEST_F(ServerSecurityTest, AConnectionEndedByAFailureIsLogged) {
   EXPECT_ANY_THROW(http_get(local.port(), "/quillory-thumb/a.webp?token=" + local.main_token()));
   EXPECT_EQ(http_get(local.port(), "/?token=" + local.main_token()).status, 200u);
   {
-    const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(local.port());
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(raw, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+    const int raw = loopback_connected(local.port());
+    ASSERT_GE(raw, 0);
     const std::string not_http = "\x16\x03\x01 not http\r\n\r\n";
     ASSERT_EQ(::write(raw, not_http.data(), not_http.size()), static_cast<ssize_t>(not_http.size()));
     char ignored[256];
@@ -195,12 +203,8 @@ TEST_F(ServerSecurityTest, ASchemeHandlerIsToldWhenThePageClosesTheConnection) {
   });
   ServerFixture local{&no_dispatch, nullptr, &schemes};
   EXPECT_EQ(http_get(local.port(), "/quillory-render/waited?token=" + local.main_token()).status, 200u);
-  const int raw = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(local.port());
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(raw, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+  const int raw = loopback_connected(local.port());
+  ASSERT_GE(raw, 0);
   const std::string asked = "GET /quillory-render/dropped?token=" + local.main_token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                             std::to_string(local.port()) + "\r\n\r\n";
   ASSERT_EQ(::write(raw, asked.data(), asked.size()), static_cast<ssize_t>(asked.size()));

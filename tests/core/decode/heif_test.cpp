@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 #include "core/decode/avif_sequence.h"
@@ -60,6 +61,23 @@ void put_be32(ByteVec& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) {
     bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
   }
+}
+
+// The iPhone fixture's grid with its output size changed: the phone keeps the grid's box in idat
+// (version, flags, rows and columns, then its 16-bit output width and height). Empty when the
+// fixture or its box is missing.
+ByteVec phone_grid_sized(std::uint16_t width, std::uint16_t height) {
+  ByteVec heic = real_fixture("heic-iphone15pro-offset-gps.heic");
+  const std::string_view tag = "idat";
+  const auto idat = std::search(heic.begin(), heic.end(), tag.begin(), tag.end());
+  if (idat == heic.end()) return {};
+  const auto grid = static_cast<std::size_t>(idat - heic.begin()) + 4;
+  if (((heic[grid + 4] << 8) | heic[grid + 5]) != 4032) return {};
+  for (const auto& [at, value] : {std::pair{grid + 4, width}, std::pair{grid + 6, height}}) {
+    heic[at] = static_cast<std::uint8_t>(value >> 8);
+    heic[at + 1] = static_cast<std::uint8_t>(value & 0xff);
+  }
+  return heic;
 }
 
 // The file is refused with this reason both whole and reduced, the two ways every road decodes.
@@ -200,19 +218,8 @@ TEST(Heif, FrameBeyondTheBoundsIsRefusedBeforeDecoding) {
 // than the picture's size boxes is refused before libheif allocates it (1.6 GB here).
 TEST(Heif, AGridWhoseCanvasPassesTheLimitIsRefusedBeforeDecoding) {
   QUILLORY_NEEDS_REAL_FIXTURES();
-  ByteVec heic = real_fixture("heic-iphone15pro-offset-gps.heic");
+  const ByteVec heic = phone_grid_sized(20000, 20000);
   ASSERT_FALSE(heic.empty());
-  // The phone keeps the grid's box in idat: version, flags, rows and columns, then its 16-bit
-  // output width and height.
-  const std::string_view tag = "idat";
-  const auto idat = std::search(heic.begin(), heic.end(), tag.begin(), tag.end());
-  ASSERT_NE(idat, heic.end());
-  const auto grid = static_cast<std::size_t>(idat - heic.begin()) + 4;
-  ASSERT_EQ((heic[grid + 4] << 8) | heic[grid + 5], 4032);
-  for (const std::size_t at : {grid + 4, grid + 6}) {
-    heic[at] = 20000 >> 8;
-    heic[at + 1] = 20000 & 0xff;
-  }
   const std::string expected =
       "decode failed: a 20000x20000 picture needs more than the decoding limit of 536870912 bytes";
   expect_refused_whole_and_reduced(heic, expected);
@@ -407,17 +414,9 @@ TEST(Heif, AGridThatCannotBeReadWholeIsLeftToLibheif) {
 // tiles cover the picture and none lies outside it keeps those copies inside the planes.
 TEST(Heif, AGridWithTilesOutsideItsPictureIsLeftToLibheif) {
   QUILLORY_NEEDS_REAL_FIXTURES();
-  ByteVec heic = real_fixture("heic-iphone15pro-offset-gps.heic");
-  ASSERT_FALSE(heic.empty());
   // The 8 x 6 tiles of 512 cover 4096 x 3072; at 3000 x 2000 a column and a row lie outside.
-  const std::string_view tag = "idat";
-  const auto idat = std::search(heic.begin(), heic.end(), tag.begin(), tag.end());
-  ASSERT_NE(idat, heic.end());
-  const auto grid = static_cast<std::size_t>(idat - heic.begin()) + 4;
-  for (const auto& [at, value] : {std::pair{grid + 4, 3000}, std::pair{grid + 6, 2000}}) {
-    heic[at] = static_cast<std::uint8_t>(value >> 8);
-    heic[at + 1] = static_cast<std::uint8_t>(value & 0xff);
-  }
+  const ByteVec heic = phone_grid_sized(3000, 2000);
+  ASSERT_FALSE(heic.empty());
   const Bytes view(heic.data(), heic.size());
   EXPECT_FALSE(heif_grid_decode(view, true, UINT64_MAX));
   const auto preview = HeicDecoder().decode_preview_sized(view, 512);
