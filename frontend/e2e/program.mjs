@@ -52,7 +52,10 @@ export async function launchChromiumInThisSession() {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
+    // Chromium writes into its profile until it has exited; removing it before races those writes.
+    const exited = child.exitCode !== null || child.signalCode !== null ? Promise.resolve() : new Promise((done) => child.once('exit', done));
     child.kill();
+    await exited;
     rmSync(profile, { recursive: true, force: true });
   };
   return browser;
