@@ -55,8 +55,11 @@ Status<LibraryError> store(db::Statement& statement, const std::string& id, cons
 
 }  // namespace
 
-Status<LibraryError> exif_row_insert(db::Connection& connection, std::string_view asset_id, std::string_view json) {
-  if (auto done = library_sql::run(connection, "INSERT INTO exif (asset_id, json) VALUES (?1, ?2)", {asset_id, json});
+Status<LibraryError> exif_row_write(db::Connection& connection, std::string_view asset_id, std::string_view json) {
+  if (auto done = library_sql::run(connection,
+                                   "INSERT INTO exif (asset_id, json) VALUES (?1, ?2) "
+                                   "ON CONFLICT (asset_id) DO UPDATE SET json = excluded.json",
+                                   {asset_id, json});
       !done) {
     return done;
   }

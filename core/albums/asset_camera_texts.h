@@ -24,8 +24,9 @@ inline constexpr std::string_view kMakeModelExpression =
 inline constexpr std::string_view kLensExpression =
     "(CASE WHEN a.camera_read = 1 THEN a.lens ELSE exif_lens((SELECT x.json FROM exif x WHERE x.asset_id = a.id)) END)";
 
-// Inserts an asset's EXIF row and stores its camera texts in the asset row.
-Status<LibraryError> exif_row_insert(db::Connection& connection, std::string_view asset_id, std::string_view json);
+// Writes an asset's EXIF row (a new one, or in place of its old one) and stores its camera texts
+// in the asset row.
+Status<LibraryError> exif_row_write(db::Connection& connection, std::string_view asset_id, std::string_view json);
 
 // One batch of at most 1 000 unread assets with ids after `after`, read and stored in one
 // transaction: how many were filled (none when no unread asset is left) and the last one's id.

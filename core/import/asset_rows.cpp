@@ -99,7 +99,7 @@ Status<LibraryError> insert_details(db::Connection& connection, const ImportedAs
   if (!labels) return labels;
   const Json fields = facts.exif ? facts.exif->fields : Json::object();
   const std::string exif_json = fields.dump();
-  if (auto done = exif_row_insert(connection, id, exif_json); !done) return done;
+  if (auto done = exif_row_write(connection, id, exif_json); !done) return done;
   for (const ThumbRow& thumb : facts.thumbs) {
     if (auto done = library_sql::run(
             connection,

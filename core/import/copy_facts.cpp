@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/albums/asset_camera_texts.h"
 #include "core/assets/asset_view.h"
 #include "core/db/transaction.h"
 #include "core/import/media_facts.h"
@@ -95,14 +96,7 @@ Status<LibraryError> facts_write(db::Connection& connection, const OriginalFacts
     camera = true;
   }
   if (camera) {
-    const std::string exif_json = exif->dump();
-    if (auto stored = library_sql::run(connection,
-                                       "INSERT INTO exif (asset_id, json) VALUES (?1, ?2) "
-                                       "ON CONFLICT (asset_id) DO UPDATE SET json = excluded.json",
-                                       {std::string_view(copy_id), std::string_view(exif_json)});
-        !stored) {
-      return stored;
-    }
+    if (auto stored = exif_row_write(connection, copy_id, exif->dump()); !stored) return stored;
   }
   auto indexed = fts_row_update(connection, copy, [&](FtsTexts& texts) {
     if (facts.latitude) texts.place = facts.place_text;

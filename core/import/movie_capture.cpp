@@ -80,16 +80,17 @@ MovieCapture movie_capture(const QuickTimeInfo& movie) {
   }
   if (!capture.capture_ms) capture.capture_ms = movie.created_ms;
   const auto found = movie.metadata.find(std::string(kLocationKey));
-  const std::optional<std::string> location =
-      found != movie.metadata.end() ? std::optional(found->second) : movie.user_data_location;
+  const bool from_key = found != movie.metadata.end();
+  const std::optional<std::string> location = from_key ? std::optional(found->second) : movie.user_data_location;
   if (location) {
     std::string_view rest = *location;
     const auto latitude = signed_degrees(rest);
     const auto longitude = signed_degrees(rest);
     const auto altitude = signed_degrees(rest);
-    // Exactly 0, 0 at no height is what a camera without a fix writes (a 3GPP location box with
-    // no name comes here in the same form): a placeholder, no place in the Gulf of Guinea.
-    const bool placeholder = latitude == 0.0 && longitude == 0.0 && altitude.value_or(0.0) == 0.0;
+    // Exactly 0, 0 at no height and without a name is what a camera without a fix writes: a
+    // placeholder, no place in the Gulf of Guinea.
+    const bool named = !from_key && movie.user_data_location_named;
+    const bool placeholder = latitude == 0.0 && longitude == 0.0 && altitude.value_or(0.0) == 0.0 && !named;
     if (latitude && longitude && !placeholder && *latitude >= -90 && *latitude <= 90 && *longitude >= -180 &&
         *longitude <= 180) {
       capture.latitude = latitude;

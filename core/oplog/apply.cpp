@@ -23,13 +23,20 @@ std::atomic<CopyFactsWrite>& installed_copy_facts() {
   return write;
 }
 
-Status<LibraryError> apply_copy_of(db::Connection& connection, const Uuid& copy, const OpValue& value) {
+// An original that is not here yet: the operation waits under the original's key, one line per
+// copy, and whatever makes the original's row here (its import, or the pass after a pull) carries
+// it out then.
+Status<LibraryError> apply_copy_of(db::Connection& connection, const Uuid& copy, const Op& op) {
   const CopyFactsWrite write = installed_copy_facts().load();
   if (write == nullptr) return {};
-  auto original = store_asset_id_by_hash(connection, std::get<ContentHash>(value));
+  const ContentHash& original_hash = std::get<ContentHash>(op.value);
+  auto original = store_asset_id_by_hash(connection, original_hash);
   if (!original) return make_unexpected(original.error());
-  if (!*original) return {};
-  return write(connection, **original, copy);
+  if (*original) return write(connection, **original, copy);
+  auto line = op_to_json(op);
+  if (!line) return make_unexpected(line.error());
+  const std::string waiting_field = std::string(op_field_name(op.field)) + " " + entity_key_to_string(op.entity);
+  return store_pending_put(connection, entity_key_to_string(AssetKey{original_hash}), waiting_field, *line);
 }
 
 bool field_of_another_entity(const Op& op) {
@@ -121,7 +128,7 @@ Result<bool, LibraryError> apply_asset(db::Connection& connection, const AssetKe
   auto id = store_asset_id_by_hash(connection, key.hash);
   if (!id) return make_unexpected(id.error());
   if (!*id) return false;
-  auto done = apply_asset_field(connection, **id, op.field, op.value, library_sql::clamp_to_signed(op.hlc.wall_ms));
+  auto done = apply_asset_op(connection, **id, op);
   if (!done) return make_unexpected(done.error());
   return true;
 }
@@ -229,11 +236,14 @@ Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& a
                             {std::string_view(id), optional_integer(value)});
     case OpField::EditStack:
       return apply_edit_stack(connection, id, value, updated_at);
-    case OpField::CopyOf:
-      return apply_copy_of(connection, asset_id, value);
     default:
       return {};
   }
+}
+
+Status<LibraryError> apply_asset_op(db::Connection& connection, const Uuid& asset_id, const Op& op) {
+  if (op.field == OpField::CopyOf) return apply_copy_of(connection, asset_id, op);
+  return apply_asset_field(connection, asset_id, op.field, op.value, library_sql::clamp_to_signed(op.hlc.wall_ms));
 }
 
 void apply_copy_facts_install(CopyFactsWrite write) { installed_copy_facts().store(write); }

@@ -40,14 +40,19 @@ Status<LibraryError> apply_op_batch(db::Connection& connection, const Op& op, Ap
 // when done, false when its target row is missing here.
 Result<bool, LibraryError> apply_op(db::Connection& connection, const Op& op);
 
-// Writes one asset field (favorite, rating, deleted_at, edit_stack, copy_of) into the asset's
-// rows; other fields write nothing. `updated_at` is the change time that an edit stack's row keeps.
+// Writes one asset field (favorite, rating, deleted_at, edit_stack) into the asset's rows; other
+// fields write nothing. `updated_at` is the change time that an edit stack's row keeps.
 Status<LibraryError> apply_asset_field(db::Connection& connection, const Uuid& asset_id, OpField field,
                                        const OpValue& value, std::int64_t updated_at);
 
+// Carries out an asset operation into the rows of the asset it names, found here: its field, or
+// for copy_of the facts the copy takes from its original.
+Status<LibraryError> apply_asset_op(db::Connection& connection, const Uuid& asset_id, const Op& op);
+
 // What an edited copy takes over from its original belongs to the import module, which installs
-// it at start; until then a copy_of operation writes nothing. An original that is not here
-// leaves the copy as it is.
+// it at start; until then a copy_of operation writes nothing. While the original is not here,
+// the operation waits in `sync_pending` under the original's key and is carried out once the
+// original's row exists.
 using CopyFactsWrite = Status<LibraryError> (*)(db::Connection&, const Uuid& original, const Uuid& copy);
 void apply_copy_facts_install(CopyFactsWrite write);
 

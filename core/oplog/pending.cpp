@@ -137,11 +137,12 @@ Status<LibraryError> apply_pending_for_asset(db::Connection& connection, const U
     auto newest = still_newest(connection, op);
     if (!newest) return make_unexpected(newest.error());
     if (!*newest) continue;
-    if (auto written =
-            apply_asset_field(connection, asset_id, op.field, op.value, library_sql::clamp_to_signed(op.hlc.wall_ms));
-        !written) {
-      return written;
+    // What waits under this asset's key may name another asset: a copy of this original.
+    if (op.entity != EntityKey(AssetKey{hash})) {
+      if (auto applied = apply_op(connection, op); !applied) return make_unexpected(applied.error());
+      continue;
     }
+    if (auto written = apply_asset_op(connection, asset_id, op); !written) return written;
   }
   return {};
 }

@@ -2,7 +2,8 @@
 // Operations of other computers that name an asset or a face this computer has no row for yet
 // wait in `sync_pending` (the applier parks them) and are carried out once the row exists: by
 // the import that inserts the asset, or by a pass after each pull, artifact ingest and start
-// from a snapshot.
+// from a snapshot. A copy_of operation whose original has no row here waits under the original's
+// key instead, and is carried out the same way once the original's row exists.
 //
 // A waiting operation is carried out only while the field clock of its entity field is not
 // newer than its own; a newer local change made after the row appeared wins, and the waiting

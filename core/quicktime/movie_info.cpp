@@ -181,27 +181,36 @@ std::optional<std::string> user_data_location(const ByteWindow& udta) {
 }
 
 // The 3GPP location box: version and flags, a language, a name ending in a zero byte (in two
-// when it is UTF-16 behind a byte-order mark), a role byte, then longitude and latitude in signed
-// 16.16 fixed point. Given in the ISO 6709 form of "©xyz".
-std::optional<std::string> location_box(const ByteWindow& udta) {
+// when it is UTF-16 behind a byte-order mark), a role byte, then longitude, latitude and altitude
+// in signed 16.16 fixed point. Given in the ISO 6709 form of "©xyz", and whether it names its
+// place.
+struct LocationBox {
+  std::string iso6709;
+  bool named = false;
+};
+
+std::optional<LocationBox> location_box(const ByteWindow& udta) {
   const auto loci = first_child(udta, "loci");
   if (!loci) return std::nullopt;
   std::size_t at = 6;
   const bool utf16 = loci->matches(at, "\xFE\xFF");
+  bool named = false;
   for (at += utf16 ? 2 : 0;;) {
     std::optional<std::uint16_t> unit = loci->u8(at);
     if (utf16) unit = loci->u16(at);
     if (!unit) return std::nullopt;
     at += utf16 ? 2 : 1;
     if (*unit == 0) break;
+    named = true;
   }
   const auto longitude = loci->u32(at + 1);
   const auto latitude = loci->u32(at + 5);
-  if (!longitude || !latitude) return std::nullopt;
-  const auto degrees = [](std::uint32_t fixed) { return static_cast<std::int32_t>(fixed) / 65536.0; };
-  char text[64];
-  std::snprintf(text, sizeof text, "%+.6f%+.6f/", degrees(*latitude), degrees(*longitude));
-  return std::string(text);
+  const auto altitude = loci->u32(at + 9);
+  if (!longitude || !latitude || !altitude) return std::nullopt;
+  const auto fixed = [](std::uint32_t value) { return static_cast<std::int32_t>(value) / 65536.0; };
+  char text[80];
+  std::snprintf(text, sizeof text, "%+.6f%+.6f%+.3f/", fixed(*latitude), fixed(*longitude), fixed(*altitude));
+  return LocationBox{text, named};
 }
 
 }  // namespace
@@ -218,7 +227,12 @@ QuickTimeInfo quicktime_read_movie_info(std::span<const std::uint8_t> moov_paylo
       info.metadata = quicktime_read_meta_keys(box.payload.bytes());
     } else if (box.type == "udta") {
       if (!info.user_data_location) info.user_data_location = user_data_location(box.payload);
-      if (!info.user_data_location) info.user_data_location = location_box(box.payload);
+      if (!info.user_data_location) {
+        if (auto located = location_box(box.payload)) {
+          info.user_data_location = std::move(located->iso6709);
+          info.user_data_location_named = located->named;
+        }
+      }
       if (info.metadata.empty()) {
         if (const auto meta = first_child(box.payload, "meta")) {
           info.metadata = quicktime_read_meta_keys(meta->bytes());

@@ -27,6 +27,8 @@ struct QuickTimeInfo {
   // The ISO 6709 position of the user-data item "©xyz", as phones other than Apple's write it,
   // else that of the 3GPP location box "loci" in the same form.
   std::optional<std::string> user_data_location;
+  // The location box names its place (a name marks the position even at exactly 0, 0).
+  bool user_data_location_named = false;
   // The codecs of the first video track and the first sound track, as a media type's "codecs"
   // parameter names them ("avc1.64001F, mp4a.40.2"); absent when no track's codec was read.
   std::optional<std::string> codecs;

@@ -324,7 +324,7 @@ TEST_F(SmartAlbumPages, CameraRulesAnswerAsTheJsonSaysWhetherOrNotItsTextsAreSto
       exec("INSERT INTO exif (asset_id, json) VALUES ('" + id + "', '" + json + "')");
     } else {
       auto c = connection();
-      ASSERT_TRUE(exif_row_insert(*c, id, i % 3 == 1 ? json : jsons[(i + 1) % 5]));
+      ASSERT_TRUE(exif_row_write(*c, id, i % 3 == 1 ? json : jsons[(i + 1) % 5]));
       if (i % 3 == 2) stale.push_back(id);
     }
   }

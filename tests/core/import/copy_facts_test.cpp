@@ -71,42 +71,64 @@ class CopyFactsAcross : public testing::OpenLibraryTest {
   LibraryHandle other_;
 };
 
-// The copy's file holds no EXIF: a computer that indexes it takes the facts from its own row of
-// the original, whether the copy's file or the operations reach it first.
+// The copy's file holds no EXIF: each computer gives the copy's row the facts of its own row of
+// the original (camera and lens texts included), whichever of the operations, the copy's file and
+// the original's file reaches the other computer first.
 TEST_F(CopyFactsAcross, AnotherComputerGivesTheCopyTheOriginalsFacts) {
   ExifData camera;
   camera.latitude = 52.52;
   camera.longitude = 13.4;
-  camera.fields = {{"Primary.Make", "Canon"}, {"Primary.Model", "Canon EOS R"}};
-  const auto original = photo("located.jpg", 1, &camera, 1'600'000'000'000);
-  for (Library* computer : {&library(), other_.get()}) {
-    index(*computer, original, false);
-    auto connection = computer->pool.acquire().value();
-    testing::exec_ok(*connection, "UPDATE assets SET place = 'Berlin, Germany'");
-  }
+  camera.fields = {{"Primary.Make", "Canon"}, {"Primary.Model", "Canon EOS R"}, {"Primary.LensModel", "RF35mm F1.8"}};
+  auto original = photo("located.jpg", 1, &camera, 1'600'000'000'000);
+  original.place = Place{"Berlin, Germany", "Berlin, Germany"};
+  index(library(), original, false);
   const auto copy = photo("located_edited_1.jpg", 2, nullptr, std::nullopt);
   index(library(), copy, true);
   ASSERT_TRUE(copy_facts_take(library().pool, journal_clock(library()), original.id, copy.id));
   const std::vector<std::string> lines = texts("SELECT op_json FROM sync_outbox ORDER BY id");
+  const auto facts_of = [](const std::string& id) {
+    return "SELECT capture_time || ' ' || latitude || ' ' || longitude || ' ' || place || ' | ' || make_model || "
+           "' | ' || lens || ' | ' || camera_read FROM assets WHERE id = '" + id + "'";
+  };
+  const std::vector<std::string> expected = {"1600000000000 52.52 13.4 Berlin, Germany | Canon EOS R | RF35mm F1.8 | 1"};
+  EXPECT_EQ(texts(facts_of(copy.id.to_string())), expected);
 
-  for (const bool file_first : {false, true}) {
-    SCOPED_TRACE(file_first ? "the copy's file indexed first" : "the operations ingested first");
+  enum class Arrival { Operations, Copy, Original };
+  const std::vector<std::vector<Arrival>> orders = {
+      {Arrival::Original, Arrival::Operations, Arrival::Copy},
+      {Arrival::Original, Arrival::Copy, Arrival::Operations},
+      {Arrival::Operations, Arrival::Copy, Arrival::Original},
+      {Arrival::Copy, Arrival::Operations, Arrival::Original},
+  };
+  for (std::size_t order = 0; order < orders.size(); ++order) {
+    SCOPED_TRACE("arrival order " + std::to_string(order));
     auto copy_there = photo(copy.original_path, 2, nullptr, std::nullopt);
-    if (file_first) index(*other_, copy_there, false);
-    ingest(lines);
-    if (!file_first) index(*other_, copy_there, false);
-    const std::string id = copy_there.id.to_string();
-    EXPECT_EQ(other_texts("SELECT capture_time || ' ' || latitude || ' ' || longitude || ' ' || place "
-                          "FROM assets WHERE id = '" + id + "'"),
-              std::vector<std::string>{"1600000000000 52.52 13.4 Berlin, Germany"});
-    EXPECT_EQ(other_texts("SELECT json FROM exif WHERE asset_id = '" + id + "'"),
-              std::vector<std::string>{R"({"Primary.Make":"Canon","Primary.Model":"Canon EOS R"})"});
-    auto connection = other_->pool.acquire().value();
-    // The next case starts from a computer that has seen neither.
-    for (const std::string table : {"exif", "assets_fts_map", "thumbs"}) {
-      testing::exec_ok(*connection, "DELETE FROM " + table + " WHERE asset_id = '" + id + "'");
+    for (const Arrival arrival : orders[order]) {
+      switch (arrival) {
+        case Arrival::Operations:
+          ingest(lines);
+          break;
+        case Arrival::Copy:
+          index(*other_, copy_there, false);
+          break;
+        case Arrival::Original:
+          index(*other_, original, false);
+          break;
+      }
     }
-    testing::exec_ok(*connection, "DELETE FROM assets WHERE id = '" + id + "'");
+    const std::string id = copy_there.id.to_string();
+    EXPECT_EQ(other_texts(facts_of(id)), expected);
+    EXPECT_EQ(other_texts("SELECT json FROM exif WHERE asset_id = '" + id + "'"),
+              std::vector<std::string>{
+                  R"({"Primary.Make":"Canon","Primary.Model":"Canon EOS R","Primary.LensModel":"RF35mm F1.8"})"});
+    auto connection = other_->pool.acquire().value();
+    // The next order starts from a computer that has seen none of them.
+    for (const std::string& asset : {id, original.id.to_string()}) {
+      for (const std::string table : {"exif", "assets_fts_map", "thumbs"}) {
+        testing::exec_ok(*connection, "DELETE FROM " + table + " WHERE asset_id = '" + asset + "'");
+      }
+      testing::exec_ok(*connection, "DELETE FROM assets WHERE id = '" + asset + "'");
+    }
     testing::exec_ok(*connection, "DELETE FROM sync_field_clock");
     testing::exec_ok(*connection, "DELETE FROM sync_pending");
   }

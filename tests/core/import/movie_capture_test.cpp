@@ -37,23 +37,37 @@ TEST(MovieCapture, TheCameraDateWinsOverTheHeaderAndThePlaceIsReadFromIso6709) {
   EXPECT_FALSE(movie_capture(movie).latitude);
 }
 
-// Exactly 0, 0 that marks nothing else is a camera's placeholder; a height makes it a place.
+// Exactly 0, 0 that marks nothing else is a camera's placeholder; a height or a name makes it a
+// place.
 TEST(MovieCapture, AZeroPositionThatMarksNothingElseIsNone) {
-  const std::pair<const char*, bool> cases[] = {
-      {"+00.0000+000.0000/", false},
-      {"+0.000000+0.000000/", false},  // a 3GPP location box without a name
-      {"+00.0000+000.0000+000.000/", false},
-      {"-00.0000-000.0000/", false},
-      {"+00.0000+000.0000+012.500/", true},
-      {"+00.0001+000.0000/", true},
+  struct Case {
+    const char* text;
+    bool named;  // from a 3GPP location box with a name
+    bool kept;
   };
-  for (const auto& [text, kept] : cases) {
+  const Case cases[] = {
+      {"+00.0000+000.0000/", false, false},
+      {"+0.000000+0.000000+0.000/", false, false},  // a 3GPP location box without a name
+      {"+00.0000+000.0000+000.000/", false, false},
+      {"-00.0000-000.0000/", false, false},
+      {"+00.0000+000.0000+012.500/", false, true},
+      {"+00.0001+000.0000/", false, true},
+      {"+0.000000+0.000000+0.000/", true, true},
+  };
+  for (const auto& [text, named, kept] : cases) {
     QuickTimeInfo movie;
     movie.user_data_location = text;
+    movie.user_data_location_named = named;
     const MovieCapture capture = movie_capture(movie);
-    EXPECT_EQ(capture.latitude.has_value(), kept) << text;
-    EXPECT_EQ(capture.longitude.has_value(), kept) << text;
+    EXPECT_EQ(capture.latitude.has_value(), kept) << text << (named ? " named" : "");
+    EXPECT_EQ(capture.longitude.has_value(), kept) << text << (named ? " named" : "");
   }
+  // The name belongs to the box, not to the location key that stands in its place.
+  QuickTimeInfo keyed;
+  keyed.metadata["com.apple.quicktime.location.ISO6709"] = "+00.0000+000.0000/";
+  keyed.user_data_location = "+0.000000+0.000000+0.000/";
+  keyed.user_data_location_named = true;
+  EXPECT_FALSE(movie_capture(keyed).latitude);
 }
 
 TEST(MovieCapture, TheUserDataPositionServesWhenNoLocationKeyIsThere) {

@@ -252,9 +252,10 @@ TEST(QuickTimeMovie, UserDataPositionAsAndroidPhonesWriteIt) {
 }
 
 TEST(QuickTimeMovie, ThreeGppLocationBoxInTheSameForm) {
-  // Sydney as ffmpeg writes it: longitude first, then latitude, in 16.16 fixed point.
-  const Bytes position = {0x00, 0x97, 0x35, 0x94, 0xFF, 0xDE, 0x21, 0x97, 0, 0, 0, 0, 'e', 'a', 'r', 't', 'h', 0, 0};
-  const auto loci = [&](const Bytes& name) {
+  // Sydney as ffmpeg writes it: longitude first, then latitude and altitude, in 16.16 fixed point.
+  const Bytes sydney = {0x00, 0x97, 0x35, 0x94, 0xFF, 0xDE, 0x21, 0x97, 0, 0x0C, 0x80, 0, 'e', 'a', 'r', 't', 'h', 0, 0};
+  const Bytes zero = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'e', 'a', 'r', 't', 'h', 0, 0};
+  const auto loci = [&](const Bytes& name, const Bytes& position) {
     Bytes p = {0, 0, 0, 0, 0x15, 0xC7};
     p.insert(p.end(), name.begin(), name.end());
     p.push_back(0);  // role
@@ -262,11 +263,15 @@ TEST(QuickTimeMovie, ThreeGppLocationBoxInTheSameForm) {
     return box("loci", p);
   };
   const auto read = [](const Bytes& udta_children) {
-    return quicktime_read_movie_info(payload_of(box("moov", box("udta", udta_children)))).user_data_location;
+    const QuickTimeInfo info = quicktime_read_movie_info(payload_of(box("moov", box("udta", udta_children))));
+    return info.user_data_location ? std::optional(*info.user_data_location + (info.user_data_location_named ? " named" : ""))
+                                   : std::nullopt;
   };
-  EXPECT_EQ(read(loci({0})), "-33.868790+151.209290/");
-  EXPECT_EQ(read(loci({'H', 'o', 'm', 'e', 0})), "-33.868790+151.209290/");
-  EXPECT_EQ(read(loci({0xFE, 0xFF, 0, 'H', 0, 0})), "-33.868790+151.209290/");
+  EXPECT_EQ(read(loci({0}, sydney)), "-33.868790+151.209290+12.500/");
+  EXPECT_EQ(read(loci({'H', 'o', 'm', 'e', 0}, sydney)), "-33.868790+151.209290+12.500/ named");
+  EXPECT_EQ(read(loci({0xFE, 0xFF, 0, 'H', 0, 0}, sydney)), "-33.868790+151.209290+12.500/ named");
+  EXPECT_EQ(read(loci({0}, zero)), "+0.000000+0.000000+0.000/");
+  EXPECT_EQ(read(loci({'H', 'o', 'm', 'e', 0}, zero)), "+0.000000+0.000000+0.000/ named");
   EXPECT_FALSE(read(box("loci", Bytes{0, 0, 0, 0, 0x15, 0xC7, 'H', 'o'}))) << "a name without its end";
 }
 
