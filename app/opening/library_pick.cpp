@@ -13,6 +13,7 @@
 #include "core/library/library_paths.h"
 #include "core/library/manifest.h"
 #include "core/library/root_claim.h"
+#include "core/library/share_temporaries.h"
 #include "core/library/volume_probe.h"
 
 namespace quillory {
@@ -24,6 +25,7 @@ using Outcome = Result<LibraryStatus, std::string>;
 // A new library in an empty (or missing) folder: the folder, a migrated catalogue that records
 // the folder as its root, the .quillory layout, then the handle. Blocking.
 Result<LibraryHandle, LibraryError> create_new(const std::filesystem::path& folder, const DeviceContext& context) {
+  share_temporaries_set_computer(context.identity.id);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return make_unexpected(LibraryError::io(folder, IoError::from_code(ec)));

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/base/path_text.h"
-#include "core/base/uuid.h"
 #include "core/library/library_error.h"
 #include "core/library/library_paths.h"
+#include "core/library/share_temporaries.h"
 #include "core/observability/log.h"
 #include "platform/files.h"
 
@@ -82,7 +82,7 @@ Result<Destination, IoError> destination_below(const LibraryFolder& library, con
 // temporary file is removed on any failure.
 Status<IoError> copy_into(int from, const std::filesystem::path& source, const OwnedFd& dir, const std::string& name,
                           const std::filesystem::path& shown_as) {
-  const std::string tmp = std::string(kImportTempPrefix) + Uuid::new_v4().to_string() + ".part";
+  const std::string tmp = share_temporary_name(std::string(kImportTempPrefix) + ".part");
   OwnedFd to(openat_retrying(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (to.get() < 0) return make_unexpected(last_error());
   const auto failed = [&](IoError error) -> Status<IoError> {

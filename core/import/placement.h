@@ -64,8 +64,9 @@ struct Placed {
   std::string name;
 };
 
-// Temporary files of a copy in progress begin with this; the walks never look at dot names.
-inline constexpr std::string_view kImportTempPrefix = ".quillory-import-";
+// Temporary files of a copy in progress begin with this (and carry the copying computer's id, as
+// its temporary names do); the walks never list dot names.
+inline constexpr std::string_view kImportTempPrefix = ".quillory-import";
 
 // Whether the file already lies at its destination (relative to the library root), compared
 // piece by piece; such a file is catalogued in place, never copied onto itself.

@@ -103,6 +103,9 @@ struct Library {
   LibraryCounters counters;
   LastFailure pull_failure;  // none at open
   LastFailure scan_failure;  // the last sync scan's, none at open
+  // Why the library folder failed the last poll of the share (no answer, or an error it
+  // returned); none at open and once a poll exchanged with it.
+  LastFailure share_failure;
   // The one-time repairs that follow an open are still due (the dimension and media-type
   // backfills skipped by an offline open); going offline clears it, housekeeping reads it.
   std::atomic<bool> repairs_pending{false};

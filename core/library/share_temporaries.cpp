@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +41,7 @@ std::optional<Uuid> temporary_owner(std::string_view name) {
   return Uuid::parse(rest.substr(0, kUuidText));
 }
 
-std::uint64_t sweep_folder(int folder, const Uuid& computer, std::chrono::system_clock::time_point before, int depth) {
+std::uint64_t sweep_folder(int folder, const ShareTemporarySweep& sweep, int depth) {
   const int listed = ::dup(folder);
   if (listed < 0) return 0;
   DIR* entries = ::fdopendir(listed);
@@ -55,19 +56,17 @@ std::uint64_t sweep_folder(int folder, const Uuid& computer, std::chrono::system
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     const bool folder_kind = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
-    const bool ours = temporary_owner(name) == computer;
+    const bool ours = share_temporary_owned(sweep, name);
     if (!folder_kind && !ours) continue;
     struct stat info {};
     if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
       if (depth + 1 >= kSweepDepth) continue;
       platform::OwnedFd inner(::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (inner.is_open()) removed += sweep_folder(inner.get(), computer, before, depth + 1);
+      if (inner.is_open()) removed += sweep_folder(inner.get(), sweep, depth + 1);
       continue;
     }
-    if (!ours || !S_ISREG(info.st_mode)) continue;
-    if (std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) >= before) continue;
-    if (::unlinkat(folder, entry->d_name, 0) == 0) ++removed;
+    if (share_temporary_remove_stale(sweep, folder, entry->d_name, info)) ++removed;
   }
   ::closedir(entries);
   return removed;
@@ -81,14 +80,33 @@ void share_temporaries_set_computer(const Uuid& computer) {
   naming.id = computer;
 }
 
-std::string share_temporary_name(std::string_view final_name) {
+Uuid share_temporaries_computer() {
   NamingComputer& naming = naming_computer();
-  Uuid computer;
-  {
-    std::lock_guard lock(naming.mutex);
-    computer = naming.id;
-  }
-  return std::string(final_name) + std::string(kTemporaryMark) + computer.to_string() + "-" + Uuid::new_v4().to_string();
+  std::lock_guard lock(naming.mutex);
+  return naming.id;
+}
+
+std::string share_temporary_name(std::string_view final_name) {
+  return std::string(final_name) + std::string(kTemporaryMark) + share_temporaries_computer().to_string() + "-" +
+         Uuid::new_v4().to_string();
+}
+
+ShareTemporarySweep share_temporary_sweep_at(const Uuid& computer, std::chrono::system_clock::time_point now) {
+  return ShareTemporarySweep{computer, now - kShareTemporaryAge};
+}
+
+bool share_temporary_owned(const ShareTemporarySweep& sweep, std::string_view name) {
+  return sweep.computer != Uuid{} && temporary_owner(name) == sweep.computer;
+}
+
+bool share_temporary_remove_stale(const ShareTemporarySweep& sweep, int folder, const char* name, const struct stat& info) {
+  if (!S_ISREG(info.st_mode) || !share_temporary_owned(sweep, name)) return false;
+  if (std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) >= sweep.before) return false;
+  // A copy of an import still being written is locked by it (it is given the source's old
+  // modification time before its move into place).
+  platform::OwnedFd held(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!held.is_open() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  return ::unlinkat(folder, name, 0) == 0;
 }
 
 std::uint64_t share_temporaries_sweep(const std::filesystem::path& root, const Uuid& computer,
@@ -97,7 +115,7 @@ std::uint64_t share_temporaries_sweep(const std::filesystem::path& root, const U
   const std::filesystem::path hidden = dot_dir(root);
   platform::OwnedFd folder(::open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.is_open()) return 0;
-  return sweep_folder(folder.get(), computer, now - kShareTemporaryAge, 0);
+  return sweep_folder(folder.get(), share_temporary_sweep_at(computer, now), 0);
 }
 
 }  // namespace quillory

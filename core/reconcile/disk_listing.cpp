@@ -26,7 +26,7 @@ bool means_absent(int error) { return error == ENOENT || error == ENOTDIR || err
 
 class Walk {
  public:
-  explicit Walk(DiskListing& out) : out_(out) {}
+  Walk(DiskListing& out, const ShareTemporarySweep& sweep) : out_(out), sweep_(sweep) {}
 
   // Takes over `fd`, an open folder whose stored path is `rel` ("" or "a/b").
   void folder(OwnedFd fd, const std::string& rel, bool recursive) {
@@ -67,19 +67,28 @@ class Walk {
 
  private:
   // False when the listing broke off part-way.
-  static bool read_names(DIR* dir, std::vector<std::string>& names) {
+  bool read_names(DIR* dir, std::vector<std::string>& names) const {
     for (;;) {
       errno = 0;
       const dirent* entry = ::readdir(dir);
       if (entry == nullptr) return errno == 0;
       const std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
+      if (stale_temporary_removed(::dirfd(dir), entry->d_name)) continue;
       if (utf8_valid(name) && is_ignored_entry_name(name)) continue;
       names.emplace_back(name);
     }
   }
 
+  bool stale_temporary_removed(int folder, const char* name) const {
+    if (!share_temporary_owned(sweep_, name)) return false;
+    struct stat info {};
+    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           share_temporary_remove_stale(sweep_, folder, name, info);
+  }
+
   DiskListing& out_;
+  const ShareTemporarySweep& sweep_;
 };
 
 struct Opened {
@@ -122,13 +131,14 @@ bool path_in_any_folder(std::string_view rel, const std::vector<ReconcileFolder>
                      [&](const ReconcileFolder& folder) { return path_in_folder(rel, folder); });
 }
 
-DiskListing reconcile_list_tree(const std::filesystem::path& root) {
-  return reconcile_list_folders(root, {ReconcileFolder{"", true}});
+DiskListing reconcile_list_tree(const std::filesystem::path& root, const ShareTemporarySweep& sweep) {
+  return reconcile_list_folders(root, {ReconcileFolder{"", true}}, sweep);
 }
 
-DiskListing reconcile_list_folders(const std::filesystem::path& root, const std::vector<ReconcileFolder>& folders) {
+DiskListing reconcile_list_folders(const std::filesystem::path& root, const std::vector<ReconcileFolder>& folders,
+                                   const ShareTemporarySweep& sweep) {
   DiskListing listing;
-  Walk walk(listing);
+  Walk walk(listing, sweep);
   // The root may itself be reached through a link; below it nothing is.
   const OwnedFd root_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   for (const ReconcileFolder& folder : folders) {

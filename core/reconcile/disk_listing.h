@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/library/share_temporaries.h"
+
 namespace quillory {
 
 struct DiskEntry {
@@ -37,10 +39,13 @@ bool path_in_folder(std::string_view rel, const ReconcileFolder& folder);
 bool path_in_any_folder(std::string_view rel, const std::vector<ReconcileFolder>& folders);
 
 // The starting folder is walked whatever its name; below it ignored names, links and entries
-// that are neither files nor folders are left out.
-DiskListing reconcile_list_tree(const std::filesystem::path& root);
+// that are neither files nor folders are left out. The walk removes the temporary files that
+// `sweep` takes as it passes them (the ".quillory" folder, which it never enters, has a sweep of
+// its own at open).
+DiskListing reconcile_list_tree(const std::filesystem::path& root, const ShareTemporarySweep& sweep);
 // Folder after folder. A folder that is missing, or is a link, lists nothing; one that cannot be
 // read is named unreadable.
-DiskListing reconcile_list_folders(const std::filesystem::path& root, const std::vector<ReconcileFolder>& folders);
+DiskListing reconcile_list_folders(const std::filesystem::path& root, const std::vector<ReconcileFolder>& folders,
+                                   const ShareTemporarySweep& sweep);
 
 }  // namespace quillory

@@ -1,11 +1,13 @@
 #include "core/reconcile/reconcile_runs.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 
 #include "core/compute/task.h"
 #include "core/library/library_paths.h"
 #include "core/library/library_sql.h"
+#include "core/library/share_temporaries.h"
 #include "core/observability/log.h"
 #include "core/oplog/store.h"
 #include "core/reconcile/reconcile_context.h"
@@ -33,6 +35,13 @@ Result<Queues, LibraryError> queues_read(const db::Pool& pool) {
 
 using RowsJob = std::function<Result<std::vector<AssetFileRow>, LibraryError>()>;
 using ListingJob = std::function<DiskListing()>;
+
+// This computer's own temporary files older than the safe age go as the walk passes them: a
+// copy, a staging file or a half-written file that a failing share or a killed program left.
+ShareTemporarySweep listing_sweep(const Library& library) {
+  const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(library.clock->now()));
+  return share_temporary_sweep_at(share_temporaries_computer(), now);
+}
 
 
 // The rows and the listing are read at the same time, each on a blocking thread.
@@ -86,7 +95,7 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_library(Reconci
   auto queues = queues_read(library.pool);
   if (!queues) co_return make_unexpected(queues.error());
   RowsJob rows_job = [library = context.library] { return reconcile_rows_all(library->pool); };
-  ListingJob listing_job = [root = library.root] { return reconcile_list_tree(root); };
+  ListingJob listing_job = [root = library.root, sweep = listing_sweep(library)] { return reconcile_list_tree(root, sweep); };
   auto report = co_await rows_against_disk(context, std::move(rows_job), std::move(listing_job), std::nullopt);
   if (!report) co_return make_unexpected(report.error());
   if (!report->cancelled) {
@@ -110,7 +119,9 @@ asio::awaitable<Result<ReconcileReport, LibraryError>> reconcile_folders(Reconci
     return !folder.path.empty() && !relative_path_is_safe(folder.path);
   });
   RowsJob rows_job = [library = context.library, folders] { return reconcile_rows_in_folders(library->pool, folders); };
-  ListingJob listing_job = [root = library.root, folders] { return reconcile_list_folders(root, folders); };
+  ListingJob listing_job = [root = library.root, folders, sweep = listing_sweep(library)] {
+    return reconcile_list_folders(root, folders, sweep);
+  };
   auto report = co_await rows_against_disk(context, std::move(rows_job), std::move(listing_job), folders);
   if (!report) co_return make_unexpected(report.error());
   context.send(reconcile_events::Finished{*report});

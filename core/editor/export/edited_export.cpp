@@ -47,17 +47,22 @@ Result<std::string, ExportError> encode(const DecodedImage& image, ExportFormat 
 
 int jpeg_effective_quality(std::uint8_t requested) { return requested == 0 ? 90 : std::min<int>(requested, 100); }
 
-Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source_root,
-                                         const std::filesystem::path& source,
-                                         const std::filesystem::path& destination, ExportFormat format,
-                                         std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
+Result<std::string, ExportError> edited_export_encode(const EditStack& stack, const std::filesystem::path& source_root,
+                                                      const std::filesystem::path& source, ExportFormat format,
+                                                      std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
   if (render_stopped(stop)) return make_unexpected(ExportError::render_failed(EditError{EditError::Kind::Cancelled}));
   auto image = render(stack, source_root, source, orientation, mask, stop);
   if (!image) return make_unexpected(image.error());
   if (format.kind == ExportFormat::Kind::Heic) return make_unexpected(ExportError::unsupported(std::string(kHeicReason)));
-  auto bytes = encode(*image, format);
+  return encode(*image, format);
+}
+
+Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source_root,
+                                         const std::filesystem::path& source,
+                                         const std::filesystem::path& destination, ExportFormat format,
+                                         std::uint32_t orientation, const SubjectMask* mask, RenderStop stop) {
+  auto bytes = edited_export_encode(stack, source_root, source, format, orientation, mask, stop);
   if (!bytes) return make_unexpected(bytes.error());
-  *image = DecodedImage{};
   std::filesystem::path staging = destination;
   staging += ".tmp-" + Uuid::new_v4().to_string();
   if (auto published = platform::publish_new_file(staging, destination, *bytes); !published) {

@@ -26,11 +26,17 @@ struct ExportFormat {
 int jpeg_effective_quality(std::uint8_t requested);
 
 // Reads the source (below `source_root`, the library's root for an original, through no link) and
-// decodes it at full size, applies the EXIF orientation (2 to 8), renders the
-// stack and writes the destination. The file is written under a temporary name beside the
-// destination, flushed and closed, and then moved to the destination only when nothing has that
-// name yet: success means every byte reached the file, and a failure leaves nothing under the
-// destination's name. A raised stop ends it with a cancelled render before anything is written.
+// decodes it at full size, applies the EXIF orientation (2 to 8), renders the stack and encodes
+// it: the bytes of the file to write. A raised stop ends it with a cancelled render.
+Result<std::string, ExportError> edited_export_encode(const EditStack& stack, const std::filesystem::path& source_root,
+                                                      const std::filesystem::path& source, ExportFormat format,
+                                                      std::uint32_t orientation, const SubjectMask* mask,
+                                                      RenderStop stop = nullptr);
+
+// edited_export_encode, written to the destination. The file is written under a temporary name
+// beside the destination, flushed and closed, and then moved to the destination only when nothing
+// has that name yet: success means every byte reached the file, and a failure leaves nothing
+// under the destination's name.
 Status<ExportError> edited_export_render(const EditStack& stack, const std::filesystem::path& source_root,
                                          const std::filesystem::path& source,
                                          const std::filesystem::path& destination, ExportFormat format,

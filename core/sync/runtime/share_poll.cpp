@@ -20,6 +20,12 @@ namespace quillory {
 namespace {
 
 constexpr auto kPollTick = std::chrono::milliseconds(500);
+constexpr std::string_view kShareSilentText = "the library folder does not answer";
+
+void share_unanswered(Library& library) {
+  library.share_failure.record(std::string(kShareSilentText));
+  share_link_mark_unanswered(library);
+}
 
 std::int64_t distance(std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; }
 
@@ -50,7 +56,7 @@ void share_status_keep_synced_at(Library& library, std::int64_t now_ms) {
 asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
   const bool answers = co_await share_link_probe(*library);
   if (!answers) {
-    share_link_mark_unanswered(*library);
+    share_unanswered(*library);
     co_return;
   }
   share_link_mark_answered(*library, false);
@@ -61,12 +67,14 @@ asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
     if (error.kind == LibraryErrorKind::Io) {
       log_warn(kSyncLogTarget, "op log: the share stopped answering",
                {{"path", path_text(error.path)}, {"source", error.source}});
+      library->share_failure.record(error.message());
       share_link_mark_unanswered(*library);
     } else {
       sync_warn("op log: a poll of the share failed", error);
     }
     co_return;
   }
+  library->share_failure.record(std::nullopt);
   auto stats = co_await sync_blocking(library, &sync_outbox_stats);
   if (!stats) {
     sync_warn("op log: reading the outbox failed", stats.error());
@@ -93,7 +101,7 @@ asio::awaitable<void> share_poll_loop(std::shared_ptr<Library> library) {
     // The last step hangs on the share: probe here, so that the link still goes unanswered
     // and then offline.
     const bool answers = co_await share_link_probe(*library);
-    if (!answers) share_link_mark_unanswered(*library);
+    if (!answers) share_unanswered(*library);
   }
 }
 
@@ -112,6 +120,7 @@ Result<ShareStatus, LibraryError> share_status_read(const Library& library) {
   status.remote_changes = library.counters.remote_ops_applied.load();
   status.pull_error = library.pull_failure.read();
   status.scan_error = library.scan_failure.read();
+  status.share_error = library.share_failure.read();
   return status;
 }
 
@@ -124,6 +133,7 @@ Json share_status_json(const ShareStatus& status) {
   out["remote_changes"] = status.remote_changes;
   out["pull_error"] = status.pull_error ? Json(*status.pull_error) : Json(nullptr);
   out["scan_error"] = status.scan_error ? Json(*status.scan_error) : Json(nullptr);
+  out["share_error"] = status.share_error ? Json(*status.share_error) : Json(nullptr);
   return out;
 }
 

@@ -35,13 +35,17 @@ struct ShareStatus {
   // Why the last sync scan failed, stopped early or left files unindexed, or that the scans wait
   // for the share; none once one ran through.
   std::optional<std::string> scan_error;
+  // Why the library folder failed the last poll: it did not answer, or it returned an error
+  // while this computer's changes went out or other computers' came in; none once a poll ran
+  // through. A link that reads "online" between two failing polls is told apart by it.
+  std::optional<std::string> share_error;
 };
 
 // Blocks on the catalogue for the outbox count.
 Result<ShareStatus, LibraryError> share_status_read(const Library& library);
 
 // {"volume_kind","link","waiting_changes","synced_at_ms","remote_changes","pull_error",
-// "scan_error"} in that order; each error is null when the last run succeeded.
+// "scan_error","share_error"} in that order; each error is null when the last run succeeded.
 Json share_status_json(const ShareStatus& status);
 
 }  // namespace quillory

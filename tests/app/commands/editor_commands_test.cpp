@@ -2,10 +2,12 @@
 // an edited copy, over the page's WebSocket.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/content_hash.h"
@@ -19,6 +21,7 @@
 #include "tests/app/commands/catalogue_rows.h"
 #include "tests/app/commands/wire_program.h"
 #include "tests/app/opening/library_fixture.h"
+#include "tests/support/read_only_mount.h"
 
 namespace quillory {
 namespace {
@@ -299,6 +302,27 @@ TEST_F(EditorCommands, FailedCopiesLeaveNothingBehind) {
   EXPECT_TRUE(staging_files().empty());
   EXPECT_EQ(sql("SELECT count(*) FROM assets"), std::vector<std::string>{"1"});
   EXPECT_FALSE(fs::exists(root() / "bad_edited_1.png"));
+}
+
+// The share turns read-only between the render and the import, for a moment: the save answers
+// the import's failure and the staging file goes once the share takes the removal again.
+TEST_F(EditorCommands, ASaveTheShareFailsAfterTheRenderLeavesNoStagingFile) {
+  const std::string id = add_asset("share.jpg", jpeg_encode_rgb(gradient(2400, 1600), 92).value());
+  testing::PageCalls saving(program.fixture->port(), program.fixture->main_token());
+  const int call = saving.start("editor_save_copy", Json{{"id", id},
+                                                         {"stack", Json::parse("{\"ops\":[" + adjust_json(0.5f) + "]}")},
+                                                         {"onProgress", {{"channel", kChannel}}}});
+  ASSERT_TRUE(saving.wait_message(call, [](const Json& message) { return message["stage"] == "importing"; }));
+  {
+    testing::ReadOnlyMount read_only(root());
+    ASSERT_TRUE(read_only.mounted()) << "the test needs to mount the folder read-only (it runs as root)";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  const Json answer = saving.answer(call);
+  EXPECT_TRUE(answer.contains("error")) << answer;
+  EXPECT_TRUE(staging_files().empty());
+  EXPECT_FALSE(fs::exists(root() / "share_edited_1.jpg"));
+  EXPECT_EQ(sql("SELECT count(*) FROM assets"), std::vector<std::string>{"1"});
 }
 
 }  // namespace

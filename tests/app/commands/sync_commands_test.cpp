@@ -16,7 +16,7 @@ TEST(SyncStatusCommand, ReportsTheLinkTheOutboxAndTheLastSync) {
   const Json fresh = program.ok("library_sync_status");
   EXPECT_EQ(json_write_compact(fresh),
             R"({"volume_kind":"local","link":"online","waiting_changes":0,"synced_at_ms":null,"remote_changes":0,)"
-            R"("pull_error":null,"scan_error":null})");
+            R"("pull_error":null,"scan_error":null,"share_error":null})");
 
   // No sync loop runs in this program: the journaled change waits.
   program.ok("library_settings_set", R"({"key":"sync.test","value":1})"_json);

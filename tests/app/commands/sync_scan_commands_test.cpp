@@ -1,6 +1,8 @@
 // The sync scan and the folder watch as the pages call them, over the page's WebSocket, on a
 // library folder that another program copies files into.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "core/albums/album_lifecycle.h"
 #include "core/jobs/library_job.h"
 #include "core/library/library_paths.h"
+#include "core/library/share_temporaries.h"
 #include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "tests/app/commands/catalogue_rows.h"
@@ -178,6 +181,27 @@ TEST(SyncScanCommands, FilesAScanCannotIndexAreNamedWithTheirReasonInTheAnswerAn
   EXPECT_EQ(report["new_indexed"], 2) << report;
   EXPECT_EQ(report["failures"], Json::array());
   EXPECT_EQ(program.ok("library_sync_status")["scan_error"], nullptr);
+}
+
+// The scan's walk takes this computer's own temporary files it left beside the originals (a
+// save the share failed) once they are old, and another computer's not.
+TEST(SyncScanCommands, TheScanSweepsThisComputersOldTemporariesBesideTheOriginals) {
+  const auto long_ago = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(2));
+  const timespec times[2] = {{long_ago, 0}, {long_ago, 0}};
+  testing::TestComputer computer;
+  testing::WireProgram program(computer.state());
+  const fs::path library = computer.dir / "library";
+  ASSERT_EQ(program.ok("library_create", Json{{"path", library.native()}})["kind"], "ready");
+  const std::string ours = share_temporary_name(".save-copy-a_edited_1.jpg");
+  const std::string theirs = ".save-copy-a_edited_2.jpg.tmp-" + Uuid::new_v4().to_string() + "-" + Uuid::new_v4().to_string();
+  write_jpeg(library / "2024" / "a.jpg", 10);
+  for (const std::string& name : {ours, theirs}) {
+    write_jpeg(library / "2024" / name, 20);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (library / "2024" / name).c_str(), times, 0), 0);
+  }
+  EXPECT_EQ(program.ok("library_sync_scan", kScanArgs)["new_indexed"], 1);
+  EXPECT_FALSE(fs::exists(library / "2024" / ours));
+  EXPECT_TRUE(fs::exists(library / "2024" / theirs));
 }
 
 TEST(SyncScanCommands, AWatchWhoseFolderStopsAnsweringEndsWithThatAndSendsNothingForIt) {

@@ -55,7 +55,7 @@ TEST_F(ReconcileFolders, RowsInAFolderThatCannotBeReadAreUnknownNotMissing) {
   DiskListing listing;
   {
     const testing::WithoutReadOverride reduced;
-    listing = reconcile_list_tree(root());
+    listing = reconcile_list_tree(root(), {});
   }
   ::chmod((root() / "locked").c_str(), 0700);
   auto rows = reconcile_rows_all(library().pool);

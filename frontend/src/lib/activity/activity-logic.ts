@@ -17,6 +17,8 @@ export interface SourceSnapshot {
   unit: 'items' | 'bytes';
   failed: boolean;
   cancellable: boolean;
+  /** Held up by something outside the job (the sync scans by a share that does not answer). */
+  waiting?: boolean;
 }
 
 export interface Bookkeeping {
@@ -61,7 +63,7 @@ export function sampleKind(
     const fraction = measured === null ? null : Math.max(measured, run.fraction ?? 0);
     const state: RowState = source.cancelling
       ? 'cancelling'
-      : paused && PAUSABLE.has(kind)
+      : source.waiting || (paused && PAUSABLE.has(kind))
         ? 'paused'
         : source.indeterminate
           ? 'indeterminate'
@@ -199,7 +201,11 @@ export function progressText(row: ActivityRow, t: Translate): string {
 export function rowDetail(row: ActivityRow, t: Translate): string {
   if (row.state === 'indeterminate') return t('activity.detail.preparing');
   const progress = progressText(row, t);
-  if (row.state === 'paused') return progress ? `${t('activity.detail.paused')} · ${progress}` : t('activity.detail.paused');
+  if (row.state === 'paused') {
+    // Only the sync scans pause for the share; the others pause while the user works.
+    const why = t(row.kind === 'sync' ? 'activity.detail.waitingForShare' : 'activity.detail.paused');
+    return progress ? `${why} · ${progress}` : why;
+  }
   return progress;
 }
 

@@ -5,6 +5,7 @@ import { filesDone } from '$lib/importing/import-state';
 import type { LibraryScan } from '$lib/ml/library-scan.svelte';
 import type { PeopleStore } from '$lib/people/people-store.svelte';
 import type { ReconcileTracker } from '$lib/sync/reconcile-tracker.svelte';
+import { scansWaitForShare, type SyncStatusStore } from '$lib/sync/sync-status-store.svelte';
 import type { VideoThumbStore } from '$lib/video/video-thumb-store.svelte';
 import type { SourceSnapshot } from './activity-logic';
 import type { ActivitySource } from './activity-monitor.svelte';
@@ -49,12 +50,15 @@ export function videoThumbSource(store: VideoThumbStore): ActivitySource {
   };
 }
 
-export function reconcileSource(tracker: ReconcileTracker): ActivitySource {
+/** The sync scans, shown waiting while the share they need does not answer. */
+export function reconcileSource(tracker: ReconcileTracker, sync: SyncStatusStore): ActivitySource {
   return {
     read: () => {
       const scan = tracker.snapshot;
+      const waiting = scan.state !== 'scanning' && scansWaitForShare(sync.status);
       return {
-        active: scan.state === 'scanning',
+        active: scan.state === 'scanning' || waiting,
+        waiting,
         indeterminate: scan.candidates === 0,
         cancelling: scan.cancelling,
         done: scan.processed,

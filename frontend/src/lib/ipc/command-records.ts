@@ -167,8 +167,10 @@ export interface ShareStatus {
   remote_changes: number;
   /** Why the last pull of other computers' changes failed; null once one succeeded. */
   pull_error: string | null;
-  /** Why the last sync scan failed, stopped early or left files unindexed; null once one ran through. */
+  /** Why the last sync scan failed, stopped early or left files unindexed, or that scans wait for the share; null once one ran through. */
   scan_error: string | null;
+  /** Why the library folder failed the last poll (no answer, or an error it returned); null once a poll ran through. */
+  share_error: string | null;
 }
 
 // Browsing

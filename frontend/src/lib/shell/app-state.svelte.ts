@@ -81,7 +81,7 @@ export const activity = new ActivityMonitor(
   {
     import: importSource(importStore),
     thumbnails: videoThumbSource(videoThumbs),
-    sync: reconcileSource(reconcileTracker),
+    sync: reconcileSource(reconcileTracker, syncStatus),
     faceScan: faceScanSource(faceScan),
     ocrScan: libraryScanSource(liveText.scan),
     tagScan: libraryScanSource(scenes.scan),

@@ -57,9 +57,19 @@ export class SyncStatusStore {
   }
 }
 
-/** The shared-folder line: a pull that failed first, then waiting changes, else how long ago the last sync was. */
+/** Scans of a library on a share wait while its folder does not answer. */
+export function scansWaitForShare(status: ShareStatus | null): boolean {
+  return status?.volume_kind === 'network' && (status.link === 'unanswered' || status.link === 'offline');
+}
+
+/**
+ * The shared-folder line: a share that failed, a pull that failed and a scan that failed or waits
+ * first, then waiting changes, else how long ago the last sync was.
+ */
 export function sharedFolderText(status: ShareStatus, readAtMs: number): { key: string; count?: number } {
+  if (status.share_error !== null) return { key: 'settings.sync.shareFailed' };
   if (status.pull_error !== null) return { key: 'settings.sync.pullFailed' };
+  if (status.scan_error !== null) return { key: scansWaitForShare(status) ? 'settings.sync.scansWait' : 'settings.sync.scanFailed' };
   if (status.waiting_changes > 0) return { key: 'settings.sync.waiting', count: status.waiting_changes };
   if (status.synced_at_ms === null) return { key: 'settings.sync.notYet' };
   const minutes = Math.floor((readAtMs - status.synced_at_ms) / 60_000);

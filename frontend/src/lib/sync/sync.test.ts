@@ -1,5 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { rowDetail, sampleKind, FRESH_BOOK } from '$lib/activity/activity-logic';
+import { reconcileSource } from '$lib/activity/sources';
+import en from '$lib/i18n/catalogues/en';
+import { Translator } from '$lib/i18n/translator';
 import type { ReconcileReport, ShareStatus } from '$lib/ipc/command-records';
 import { PageVisibility } from './page-visibility';
 import { ReconcileTracker } from './reconcile-tracker.svelte';
@@ -14,6 +18,7 @@ function status(extra: Partial<ShareStatus> = {}): ShareStatus {
     remote_changes: 0,
     pull_error: null,
     scan_error: null,
+    share_error: null,
     ...extra
   };
 }
@@ -54,6 +59,34 @@ describe('sync status', () => {
     expect(sharedFolderText(failed, 0)).toEqual({ key: 'settings.sync.pullFailed' });
     expect(sharedFolderText(status({ waiting_changes: 3 }), 0)).toEqual({ key: 'settings.sync.waiting', count: 3 });
     expect(sharedFolderText(status({ synced_at_ms: null }), 0)).toEqual({ key: 'settings.sync.notYet' });
+  });
+
+  it.each([
+    [{ share_error: 'I/O error at /share/.quillory/sync: Input/output error', pull_error: 'x', scan_error: 'y' }, 'settings.sync.shareFailed'],
+    [{ pull_error: 'database error: database or disk is full', scan_error: 'y' }, 'settings.sync.pullFailed'],
+    [{ scan_error: '2 files could not be indexed (2024/a.jpg: Read-only file system); the next scan tries again' }, 'settings.sync.scanFailed'],
+    [{ link: 'offline', scan_error: 'the library folder does not answer, so the scans wait until it does' }, 'settings.sync.scansWait']
+  ] as const)('says a failing share, then a failed pull, then a scan that failed or waits, before waiting changes (%o)', (extra, key) => {
+    expect(sharedFolderText(status({ waiting_changes: 3, ...extra }), 0)).toEqual({ key });
+  });
+
+  it('shows the sync scans waiting while the share does not answer, and scanning over it', () => {
+    const translator = new Translator();
+    translator.register('en', en);
+    const t = (key: string) => translator.translate(key, 'en');
+    const store = new SyncStatusStore(async () => status(), new PageVisibility(null));
+    const tracker = new ReconcileTracker(async () => null);
+    const source = reconcileSource(tracker, store);
+    const row = () => sampleKind('sync', source.read(), FRESH_BOOK, 0, false).row;
+    expect(row()).toBeNull();
+    store.status = status({ link: 'unanswered' });
+    expect(row()?.state).toBe('paused');
+    expect(rowDetail(row()!, t)).toBe('Waiting for the shared folder');
+    store.status = status({ link: 'offline', volume_kind: 'local' });
+    expect(row()).toBeNull();
+    store.status = status({ link: 'offline' });
+    tracker.handleEvent({ type: 'started', candidates: 4 });
+    expect(row()?.state).toBe('running');
   });
 
   it('reloads the views only when more remote changes arrived than at the previous read', async () => {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/assets/asset_mutations.h"
 #include "core/compute/task.h"
 #include "core/derived/export.h"
+#include "core/library/library_paths.h"
 #include "core/sync/exchange/exchange.h"
 #include "core/sync/exchange/outbox_writer.h"
 #include "core/sync/runtime/share_poll.h"
@@ -63,6 +67,34 @@ TEST_F(SyncPullIngest, APullTheCatalogueRefusesIsReturnedAndShownInTheStatusUnti
   ASSERT_TRUE(block_on(sync_pull_and_ingest(second)).value());
   EXPECT_EQ(share_status_read(*second).value().pull_error, std::nullopt);
   EXPECT_EQ(status_of(*second, there, "deleted_at IS NULL"), "0") << "the next pull applies what was left";
+}
+
+// A folder whose manifest still answers while the rest of it fails (a share that returns I/O
+// errors behind its cached manifest): the poll marks the link unanswered and the status keeps
+// the error, also while a later probe turns the link online again, until a poll runs through; a
+// folder that does not answer at all is said so.
+TEST_F(SyncPullIngest, ThePollOfAShareThatFailsKeepsWhyInTheStatusUntilOneRunsThrough) {
+  LibraryHandle library = open_computer("first");
+  const std::filesystem::path sync = dot_dir(library->root) / "sync";
+  std::filesystem::remove_all(sync);
+  std::ofstream(sync) << "not a folder";
+
+  ASSERT_TRUE(block_on(share_poll_step(library)));
+  const ShareStatus failing = share_status_read(*library).value();
+  EXPECT_EQ(failing.link, LinkState::Unanswered);
+  ASSERT_TRUE(failing.share_error);
+  EXPECT_NE(failing.share_error->find(sync.filename().string()), std::string::npos) << *failing.share_error;
+  ASSERT_TRUE(block_on(share_poll_step(library)));
+  EXPECT_EQ(share_status_read(*library).value().share_error, failing.share_error);
+
+  std::filesystem::remove(sync);
+  ASSERT_TRUE(block_on(share_poll_step(library)));
+  EXPECT_EQ(share_status_read(*library).value().share_error, std::nullopt);
+  EXPECT_EQ(share_status_read(*library).value().link, LinkState::Online);
+
+  std::filesystem::rename(dot_dir(library->root) / "library.json", library->root / "library.json");
+  ASSERT_TRUE(block_on(share_poll_step(library)));
+  EXPECT_EQ(share_status_read(*library).value().share_error, "the library folder does not answer");
 }
 
 }  // namespace

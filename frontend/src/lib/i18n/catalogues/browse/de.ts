@@ -218,7 +218,7 @@ const browseDe: BrowseCatalogue = {
       sync: { running: 'Mediathek wird abgeglichen', done: 'Mediathek ist aktuell', failed: 'Abgleich angehalten' }
     },
     ring: { idle: 'Keine Hintergrundaktivität', done: 'Alle Aufgaben abgeschlossen', label: 'Aktivität' },
-    detail: { preparing: 'Wird vorbereitet…', paused: 'Pausiert, während du bearbeitest' },
+    detail: { preparing: 'Wird vorbereitet…', paused: 'Pausiert, während du bearbeitest', waitingForShare: 'Wartet auf den freigegebenen Ordner' },
     popover: { heading: 'Aktivität', nothingRunning: 'Nichts läuft', cancelAll: 'Alle abbrechen', show: 'Anzeigen', cancelJob: '{job} abbrechen' }
   }
 };

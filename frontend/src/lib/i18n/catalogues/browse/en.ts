@@ -241,7 +241,7 @@ const browseEn = {
       sync: { running: 'Syncing library', done: 'Library up to date', failed: 'Sync stopped' }
     },
     ring: { idle: 'No background activity', done: 'All jobs finished', label: 'Activity' },
-    detail: { preparing: 'Preparing…', paused: 'Paused while you edit' },
+    detail: { preparing: 'Preparing…', paused: 'Paused while you edit', waitingForShare: 'Waiting for the shared folder' },
     popover: { heading: 'Activity', nothingRunning: 'Nothing running', cancelAll: 'Cancel all', show: 'Show', cancelJob: 'Cancel {job}' }
   }
 };

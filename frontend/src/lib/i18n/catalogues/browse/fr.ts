@@ -221,7 +221,7 @@ const browseFr: BrowseCatalogue = {
       sync: { running: 'Synchronisation de la photothèque', done: 'Photothèque à jour', failed: 'Synchronisation arrêtée' }
     },
     ring: { idle: 'Aucune activité en arrière-plan', done: 'Toutes les tâches sont terminées', label: 'Activité' },
-    detail: { preparing: 'Préparation…', paused: 'En pause pendant la modification' },
+    detail: { preparing: 'Préparation…', paused: 'En pause pendant la modification', waitingForShare: 'En attente du dossier partagé' },
     popover: { heading: 'Activité', nothingRunning: 'Rien en cours', cancelAll: 'Tout annuler', show: 'Afficher', cancelJob: 'Annuler {job}' }
   }
 };

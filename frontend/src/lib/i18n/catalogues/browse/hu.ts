@@ -217,7 +217,7 @@ const browseHu: BrowseCatalogue = {
       sync: { running: 'A könyvtár szinkronizálása', done: 'A könyvtár naprakész', failed: 'A szinkronizálás leállt' }
     },
     ring: { idle: 'Nincs háttérfolyamat', done: 'Minden feladat befejeződött', label: 'Tevékenység' },
-    detail: { preparing: 'Előkészítés…', paused: 'Szüneteltetve szerkesztés közben' },
+    detail: { preparing: 'Előkészítés…', paused: 'Szüneteltetve szerkesztés közben', waitingForShare: 'Várakozás a megosztott mappára' },
     popover: { heading: 'Tevékenység', nothingRunning: 'Semmi sem fut', cancelAll: 'Összes megszakítása', show: 'Megjelenítés', cancelJob: '{job} megszakítása' }
   }
 };

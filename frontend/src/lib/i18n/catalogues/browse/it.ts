@@ -217,7 +217,7 @@ const browseIt: BrowseCatalogue = {
       sync: { running: 'Sincronizzazione della libreria', done: 'Libreria aggiornata', failed: 'Sincronizzazione interrotta' }
     },
     ring: { idle: 'Nessuna attività in background', done: 'Tutte le attività completate', label: 'Attività' },
-    detail: { preparing: 'Preparazione…', paused: 'In pausa durante la modifica' },
+    detail: { preparing: 'Preparazione…', paused: 'In pausa durante la modifica', waitingForShare: 'In attesa della cartella condivisa' },
     popover: { heading: 'Attività', nothingRunning: 'Nulla in corso', cancelAll: 'Annulla tutto', show: 'Mostra', cancelJob: 'Annulla {job}' }
   }
 };

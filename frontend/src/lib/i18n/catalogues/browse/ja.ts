@@ -215,7 +215,7 @@ const browseJa: BrowseCatalogue = {
       sync: { running: 'ライブラリを同期中', done: 'ライブラリは最新です', failed: '同期停止' }
     },
     ring: { idle: 'バックグラウンド処理なし', done: 'すべての処理が完了しました', label: 'アクティビティ' },
-    detail: { preparing: '準備中…', paused: '編集中は一時停止' },
+    detail: { preparing: '準備中…', paused: '編集中は一時停止', waitingForShare: '共有フォルダを待っています' },
     popover: { heading: 'アクティビティ', nothingRunning: '実行中の処理はありません', cancelAll: 'すべてキャンセル', show: '表示', cancelJob: '{job}をキャンセル' }
   }
 };

@@ -219,7 +219,7 @@ const browseRu: BrowseCatalogue = {
       sync: { running: 'Синхронизация медиатеки', done: 'Медиатека актуальна', failed: 'Синхронизация остановлена' }
     },
     ring: { idle: 'Фоновых задач нет', done: 'Все задачи завершены', label: 'Активность' },
-    detail: { preparing: 'Подготовка…', paused: 'Пауза на время редактирования' },
+    detail: { preparing: 'Подготовка…', paused: 'Пауза на время редактирования', waitingForShare: 'Ожидание общей папки' },
     popover: { heading: 'Активность', nothingRunning: 'Ничего не выполняется', cancelAll: 'Отменить всё', show: 'Показать', cancelJob: 'Отменить: {job}' }
   }
 };

@@ -215,7 +215,7 @@ const browseZh: BrowseCatalogue = {
       sync: { running: '正在同步图库', done: '图库已是最新', failed: '同步已停止' }
     },
     ring: { idle: '没有后台活动', done: '所有任务已完成', label: '活动' },
-    detail: { preparing: '正在准备…', paused: '编辑期间已暂停' },
+    detail: { preparing: '正在准备…', paused: '编辑期间已暂停', waitingForShare: '正在等待共享文件夹' },
     popover: { heading: '活动', nothingRunning: '没有正在运行的任务', cancelAll: '全部取消', show: '显示', cancelJob: '取消{job}' }
   }
 };

@@ -78,7 +78,10 @@ const de: SettingsCatalogue = {
       hoursAgo: '{count, plural, one {Vor # Stunde abgeglichen} other {Vor # Stunden abgeglichen}}',
       daysAgo: '{count, plural, one {Vor # Tag abgeglichen} other {Vor # Tagen abgeglichen}}',
       notYet: 'Noch nicht abgeglichen',
-      pullFailed: 'Änderungen anderer Computer konnten nicht übernommen werden. Der nächste Abgleich versucht es erneut.'
+      pullFailed: 'Änderungen anderer Computer konnten nicht übernommen werden. Der nächste Abgleich versucht es erneut.',
+      shareFailed: 'Der freigegebene Ordner hat einen Fehler gemeldet. Änderungen bleiben auf diesem Computer, bis er antwortet.',
+      scanFailed: 'Einige Dateien konnten nicht aufgenommen werden. Der nächste Durchlauf versucht es erneut.',
+      scansWait: 'Der freigegebene Ordner antwortet nicht. Durchläufe warten, bis er antwortet.'
     },
     performance: {
       selectAriaLabel: 'Leistung',

@@ -78,7 +78,10 @@ const en = {
       hoursAgo: '{count, plural, one {Synced # hour ago} other {Synced # hours ago}}',
       daysAgo: '{count, plural, one {Synced # day ago} other {Synced # days ago}}',
       notYet: 'Not synced yet',
-      pullFailed: 'Other computers’ changes could not be applied. The next sync tries again.'
+      pullFailed: 'Other computers’ changes could not be applied. The next sync tries again.',
+      shareFailed: 'The shared folder returned an error. Changes stay on this computer until it answers.',
+      scanFailed: 'Some files could not be indexed. The next scan tries again.',
+      scansWait: 'The shared folder does not answer. Scans wait until it does.'
     },
     performance: {
       selectAriaLabel: 'Performance',

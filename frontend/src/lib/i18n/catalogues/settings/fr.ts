@@ -78,7 +78,10 @@ const fr: SettingsCatalogue = {
       hoursAgo: '{count, plural, one {Synchronisé il y a # heure} other {Synchronisé il y a # heures}}',
       daysAgo: '{count, plural, one {Synchronisé il y a # jour} other {Synchronisé il y a # jours}}',
       notYet: 'Pas encore synchronisé',
-      pullFailed: 'Les modifications des autres ordinateurs n’ont pas pu être appliquées. La prochaine synchronisation réessaiera.'
+      pullFailed: 'Les modifications des autres ordinateurs n’ont pas pu être appliquées. La prochaine synchronisation réessaiera.',
+      shareFailed: 'Le dossier partagé a renvoyé une erreur. Les modifications restent sur cet ordinateur jusqu’à ce qu’il réponde.',
+      scanFailed: 'Certains fichiers n’ont pas pu être indexés. La prochaine analyse réessaiera.',
+      scansWait: 'Le dossier partagé ne répond pas. Les analyses attendent qu’il réponde.'
     },
     performance: {
       selectAriaLabel: 'Performances',

@@ -78,7 +78,10 @@ const hu: SettingsCatalogue = {
       hoursAgo: '{count, plural, one {# órája szinkronizálva} other {# órája szinkronizálva}}',
       daysAgo: '{count, plural, one {# napja szinkronizálva} other {# napja szinkronizálva}}',
       notYet: 'Még nincs szinkronizálva',
-      pullFailed: 'Más számítógépek változásait nem sikerült alkalmazni. A következő szinkronizálás újra megpróbálja.'
+      pullFailed: 'Más számítógépek változásait nem sikerült alkalmazni. A következő szinkronizálás újra megpróbálja.',
+      shareFailed: 'A megosztott mappa hibát jelzett. A változások ezen a számítógépen maradnak, amíg nem válaszol.',
+      scanFailed: 'Néhány fájlt nem sikerült indexelni. A következő ellenőrzés újra megpróbálja.',
+      scansWait: 'A megosztott mappa nem válaszol. Az ellenőrzések megvárják, amíg válaszol.'
     },
     performance: {
       selectAriaLabel: 'Teljesítmény',

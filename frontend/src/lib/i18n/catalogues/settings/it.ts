@@ -78,7 +78,10 @@ const it: SettingsCatalogue = {
       hoursAgo: '{count, plural, one {Sincronizzata # ora fa} other {Sincronizzata # ore fa}}',
       daysAgo: '{count, plural, one {Sincronizzata # giorno fa} other {Sincronizzata # giorni fa}}',
       notYet: 'Non ancora sincronizzata',
-      pullFailed: 'Non è stato possibile applicare le modifiche degli altri computer. La prossima sincronizzazione riproverà.'
+      pullFailed: 'Non è stato possibile applicare le modifiche degli altri computer. La prossima sincronizzazione riproverà.',
+      shareFailed: 'La cartella condivisa ha restituito un errore. Le modifiche restano su questo computer finché non risponde.',
+      scanFailed: 'Non è stato possibile indicizzare alcuni file. La prossima scansione riproverà.',
+      scansWait: 'La cartella condivisa non risponde. Le scansioni attendono finché non risponde.'
     },
     performance: {
       selectAriaLabel: 'Prestazioni',

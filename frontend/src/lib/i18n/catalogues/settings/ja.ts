@@ -78,7 +78,10 @@ const ja: SettingsCatalogue = {
       hoursAgo: '{count, plural, other {# 時間前に同期}}',
       daysAgo: '{count, plural, other {# 日前に同期}}',
       notYet: 'まだ同期していません',
-      pullFailed: '他のコンピュータの変更を適用できませんでした。次回の同期で再試行します。'
+      pullFailed: '他のコンピュータの変更を適用できませんでした。次回の同期で再試行します。',
+      shareFailed: '共有フォルダがエラーを返しました。応答するまで変更はこのコンピュータに残ります。',
+      scanFailed: '一部のファイルを登録できませんでした。次回のスキャンで再試行します。',
+      scansWait: '共有フォルダが応答しません。応答するまでスキャンは待機します。'
     },
     performance: {
       selectAriaLabel: 'パフォーマンス',

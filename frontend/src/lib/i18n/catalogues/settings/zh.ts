@@ -78,7 +78,10 @@ const zh: SettingsCatalogue = {
       hoursAgo: '{count, plural, other {# 小时前已同步}}',
       daysAgo: '{count, plural, other {# 天前已同步}}',
       notYet: '尚未同步',
-      pullFailed: '无法应用其他电脑的更改。下次同步时将重试。'
+      pullFailed: '无法应用其他电脑的更改。下次同步时将重试。',
+      shareFailed: '共享文件夹返回了错误。在其响应之前，更改会保留在这台电脑上。',
+      scanFailed: '部分文件无法编入索引。下次扫描时将重试。',
+      scansWait: '共享文件夹没有响应。扫描将等待其响应。'
     },
     performance: {
       selectAriaLabel: '性能',
