@@ -66,16 +66,16 @@ TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
 
 // The import's threads stay in the normal scheduling class, only slightly lowered, so that
 // beside busy programs they keep a share of the processors; one core is left to the foreground.
-TEST(ComputePoolsThreads, IdleCoreThreadsSlightlyBelowNormalOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
+TEST(ComputePoolsThreads, ImportThreadsSlightlyBelowNormalOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
   ComputePools pools(6, 8 * kGiB);
-  auto idle = pools.read().idle();
+  auto imports = pools.read().import_pool();
   auto helpers = pools.read().helpers();
   const struct {
     ThreadPool& pool;
     const char* prefix;
     std::size_t threads;
     int nice;
-  } cases[] = {{*idle, "quillory-idle-", 5, platform::kSlightlyBelowNormalNice},
+  } cases[] = {{*imports, "quillory-imp-", 5, platform::kSlightlyBelowNormalNice},
                {*helpers, "quillory-help-", 6, platform::kLowestNice}};
   for (const auto& expected : cases) {
     ASSERT_EQ(expected.pool.thread_count(), expected.threads) << expected.prefix;
@@ -88,10 +88,10 @@ TEST(ComputePoolsThreads, IdleCoreThreadsSlightlyBelowNormalOnAllCoresButOneAndH
     EXPECT_EQ(names.size(), expected.threads);
     EXPECT_EQ(names.begin()->rfind(expected.prefix, 0), 0u) << *names.begin();
   }
-  EXPECT_EQ(ComputePools(1, 8 * kGiB).read().idle()->thread_count(), 1u);
+  EXPECT_EQ(ComputePools(1, 8 * kGiB).read().import_pool()->thread_count(), 1u);
 
   pools.resize(PerformanceMode::Full);
-  EXPECT_EQ(pools.read().idle(), idle);
+  EXPECT_EQ(pools.read().import_pool(), imports);
   EXPECT_EQ(pools.read().helpers(), helpers);
 }
 
