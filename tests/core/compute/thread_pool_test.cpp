@@ -122,6 +122,39 @@ TEST(ThreadPool, QueuedJobsFinishAfterTheLastHandleIsGone) {
   EXPECT_EQ(finished.get_future().get(), 7);
 }
 
+// The blocking pool's rule: no thread before a job needs one, one more for each job that finds
+// every thread busy, and never more than the most; the jobs beyond it wait their turn.
+TEST(ThreadPool, AnOnDemandPoolStartsAThreadOnlyForAJobThatFindsEveryThreadBusy) {
+  constexpr std::size_t kMost = 4;
+  auto pool = ThreadPool::start_on_demand("test-demand-", kMost);
+  EXPECT_EQ(pool->started_threads(), 0u);
+  std::promise<void> release;
+  const std::shared_future<void> gate = release.get_future().share();
+  std::latch held(3);
+  for (int i = 0; i < 3; ++i) {
+    pool->submit([gate, &held] {
+      held.count_down();
+      gate.wait();
+    });
+  }
+  held.wait();
+  EXPECT_EQ(pool->started_threads(), 3u);
+  std::atomic<int> finished = 0;
+  std::latch all_finished(3);
+  for (int i = 0; i < 3; ++i) {
+    pool->submit([gate, &finished, &all_finished] {
+      gate.wait();
+      ++finished;
+      all_finished.count_down();
+    });
+  }
+  EXPECT_EQ(pool->started_threads(), kMost);
+  release.set_value();
+  all_finished.wait();
+  EXPECT_EQ(finished.load(), 3);
+  EXPECT_EQ(pool->started_threads(), kMost);
+}
+
 TEST(ParallelFor, VisitsEveryRowOnceAcrossThreads) {
   auto pool = ThreadPool::start("test-pool-", 4).value();
   constexpr std::size_t kRows = 1000;
