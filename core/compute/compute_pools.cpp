@@ -25,16 +25,16 @@ std::shared_ptr<ThreadPool> build_background(unsigned threads) {
 
 }  // namespace
 
-unsigned idle_core_threads(unsigned logical_cores) { return logical_cores > 1 ? logical_cores - 1 : 1; }
+unsigned import_pool_threads(unsigned logical_cores) { return logical_cores > 1 ? logical_cores - 1 : 1; }
 
 ComputePools::ComputePools(unsigned logical_cores, std::uint64_t total_memory_bytes)
     : logical_cores_(std::max(1u, logical_cores)), total_memory_bytes_(total_memory_bytes) {
   budget_ = compute_profile_for(PerformanceMode::Auto, logical_cores_, total_memory_bytes_).budget;
   foreground_ = build_foreground(budget_.foreground_threads);
   background_ = build_background(budget_.background_threads);
-  auto idle = ThreadPool::start("quillory-idle-", idle_core_threads(logical_cores_), idle_thread_start);
-  if (!idle) panic("the OS starts the idle-core pool's threads");
-  idle_ = std::move(*idle);
+  auto imports = ThreadPool::start("quillory-imp-", import_pool_threads(logical_cores_), import_thread_start);
+  if (!imports) panic("the OS starts the import pool's threads");
+  import_pool_ = std::move(*imports);
   auto helpers = ThreadPool::start("quillory-help-", logical_cores_, helper_thread_start);
   if (!helpers) panic("the OS starts the helper pool's threads");
   helpers_ = std::move(*helpers);
@@ -70,7 +70,7 @@ ComputePools::ReadGuard compute_pools_read() { return compute_pools().read(); }
 
 namespace {
 thread_local bool tl_background = false;
-thread_local bool tl_idle = false;
+thread_local bool tl_import = false;
 thread_local bool tl_helper = false;
 
 void lowest_priority_or_warn(const char* warning) {
@@ -82,15 +82,15 @@ void lowest_priority_or_warn(const char* warning) {
 
 bool on_background_thread() { return tl_background; }
 
-bool on_idle_thread() { return tl_idle; }
+bool on_import_thread() { return tl_import; }
 
 bool on_helper_thread() { return tl_helper; }
 
-void idle_thread_start(std::size_t /*index*/) {
-  tl_idle = true;
+void import_thread_start(std::size_t /*index*/) {
+  tl_import = true;
   auto lowered = platform::slightly_lower_current_thread_priority();
   if (!lowered) {
-    log_warn("quillory::compute", "could not lower an idle-core thread's priority", {{"error", lowered.error().text()}});
+    log_warn("quillory::compute", "could not lower an import thread's priority", {{"error", lowered.error().text()}});
   }
 }
 

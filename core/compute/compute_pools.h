@@ -2,7 +2,7 @@
 // The process-wide compute pools: a foreground pool ("quillory-fg-N") for work the user waits
 // for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
 // the performance mode and the machine. Beside them, two pools that are never resized: the
-// idle-core pool ("quillory-idle-N", one thread fewer than there are cores, slightly below
+// import pool ("quillory-imp-N", one thread fewer than there are cores, slightly below
 // normal priority) on which an import's pictures spread out, and the helper pool
 // ("quillory-help-N", one thread per core at the lowest nice value) whose threads help the
 // foreground's and the background's row loops; a caller waits for a helper's row, so those
@@ -34,18 +34,18 @@ void background_thread_start(std::size_t index);
 // at its priority.
 bool on_background_thread();
 
-// The start handler of the idle-core pool's threads: slightly below normal priority (a failure is
+// The start handler of the import pool's threads: slightly below normal priority (a failure is
 // logged as a warning and the thread keeps its priority).
-void idle_thread_start(std::size_t index);
-bool on_idle_thread();
+void import_thread_start(std::size_t index);
+bool on_import_thread();
 
 // The start handler of the helper pool's threads: the lowest nice value (a failure is logged as a
 // warning and the thread keeps its priority).
 void helper_thread_start(std::size_t index);
 bool on_helper_thread();
 
-// The idle-core pool's size: all cores but one, which the program's foreground keeps.
-unsigned idle_core_threads(unsigned logical_cores);
+// The import pool's size: all cores but one, which the program's foreground keeps.
+unsigned import_pool_threads(unsigned logical_cores);
 
 class ComputePools {
  public:
@@ -71,18 +71,18 @@ class ComputePools {
     const std::shared_ptr<ThreadPool>& foreground() const { return pools_.foreground_; }
     const std::shared_ptr<ThreadPool>& background() const { return pools_.background_; }
     // Never resized: their size follows the machine's.
-    const std::shared_ptr<ThreadPool>& idle() const { return pools_.idle_; }
+    const std::shared_ptr<ThreadPool>& import_pool() const { return pools_.import_pool_; }
     const std::shared_ptr<ThreadPool>& helpers() const { return pools_.helpers_; }
     // The pool the calling thread belongs to (the foreground one for any thread of none), for
     // work that splits itself up where it runs.
     const std::shared_ptr<ThreadPool>& this_threads() const {
-      if (on_idle_thread()) return pools_.idle_;
+      if (on_import_thread()) return pools_.import_pool_;
       if (on_helper_thread()) return pools_.helpers_;
       return on_background_thread() ? pools_.background_ : pools_.foreground_;
     }
     // The threads that help a row loop of the calling thread's: the helper pool, except for an
-    // idle-core thread, whose work stays off the core it leaves to the foreground.
-    ThreadPool* row_helpers() const { return on_idle_thread() ? nullptr : pools_.helpers_.get(); }
+    // import thread, whose work stays off the core it leaves to the foreground.
+    ThreadPool* row_helpers() const { return on_import_thread() ? nullptr : pools_.helpers_.get(); }
     const ComputeBudget& budget() const { return pools_.budget_; }
     PerformanceMode mode() const { return pools_.mode_; }
 
@@ -98,7 +98,7 @@ class ComputePools {
   mutable NamedSharedMutex lock_{"compute pools lock"};
   std::shared_ptr<ThreadPool> foreground_;
   std::shared_ptr<ThreadPool> background_;
-  std::shared_ptr<ThreadPool> idle_;
+  std::shared_ptr<ThreadPool> import_pool_;
   std::shared_ptr<ThreadPool> helpers_;
   ComputeBudget budget_;
   PerformanceMode mode_ = PerformanceMode::Auto;

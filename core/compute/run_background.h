@@ -103,29 +103,29 @@ void run_after(std::chrono::steady_clock::duration wait, UniqueFunction<void()> 
 
 }  // namespace detail
 
-// How long a job queued on the idle-core pool waits for one of its threads before the
+// How long a job queued on the import pool waits for one of its threads before the
 // background pool may run it instead.
-inline constexpr std::chrono::milliseconds kIdleCoreWait{1000};
+inline constexpr std::chrono::milliseconds kImportPoolWait{1000};
 
-// Background work that may spread over the idle-core pool: queued there, and when none of its
-// threads has taken it within kIdleCoreWait (they are all busy), the background pool runs it
-// instead. The background pool stays out of the way while the idle-core pool keeps up: its
+// Background work that may spread over the import pool: queued there, and when none of its
+// threads has taken it within kImportPoolWait (they are all busy), the background pool runs it
+// instead. The background pool stays out of the way while the import pool keeps up: its
 // thread would take the core that pool leaves to the threads the user waits for.
 template <class F, class R = std::invoke_result_t<F&>>
-asio::awaitable<Result<R, IoError>> compute_run_idle_first(F fn) {
+asio::awaitable<Result<R, IoError>> compute_run_on_import_pool(F fn) {
   auto [sender, receiver] = oneshot_channel<detail::JobOutcome<R>>();
   auto claimed = std::make_shared<detail::ClaimedJob<F, R>>(std::move(fn), std::move(sender));
-  std::shared_ptr<ThreadPool> idle, background;
+  std::shared_ptr<ThreadPool> imports, background;
   {
     const auto pools = compute_pools_read();
-    idle = pools.idle();
+    imports = pools.import_pool();
     background = pools.background();
   }
   const auto run_claimed = [claimed] {
     if (claimed->take()) claimed->sender.send(claimed->run());
   };
-  idle->submit(run_claimed);
-  detail::run_after(kIdleCoreWait, [claimed, background, run_claimed]() mutable {
+  imports->submit(run_claimed);
+  detail::run_after(kImportPoolWait, [claimed, background, run_claimed]() mutable {
     if (!claimed->was_taken()) background->submit(std::move(run_claimed));
   });
   co_return detail::background_result<R>(co_await receiver.receive());

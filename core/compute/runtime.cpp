@@ -19,7 +19,8 @@ thread_local asio::io_context* t_worker_io = nullptr;
 
 unsigned worker_threads() { return std::max(2u, platform::logical_processor_count()); }
 
-// Blocking jobs mostly wait on files; a stalled share must not starve the others.
+// Blocking jobs mostly wait on files; a stalled share must not starve the others. The threads
+// start as jobs find the others busy: most of the time a few serve every job.
 unsigned blocking_threads() { return std::max(16u, 4 * platform::logical_processor_count()); }
 
 }  // namespace
@@ -48,9 +49,7 @@ Runtime::Runtime() : worker_count_(worker_threads()) {
       panic(std::string("the OS starts the runtime's threads: ") + e.what());
     }
   }
-  auto pool = ThreadPool::start("quillory-blk-", blocking_threads());
-  if (!pool) panic("the OS starts the blocking pool's threads: " + pool.error());
-  blocking_ = std::move(*pool);
+  blocking_ = ThreadPool::start_on_demand("quillory-blk-", blocking_threads());
 }
 
 asio::any_io_executor Runtime::executor() {

@@ -4,8 +4,8 @@
 // base, platform and observability.
 //
 // The process-wide asynchronous runtime: worker threads ("quillory-rt-N", one per logical
-// processor, at least 2) running Asio coroutines, and a blocking pool ("quillory-blk-N") for
-// file work that may stall on a network share. Created on first use; it lives until the
+// processor, at least 2) running Asio coroutines, and a blocking pool ("quillory-blk-N", its
+// threads started as jobs need them) for file work that may stall on a network share. Created on first use; it lives until the
 // process ends.
 //
 // Each worker runs an io_context of its own and tasks are dealt to the workers in turn, a task

@@ -1,6 +1,7 @@
 #include "core/compute/thread_pool.h"
 
 #include <deque>
+#include <optional>
 #include <semaphore>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,12 @@ struct ThreadPool::Queue {
   std::counting_semaphore<> ready{0};
   std::deque<Job> jobs;
   bool closing = false;
+  // What a thread starts with, for the threads started as jobs come.
+  std::string name_prefix;
+  StartHandler on_start;
+  // Guarded by the mutex, but for busy, which a thread lowers once its job has ended.
+  std::size_t started = 0;
+  std::atomic<std::size_t> busy{0};
 
   // The loop of one thread: jobs until the pool is closed and the queue is empty.
   void serve() {
@@ -32,6 +39,7 @@ struct ThreadPool::Queue {
         }
         job = std::move(jobs.front());
         jobs.pop_front();
+        busy.fetch_add(1, std::memory_order_relaxed);
       }
       try {
         job();
@@ -40,14 +48,32 @@ struct ThreadPool::Queue {
       } catch (...) {
         panic("a thread-pool job threw a failure that carries no text");
       }
+      busy.fetch_sub(1, std::memory_order_relaxed);
     }
   }
 
-  // Ends the pool's `threads` threads once the queue is empty.
-  void close(std::size_t threads) {
+  // Starts the thread of the given index, which the caller has counted in `started`; the
+  // operating system's text when it cannot.
+  static std::optional<std::string> start_thread(const std::shared_ptr<Queue>& queue, std::size_t index) {
+    try {
+      std::thread([queue, index] {
+        platform::set_current_thread_name(queue->name_prefix + std::to_string(index));
+        if (queue->on_start) queue->on_start(index);
+        queue->serve();
+      }).detach();
+    } catch (const std::system_error& e) {
+      return std::string(e.what());
+    }
+    return std::nullopt;
+  }
+
+  // Ends the pool's threads once the queue is empty.
+  void close() {
+    std::size_t threads = 0;
     {
       std::lock_guard lock(mutex);
       closing = true;
+      threads = started;
     }
     ready.release(static_cast<std::ptrdiff_t>(threads));
   }
@@ -57,33 +83,55 @@ Result<std::shared_ptr<ThreadPool>, std::string> ThreadPool::start(std::string_v
                                                                    std::size_t threads,
                                                                    StartHandler on_start) {
   auto queue = std::make_shared<Queue>();
+  queue->name_prefix = std::string(name_prefix);
+  queue->on_start = std::move(on_start);
+  // No handle exists yet, so nothing else reads the count while the threads start.
+  queue->started = threads;
   for (std::size_t i = 0; i < threads; ++i) {
-    std::string name = std::string(name_prefix) + std::to_string(i);
-    try {
-      std::thread([queue, name = std::move(name), on_start, i] {
-        platform::set_current_thread_name(name);
-        if (on_start) on_start(i);
-        queue->serve();
-      }).detach();
-    } catch (const std::system_error& e) {
-      queue->close(i);
-      return make_unexpected(std::string(e.what()));
+    if (auto failure = Queue::start_thread(queue, i)) {
+      queue->started = i;
+      queue->close();
+      return make_unexpected(std::move(*failure));
     }
   }
-  return std::shared_ptr<ThreadPool>(new ThreadPool(std::move(queue), threads));
+  return std::shared_ptr<ThreadPool>(new ThreadPool(std::move(queue), threads, false));
 }
 
-ThreadPool::ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads)
-    : queue_(std::move(queue)), thread_count_(threads) {}
+std::shared_ptr<ThreadPool> ThreadPool::start_on_demand(std::string_view name_prefix, std::size_t most_threads) {
+  auto queue = std::make_shared<Queue>();
+  queue->name_prefix = std::string(name_prefix);
+  return std::shared_ptr<ThreadPool>(new ThreadPool(std::move(queue), most_threads, true));
+}
 
-ThreadPool::~ThreadPool() { queue_->close(thread_count_); }
+ThreadPool::ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads, bool on_demand)
+    : queue_(std::move(queue)), thread_count_(threads), on_demand_(on_demand) {}
+
+ThreadPool::~ThreadPool() { queue_->close(); }
+
+std::size_t ThreadPool::started_threads() const {
+  std::lock_guard lock(queue_->mutex);
+  return queue_->started;
+}
 
 void ThreadPool::submit(Job job) {
+  std::optional<std::size_t> another;
   {
     std::lock_guard lock(queue_->mutex);
     queue_->jobs.push_back(std::move(job));
+    const std::size_t free = queue_->started - queue_->busy.load(std::memory_order_relaxed);
+    if (on_demand_ && queue_->started < thread_count_ && free < queue_->jobs.size()) another = queue_->started++;
   }
   queue_->ready.release();
+  if (!another) return;
+  if (auto failure = Queue::start_thread(queue_, *another)) {
+    std::size_t left = 0;
+    {
+      std::lock_guard lock(queue_->mutex);
+      left = --queue_->started;
+    }
+    // The threads there are take the job in turn; with none, nothing would.
+    if (left == 0) panic("the OS starts no thread of the " + queue_->name_prefix + " pool: " + *failure);
+  }
 }
 
 bool ThreadPool::ParallelRange::work(std::size_t chunk) {

@@ -1,7 +1,8 @@
 #pragma once
-// A data-parallel thread pool of exactly N named threads ("<prefix>0", "<prefix>1", ...). A
-// handle is shared: whoever holds one keeps the pool usable. When the last handle goes, the
-// threads finish the jobs already queued and then end on their own; nobody waits for them.
+// A data-parallel thread pool of N named threads ("<prefix>0", "<prefix>1", ...), all started at
+// once, or started one by one as jobs find every thread busy. A handle is shared: whoever holds
+// one keeps the pool usable. When the last handle goes, the threads finish the jobs already
+// queued and then end on their own; nobody waits for them.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -29,11 +30,19 @@ class ThreadPool {
   static Result<std::shared_ptr<ThreadPool>, std::string> start(std::string_view name_prefix,
                                                                 std::size_t threads,
                                                                 StartHandler on_start = {});
+  // No thread yet: a job queued while every thread started so far has a job starts one more,
+  // up to `most_threads`, and a thread once started stays. For jobs that mostly wait, of which a
+  // stalled few must not hold up the rest, while most of the time a few threads serve them all.
+  // Panics when the operating system starts no thread for a job that needs one.
+  static std::shared_ptr<ThreadPool> start_on_demand(std::string_view name_prefix, std::size_t most_threads);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
+  // The threads it runs at most.
   std::size_t thread_count() const { return thread_count_; }
+  // The threads started so far.
+  std::size_t started_threads() const;
   // Queues a job; jobs start in the order they were queued. A job must not throw.
   void submit(Job job);
 
@@ -49,11 +58,12 @@ class ThreadPool {
  private:
   struct Queue;
   struct ParallelRange;
-  ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads);
+  ThreadPool(std::shared_ptr<Queue> queue, std::size_t threads, bool on_demand);
   void run_range(const std::shared_ptr<ParallelRange>& range, ThreadPool* lower_helpers);
 
   std::shared_ptr<Queue> queue_;
   std::size_t thread_count_;
+  bool on_demand_;
 };
 
 struct ThreadPool::ParallelRange {

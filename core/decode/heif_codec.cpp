@@ -122,6 +122,14 @@ std::string work_exceeded_text(const HeifDecodeWork& work) {
          ", need more than the decoding limit of " + std::to_string(kReaderAllocationLimit) + " bytes";
 }
 
+// The most coded bytes one picture of a file (the whole picture, or one tile of a grid) may hold,
+// and one coded as HEVC. Nothing stops the decode of one coded picture once it has begun, and
+// its time grows with its bytes: HEVC is decoded on one thread, where a single 8192 x 5464
+// picture of 8.9 MB took 2.6 s, of 16 MB 3.4 s, and an 8192 x 8192 one of 82 MB 8.6 s; AV1 on
+// several, where 8192 x 5464 of 21 MB took 1.5 s. A camera's or a phone's picture holds less.
+constexpr std::uint64_t kMostCodedPictureBytes = 16ull * 1024 * 1024;
+constexpr std::uint64_t kMostHevcPictureBytes = 8ull * 1024 * 1024;
+
 // This system's libheif stops a picture whose tiles and other derived parts take this many
 // decodes, only once it has decoded that many.
 constexpr std::uint64_t kLibheifDecodeLimit = 2000;
@@ -201,9 +209,17 @@ Result<OpenedHeif, DecodeError> heif_open(Bytes bytes) {
   }
   // Every picture it is made of is decoded at the size its stream is coded at, which its boxes
   // need not state: a tile named by every cell of a grid may be coded far larger than its box.
-  if (const auto work = heif_decode_work(bytes);
-      work && !buffer_size_within(work->pixels, 1, 4, kReaderAllocationLimit)) {
+  const auto work = heif_decode_work(bytes);
+  if (work && !buffer_size_within(work->pixels, 1, 4, kReaderAllocationLimit)) {
     return make_unexpected(decode_failed(work_exceeded_text(*work)));
+  }
+  for (const auto& [coded, most] : {std::pair{work ? work->largest_hevc_bytes : 0, kMostHevcPictureBytes},
+                                     std::pair{work ? work->largest_coded_bytes : 0, kMostCodedPictureBytes}}) {
+    if (coded > most) {
+      return make_unexpected(decode_failed("a coded picture of " + std::to_string(coded) +
+                                           " bytes is more than the limit of " + std::to_string(most) +
+                                           " bytes for one picture"));
+    }
   }
   opened.as_stored = heif_exif_turns_picture(bytes);
   return opened;

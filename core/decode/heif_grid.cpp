@@ -580,6 +580,8 @@ class WorkCounter {
         if (!work) return std::nullopt;
         sum.decodes = saturated_add(sum.decodes, work->decodes);
         sum.pixels = saturated_add(sum.pixels, work->pixels);
+        sum.largest_coded_bytes = std::max(sum.largest_coded_bytes, work->largest_coded_bytes);
+        sum.largest_hevc_bytes = std::max(sum.largest_hevc_bytes, work->largest_hevc_bytes);
         if (std::uint64_t{work->largest_width} * work->largest_height >
             std::uint64_t{sum.largest_width} * sum.largest_height) {
           sum.largest_width = work->largest_width;
@@ -606,6 +608,12 @@ class WorkCounter {
       }
     }
     work.pixels = std::uint64_t{work.largest_width} * work.largest_height;
+    if (const auto location = items_.locations.find(id); location != items_.locations.end()) {
+      for (const Extent& extent : location->second.extents) {
+        work.largest_coded_bytes = saturated_add(work.largest_coded_bytes, extent.length);
+      }
+    }
+    if (type == "hvc1" || type == "hev1") work.largest_hevc_bytes = work.largest_coded_bytes;
     return work;
   }
 

@@ -58,12 +58,15 @@ std::optional<HeifCanvas> heif_primary_size(Bytes head);
 // What decoding the file's primary picture makes, counted from its boxes before anything is
 // decoded: the coded pictures decoded (a tile that many cells name, once for each cell) and their
 // pixels at the size their own streams are coded at, which need not be the size their boxes
-// state, with the largest of those sizes. None when the boxes cannot be read.
+// state, with the largest of those sizes, and the most coded bytes any one of them holds (as its
+// places in the file state them), and any one coded as HEVC. None when the boxes cannot be read.
 struct HeifDecodeWork {
   std::uint64_t decodes = 0;
   std::uint64_t pixels = 0;
   std::uint32_t largest_width = 0;
   std::uint32_t largest_height = 0;
+  std::uint64_t largest_coded_bytes = 0;
+  std::uint64_t largest_hevc_bytes = 0;
 };
 std::optional<HeifDecodeWork> heif_decode_work(Bytes bytes);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/decode/decode_stop.h"
 #include "core/decode/decoded_rows.h"
 #include "core/decode/image_reader.h"
 #include "core/decode/pixel_budget.h"
@@ -65,9 +66,13 @@ struct PngReader {
 struct PngOutput {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
+  // Adam7's 7 for an interlaced file, whose passes each go over every row of the picture.
+  int passes = 1;
   std::optional<DecodedRows> rows;
-  std::vector<png_bytep> row_pointers;
 };
+
+// Rows a whole decode reads between two looks at whether the picture is still wanted.
+constexpr std::size_t kWholeRowsPerRun = 16;
 
 // Reads the header and readies the rows: for the whole picture, or, when `fit` is given, for the
 // resample. A fitted decode leaves an interlaced file (whose rows are complete only after its
@@ -94,44 +99,39 @@ Step read_header(PngReader& r, MemoryStream& stream, std::uint64_t limit, const 
     png_set_gray_to_rgb(png);
   }
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-  const int passes = png_set_interlace_handling(png);
+  out.passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (fit == nullptr) {
     out.rows.emplace(DecodedRows::whole(out.width, out.height));
     return Step::Ok;
   }
-  const std::optional<FittedSize> size = passes == 1 ? reduced_size(out.width, out.height, *fit) : std::nullopt;
+  const std::optional<FittedSize> size = out.passes == 1 ? reduced_size(out.width, out.height, *fit) : std::nullopt;
   if (!size) return Step::Whole;
   out.rows.emplace(DecodedRows::fitted(out.width, out.height, *fit, *size));
   return Step::Ok;
 }
 
-// The next `count` rows, or every row and pass of the picture. libpng's errors jump back to these
-// frames, on the thread that reads.
+// The next `count` rows of the pass. libpng's errors jump back to this frame, on the thread that
+// reads.
 bool read_rows(png_structp png, std::uint8_t* rows, std::size_t count, std::size_t row_bytes) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   for (std::size_t i = 0; i < count; ++i) png_read_row(png, rows + i * row_bytes, nullptr);
   return true;
 }
 
-bool read_picture(png_structp png, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_read_image(png, rows);
-  return true;
-}
-
+// Every row of every pass, a run at a time, so that a picture no longer wanted stops between
+// runs: an interlaced file's pass adds its pixels to the rows the earlier passes left, which is
+// what png_read_image does in one call that nothing can stop.
 bool read_pixels(png_structp png, PngOutput& out, bool whole) {
   const std::size_t row_bytes = std::size_t{out.width} * 4;
-  if (!whole) {
-    return out.rows->fill(0, [&](std::uint8_t* rows, std::size_t, std::size_t count) {
-      return read_rows(png, rows, count, row_bytes);
-    });
+  const auto produce = [&](std::uint8_t* rows, std::size_t, std::size_t count) {
+    return read_rows(png, rows, count, row_bytes);
+  };
+  if (!whole) return out.rows->fill(0, produce);
+  for (int pass = 0; pass < out.passes; ++pass) {
+    if (!out.rows->fill(kWholeRowsPerRun, produce)) return false;
   }
-  return out.rows->fill(out.height, [&](std::uint8_t* pixels, std::size_t, std::size_t count) {
-    out.row_pointers.resize(count);
-    for (std::size_t y = 0; y < count; ++y) out.row_pointers[y] = pixels + y * row_bytes;
-    return read_picture(png, out.row_pointers.data());
-  });
+  return true;
 }
 
 // libpng's reason in plain words, after "the PNG file is damaged: ". Its messages name the chunk
@@ -174,7 +174,10 @@ std::optional<FittedResult> decode(Bytes bytes, std::uint64_t limit, const FitRe
     case Step::Ok:
       break;
   }
-  if (!read_pixels(reader.png, out, fit == nullptr)) return make_unexpected(plain_failure(reader.failure.message));
+  if (!read_pixels(reader.png, out, fit == nullptr)) {
+    return make_unexpected(decode_stop_requested() ? std::string(kDecodeStoppedText)
+                                                   : plain_failure(reader.failure.message));
+  }
   return SizedPreview{out.rows->finish(), out.width, out.height};
 }
 

@@ -70,7 +70,7 @@ Result<ImportJob, LibraryError> holding_library_folder(ImportJob job) {
 
 std::size_t import_permits() {
   const auto pools = compute_pools_read();
-  const std::size_t threads = pools.background()->thread_count() + pools.idle()->thread_count();
+  const std::size_t threads = pools.background()->thread_count() + pools.import_pool()->thread_count();
   return std::max<std::size_t>(2, 2 * threads);
 }
 

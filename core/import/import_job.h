@@ -41,7 +41,7 @@ struct ImportJobItem {
   std::size_t group_index = 0;
 };
 
-// Files in flight at once: two per thread of the background and idle-core pools, at least 2.
+// Files in flight at once: two per thread of the background and import pools, at least 2.
 std::size_t import_permits();
 
 // Sends `started`, runs the items, files the groups that have a name into albums (also after a

@@ -180,7 +180,7 @@ struct PictureOutcome {
 };
 
 // The thumbnail of a picture: the existing one of this content, or decoded, turned upright and
-// encoded on an idle core or the background pool. A failure is the file's reason.
+// encoded on the import pool or the background pool. A failure is the file's reason.
 asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library& library, const ImportEnv& env,
                                                                    std::shared_ptr<const std::string> bytes,
                                                                    const ImportCandidate& candidate,
@@ -208,7 +208,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
     if (decode_stop_requested()) return std::nullopt;
     return decoded;
   };
-  auto decoded_or_stopped = co_await compute_run_idle_first(std::move(decode));
+  auto decoded_or_stopped = co_await compute_run_on_import_pool(std::move(decode));
   if (!decoded_or_stopped) co_return make_unexpected("decode failed: " + decoded_or_stopped.error().text());
   if (!*decoded_or_stopped) co_return make_unexpected(std::string(kImportCancelledText));
   PreviewResult decoded = std::move(**decoded_or_stopped);
@@ -220,7 +220,7 @@ asio::awaitable<Result<PictureOutcome, std::string>> picture_stage(const Library
   outcome.raw_data_damaged = preview.raw_data_damaged;
   if (orientation_swaps_edges(exif.orientation)) std::swap(outcome.width, outcome.height);
   auto encode = [image = std::move(preview.image)]() mutable { return import_thumb_job(std::move(image)); };
-  auto thumb = co_await compute_run_idle_first(std::move(encode));
+  auto thumb = co_await compute_run_on_import_pool(std::move(encode));
   if (!thumb) co_return make_unexpected("thumbs failed: " + thumb.error().text());
   if (!*thumb) co_return make_unexpected("thumbs failed: " + thumb->error());
   auto write = [root = library.root, hash, made = std::move(**thumb), imported_at] {
@@ -261,7 +261,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
 
   // A picture is read once and its bytes and decoded buffers count against the run's bound until
   // its thumbnail is made; a video is hashed as a stream and never held. A picture's bytes are
-  // hashed on an idle core: on the blocking pool, at normal priority, the hash of every file was
+  // hashed on the import pool: on the blocking pool, at normal priority, the hash of every file was
   // the import's largest share of work beside the threads the user waits for.
   ByteBudget::Share in_flight;
   if (!is_video) {
@@ -316,7 +316,7 @@ asio::awaitable<Result<ImportEvent, LibraryError>> import_pipeline_run(ImportCan
     read_hash = known_hash(read_stamp);
     if (!read_hash) {
       auto hash_bytes = [bytes] { return content_hash_bytes(*bytes); };
-      auto hashed = co_await compute_run_idle_first(std::move(hash_bytes));
+      auto hashed = co_await compute_run_on_import_pool(std::move(hash_bytes));
       if (!hashed) co_return fail("hash failed: " + hashed.error().text());
       read_hash = *hashed;
     }

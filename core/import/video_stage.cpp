@@ -36,7 +36,7 @@ asio::awaitable<VideoStageResult> import_video_stage(VideoInput video, OneshotRe
   result.frame = std::move(**extracted);
   // The pixels go to the thumbnail; the frame's facts stay for the rows.
   auto encode = [image = std::move(result.frame->image)]() mutable { return import_thumb_job(std::move(image)); };
-  auto thumb = co_await compute_run_idle_first(std::move(encode));
+  auto thumb = co_await compute_run_on_import_pool(std::move(encode));
   if (!thumb || !*thumb) {
     result.thumb_error = "thumbs failed: " + (!thumb ? thumb.error().text() : thumb->error());
     co_return result;

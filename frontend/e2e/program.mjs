@@ -29,7 +29,7 @@ export function launchChromium() {
  * Chromium started as a child in this process's session, as the program's window is its own
  * child: for benchmarks of what the page waits for while the program is busy. The browser that
  * `launchChromium` starts leads a session of its own, and the kernel shares the processors
- * between sessions before it looks at a thread's class, so the program's idle-class threads
+ * between sessions before it looks at a thread's class, so the program's lowered threads
  * would not give way to the page's threads there as they do to the window's.
  */
 export async function launchChromiumInThisSession() {

@@ -4,8 +4,8 @@
 //   the library, ffmpeg's first frame, the 512-pixel Lanczos-3 reduction, WebP at quality 85,
 //   the file written, the rows) against `ffmpeg -ss 0 -i F -frames:v 1 -vf scale=512:-2 out.webp`;
 //   a 12-megapixel iPhone HEIC (the real fixture) read, decoded through the registry, turned
-//   upright and made a thumbnail where the import's picture stage makes it (an idle core, else
-//   the background pool), against `heif-thumbnailer -p -s 512`.
+//   upright and made a thumbnail where the import's picture stage makes it (the import pool,
+//   else the background pool), against `heif-thumbnailer -p -s 512`.
 // Tool runs include their process start and their output file, as ours includes ffmpeg's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -109,7 +109,7 @@ bool heic_thumbnail(const fs::path& file, const DecoderList& decoders) {
     auto thumb = import_thumb_job(std::move(preview->image));
     return thumb && platform::write_file_synced(work_dir() / "ours.webp", platform::bytes_view(thumb->bytes));
   };
-  auto made = block_on(compute_run_idle_first(std::move(job)));
+  auto made = block_on(compute_run_on_import_pool(std::move(job)));
   return made && *made && **made;
 }
 

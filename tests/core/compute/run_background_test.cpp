@@ -24,11 +24,11 @@ TEST(ComputeRunBackground, GivesTheClosuresValueFromABackgroundThread) {
   EXPECT_EQ(outcome->value().rfind("quillory-bg-", 0), 0u) << outcome->value();
 }
 
-TEST(ComputeRunIdleFirst, TakesAnIdleCoreAndTheBackgroundPoolOnlyWhenNoneTookItInTime) {
+TEST(ComputeRunOnImportPool, TakesAnImportThreadAndTheBackgroundPoolOnlyWhenNoneTookItInTime) {
   std::atomic<int> runs{0};
   const auto runner = [&runs] {
     const auto started = std::chrono::steady_clock::now();
-    auto outcome = block_on(compute_run_idle_first([&runs] {
+    auto outcome = block_on(compute_run_on_import_pool([&runs] {
       ++runs;
       return platform::current_thread_name();
     }));
@@ -36,15 +36,15 @@ TEST(ComputeRunIdleFirst, TakesAnIdleCoreAndTheBackgroundPoolOnlyWhenNoneTookItI
     return std::pair(outcome && *outcome ? outcome->value() : std::string("failed"), took);
   };
   const auto [free_core, quickly] = runner();
-  EXPECT_EQ(free_core.rfind("quillory-idle-", 0), 0u) << free_core;
-  EXPECT_LT(quickly, kIdleCoreWait);
+  EXPECT_EQ(free_core.rfind("quillory-imp-", 0), 0u) << free_core;
+  EXPECT_LT(quickly, kImportPoolWait);
 
-  auto idle = compute_pools_read().idle();
+  auto imports = compute_pools_read().import_pool();
   std::promise<void> release;
   const std::shared_future<void> gate = release.get_future().share();
-  std::latch all_held(static_cast<std::ptrdiff_t>(idle->thread_count()));
-  for (std::size_t i = 0; i < idle->thread_count(); ++i) {
-    idle->submit([gate, &all_held] {
+  std::latch all_held(static_cast<std::ptrdiff_t>(imports->thread_count()));
+  for (std::size_t i = 0; i < imports->thread_count(); ++i) {
+    imports->submit([gate, &all_held] {
       all_held.count_down();
       gate.wait();
     });
@@ -52,14 +52,14 @@ TEST(ComputeRunIdleFirst, TakesAnIdleCoreAndTheBackgroundPoolOnlyWhenNoneTookItI
   all_held.wait();
   const auto [busy_cores, after_waiting] = runner();
   EXPECT_EQ(busy_cores.rfind("quillory-bg-", 0), 0u) << busy_cores;
-  EXPECT_GE(after_waiting, kIdleCoreWait);
+  EXPECT_GE(after_waiting, kImportPoolWait);
   release.set_value();
 
   // Neither job ran a second time: not the first when its wait ran out, nor the second when the
-  // idle cores came free and reached its copy.
-  const auto drained = block_on(compute_run_idle_first([] {}));
+  // import threads came free and reached its copy.
+  const auto drained = block_on(compute_run_on_import_pool([] {}));
   ASSERT_TRUE(drained && *drained);
-  std::this_thread::sleep_for(kIdleCoreWait);
+  std::this_thread::sleep_for(kImportPoolWait);
   EXPECT_EQ(runs.load(), 2);
 }
 

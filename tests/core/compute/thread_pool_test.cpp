@@ -66,16 +66,16 @@ TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
 
 // The import's threads stay in the normal scheduling class, only slightly lowered, so that
 // beside busy programs they keep a share of the processors; one core is left to the foreground.
-TEST(ComputePoolsThreads, IdleCoreThreadsSlightlyBelowNormalOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
+TEST(ComputePoolsThreads, ImportThreadsSlightlyBelowNormalOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
   ComputePools pools(6, 8 * kGiB);
-  auto idle = pools.read().idle();
+  auto imports = pools.read().import_pool();
   auto helpers = pools.read().helpers();
   const struct {
     ThreadPool& pool;
     const char* prefix;
     std::size_t threads;
     int nice;
-  } cases[] = {{*idle, "quillory-idle-", 5, platform::kSlightlyBelowNormalNice},
+  } cases[] = {{*imports, "quillory-imp-", 5, platform::kSlightlyBelowNormalNice},
                {*helpers, "quillory-help-", 6, platform::kLowestNice}};
   for (const auto& expected : cases) {
     ASSERT_EQ(expected.pool.thread_count(), expected.threads) << expected.prefix;
@@ -88,10 +88,10 @@ TEST(ComputePoolsThreads, IdleCoreThreadsSlightlyBelowNormalOnAllCoresButOneAndH
     EXPECT_EQ(names.size(), expected.threads);
     EXPECT_EQ(names.begin()->rfind(expected.prefix, 0), 0u) << *names.begin();
   }
-  EXPECT_EQ(ComputePools(1, 8 * kGiB).read().idle()->thread_count(), 1u);
+  EXPECT_EQ(ComputePools(1, 8 * kGiB).read().import_pool()->thread_count(), 1u);
 
   pools.resize(PerformanceMode::Full);
-  EXPECT_EQ(pools.read().idle(), idle);
+  EXPECT_EQ(pools.read().import_pool(), imports);
   EXPECT_EQ(pools.read().helpers(), helpers);
 }
 
@@ -120,6 +120,39 @@ TEST(ThreadPool, QueuedJobsFinishAfterTheLastHandleIsGone) {
   pool.reset();
   release.set_value();
   EXPECT_EQ(finished.get_future().get(), 7);
+}
+
+// The blocking pool's rule: no thread before a job needs one, one more for each job that finds
+// every thread busy, and never more than the most; the jobs beyond it wait their turn.
+TEST(ThreadPool, AnOnDemandPoolStartsAThreadOnlyForAJobThatFindsEveryThreadBusy) {
+  constexpr std::size_t kMost = 4;
+  auto pool = ThreadPool::start_on_demand("test-demand-", kMost);
+  EXPECT_EQ(pool->started_threads(), 0u);
+  std::promise<void> release;
+  const std::shared_future<void> gate = release.get_future().share();
+  std::latch held(3);
+  for (int i = 0; i < 3; ++i) {
+    pool->submit([gate, &held] {
+      held.count_down();
+      gate.wait();
+    });
+  }
+  held.wait();
+  EXPECT_EQ(pool->started_threads(), 3u);
+  std::atomic<int> finished = 0;
+  std::latch all_finished(3);
+  for (int i = 0; i < 3; ++i) {
+    pool->submit([gate, &finished, &all_finished] {
+      gate.wait();
+      ++finished;
+      all_finished.count_down();
+    });
+  }
+  EXPECT_EQ(pool->started_threads(), kMost);
+  release.set_value();
+  all_finished.wait();
+  EXPECT_EQ(finished.load(), 3);
+  EXPECT_EQ(pool->started_threads(), kMost);
 }
 
 TEST(ParallelFor, VisitsEveryRowOnceAcrossThreads) {

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <latch>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/decode/decode_threads.h"
 #include "core/decode/decoded_rows.h"
@@ -73,6 +77,28 @@ TEST(DecodeStop, EachRowDecoderGivesUpOnceStopped) {
   const DecodeStopScope wanted(nullptr);
   EXPECT_TRUE(jpeg_decode_rgba(jpeg, 8, kReaderAllocationLimit));
   EXPECT_TRUE(*decode_png_fitted(png, {48, 1}, kReaderAllocationLimit));
+}
+
+// An interlaced file is read whole, pass after pass over every row: a stop that comes while its
+// passes are being read ends the decode there, not once the last pass is in. The picture is
+// large enough that its decode lasts many times the wait before the stop.
+TEST(DecodeStop, AnInterlacedPngStopsBetweenTheRowsOfItsPasses) {
+  constexpr std::uint32_t kEdge = 2048;
+  const testing::ByteVec png = testing::encode_png_interlaced(testing::pattern_rgba(kEdge, kEdge), kEdge, kEdge);
+  std::atomic<bool> stop = false;
+  std::latch started(1);
+  std::optional<CodecResult> decoded;
+  std::thread decoding([&] {
+    const DecodeStopScope scope(&stop);
+    started.count_down();
+    decoded = decode_png(png, kReaderAllocationLimit);
+  });
+  started.wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  stop = true;
+  decoding.join();
+  ASSERT_FALSE(*decoded) << "the passes were read to their end after the stop";
+  EXPECT_EQ(decoded->error(), kDecodeStoppedText);
 }
 
 }  // namespace

@@ -42,22 +42,22 @@ std::set<std::string> pools_that_worked_rows(ThreadPool* pool) {
   return prefixes;
 }
 
-TEST(DecodeParallelFor, HelpersJoinTheForegroundAndBackgroundButNeverAnIdleCoreThreadsRows) {
-  std::shared_ptr<ThreadPool> background, idle;
+TEST(DecodeParallelFor, HelpersJoinTheForegroundAndBackgroundButNeverAnImportThreadsRows) {
+  std::shared_ptr<ThreadPool> background, imports;
   {
     const auto pools = compute_pools_read();
     background = pools.background();
-    idle = pools.idle();
+    imports = pools.import_pool();
   }
   const std::set<std::string> from_test = pools_that_worked_rows(nullptr);
   EXPECT_TRUE(from_test.count("quillory-help-")) << "no helper took a row";
-  EXPECT_FALSE(from_test.count("quillory-idle-"));
+  EXPECT_FALSE(from_test.count("quillory-imp-"));
 
   const std::set<std::string> from_background = pools_that_worked_rows(background.get());
   EXPECT_TRUE(from_background.count("quillory-help-")) << "no helper took a row";
-  EXPECT_FALSE(from_background.count("quillory-idle-"));
+  EXPECT_FALSE(from_background.count("quillory-imp-"));
 
-  EXPECT_EQ(pools_that_worked_rows(idle.get()), std::set<std::string>{"quillory-idle-"});
+  EXPECT_EQ(pools_that_worked_rows(imports.get()), std::set<std::string>{"quillory-imp-"});
 }
 
 }  // namespace

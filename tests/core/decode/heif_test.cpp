@@ -447,6 +447,55 @@ TEST(Heif, AGridWhoseTilesAreCodedLargerThanTheySayIsRefusedBeforeDecoding) {
   expect_refused_whole_and_reduced(view, expected);
 }
 
+// A picture of one coded stream, its data grown to `coded_bytes` by a filler unit (which decoders
+// skip) at its end: the file's last box holds its data alone. Empty when the file is not so.
+ByteVec heic_coded_at(std::size_t coded_bytes) {
+  ByteVec heic = encoded_heic(64, 48);
+  const auto be32 = [&heic](std::size_t at) {
+    return std::uint32_t{heic[at]} << 24 | std::uint32_t{heic[at + 1]} << 16 | std::uint32_t{heic[at + 2]} << 8 | heic[at + 3];
+  };
+  const auto box_at = [&heic](std::string_view type) {
+    const auto found = std::search(heic.begin(), heic.end(), type.begin(), type.end());
+    return found == heic.end() ? std::size_t{0} : static_cast<std::size_t>(found - heic.begin()) - 4;
+  };
+  const std::size_t mdat = box_at("mdat");
+  const std::size_t iloc = box_at("iloc");
+  if (mdat == 0 || iloc == 0) return {};
+  const std::uint32_t length = be32(mdat) - 8;
+  if (mdat + 8 + length != heic.size() || coded_bytes < length + 7) return {};
+  // The item's length in iloc, the one field there that holds it.
+  std::size_t place = 0;
+  for (std::size_t at = iloc + 8; at + 4 <= iloc + be32(iloc); ++at) {
+    if (be32(at) == length) place = at;
+  }
+  if (place == 0) return {};
+  const std::size_t filler = coded_bytes - length;
+  put_be32(heic, place, static_cast<std::uint32_t>(coded_bytes));
+  put_be32(heic, mdat, static_cast<std::uint32_t>(8 + coded_bytes));
+  const std::size_t unit = heic.size();
+  heic.resize(unit + filler, 0xff);
+  put_be32(heic, unit, static_cast<std::uint32_t>(filler - 4));
+  heic[unit + 4] = 38 << 1;  // a filler data unit
+  heic[unit + 5] = 1;
+  heic.back() = 0x80;
+  return heic;
+}
+
+// Nothing stops the decode of one coded picture once begun, and its time grows with its bytes:
+// a picture that holds more than one may (coded as HEVC, as here) is refused from its boxes, on
+// every road.
+TEST(Heif, ACodedPictureOfMoreBytesThanOnePictureMayHoldIsRefusedBeforeDecoding) {
+  constexpr std::size_t kLimit = 8 * 1024 * 1024;
+  const ByteVec within = heic_coded_at(kLimit);
+  ASSERT_FALSE(within.empty()) << "libheif has no HEVC encoder here, or writes its files otherwise";
+  const auto decoded = HeicDecoder().decode_full(within);
+  ASSERT_TRUE(decoded) << decoded.error().text();
+  EXPECT_EQ(decoded->width, 64u);
+  expect_refused_whole_and_reduced(heic_coded_at(kLimit + 1),
+                                   "decode failed: a coded picture of 8388609 bytes is more than the limit of "
+                                   "8388608 bytes for one picture");
+}
+
 // A grid of more tiles than libheif decodes is shown on every road by the grid reader; one the
 // reader leaves to libheif is refused on every road, before libheif decodes the first 1999 tiles
 // only to give up.
