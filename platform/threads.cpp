@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,7 +39,14 @@ const std::string& current_thread_name() { return t_name; }
 
 Status<IoError> lower_current_thread_priority() { return nice_at_least(kBelowNormalNice); }
 
-Status<IoError> slightly_lower_current_thread_priority() { return nice_at_least(kSlightlyBelowNormalNice); }
+Status<IoError> mark_current_thread_batch() {
+  // The nice value stays as it is: only the policy changes.
+  const sched_param param{};
+  if (sched_setscheduler(static_cast<pid_t>(gettid()), SCHED_BATCH, &param) != 0) {
+    return make_unexpected(IoError::from_errno(errno));
+  }
+  return {};
+}
 
 Status<IoError> lowest_current_thread_priority() {
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice) != 0) {

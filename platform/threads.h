@@ -28,12 +28,10 @@ Status<IoError> lower_current_thread_priority();
 // for the rest of its time slice.
 Status<IoError> lowest_current_thread_priority();
 
-// The nice value of a thread that does what the user asked for and waits for in the background
-// (an import): beside other programs it keeps nearly a fair share of the processors, and the
-// program's own normal threads still come first.
-inline constexpr int kSlightlyBelowNormalNice = 1;
-
-// Lowers the calling thread slightly below normal; a thread already lower stays as it is.
-Status<IoError> slightly_lower_current_thread_priority();
+// Marks the calling thread as batch work at its nice value (SCHED_BATCH): a thread that does
+// what the user asked for and waits for in the background (an import). Beside other programs it
+// keeps a fair share of the processors, as a normal thread does, while it never preempts a
+// thread that wakes, so the program's own threads that answer the page are not kept waiting by it.
+Status<IoError> mark_current_thread_batch();
 
 }  // namespace quillory::platform

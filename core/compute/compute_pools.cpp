@@ -88,9 +88,9 @@ bool on_helper_thread() { return tl_helper; }
 
 void import_thread_start(std::size_t /*index*/) {
   tl_import = true;
-  auto lowered = platform::slightly_lower_current_thread_priority();
-  if (!lowered) {
-    log_warn("quillory::compute", "could not lower an import thread's priority", {{"error", lowered.error().text()}});
+  auto marked = platform::mark_current_thread_batch();
+  if (!marked) {
+    log_warn("quillory::compute", "could not mark an import thread as batch work", {{"error", marked.error().text()}});
   }
 }
 

@@ -2,8 +2,8 @@
 // The process-wide compute pools: a foreground pool ("quillory-fg-N") for work the user waits
 // for and a background pool ("quillory-bg-N", below-normal priority) for batch work, sized by
 // the performance mode and the machine. Beside them, two pools that are never resized: the
-// import pool ("quillory-imp-N", one thread fewer than there are cores, slightly below
-// normal priority) on which an import's pictures spread out, and the helper pool
+// import pool ("quillory-imp-N", one thread fewer than there are cores, normal
+// threads marked as batch work) on which an import's pictures spread out, and the helper pool
 // ("quillory-help-N", one thread per core at the lowest nice value) whose threads help the
 // foreground's and the background's row loops; a caller waits for a helper's row, so those
 // threads must not be the ones that give way to every other thread.
@@ -34,8 +34,8 @@ void background_thread_start(std::size_t index);
 // at its priority.
 bool on_background_thread();
 
-// The start handler of the import pool's threads: slightly below normal priority (a failure is
-// logged as a warning and the thread keeps its priority).
+// The start handler of the import pool's threads: marks them as batch work (a failure is logged
+// as a warning and the thread keeps its policy).
 void import_thread_start(std::size_t index);
 bool on_import_thread();
 

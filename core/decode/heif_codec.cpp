@@ -126,9 +126,11 @@ std::string work_exceeded_text(const HeifDecodeWork& work) {
 // and one coded as HEVC. Nothing stops the decode of one coded picture once it has begun, and
 // its time grows with its bytes: HEVC is decoded on one thread, where a single 8192 x 5464
 // picture of 8.9 MB took 2.6 s, of 16 MB 3.4 s, and an 8192 x 8192 one of 82 MB 8.6 s; AV1 on
-// several, where 8192 x 5464 of 21 MB took 1.5 s. A camera's or a phone's picture holds less.
-constexpr std::uint64_t kMostCodedPictureBytes = 16ull * 1024 * 1024;
-constexpr std::uint64_t kMostHevcPictureBytes = 8ull * 1024 * 1024;
+// several, where 8192 x 5464 of 21 MB took 1.5 s. The bounds leave room for a camera's finest
+// single pictures (a 45-megapixel 10-bit one may hold well over 16 MB), so that a cancel waits a
+// few seconds at most and no real photo is refused.
+constexpr std::uint64_t kMostCodedPictureBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMostHevcPictureBytes = 32ull * 1024 * 1024;
 
 // This system's libheif stops a picture whose tiles and other derived parts take this many
 // decodes, only once it has decoded that many.

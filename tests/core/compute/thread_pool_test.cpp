@@ -64,9 +64,9 @@ TEST(ComputePoolsThreads, BackgroundThreadsAreNamedByIndexAndRunBelowNormal) {
   }
 }
 
-// The import's threads stay in the normal scheduling class, only slightly lowered, so that
-// beside busy programs they keep a share of the processors; one core is left to the foreground.
-TEST(ComputePoolsThreads, ImportThreadsSlightlyBelowNormalOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
+// The import's threads are normal threads marked as batch work, so that beside busy programs they
+// keep a fair share of the processors; one core is left to the foreground.
+TEST(ComputePoolsThreads, ImportThreadsAreBatchWorkAtNormalNiceOnAllCoresButOneAndHelpersAtTheLowestNiceOnePerCore) {
   ComputePools pools(6, 8 * kGiB);
   auto imports = pools.read().import_pool();
   auto helpers = pools.read().helpers();
@@ -74,15 +74,15 @@ TEST(ComputePoolsThreads, ImportThreadsSlightlyBelowNormalOnAllCoresButOneAndHel
     ThreadPool& pool;
     const char* prefix;
     std::size_t threads;
+    int policy;
     int nice;
-  } cases[] = {{*imports, "quillory-imp-", 5, platform::kSlightlyBelowNormalNice},
-               {*helpers, "quillory-help-", 6, platform::kLowestNice}};
+  } cases[] = {{*imports, "quillory-imp-", 5, SCHED_BATCH, 0}, {*helpers, "quillory-help-", 6, SCHED_OTHER, platform::kLowestNice}};
   for (const auto& expected : cases) {
     ASSERT_EQ(expected.pool.thread_count(), expected.threads) << expected.prefix;
     std::set<std::string> names;
     for (const ThreadSeen& seen : visit_every_thread(expected.pool)) {
       names.insert(seen.name);
-      EXPECT_EQ(seen.policy, SCHED_OTHER) << seen.name;
+      EXPECT_EQ(seen.policy, expected.policy) << seen.name;
       EXPECT_EQ(seen.nice, expected.nice) << seen.name;
     }
     EXPECT_EQ(names.size(), expected.threads);

@@ -485,15 +485,15 @@ ByteVec heic_coded_at(std::size_t coded_bytes) {
 // a picture that holds more than one may (coded as HEVC, as here) is refused from its boxes, on
 // every road.
 TEST(Heif, ACodedPictureOfMoreBytesThanOnePictureMayHoldIsRefusedBeforeDecoding) {
-  constexpr std::size_t kLimit = 8 * 1024 * 1024;
+  constexpr std::size_t kLimit = 32 * 1024 * 1024;
   const ByteVec within = heic_coded_at(kLimit);
   ASSERT_FALSE(within.empty()) << "libheif has no HEVC encoder here, or writes its files otherwise";
   const auto decoded = HeicDecoder().decode_full(within);
   ASSERT_TRUE(decoded) << decoded.error().text();
   EXPECT_EQ(decoded->width, 64u);
   expect_refused_whole_and_reduced(heic_coded_at(kLimit + 1),
-                                   "decode failed: a coded picture of 8388609 bytes is more than the limit of "
-                                   "8388608 bytes for one picture");
+                                   "decode failed: a coded picture of 33554433 bytes is more than the limit of "
+                                   "33554432 bytes for one picture");
 }
 
 // A grid of more tiles than libheif decodes is shown on every road by the grid reader; one the
