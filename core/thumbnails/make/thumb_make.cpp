@@ -2,6 +2,7 @@
 
 #include <webp/encode.h>
 
+#include "core/decode/decode_stop.h"
 #include "core/decode/resample.h"
 #include "core/library/share_files.h"
 #include "platform/files.h"
@@ -63,11 +64,14 @@ Result<std::vector<std::uint8_t>, std::string> thumb_webp_encode(DecodedImage im
   WebPMemoryWriterInit(&writer);
   picture.writer = WebPMemoryWrite;
   picture.custom_ptr = &writer;
+  // A large picture's encode takes as long as its decode: one no longer wanted stops part way.
+  picture.progress_hook = [](int /*percent*/, const WebPPicture* /*picture*/) { return decode_stop_requested() ? 0 : 1; };
   const int ok = WebPEncode(&config, &picture);
   const WebPEncodingError error = picture.error_code;
   WebPPictureFree(&picture);
   if (!ok) {
     WebPMemoryWriterClear(&writer);
+    if (error == VP8_ENC_ERROR_USER_ABORT) return make_unexpected(std::string(kDecodeStoppedText));
     return make_unexpected(encode_failed(encoder_status_name(error)));
   }
   std::vector<std::uint8_t> bytes(writer.mem, writer.mem + writer.size);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <webp/decode.h>
 
+#include <atomic>
 #include <fstream>
 
+#include "core/decode/decode_stop.h"
 #include "core/library/library_paths.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,6 +58,15 @@ TEST(ThumbWebpEncode, AnEncoderRefusalCarriesItsStatusName) {
   auto bytes = thumb_webp_encode(too_wide);
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error(), "WebP encode failed: VP8_ENC_ERROR_BAD_DIMENSION");
+}
+
+// A rendition the page dropped stops in its encode as in its decode.
+TEST(ThumbWebpEncode, AnEncodeNoLongerWantedStopsPartWay) {
+  std::atomic<bool> stop{true};
+  const DecodeStopScope scope(&stop);
+  auto bytes = thumb_webp_encode(solid(1024, 768));
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error(), kDecodeStoppedText);
 }
 
 TEST(ThumbMakeFile, AThumbnailAlreadyThereIsLeftAsItIs) {
