@@ -17,7 +17,8 @@
 // The one rule for coroutines under GCC 12, which builds the program: it destroys some
 // temporaries made inside a co_await expression twice or too early, silently. So none of these
 // stands inside a co_await; it is named first and the name is moved into the call or awaited:
-// - a closure that captures by copy (`co_await run_blocking([x] { ... })`),
+// - a closure that captures by copy (`co_await run_blocking([x] { ... })`; a path captured so
+//   was freed twice), which scripts/coroutine_rules.py finds,
 // - a braced temporary (`co_await f(Request{...})`),
 // - a conditional of two awaitables (`co_await (c ? f() : g())`),
 // - an initializer list (`co_await f({a, b})`, which GCC 12 also refuses to compile),

@@ -25,8 +25,8 @@ std::size_t ByteBudget::units_for(std::uint64_t bytes) {
 
 asio::awaitable<ByteBudget::Share> ByteBudget::acquire(std::uint64_t bytes) {
   const std::size_t wanted = std::min(units_for(bytes), total_units_);
-  co_await detail::wait_on(
-      [this, wanted](std::shared_ptr<detail::Waiter> waiter) { enqueue(wanted, std::move(waiter)); });
+  auto queue_up = [this, wanted](std::shared_ptr<detail::Waiter> waiter) { enqueue(wanted, std::move(waiter)); };
+  co_await detail::wait_on(std::move(queue_up));
   // Completed without an abort: serve_locked counted these units out for this taker.
   co_return Share(this, wanted);
 }

@@ -38,9 +38,10 @@ asio::awaitable<ItemEnd> read_one(const OcrScanRequest& request, const std::shar
   const OcrResult* result = std::get_if<OcrResult>(&*outcome);
   const OcrDecodeFailed* failed = std::get_if<OcrDecodeFailed>(&*outcome);
   if (result != nullptr) {
-    co_return co_await scan_item_stored([&library, &candidate, result, batch_time] {
+    auto store = [&library, &candidate, result, batch_time] {
       return ocr_result_store(library.pool, candidate.id, *result, batch_time);
-    });
+    };
+    co_return co_await scan_item_stored(std::move(store));
   }
   if (failed != nullptr) {
     const bool answers = co_await scan_share_answers(request.runner);

@@ -101,7 +101,8 @@ asio::awaitable<Result<std::uint32_t, std::string>> scan_pass_run(const ScanRunn
   std::uint32_t done = 0;
   while (true) {
     const std::int64_t batch_time = scan_now_ms();
-    auto fetched = co_await run_blocking([&steps, limit = runner.batch_size] { return steps.batch(limit); });
+    auto fetch = [&steps, limit = runner.batch_size] { return steps.batch(limit); };
+    auto fetched = co_await run_blocking(std::move(fetch));
     Result<std::uint32_t, std::string> batch_done = std::uint32_t{0};
     if (!fetched) batch_done = make_unexpected(fetched.error().text());
     else if (!*fetched) batch_done = make_unexpected(std::move(fetched->error()));

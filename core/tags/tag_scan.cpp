@@ -36,7 +36,8 @@ asio::awaitable<ItemEnd> tag_one(const TagScanRequest& request, const std::share
   const std::vector<TagScore>* scores = std::get_if<std::vector<TagScore>>(&*outcome);
   const TagDecodeFailed* failed = std::get_if<TagDecodeFailed>(&*outcome);
   if (scores != nullptr) {
-    co_return co_await scan_item_stored([&library, id, scores] { return tag_result_store(library.pool, id, *scores); });
+    auto store = [&library, id, scores] { return tag_result_store(library.pool, id, *scores); };
+    co_return co_await scan_item_stored(std::move(store));
   }
   if (failed != nullptr) {
     const bool answers = co_await scan_share_answers(request.runner);

@@ -43,6 +43,22 @@ class CoroutineRules(unittest.TestCase):
             with self.subTest(code=code):
                 self.assertEqual(coroutine_rules.offending_lines(code), [], code)
 
+    def test_finds_a_closure_that_captures_by_copy_inside_an_await(self):
+        cases = {
+            "auto r = co_await run_blocking([path] { return read(path); });": [1],
+            "co_await run_blocking([=] { return f(); });": [1],
+            "co_return co_await stored([&library, id,\n  scores] { return put(id); });": [1],
+            "co_await f(a, [x = std::move(y)]() mutable { g(x); });": [1],
+            "co_await outer([&](auto h) {\n  post([h] { h(); });\n});": [],
+            "co_await f([&a, this] { return a; });": [],
+            "auto job = [path] { return read(path); };\nco_await run_blocking(std::move(job));": [],
+            "co_await f(table[i]);\nauto g = [x] {};": [],
+            "co_await f(); [[maybe_unused]] auto k = [n] { return n; };": [],
+        }
+        for code, lines in cases.items():
+            with self.subTest(code=code):
+                self.assertEqual(coroutine_rules.copying_closure_lines(code), lines, code)
+
     def test_the_program_holds_none(self):
         folders = [str(ROOT / name) for name in ("app", "core", "mlrt", "platform", "rawlink", "tests", "bench")]
         self.assertEqual(coroutine_rules.main(folders), 0)

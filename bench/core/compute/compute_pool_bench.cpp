@@ -23,7 +23,10 @@ void per_job(benchmark::State& state) {
 
 asio::awaitable<long> run_background_batch() {
   long sum = 0;
-  for (int i = 0; i < kBatch; ++i) sum += (co_await compute_run_background([i] { return i; })).value();
+  for (int i = 0; i < kBatch; ++i) {
+    auto job = [i] { return i; };
+    sum += (co_await compute_run_background(std::move(job))).value();
+  }
   co_return sum;
 }
 
@@ -36,7 +39,10 @@ BENCHMARK(BM_ComputeRunBackground)->UseRealTime();
 
 asio::awaitable<long> run_blocking_batch() {
   long sum = 0;
-  for (int i = 0; i < kBatch; ++i) sum += (co_await run_blocking([i] { return i; })).value();
+  for (int i = 0; i < kBatch; ++i) {
+    auto job = [i] { return i; };
+    sum += (co_await run_blocking(std::move(job))).value();
+  }
   co_return sum;
 }
 

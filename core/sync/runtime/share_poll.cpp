@@ -61,7 +61,8 @@ asio::awaitable<void> share_poll_step(std::shared_ptr<Library> library) {
   }
   share_link_mark_answered(*library, false);
   const bool draining = share_link_state(*library) != LinkState::Online;
-  auto exchanged = co_await sync_blocking(library, [draining](const SyncSite& site) { return exchange(site, draining); });
+  auto exchange_here = [draining](const SyncSite& site) { return exchange(site, draining); };
+  auto exchanged = co_await sync_blocking(library, std::move(exchange_here));
   if (!exchanged) {
     const LibraryError& error = exchanged.error();
     if (error.kind == LibraryErrorKind::Io) {
