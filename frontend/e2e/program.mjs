@@ -52,11 +52,12 @@ export async function launchChromiumInThisSession() {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    // Chromium writes into its profile until it has exited; removing it before races those writes.
+    // Chromium writes into its profile until it has exited, and its helper processes for a moment
+    // after that: the removal waits for the one and retries while the others still add files.
     const exited = child.exitCode !== null || child.signalCode !== null ? Promise.resolve() : new Promise((done) => child.once('exit', done));
     child.kill();
     await exited;
-    rmSync(profile, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   return browser;
 }
